@@ -1,0 +1,10 @@
+#include "app/main_globals.h"
+
+int g_tileSize = 32;
+int g_screenWidth = 640;
+int g_screenHeight = 480;
+int g_screenScale = 1;
+int g_frameStep = 1;
+int g_frameSkipSetting = 0;
+int g_isTestPlay = 0;
+int g_isWindowed = 1;

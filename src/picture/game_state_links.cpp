@@ -1,0 +1,25 @@
+#include "picture/game_state_links.h"
+
+GameDataStandIns g_gameDataStandIns;
+
+// Data-file loaders: the data version of g_gameSettings.
+int gameDataVersion() {
+    return g_gameDataStandIns.dataVersion;
+}
+
+// Data-file loaders: getDbDataCount on the System DB.
+int systemDbDataCount(int type) {
+    if (type < 0 || type >= 16) return -1;
+    const int rows = g_gameDataStandIns.systemDbRows[type];
+    return rows > 0 ? rows : -1;
+}
+
+// Text subsystem: upgradeTextEscapes.
+std::string upgradeSavedTextEscapes(std::string text) {
+    return text;
+}
+
+// Platform window: cursor show and hide.
+void setKitMouseCursorVisible(bool visible) {
+    g_gameDataStandIns.mouseCursorVisible = visible;
+}

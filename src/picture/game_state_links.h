@@ -1,0 +1,22 @@
+#pragma once
+// What the game-system state and the scene control need from subsystems that join the build later.
+// Each operation has one body in game_state_links.cpp, which names the subsystem that completes it;
+// until then it keeps a neutral behaviour, and the stand-in values below let tests choose the facts.
+#include <string>
+
+// The data version of "Game.dat" (its settings' version word).
+int gameDataVersion();
+// Rows of a System DB type; -1 when the type is missing or has none.
+int systemDbDataCount(int type);
+// Rewrites old two-byte text escapes of texts from saves below version 125.
+std::string upgradeSavedTextEscapes(std::string text);
+// Shows or hides the mouse cursor through the window layer.
+void setKitMouseCursorVisible(bool visible);
+
+// Stand-ins for the game data facts until the data-file loaders provide them.
+struct GameDataStandIns {
+    int dataVersion = 0;
+    int systemDbRows[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    bool mouseCursorVisible = true;  // the last state given to setKitMouseCursorVisible
+};
+extern GameDataStandIns g_gameDataStandIns;
