@@ -4,6 +4,7 @@
 
 #include "app/error_report.h"
 #include "app/game_random.h"
+#include "save/save_cursor.h"
 #include "uitext/ui_text.h"
 
 ReplayRecorder g_replayRecorder;
@@ -138,6 +139,22 @@ bool ReplayRecorder::readFromSave(std::span<const uint8_t> bytes, size_t& positi
     counts = std::move(newCounts);
     values = std::move(newValues);
     return true;
+}
+
+bool ReplayRecorder::readFromSave() {
+    SaveBufferCursor& cursor = g_saveCursor;
+    if (cursor.position < 0 || cursor.position > cursor.size) {
+        cursor.overrun = 1;
+        return false;
+    }
+    std::span<const uint8_t> bytes;
+    if (cursor.buffer != nullptr && cursor.size > 0)
+        bytes = {cursor.buffer, static_cast<size_t>(cursor.size)};
+    size_t position = static_cast<size_t>(cursor.position);
+    bool complete = readFromSave(bytes, position);
+    cursor.position = static_cast<int32_t>(position);
+    if (!complete) cursor.overrun = 1;
+    return complete;
 }
 
 void ReplayRecorder::appendSaveForm(std::vector<uint8_t>& out) const {

@@ -57,6 +57,8 @@ class ReplayRecorder {
     // value: 1 byte (zero-extended) when the count byte is below 250, else 4 bytes. Returns false when
     // the bytes end before a field; the recorder then stays unchanged and nothing past the end is read.
     bool readFromSave(std::span<const uint8_t> bytes, size_t& position);
+    // The same from the save cursor g_saveCursor at its position; a short buffer sets its overrun flag.
+    bool readFromSave();
     // Appends the stream in the layout readFromSave reads, flag byte 1 first. The open run is not
     // part of the stream; call flushRun first to include it.
     void appendSaveForm(std::vector<uint8_t>& out) const;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/game_random.h"
+#include "save/save_cursor.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -245,4 +246,30 @@ TEST_F(ReplayRecorderTest, TruncatedSaveFormFailsWithoutReadingPastTheEnd) {
     ReplayRecorder r;
     size_t position = full.size() + 3;
     EXPECT_FALSE(r.readFromSave(full, position));
+}
+
+TEST_F(ReplayRecorderTest, ReadsFromTheSaveCursor) {
+    ReplayRecorder source = streamOf({{250, 31337}, {12, ReplayRight}});
+    std::vector<uint8_t> full = {0x6F};  // a field of the part before
+    source.appendSaveForm(full);
+    full.push_back(0x19);
+
+    ReplayRecorder r;
+    g_saveCursor.beginRead(full.data(), static_cast<int32_t>(full.size()), true);
+    g_saveCursor.position = 1;
+    ASSERT_TRUE(r.readFromSave());
+    EXPECT_EQ(entriesOf(r), entriesOf(source));
+    EXPECT_EQ(g_saveCursor.position, static_cast<int32_t>(full.size()) - 1);
+    EXPECT_EQ(g_saveCursor.overrun, 0);
+
+    // Cut inside the last entry's value: the overrun flag is set and the recorder keeps its stream.
+    std::vector<uint8_t> cut(full.begin(), full.end() - 2);
+    ReplayRecorder s;
+    g_saveCursor.beginRead(cut.data(), static_cast<int32_t>(cut.size()), true);
+    g_saveCursor.position = 1;
+    EXPECT_FALSE(s.readFromSave());
+    EXPECT_EQ(g_saveCursor.overrun, 1);
+    EXPECT_LE(g_saveCursor.position, static_cast<int32_t>(cut.size()));
+    EXPECT_EQ(entriesOf(s), (Entries{{250, 777}}));
+    g_saveCursor.beginRead(nullptr, 0, true);
 }
