@@ -1,58 +1,81 @@
 #include "uitext/ui_text.h"
 
 #include <array>
+#include <atomic>
 #include <mutex>
 
-// Placeholder until the dictionary lands: every key is its own (Japanese) text.
+#include "uitext/ui_text_dictionary.h"
+
 int g_uiLanguage = 1;
 
 namespace {
-std::mutex g_lookupMutex;
 
-std::string utf16ToUtf8(std::u16string_view text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+constexpr char kErrorText[] = "<ERROR STRING>";
+constexpr char16_t kErrorTextWide[] = u"<ERROR STRING>";
+constexpr int kRingSize = 30;
+
+// The narrow lookup's dictionary and its ring of results. One lock covers the rebuild, the search and
+// the slot write, so the download worker's copying lookups never meet a half-built dictionary.
+struct NarrowLookup {
+    std::mutex mutex;
+    UiTextDictionary dictionary;
+    std::array<std::string, kRingSize> ring;
+    int ringIndex = 0;  // the slot the last result went to
+};
+
+struct WideLookup {
+    std::mutex mutex;
+    UiTextDictionary dictionary;
+};
+
+// Both are created on first use and never destroyed, so that a lookup made while the program exits
+// (a download worker that has not yet stopped) still finds them intact.
+NarrowLookup& narrowLookup() {
+    static NarrowLookup* lookup = new NarrowLookup;
+    return *lookup;
 }
+
+WideLookup& wideLookup() {
+    static WideLookup* lookup = new WideLookup;
+    return *lookup;
+}
+
+// The lookups read the language atomically: the download worker looks texts up while the main thread
+// may set it.
+int currentLanguage() {
+    return std::atomic_ref<int>(g_uiLanguage).load(std::memory_order_relaxed);
+}
+
 }  // namespace
 
+void setUiLanguage(int language) {
+    std::atomic_ref<int>(g_uiLanguage).store(language, std::memory_order_relaxed);
+}
+
 const char* translateUiText(std::u16string_view key) {
-    static std::array<std::string, 30> ring;
-    static int index = 0;
-    std::lock_guard lock(g_lookupMutex);
-    index = (index + 1) % 30;
-    ring[index] = utf16ToUtf8(key);
-    return ring[index].c_str();
+    NarrowLookup& lookup = narrowLookup();
+    std::lock_guard lock(lookup.mutex);
+    lookup.dictionary.rebuildFor(currentLanguage());
+    const UiTextDictionary::Entry* entry = lookup.dictionary.find(key);
+    if (entry == nullptr) return kErrorText;
+    lookup.ringIndex = (lookup.ringIndex + 1) % kRingSize;
+    std::string& slot = lookup.ring[lookup.ringIndex];
+    slot.assign(entry->utf8);
+    return slot.c_str();
 }
 
 std::string translateUiTextCopy(std::u16string_view key) {
-    std::lock_guard lock(g_lookupMutex);
-    return utf16ToUtf8(key);
+    NarrowLookup& lookup = narrowLookup();
+    std::lock_guard lock(lookup.mutex);
+    lookup.dictionary.rebuildFor(currentLanguage());
+    const UiTextDictionary::Entry* entry = lookup.dictionary.find(key);
+    return entry == nullptr ? std::string(kErrorText) : entry->utf8;
 }
 
 const char16_t* translateUiTextWide(std::u16string_view key) {
-    static std::u16string last;
-    last = std::u16string(key);
-    return last.c_str();
+    WideLookup& lookup = wideLookup();
+    std::lock_guard lock(lookup.mutex);
+    lookup.dictionary.rebuildFor(currentLanguage());
+    const UiTextDictionary::Entry* entry = lookup.dictionary.find(key);
+    return entry == nullptr ? kErrorTextWide : entry->wide.data();
 }
