@@ -32,8 +32,8 @@ bool validSlot(int slot) {
 
 }  // namespace
 
-bool assignKey(int code, int slot, bool keyboard, KeyConfig& config, bool testPlay) {
-    int value;
+bool assignKey(int code, int slot, bool keyboard, KeySlots entries, bool testPlay) {
+    int32_t value;
     if (keyboard) {
         if (code < KeyCodeKeyboardFirst || code > KeyCodeKeyboardLast) {
             if (testPlay) {
@@ -53,11 +53,10 @@ bool assignKey(int code, int slot, bool keyboard, KeyConfig& config, bool testPl
             }
             return false;
         }
-        value = static_cast<int>(padCodeToMask(code));
+        value = static_cast<int32_t>(padCodeToMask(code));
     }
     if (!validSlot(slot)) return false;
 
-    std::array<int, 3>& entries = keyboard ? config.keyboardCodes : config.padMasks;
     for (int other = 0; other < 3; ++other) {
         if (other != slot && entries[other] == value) {
             entries[other] = entries[slot];
@@ -68,16 +67,20 @@ bool assignKey(int code, int slot, bool keyboard, KeyConfig& config, bool testPl
     return true;
 }
 
-int padMaskToButtonCode(int slot, bool keyboard, const KeyConfig& config) {
+int padMaskToButtonCode(int slot, bool keyboard, ConstKeySlots entries) {
     if (!validSlot(slot)) return 0;
-    if (keyboard) return config.keyboardCodes[slot];
-    return padMaskToCode(static_cast<uint32_t>(config.padMasks[slot]));
+    if (keyboard) return entries[slot];
+    return padMaskToCode(static_cast<uint32_t>(entries[slot]));
 }
 
-std::string keyDisplayName(int slot, bool keyboard, const KeyConfig& config) {
+std::string keyDisplayName(int slot, bool keyboard, ConstKeySlots entries) {
     if (!validSlot(slot)) return std::string();
-    if (keyboard) return readKeyName(config.keyboardCodes[slot] - KeyCodeKeyboardFirst);
-    switch (padMaskToCode(static_cast<uint32_t>(config.padMasks[slot]))) {
+    if (keyboard) {
+        int32_t code = entries[slot];  // from a save: any value
+        if (code < KeyCodeKeyboardFirst || code > KeyCodeKeyboardLast) return readKeyName(-1);
+        return readKeyName(code - KeyCodeKeyboardFirst);
+    }
+    switch (padMaskToCode(static_cast<uint32_t>(entries[slot]))) {
         case 301:
             return translateUiText(u"ボタン1");
         case 302:

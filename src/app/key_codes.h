@@ -31,26 +31,28 @@ uint32_t padCodeToMask(int code);
 // The code 301 .. 315 of a single button bit 0x10 .. 0x40000; 0 for any other mask.
 int padMaskToCode(uint32_t mask);
 
-// The configurable buttons, kept with the game-system state and carried by saves: keyboard codes of
-// decide, cancel and sub (defaults Z, X, C) and their pad button bits (defaults buttons 1, 2, 3).
-struct KeyConfig {
-    std::array<int, 3> keyboardCodes = {144, 145, 146};
-    std::array<int, 3> padMasks = {0x10, 0x20, 0x40};
-};
+// The configurable buttons are kept with the game-system state and carried by saves: the keyboard codes
+// of decide, cancel and sub, and their pad button bits. Each operation below takes the three entries
+// (decide, cancel, sub) of the kind it handles: the keyboard codes when keyboard is set, else the pad
+// bits.
+inline constexpr std::array<int32_t, 3> DefaultKeyboardKeyCodes = {144, 145, 146};   // Z, X, C
+inline constexpr std::array<int32_t, 3> DefaultPadButtonMasks = {0x10, 0x20, 0x40};  // buttons 1, 2, 3
+using KeySlots = std::span<int32_t, 3>;
+using ConstKeySlots = std::span<const int32_t, 3>;
 
-// Assigns a keyboard code (100 .. 355) or a pad code (301 .. 320) to a slot. When the new key already
-// sits in another slot, that slot takes the slot's old key, so distinct slots stay distinct. An
-// out-of-range code changes nothing and, in test play, shows an error report. Returns true when the
-// key was assigned.
-bool assignKey(int code, int slot, bool keyboard, KeyConfig& config, bool testPlay);
+// Assigns a keyboard code (100 .. 355) or a pad code (301 .. 320, stored as its bit) to a slot. When
+// the new entry already sits in another slot, that slot takes the slot's old entry, so distinct slots
+// stay distinct. An out-of-range code changes nothing and, in test play, shows an error report; a slot
+// outside 0 .. 2 changes nothing. Returns true when the key was assigned.
+bool assignKey(int code, int slot, bool keyboard, KeySlots entries, bool testPlay);
 
 // The keyboard code of a slot, or the pad code 301 .. 315 of its button bit; 0 for a pad bit outside
 // buttons 1 .. 15 or a slot outside 0 .. 2.
-int padMaskToButtonCode(int slot, bool keyboard, const KeyConfig& config);
+int padMaskToButtonCode(int slot, bool keyboard, ConstKeySlots entries);
 
 // Display name of a slot's key: the key name for the keyboard; "ボタン1" .. "ボタン15" for pad buttons 1
 // .. 15; empty for any other pad bit or slot.
-std::string keyDisplayName(int slot, bool keyboard, const KeyConfig& config);
+std::string keyDisplayName(int slot, bool keyboard, ConstKeySlots entries);
 
 // Display name of a scan index; "???" for keys without a name.
 std::string readKeyName(int scanIndex);

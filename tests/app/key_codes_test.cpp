@@ -31,12 +31,17 @@ TEST(KeyCodes, PadCodesAndButtonBits) {
 }
 
 TEST(KeyCodes, DefaultConfigurationIsZXCAndButtonsOneToThree) {
-    KeyConfig config;
-    EXPECT_EQ(config.keyboardCodes,
-              (std::array<int, 3>{keyboardKeyCode(ScanZ), keyboardKeyCode(ScanX), keyboardKeyCode(ScanC)}));
-    for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(padMaskToButtonCode(slot, false, config), 301 + slot);
-    EXPECT_EQ(keyDisplayName(KeySlotDecide, true, config), "Z");
-    EXPECT_EQ(keyDisplayName(KeySlotSub, false, config), translateUiText(u"ボタン3"));
+    EXPECT_EQ(DefaultKeyboardKeyCodes, (std::array<int32_t, 3>{keyboardKeyCode(ScanZ), keyboardKeyCode(ScanX),
+                                                               keyboardKeyCode(ScanC)}));
+    for (int slot = 0; slot < 3; ++slot) {
+        EXPECT_EQ(padMaskToButtonCode(slot, false, DefaultPadButtonMasks), 301 + slot);
+        EXPECT_EQ(padMaskToButtonCode(slot, true, DefaultKeyboardKeyCodes), 144 + slot);
+    }
+    EXPECT_EQ(keyDisplayName(KeySlotDecide, true, DefaultKeyboardKeyCodes), "Z");
+    EXPECT_EQ(keyDisplayName(KeySlotSub, false, DefaultPadButtonMasks), translateUiText(u"ボタン3"));
+    // A stored keyboard code outside 100 .. 355 has no name.
+    const std::array<int32_t, 3> odd = {INT32_MIN, 99, 356};
+    for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(keyDisplayName(slot, true, odd), "???");
 }
 
 TEST(KeyCodes, AssignKeySwapsWithTheSlotThatHeldTheKey) {
@@ -45,11 +50,11 @@ TEST(KeyCodes, AssignKeySwapsWithTheSlotThatHeldTheKey) {
         int slot;
         bool keyboard;
         bool assigned;
-        std::array<int, 3> keyboardCodes;
-        std::array<int, 3> padMasks;
+        std::array<int32_t, 3> keyboardCodes;
+        std::array<int32_t, 3> padMasks;
     };
-    const std::array<int, 3> keysDefault = {144, 145, 146};
-    const std::array<int, 3> padDefault = {0x10, 0x20, 0x40};
+    const std::array<int32_t, 3> keysDefault = DefaultKeyboardKeyCodes;
+    const std::array<int32_t, 3> padDefault = DefaultPadButtonMasks;
     const Case cases[] = {
         // X to decide while cancel holds X: cancel takes decide's Z.
         {145, KeySlotDecide, true, true, {145, 144, 146}, padDefault},
@@ -74,37 +79,42 @@ TEST(KeyCodes, AssignKeySwapsWithTheSlotThatHeldTheKey) {
         {302, -1, false, false, keysDefault, padDefault},
     };
     for (const Case& c : cases) {
-        KeyConfig config;
-        EXPECT_EQ(assignKey(c.code, c.slot, c.keyboard, config, false), c.assigned) << c.code;
-        EXPECT_EQ(config.keyboardCodes, c.keyboardCodes) << c.code << " to slot " << c.slot;
-        EXPECT_EQ(config.padMasks, c.padMasks) << c.code << " to slot " << c.slot;
+        std::array<int32_t, 3> keys = DefaultKeyboardKeyCodes, pad = DefaultPadButtonMasks;
+        EXPECT_EQ(assignKey(c.code, c.slot, c.keyboard, c.keyboard ? keys : pad, false), c.assigned)
+            << c.code;
+        EXPECT_EQ(keys, c.keyboardCodes) << c.code << " to slot " << c.slot;
+        EXPECT_EQ(pad, c.padMasks) << c.code << " to slot " << c.slot;
     }
+    // Test play reports a refused code; the entries stay as they were.
+    std::array<int32_t, 3> pad = DefaultPadButtonMasks;
+    EXPECT_FALSE(assignKey(321, KeySlotDecide, false, pad, true));
+    EXPECT_EQ(pad, DefaultPadButtonMasks);
 }
 
 TEST(KeyCodes, PadSlotHoldingAnExtraBitHasNoButtonCodeAndNoName) {
-    KeyConfig config;
-    ASSERT_TRUE(assignKey(316, KeySlotCancel, false, config, false));
-    EXPECT_EQ(padMaskToButtonCode(KeySlotCancel, false, config), 0);
-    EXPECT_EQ(keyDisplayName(KeySlotCancel, false, config), "");
-    ASSERT_TRUE(assignKey(319, KeySlotCancel, false, config, false));  // the bit of button 10
-    EXPECT_EQ(padMaskToButtonCode(KeySlotCancel, false, config), 310);
-    EXPECT_EQ(keyDisplayName(KeySlotCancel, false, config), translateUiText(u"ボタン10"));
-    EXPECT_EQ(padMaskToButtonCode(3, false, config), 0);
-    EXPECT_EQ(padMaskToButtonCode(-1, true, config), 0);
-    EXPECT_EQ(keyDisplayName(3, true, config), "");
+    std::array<int32_t, 3> pad = DefaultPadButtonMasks;
+    ASSERT_TRUE(assignKey(316, KeySlotCancel, false, pad, false));
+    EXPECT_EQ(padMaskToButtonCode(KeySlotCancel, false, pad), 0);
+    EXPECT_EQ(keyDisplayName(KeySlotCancel, false, pad), "");
+    ASSERT_TRUE(assignKey(319, KeySlotCancel, false, pad, false));  // the bit of button 10
+    EXPECT_EQ(padMaskToButtonCode(KeySlotCancel, false, pad), 310);
+    EXPECT_EQ(keyDisplayName(KeySlotCancel, false, pad), translateUiText(u"ボタン10"));
+    EXPECT_EQ(padMaskToButtonCode(3, false, pad), 0);
+    EXPECT_EQ(padMaskToButtonCode(-1, true, DefaultKeyboardKeyCodes), 0);
+    EXPECT_EQ(keyDisplayName(3, true, DefaultKeyboardKeyCodes), "");
 }
 
 TEST(KeyCodes, EveryKeyboardCodeRoundTripsThroughTheConfiguration) {
     for (int scan = 0; scan < KeyStateCount; ++scan) {
-        KeyConfig config;
-        ASSERT_TRUE(assignKey(keyboardKeyCode(scan), KeySlotCancel, true, config, false));
-        EXPECT_EQ(padMaskToButtonCode(KeySlotCancel, true, config), keyboardKeyCode(scan));
-        EXPECT_EQ(keyDisplayName(KeySlotCancel, true, config), readKeyName(scan));
+        std::array<int32_t, 3> keys = DefaultKeyboardKeyCodes;
+        ASSERT_TRUE(assignKey(keyboardKeyCode(scan), KeySlotCancel, true, keys, false));
+        EXPECT_EQ(padMaskToButtonCode(KeySlotCancel, true, keys), keyboardKeyCode(scan));
+        EXPECT_EQ(keyDisplayName(KeySlotCancel, true, keys), readKeyName(scan));
     }
     for (int code = KeyCodePadFirst; code <= KeyCodePadLast; ++code) {
-        KeyConfig config;
-        ASSERT_TRUE(assignKey(code, KeySlotSub, false, config, false));
-        EXPECT_EQ(padMaskToButtonCode(KeySlotSub, false, config), code);
+        std::array<int32_t, 3> pad = DefaultPadButtonMasks;
+        ASSERT_TRUE(assignKey(code, KeySlotSub, false, pad, false));
+        EXPECT_EQ(padMaskToButtonCode(KeySlotSub, false, pad), code);
     }
 }
 
