@@ -8,3 +8,4 @@ int g_frameStep = 1;
 int g_frameSkipSetting = 0;
 int g_isTestPlay = 0;
 int g_isWindowed = 1;
+std::string g_gameDataPath;

@@ -2,6 +2,7 @@
 // Globals the main routine sets at start-up and that every subsystem reads: screen size and scale,
 // tile size, frame step, test play and the window state. Plain ints, constant-initialised, so they
 // hold their start values before any constructor of static storage runs.
+#include <string>
 
 extern int g_tileSize;     // tile size in pixels: 16, 32, 40 or 48
 extern int g_screenWidth;  // drawn screen size in pixels (game size times g_screenScale)
@@ -11,3 +12,6 @@ extern int g_frameStep;         // 60 divided by the game's frame rate
 extern int g_frameSkipSetting;  // the "FrameSkip" setting of "Game.ini": 0, 1 or 2
 extern int g_isTestPlay;        // non-zero in test play
 extern int g_isWindowed;        // non-zero while the game runs in a window
+
+// The data folder: the game folder followed by the data folder prefix, ending in "/".
+extern std::string g_gameDataPath;

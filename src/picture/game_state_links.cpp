@@ -14,6 +14,12 @@ int systemDbDataCount(int type) {
     return rows > 0 ? rows : -1;
 }
 
+// Data-file loaders: getDbString on the System DB.
+std::string systemDbString(int type, int row, int item) {
+    if (type == 11 && item == 0 && row >= 0 && row < 4) return g_gameDataStandIns.transitionImageNames[row];
+    return "<<ERROR>>";
+}
+
 // Text subsystem: upgradeTextEscapes.
 std::string upgradeSavedTextEscapes(std::string text) {
     return text;

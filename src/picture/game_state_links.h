@@ -8,6 +8,8 @@
 int gameDataVersion();
 // Rows of a System DB type; -1 when the type is missing or has none.
 int systemDbDataCount(int type);
+// The text of a System DB cell; "<<ERROR>>" when it does not exist.
+std::string systemDbString(int type, int row, int item);
 // Rewrites old two-byte text escapes of texts from saves below version 125.
 std::string upgradeSavedTextEscapes(std::string text);
 // Shows or hides the mouse cursor through the window layer.
@@ -17,6 +19,7 @@ void setKitMouseCursorVisible(bool visible);
 struct GameDataStandIns {
     int dataVersion = 0;
     int systemDbRows[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-    bool mouseCursorVisible = true;  // the last state given to setKitMouseCursorVisible
+    std::string transitionImageNames[4];  // System DB type 11, item 0 of rows 0..3
+    bool mouseCursorVisible = true;       // the last state given to setKitMouseCursorVisible
 };
 extern GameDataStandIns g_gameDataStandIns;

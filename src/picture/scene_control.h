@@ -1,0 +1,142 @@
+#pragma once
+// The scene-control record: engine-wide control state that saves do not hold. Its first field is the
+// scene state that drives the main loop; the rest hands values over between the event runner, the
+// message and choice windows, the map transfer, the frame loop and the sound manager, and keeps the
+// screen transition: the snapshot of the old screen, the blend image and the running fade or wipe.
+//
+// Transition states: idle (transitionRunning 0); snapshot requested (snapshotRequest 1: the next draw
+// captures the screen and starts); running (transitionRemaining counts down from transitionTotal to 0);
+// ended (transitionRemaining below 0: the next draw ends it and frees a replaced blend image).
+#include <cstdint>
+#include <string>
+
+class EventRunner;
+class MapView;
+class BackLayer;
+
+// The operating-system version record; the font size clamp reads its platform id.
+struct OsVersionInfo {
+    uint32_t size = 148;
+    uint32_t majorVersion = 10;
+    uint32_t minorVersion = 0;
+    uint32_t buildNumber = 0;
+    uint32_t platformId = 2;  // the NT family
+};
+
+class SceneControl {
+  public:
+    SceneControl();
+    // Releases no kit handles: the images live until the next makeScreenBuffers or the wholesale
+    // release at restart.
+    ~SceneControl() = default;
+    // The main routine makes the record anew at every restart: g_sceneControl = SceneControl().
+    SceneControl(const SceneControl&) = default;
+    SceneControl& operator=(const SceneControl&) = default;
+
+    // Makes the screen-sized snapshot and hold images anew (the screen size cut down to a multiple of
+    // the scale) and clears the pending common event.
+    void makeScreenBuffers();
+    // Keeps the mouse inside the window while windowed and enabled. A setting other than -1 is stored
+    // first, clamped to 0..1.
+    void clipMouseToWindow(int setting);
+    // Draws the running transition over the finished frame, or starts a requested one, or ends one
+    // whose frames have run out.
+    void draw();
+    // Chooses the transition for the next transfer or run-transition command: id >= 0 the System DB
+    // transition image of that row, -2 reloads the current file after a graphics restore, any other
+    // negative id a plain fade.
+    void setTransitionImage(int id, int frames, bool flag);
+
+    // Starts the chosen transition over the snapshot already taken (transfer and run-transition
+    // commands; they capture the screen first unless the prepare command already did).
+    void beginTransition();
+    // Counts the transition down by one frame step, as the frame step does; never below -10.
+    void countDownTransition(int frameStep);
+
+    int32_t g_sceneState = 0;  // 1 run, 0 restart at the title, -1 quit
+    std::string windowTextA;
+    std::string pendingMessageText;
+    std::string messageTextB;
+    std::string transitionFile;  // data folder + System DB file name; empty for a plain fade
+    std::string pendingChoiceText;
+    int32_t messageWaitKind = -1;
+    int32_t messageValue = 99;
+    int32_t choiceCount = 0;
+    int32_t choiceCancelIndex = 0;
+    int32_t choiceFlags = 0;
+    int32_t choiceResultTarget = -1;
+    int32_t pendingCommonEvent = -1;
+    uint8_t windowWaiting = 0;
+    uint8_t transferPending = 0;
+    uint8_t transitionRunning = 0;
+    int32_t transferTarget[4] = {0, 0, 0, 0};  // map, x, y (half tiles), direction
+    EventRunner* messageWaitRunner = nullptr;
+    EventRunner* choiceWaitRunner = nullptr;
+    uint8_t choiceFollowsMessage = 0;
+    uint8_t messageCloseAfterChoice = 0;
+    uint8_t screenFrozen = 0;
+    uint8_t transitionFlag = 0;
+    uint8_t transitionFade = 1;
+    int32_t transitionCounter = 20;
+    int32_t transitionFrames = 20;
+    int32_t transitionImage = 0;  // blend image of the chosen transition; 0 none
+    int32_t screenSnapshot = 0;
+    uint8_t snapshotRequest = 0;
+    uint8_t restartRequest = 0;
+    int32_t screenHold = 0;
+    int32_t sysValue12 = 0;
+    uint8_t messageFullyShown = 0;
+    uint8_t messageCloseRequest = 0;
+    int32_t windowValue = 0;
+    int32_t sysValue20 = -1;
+    uint8_t choiceCloseWhenShown = 0;
+    int32_t frameValue = 0;
+    uint8_t reloadRequest = 0;
+    int64_t timingBlock[20] = {};
+    OsVersionInfo osVersion;
+    std::string texts[3];  // the third is system string 25
+    uint8_t charReloadRequest = 0;
+    std::string choiceItems[10];
+    int32_t runnerValue = 0;
+    int32_t soundValue = -1;
+    uint8_t soundFlag = 0;
+    int32_t dateMode = 0;                   // system value 75: 1 = UTC, else local time
+    int32_t clockOffset = 0;                // system value 83: seconds added before the date values are taken
+    int32_t soundListRows[3] = {0, 0, 0};   // BGM, BGS, SE rows of the System DB lists at load
+    int32_t soundListAdded[3] = {0, 0, 0};  // rows added by play-by-name
+    uint8_t panoramaReload = 0;
+    uint8_t fogReload = 0;
+    int32_t soundValues2[2] = {0, 0};
+    int32_t commandCounter = 0;
+    int32_t oldDataValues[2] = {0, 0};
+    int32_t soundValue3 = 0;
+    int32_t mouseClipSetting = 1;
+    int32_t mouseClipEnabled = 0;
+    int32_t sysValue51 = 0;
+    uint8_t mapLoadByte = 0;
+    std::string lastErrorText;
+    uint8_t tileRefresh = 1;
+    int32_t currentCallChain = 0;
+    std::string extraText;
+    MapView* activeMapView = nullptr;
+    int32_t value = 0;
+    int32_t tileDrawCache[6] = {-99999, -99999, -99999, -99999, -99999, -99999};
+    int32_t secondBoundaryTick = 0;
+    int32_t runningFade = -1;
+    int32_t runningImage = -1;
+    int32_t transitionRemaining = -1;
+    int32_t transitionTotal = -1;
+    int32_t keyValue = 0;
+    BackLayer* panoramaLayer = nullptr;
+    BackLayer* fogLayer = nullptr;
+    int32_t messageOpenDelay = 0;
+};
+
+extern SceneControl g_sceneControl;
+
+// The old screen's alpha of a plain fade: remaining x 255 / total (total at least 1), kept in 0..255.
+int transitionFadeAlpha(int remaining, int total);
+// The wipe border of an image transition: 255 - remaining x 255 / total (total at least 1).
+int transitionWipeBorder(int remaining, int total);
+// The softness of the wipe's edge.
+inline constexpr int kTransitionWipeRange = 64;
