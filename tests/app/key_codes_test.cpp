@@ -294,3 +294,25 @@ TEST(KeyCodes, PadScanForOneButton) {
         EXPECT_EQ(last, c.lastAfter) << c.code;
     }
 }
+
+TEST(KeyCodes, NamesComeFromTheUiTextDictionaryInEitherLanguage) {
+    const int savedLanguage = g_uiLanguage;
+    g_uiLanguage = 0;
+    EXPECT_EQ(readKeyName(ScanLeftControl), "左Ctrl");
+    EXPECT_EQ(readKeyName(ScanRightAlt), "右Alt");
+    EXPECT_EQ(keyDisplayName(KeySlotDecide, false, DefaultPadButtonMasks), "ボタン1");
+    g_uiLanguage = 1;
+    EXPECT_EQ(readKeyName(ScanLeftControl), "Left Ctrl");
+    EXPECT_EQ(readKeyName(ScanUp), "↑");
+    for (int language : {0, 1}) {
+        g_uiLanguage = language;
+        for (int scan = 0; scan < KeyStateCount; ++scan) {
+            EXPECT_NE(readKeyName(scan), "<ERROR STRING>") << "scan index " << scan;
+        }
+        for (uint32_t mask = 0x10; mask <= 0x40000; mask <<= 1) {
+            const std::array<int32_t, 3> pad = {static_cast<int32_t>(mask), 0, 0};
+            EXPECT_NE(keyDisplayName(0, false, pad), "<ERROR STRING>") << mask;
+        }
+    }
+    g_uiLanguage = savedLanguage;
+}

@@ -145,6 +145,7 @@ TEST_F(ReplayRecorderTest, RecordedInputPlaysBackFrameByFrameThroughTheSaveForm)
     EXPECT_EQ(playOne(player), 0);
     EXPECT_TRUE(g_replayStopped);
     EXPECT_EQ(g_reports, std::vector<std::string>{translateUiText(u"リプレイデータが終了しました")});
+    EXPECT_NE(g_reports[0], "<ERROR STRING>");
     EXPECT_EQ(player.playedFrames, static_cast<int>(frames.size()) + 1);
     // Runs were counted down in place: the played copy does not play again.
     for (size_t i = 1; i < player.counts.size(); ++i) EXPECT_EQ(player.counts[i], 0);
