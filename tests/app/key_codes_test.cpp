@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+#include "app/main_globals.h"
+#include "picture/game_system_state.h"
 #include "platform/key_scan_codes.h"
 #include "uitext/ui_text.h"
 
@@ -89,6 +91,33 @@ TEST(KeyCodes, AssignKeySwapsWithTheSlotThatHeldTheKey) {
     std::array<int32_t, 3> pad = DefaultPadButtonMasks;
     EXPECT_FALSE(assignKey(321, KeySlotDecide, false, pad, true));
     EXPECT_EQ(pad, DefaultPadButtonMasks);
+}
+
+TEST(KeyCodes, ConfigurationOfAGameSystemState) {
+    GameSystemState state;
+    ASSERT_TRUE(assignKey(145, KeySlotDecide, true, &state));
+    EXPECT_EQ(std::to_array(state.keyboardKeys), (std::array<int32_t, 3>{145, 144, 146}));
+    ASSERT_TRUE(assignKey(303, KeySlotDecide, false, &state));
+    EXPECT_EQ(std::to_array(state.padButtons), (std::array<int32_t, 3>{0x40, 0x20, 0x10}));
+    EXPECT_EQ(padMaskToButtonCode(KeySlotDecide, true, &state), 145);
+    EXPECT_EQ(padMaskToButtonCode(KeySlotSub, false, &state), 301);
+
+    // A null state is the live one; refused codes change nothing there either, test play or not.
+    const GameSystemState saved = g_gameSystemState;
+    const int savedTestPlay = g_isTestPlay;
+    for (int testPlay : {0, 1}) {
+        g_isTestPlay = testPlay;
+        EXPECT_FALSE(assignKey(99, KeySlotDecide, true, nullptr));
+        EXPECT_FALSE(assignKey(321, KeySlotDecide, false, nullptr));
+    }
+    EXPECT_EQ(std::to_array(g_gameSystemState.keyboardKeys), DefaultKeyboardKeyCodes);
+    ASSERT_TRUE(assignKey(keyboardKeyCode(ScanEnter), KeySlotCancel, true, nullptr));
+    ASSERT_TRUE(assignKey(310, KeySlotCancel, false, nullptr));
+    EXPECT_EQ(padMaskToButtonCode(KeySlotCancel, true, nullptr), 128);
+    EXPECT_EQ(keyDisplayName(KeySlotCancel, true), "Enter");
+    EXPECT_EQ(keyDisplayName(KeySlotCancel, false), translateUiText(u"ボタン10"));
+    g_isTestPlay = savedTestPlay;
+    g_gameSystemState = saved;
 }
 
 TEST(KeyCodes, PadSlotHoldingAnExtraBitHasNoButtonCodeAndNoName) {
