@@ -1,5 +1,6 @@
 #include "app/replay_recorder.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/error_report.h"
@@ -71,7 +72,8 @@ void ReplayRecorder::playFrame(bool& up, bool& down, bool& left, bool& right, bo
                                bool& sub, bool& fourth) {
     up = down = left = right = decide = cancel = sub = fourth = false;
     bool played = false;
-    while (playIndex < counts.size()) {
+    const size_t entryCount = std::min(counts.size(), values.size());
+    while (playIndex < entryCount) {
         uint8_t count = counts[playIndex];
         int32_t value = values[playIndex];
         if (count >= 1 && count < ReplaySeedEntry) {
@@ -161,9 +163,10 @@ void ReplayRecorder::appendSaveForm(std::vector<uint8_t>& out) const {
     auto putU32 = [&](uint32_t v) {
         for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
     };
+    const size_t entryCount = std::min(counts.size(), values.size());
     out.push_back(1);
-    putU32(static_cast<uint32_t>(counts.size()));
-    for (size_t i = 0; i < counts.size(); ++i) {
+    putU32(static_cast<uint32_t>(entryCount));
+    for (size_t i = 0; i < entryCount; ++i) {
         out.push_back(counts[i]);
         if (counts[i] < ReplaySeedEntry) {
             out.push_back(static_cast<uint8_t>(values[i]));
