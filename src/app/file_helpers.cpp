@@ -1,0 +1,23 @@
+#include "app/file_helpers.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/string_helpers.h"
+#include "platform/clipboard.h"
+#include "platform/files.h"
+#include "uitext/ui_text.h"
+
+bool writeTextFile(std::string_view text, std::string_view fileName) {
+    if (!fileName.empty() && platform::writeTextFileCrLf(fileName, text, false)) return true;
+    std::string message = replaceFirst(
+        translateUiText(u"%sに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"), "%s", fileName);
+    std::string caption = translateUiText(u"書き込みエラー");
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), message.c_str());
+    return false;
+}
+
+bool copyTextToClipboard(std::string_view utf8Text) {
+    if (utf8Text.empty()) return false;
+    return platform::setClipboardText(utf8Text);
+}

@@ -1,0 +1,10 @@
+#pragma once
+// Writing a text file with a message on failure, and the clipboard.
+#include <string_view>
+
+// Writes the text to the file (replacing it) with CR LF line ends: each line feed not already preceded
+// by a carriage return gains one. When the file cannot be written a message box names it; false.
+bool writeTextFile(std::string_view text, std::string_view fileName);
+
+// Sets the clipboard to a UTF-8 text; false for an empty text or when the clipboard is unavailable.
+bool copyTextToClipboard(std::string_view utf8Text);

@@ -1,0 +1,92 @@
+#include "app/path_helpers.h"
+
+#include <vector>
+
+#include "app/encoding.h"
+#include "app/string_helpers.h"
+#include "platform/files.h"
+
+bool isSafeGamePath(int mode, std::string_view path) {
+    if (path.starts_with("//") || path.starts_with("\\\\")) return false;
+    if (path.size() > 1 && path.find("..", 1) != std::string_view::npos) return false;
+    if (path.find_first_of(":%") != std::string_view::npos) return false;
+    if (path.find(".\\") != std::string_view::npos || path.find("./") != std::string_view::npos) return false;
+    if (mode >= 1 &&
+        (path.find("../") != std::string_view::npos || path.find("..\\") != std::string_view::npos)) {
+        return false;
+    }
+    return platform::isSafeRelativePath(path);
+}
+
+std::string createDirectoryPath(std::string_view path, std::string_view baseFolder) {
+    std::string cleanPath = replaceAll(replaceAll(path, "\\", "/"), "..", "");
+    std::string folder = replaceAll(baseFolder, "//", "/");
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+    if (cleanPath.size() > 1) {
+        size_t segmentStart = 0;
+        for (size_t slash = cleanPath.find('/'); slash != std::string::npos;
+             slash = cleanPath.find('/', slash + 1)) {
+            folder.append(cleanPath, segmentStart, slash - segmentStart);
+            folder += '/';
+            platform::makeDirectory(folder);
+            segmentStart = slash + 1;
+        }
+    }
+    size_t lastSlash = cleanPath.rfind('/');
+    return lastSlash == std::string::npos ? cleanPath : cleanPath.substr(lastSlash + 1);
+}
+
+namespace {
+
+std::string withTrailingSeparator(std::string_view folder) {
+    std::string result = platform::normalizeSeparators(folder);
+    if (result.back() != '/') result += '/';
+    return result;
+}
+
+int moveTree(const std::string& source, const std::string& target) {
+    platform::makeDirectory(target);
+    std::vector<platform::DirectoryEntry> entries;
+    if (!platform::listDirectory(source, entries)) return 0;
+    for (const platform::DirectoryEntry& entry : entries) {
+        if (entry.name.starts_with(".")) continue;
+        std::string from = source + entry.name;
+        std::string to = target + entry.name;
+        if (entry.isDirectory && !entry.isSymbolicLink) {
+            if (moveTree(from + "/", to + "/") == 0) return 0;
+            platform::removeEmptyDirectory(from);
+        } else {
+            if (!platform::copyFile(from, to)) return 0;
+            platform::removeFile(from);
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
+int copyDirectoryTree(std::string_view sourceFolder, std::string_view targetFolder) {
+    if (sourceFolder.empty() || targetFolder.empty()) return 0;
+    std::string source = withTrailingSeparator(sourceFolder);
+    std::string target = withTrailingSeparator(targetFolder);
+    if (!platform::directoryExists(source)) return 0;
+    if (platform::samePathIgnoringCase(source, target)) return 0;
+    // A target inside the source would be moved into itself without end.
+    source = platform::resolvePath(source);
+    target = platform::resolvePath(target);
+    std::string sourceAbsolute = platform::absolutePath(source);
+    std::string targetAbsolute = platform::absolutePath(target);
+    if (targetAbsolute.size() >= sourceAbsolute.size() &&
+        platform::samePathIgnoringCase(targetAbsolute.substr(0, sourceAbsolute.size()), sourceAbsolute)) {
+        return 0;
+    }
+    return moveTree(source, target);
+}
+
+std::u16string exeFolderW() {
+    return std::u16string(utf8ToUtf16(platform::gameFolder()));
+}
+
+std::string exeFolderUtf8() {
+    return platform::gameFolder();
+}

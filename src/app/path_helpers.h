@@ -1,0 +1,25 @@
+#pragma once
+// Paths of files that game data reads or writes, folder creation and moves, and the game folder.
+#include <string>
+#include <string_view>
+
+// The test every file-reading or file-writing command applies to a path from game data. Refused are
+// network paths ("//" or two backslashes first), absolute paths (a leading separator), "..", ":" and
+// "%" anywhere, and "./" or ".\" anywhere. mode 1 and above also refuses "../" and "..\" (already
+// covered by the rules above; kept for callers that pass it).
+bool isSafeGamePath(int mode, std::string_view path);
+
+// Creates every folder named by the path's components before its last separator, below the base folder
+// ("\" counts as "/", ".." is removed), and returns the text after the last separator (the file name).
+// A folder that cannot be created is passed over.
+std::string createDirectoryPath(std::string_view path, std::string_view baseFolder);
+
+// Moves the files and sub-folders of the source folder into the target folder (created when missing),
+// replacing files of the same name; names starting with "." stay. The source folder itself stays,
+// empty. 1 on success, 0 when a folder name is empty, the source is missing, the two name the same
+// folder (in any letter case), the target lies inside the source, or a move or copy fails.
+int copyDirectoryTree(std::string_view sourceFolder, std::string_view targetFolder);
+
+// The game folder, which stands for the executable's folder, ending in a separator.
+std::u16string exeFolderW();
+std::string exeFolderUtf8();

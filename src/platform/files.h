@@ -1,0 +1,78 @@
+#pragma once
+// Files on disk. Paths may use "\" or "/" as separators. Relative paths are relative to the current
+// folder, which the program keeps at the game folder.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The game folder: absolute, ending in "/". Until set it is the current folder at the first call.
+const std::string& gameFolder();
+// Makes the folder the game folder and the current folder; false (and nothing changed) when it cannot be
+// entered.
+bool setGameFolder(std::string_view folder);
+
+// The path with every "\" turned into "/".
+std::string normalizeSeparators(std::string_view path);
+
+// The rule for paths that come from game data: refused when absolute (starting with a separator, or a
+// drive such as "C:") or holding "..".
+bool isSafeRelativePath(std::string_view path);
+
+// The path as it exists on disk: separators normalised, and each component that does not exist under
+// its exact name replaced by an entry of the same name in another letter case (ASCII letters; the first
+// in byte order when several match). Components that do not exist in any case are kept as given, so the
+// result also names a file about to be created.
+std::string resolvePath(std::string_view path);
+
+bool fileExists(std::string_view path);       // a regular file (after resolvePath)
+bool directoryExists(std::string_view path);  // a folder (after resolvePath)
+
+// Creates one folder; an existing folder is no error.
+bool makeDirectory(std::string_view path);
+// Creates the folder and every missing parent.
+bool makeDirectories(std::string_view path);
+bool removeFile(std::string_view path);
+bool removeEmptyDirectory(std::string_view path);
+
+bool readFile(std::string_view path, std::string& bytes);
+// Writes the file in place, truncating it.
+bool writeFile(std::string_view path, std::string_view bytes);
+// Writes to a temporary name in the same folder, flushes it to disk and renames it over the target, so
+// the target holds either the old or the new bytes, never a mix.
+bool writeFileAtomic(std::string_view path, std::string_view bytes);
+// Copies a file over the target, atomically as above.
+bool copyFile(std::string_view from, std::string_view to);
+
+// Every line feed not already preceded by a carriage return becomes CR LF.
+std::string toCrLf(std::string_view text);
+// Writes a text file with CR LF line ends (atomically when asked).
+bool writeTextFileCrLf(std::string_view path, std::string_view text, bool atomic);
+
+enum class RenameResult { Done, TargetExists, Failed };
+// Renames without ever replacing an existing target.
+RenameResult renameNoReplace(std::string_view from, std::string_view to);
+// Renames, replacing the target when it exists.
+bool renameReplace(std::string_view from, std::string_view to);
+
+struct DirectoryEntry {
+    std::string name;
+    bool isDirectory = false;  // a folder, or a symbolic link to one
+    bool isSymbolicLink = false;
+    std::uint64_t size = 0;
+    std::int64_t modifiedSeconds = 0;  // modification time, seconds since 1970
+};
+// The entries of a folder without "." and "..", sorted by name (byte order), so the result is the same
+// on every machine. False when the folder cannot be read.
+bool listDirectory(std::string_view path, std::vector<DirectoryEntry>& entries);
+
+// The path made absolute against the current folder, with "\" turned into "/", "." and empty components
+// dropped and ".." taken lexically (never above "/").
+std::string absolutePath(std::string_view path);
+
+// Case-insensitive comparison of two paths' texts (ASCII letters), with "\" and "/" counted equal.
+bool samePathIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace platform

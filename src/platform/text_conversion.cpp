@@ -1,0 +1,201 @@
+#include "platform/text_conversion.h"
+
+#include <iconv.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+struct CodePageName {
+    int codePage;
+    const char* iconvName;
+};
+
+// Code pages whose bytes 0x00..0x7F are ASCII, so pure ASCII text passes through unchanged.
+constexpr CodePageName AsciiCompatibleCodePages[] = {
+    {932, "CP932"},          {936, "CP936"},
+    {949, "CP949"},          {950, "CP950"},
+    {874, "CP874"},          {1250, "CP1250"},
+    {1251, "CP1251"},        {1252, "CP1252"},
+    {1253, "CP1253"},        {1254, "CP1254"},
+    {1255, "CP1255"},        {1256, "CP1256"},
+    {1257, "CP1257"},        {1258, "CP1258"},
+    {437, "CP437"},          {850, "CP850"},
+    {866, "CP866"},          {20127, "ASCII"},
+    {20932, "EUC-JP"},       {51932, "EUC-JP"},
+    {51949, "EUC-KR"},       {54936, "GB18030"},
+    {28591, "ISO-8859-1"},   {28592, "ISO-8859-2"},
+    {28593, "ISO-8859-3"},   {28594, "ISO-8859-4"},
+    {28595, "ISO-8859-5"},   {28596, "ISO-8859-6"},
+    {28597, "ISO-8859-7"},   {28598, "ISO-8859-8"},
+    {28599, "ISO-8859-9"},   {28605, "ISO-8859-15"},
+    {CodePageUtf8, "UTF-8"}, {CodePageSystemDefault, "UTF-8"},
+};
+
+constexpr const char* Utf16NativeName = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+
+const CodePageName* findKnownCodePage(int codePage) {
+    for (const CodePageName& entry : AsciiCompatibleCodePages) {
+        if (entry.codePage == codePage) return &entry;
+    }
+    return nullptr;
+}
+
+// Open conversion descriptors, kept per thread because an iconv_t must not be shared between threads.
+class IconvCache {
+  public:
+    ~IconvCache() {
+        for (Entry& entry : entries_) iconv_close(entry.descriptor);
+    }
+
+    iconv_t get(const char* from, const char* to) {
+        for (Entry& entry : entries_) {
+            if (entry.from == from && entry.to == to) return entry.descriptor;
+        }
+        iconv_t descriptor = iconv_open(to, from);
+        if (descriptor == reinterpret_cast<iconv_t>(-1)) return descriptor;
+        entries_.push_back({from, to, descriptor});
+        return descriptor;
+    }
+
+  private:
+    struct Entry {
+        std::string from;
+        std::string to;
+        iconv_t descriptor;
+    };
+    std::vector<Entry> entries_;
+};
+
+IconvCache& iconvCache() {
+    thread_local IconvCache cache;
+    return cache;
+}
+
+// Length of the well-formed UTF-8 sequence at p, or 0 when there is none.
+size_t utf8SequenceLength(const unsigned char* p, size_t remaining) {
+    unsigned char lead = p[0];
+    size_t length;
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+    } else {
+        return 0;
+    }
+    if (remaining < length) return 0;
+    for (size_t i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+    }
+    return length;
+}
+
+// How many source bytes one replacement stands for, at a place iconv could not convert.
+size_t unconvertibleLength(const char* p, size_t remaining, int fromCodePage) {
+    if (fromCodePage == CodePageUtf16) {
+        if (remaining < 2) return remaining;
+        char16_t unit;
+        std::memcpy(&unit, p, 2);
+        if (unit >= 0xD800 && unit <= 0xDBFF && remaining >= 4) {
+            char16_t next;
+            std::memcpy(&next, p + 2, 2);
+            if (next >= 0xDC00 && next <= 0xDFFF) return 4;
+        }
+        return 2;
+    }
+    if (fromCodePage == CodePageUtf8 || fromCodePage == CodePageSystemDefault ||
+        findKnownCodePage(fromCodePage) == nullptr) {
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(p);
+        size_t length = utf8SequenceLength(bytes, remaining);
+        if (length != 0) return length;
+        // A sequence cut short counts as one bad character: its lead byte and the continuation bytes
+        // that follow it.
+        size_t needed = bytes[0] >= 0xF0 ? 4 : bytes[0] >= 0xE0 ? 3 : 2;
+        if (bytes[0] < 0xC2 || bytes[0] > 0xF4) return 1;
+        size_t skip = 1;
+        while (skip < needed && skip < remaining && (bytes[skip] & 0xC0) == 0x80) ++skip;
+        return skip;
+    }
+    return 1;
+}
+
+std::string replacementFor(int toCodePage) {
+    if (toCodePage == CodePageUtf16) {
+        char16_t mark = 0xFFFD;
+        return std::string(reinterpret_cast<const char*>(&mark), 2);
+    }
+    if (std::string_view(iconvNameOfCodePage(toCodePage)) == "UTF-8") return "\xEF\xBF\xBD";
+    return "?";
+}
+
+bool isAsciiOnly(std::string_view bytes) {
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* iconvNameOfCodePage(int codePage) {
+    if (codePage == CodePageUtf16) return Utf16NativeName;
+    if (const CodePageName* known = findKnownCodePage(codePage)) return known->iconvName;
+    return "UTF-8";
+}
+
+std::string convertCodePage(std::string_view bytes, int fromCodePage, int toCodePage) {
+    const char* fromName = iconvNameOfCodePage(fromCodePage);
+    const char* toName = iconvNameOfCodePage(toCodePage);
+    if (fromCodePage != CodePageUtf16 && toCodePage != CodePageUtf16 && isAsciiOnly(bytes)) {
+        return std::string(bytes);
+    }
+    iconv_t descriptor = iconvCache().get(fromName, toName);
+    if (descriptor == reinterpret_cast<iconv_t>(-1)) return std::string();
+    iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+
+    const std::string replacement = replacementFor(toCodePage);
+    std::string out(bytes.size() * 2 + 16, '\0');
+    size_t used = 0;
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
+    auto ensureRoom = [&](size_t room) {
+        if (out.size() - used < room) out.resize(out.size() * 2 + room);
+    };
+    while (true) {
+        char* outPointer = out.data() + used;
+        size_t outLeft = out.size() - used;
+        size_t result = inLeft > 0 ? iconv(descriptor, &in, &inLeft, &outPointer, &outLeft)
+                                   : iconv(descriptor, nullptr, nullptr, &outPointer, &outLeft);
+        int error = errno;
+        used = static_cast<size_t>(outPointer - out.data());
+        if (result != static_cast<size_t>(-1)) {
+            if (inLeft == 0) break;
+            continue;
+        }
+        if (error == E2BIG) {
+            ensureRoom(out.size() + 16);
+        } else if (error == EILSEQ || error == EINVAL) {
+            size_t skip = unconvertibleLength(in, inLeft, fromCodePage);
+            in += skip;
+            inLeft -= skip;
+            ensureRoom(replacement.size());
+            std::memcpy(out.data() + used, replacement.data(), replacement.size());
+            used += replacement.size();
+        } else {
+            break;
+        }
+    }
+    out.resize(used);
+    return out;
+}
+
+}  // namespace platform

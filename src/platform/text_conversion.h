@@ -1,0 +1,20 @@
+#pragma once
+// Conversion between text encodings named by Windows code-page numbers, done by iconv.
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+inline constexpr int CodePageSystemDefault = 0;  // the system's default: UTF-8 on this platform
+inline constexpr int CodePageUtf16 = 1200;       // UTF-16 in the machine's byte order (char16_t units)
+inline constexpr int CodePageUtf8 = 65001;
+
+// The iconv name used for a code page ("CP932" for 932). Unknown code pages are read as UTF-8.
+const char* iconvNameOfCodePage(int codePage);
+
+// Converts bytes from one code page to another. Never fails: an unreadable byte sequence or a character
+// the target cannot hold becomes U+FFFD (UTF-8 and UTF-16 targets) or "?" (other targets) and the
+// conversion goes on. A UTF-16 source or result is a byte string of native-order 16-bit units.
+std::string convertCodePage(std::string_view bytes, int fromCodePage, int toCodePage);
+
+}  // namespace platform

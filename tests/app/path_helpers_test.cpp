@@ -1,0 +1,134 @@
+#include "app/path_helpers.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/file_helpers.h"
+#include "platform/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFolder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quorvel-path-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = std::string(pattern) + "/";
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    void write(const std::string& relative, const std::string& bytes) {
+        fs::create_directories(fs::path(root_ + relative).parent_path());
+        std::ofstream(root_ + relative, std::ios::binary) << bytes;
+    }
+    std::string read(const std::string& relative) {
+        std::string bytes;
+        EXPECT_TRUE(platform::readFile(root_ + relative, bytes)) << relative;
+        return bytes;
+    }
+
+    std::string root_;
+};
+
+TEST(IsSafeGamePath, Table) {
+    struct Case {
+        const char* path;
+        bool safe;
+    } cases[] = {
+        {"Data/save.txt", true},
+        {"Data\\BasicData\\x.dat", true},
+        {"a//b", true},  // two slashes in the middle
+        {"a\\\\b", true},
+        {"file.txt", true},
+        {"", true},
+        {"//server/share", false},
+        {"\\\\server\\share", false},
+        {"a/../b", false},
+        {"a..b", false},
+        {"C:file", false},
+        {"a%APPDATA%", false},
+        {"./a", false},
+        {"a/.\\b", false},
+        {"a./b", false},
+        {"../a", false},
+        // Absolute paths and paths starting with two dots are refused too.
+        {"/etc/passwd", false},
+        {"\\Windows", false},
+        {"..", false},
+        {"..abc", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isSafeGamePath(0, c.path), c.safe) << c.path;
+        EXPECT_EQ(isSafeGamePath(1, c.path), c.safe) << c.path;
+    }
+}
+
+TEST_F(TempFolder, CreateDirectoryPathMakesTheFoldersAndReturnsTheFileName) {
+    EXPECT_EQ(createDirectoryPath("Save\\Slot1\\file.sav", root_), "file.sav");
+    EXPECT_TRUE(fs::is_directory(root_ + "Save/Slot1"));
+    // ".." is removed, so the folders stay below the base folder.
+    EXPECT_EQ(createDirectoryPath("../up/x.txt", root_), "x.txt");
+    EXPECT_TRUE(fs::is_directory(root_ + "/up"));
+    EXPECT_FALSE(fs::exists(fs::path(root_).parent_path().parent_path() / "up"));
+    // An existing folder in another letter case is used, not doubled.
+    EXPECT_EQ(createDirectoryPath("save/slot1/deeper/y", root_), "y");
+    EXPECT_TRUE(fs::is_directory(root_ + "Save/Slot1/deeper"));
+    EXPECT_FALSE(fs::exists(root_ + "save"));
+    // No separator: nothing created, the whole path returned.
+    EXPECT_EQ(createDirectoryPath("plain.txt", root_), "plain.txt");
+    EXPECT_EQ(createDirectoryPath("", root_), "");
+}
+
+TEST_F(TempFolder, CopyDirectoryTreeMovesFilesAndFolders) {
+    write("src/a.txt", "new a");
+    write("src/sub/b.txt", "b");
+    write("src/.hidden", "h");
+    write("dst/a.txt", "old a");
+    ASSERT_EQ(copyDirectoryTree(root_ + "src", root_ + "dst\\"), 1);
+    EXPECT_EQ(read("dst/a.txt"), "new a");
+    EXPECT_EQ(read("dst/sub/b.txt"), "b");
+    EXPECT_FALSE(fs::exists(root_ + "dst/.hidden"));
+    EXPECT_TRUE(fs::exists(root_ + "src/.hidden"));
+    EXPECT_FALSE(fs::exists(root_ + "src/a.txt"));
+    EXPECT_FALSE(fs::exists(root_ + "src/sub"));
+    EXPECT_TRUE(fs::is_directory(root_ + "src"));
+}
+
+TEST_F(TempFolder, CopyDirectoryTreeRefusals) {
+    write("src/a.txt", "a");
+    EXPECT_EQ(copyDirectoryTree(root_ + "src", root_ + "SRC"), 0);        // the same folder, other case
+    EXPECT_EQ(copyDirectoryTree(root_ + "src", root_ + "src/inner"), 0);  // into itself
+    EXPECT_EQ(copyDirectoryTree(root_ + "missing", root_ + "dst"), 0);
+    EXPECT_EQ(copyDirectoryTree("", root_ + "dst"), 0);
+    EXPECT_EQ(copyDirectoryTree(root_ + "src", ""), 0);
+    EXPECT_EQ(read("src/a.txt"), "a");
+    EXPECT_FALSE(fs::exists(root_ + "src/inner"));
+    EXPECT_FALSE(fs::exists(root_ + "dst"));
+}
+
+TEST_F(TempFolder, WriteTextFileUsesCrLf) {
+    EXPECT_TRUE(writeTextFile("one\ntwo\r\nthree\n", root_ + "log.txt"));
+    EXPECT_EQ(read("log.txt"), "one\r\ntwo\r\nthree\r\n");
+    EXPECT_TRUE(writeTextFile("short", root_ + "log.txt"));
+    EXPECT_EQ(read("log.txt"), "short");
+    EXPECT_FALSE(writeTextFile("x", root_ + "no/such/folder/log.txt"));
+}
+
+TEST(ExeFolder, EndsInASeparatorInBothForms) {
+    std::string utf8 = exeFolderUtf8();
+    ASSERT_FALSE(utf8.empty());
+    EXPECT_EQ(utf8.back(), '/');
+    EXPECT_EQ(exeFolderW().back(), u'/');
+}
+
+TEST(Clipboard, EmptyTextIsRefused) {
+    EXPECT_FALSE(copyTextToClipboard(""));
+}
+
+}  // namespace
