@@ -15,3 +15,10 @@ extern int g_isWindowed;        // non-zero while the game runs in a window
 
 // The data folder: the game folder followed by the data folder prefix, ending in "/".
 extern std::string g_gameDataPath;
+// The data folder prefix, "Data/" unless the command line names another; ends in "/".
+extern std::string DataFolderPrefix;
+// The drawing area in game pixels that game data asked for (system values 71, 72); 0 until set.
+extern int g_drawAreaWidth;
+extern int g_drawAreaHeight;
+// How the game was last reset: 0 not, 1 by the reset key, 2 by a command.
+extern int g_resetCause;

@@ -7,6 +7,11 @@ int gameDataVersion() {
     return g_gameDataStandIns.dataVersion;
 }
 
+// Data-file loaders: setting byte 0 of g_gameSettings.
+int gameSettingsTileSizeByte() {
+    return g_gameDataStandIns.tileSizeByte;
+}
+
 // Data-file loaders: getDbDataCount on the System DB.
 int systemDbDataCount(int type) {
     if (type < 0 || type >= 16) return -1;

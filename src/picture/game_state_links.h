@@ -6,6 +6,8 @@
 
 // The data version of "Game.dat" (its settings' version word).
 int gameDataVersion();
+// The tile-size setting byte of "Game.dat" (setting byte 0), sign-extended.
+int gameSettingsTileSizeByte();
 // Rows of a System DB type; -1 when the type is missing or has none.
 int systemDbDataCount(int type);
 // The text of a System DB cell; "<<ERROR>>" when it does not exist.
@@ -18,6 +20,7 @@ void setKitMouseCursorVisible(bool visible);
 // Stand-ins for the game data facts until the data-file loaders provide them.
 struct GameDataStandIns {
     int dataVersion = 0;
+    int tileSizeByte = 32;
     int systemDbRows[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     std::string transitionImageNames[4];  // System DB type 11, item 0 of rows 0..3
     bool mouseCursorVisible = true;       // the last state given to setKitMouseCursorVisible

@@ -1,0 +1,83 @@
+#pragma once
+// What system values and system strings read from and do to subsystems that join the build later
+// (event runner, map scene, sound, download, window, fonts). Every call of that kind goes through one
+// operation here; its body in system_value_links.cpp names the subsystem that completes it. Until
+// then each keeps the value it was given in SystemValueStandIns, so the table stays testable.
+#include <cstdint>
+#include <string>
+
+// The live map's scroll as system values 104 and 105 see it; null scroll fields mean no map.
+struct MapScrollAccess {
+    int32_t* scrollX = nullptr;  // quarter pixels
+    int32_t* scrollY = nullptr;
+    int widthTiles = 0;
+    int heightTiles = 0;
+    bool loopsHorizontally = false;
+    bool loopsVertically = false;
+};
+
+// Event runner: the main runner has a command list (system value 13).
+bool mainRunnerHasCommands();
+// Event runner: commands dispatched in this frame (system value 108).
+int commandsThisFrame();
+// Event runner: the call path of the running event (system string 55).
+std::string runningEventCallPath();
+// Map scene: whether the player stands between cells; also stores the answer in the player's moving
+// flag (system value 35).
+int playerBetweenCells();
+// Map scene: the live map's scroll.
+MapScrollAccess liveMapScroll();
+// Map scene: graphic file names of the player (0) and followers 1..5 (system strings 10..15).
+std::string characterGraphicName(int index);
+void setCharacterGraphicName(int index, const std::string& name);
+// Map scene: reload a back layer's image at once (system values 61 and 66).
+void reloadFogLayer();
+void reloadPanoramaLayer();
+// Download: published values 43..48 and the HTTP status 51; abort; proxy address and port (20, 21).
+int downloadValue(int n);
+void abortDownload();
+std::string downloadProxySetting(int n);
+void setDownloadProxySetting(int n, const std::string& value);
+// Sound: system values 95..98 and the live part of 100 and 101.
+int soundSystemValue(int n);
+void setSoundSystemValue(int n, int value);
+// Fonts: empty the font cache (system value 125).
+void clearFontCache();
+// Window: active flag, drawing mode, client size, magnification and screen mode.
+bool windowIsActive();
+int softwareDrawing();
+void requestWindowClientSize(int width, int height);
+int windowMagnificationPercent();
+void setWindowMagnificationPercent(int percent);
+int screenMode();
+void setScreenMode(int mode);
+// The millisecond tick the frame loop marks its whole seconds with.
+uint32_t frameTickMs();
+
+// Stand-ins kept by the operations above until their subsystems join.
+struct SystemValueStandIns {
+    bool mainRunnerBusy = false;
+    int commandsThisFrame = 0;
+    int playerBetweenCells = 0;
+    int32_t scrollX = 0;
+    int32_t scrollY = 0;
+    int mapWidthTiles = 0;  // 0: no map
+    int mapHeightTiles = 0;
+    bool mapLoopsHorizontally = false;
+    bool mapLoopsVertically = false;
+    std::string characterGraphics[6];
+    int fogReloads = 0;
+    int panoramaReloads = 0;
+    int downloadValues[9] = {0, -1, 0, 0, 0, -1, 0, 0, -1};  // 43..51
+    int downloadAborts = 0;
+    std::string proxy[2];
+    int soundValues[4] = {0, 100, 0, 100};  // 95..98
+    int soundCorrections[2] = {100, 100};   // what the live sound manager got for 100, 101
+    int fontCacheClears = 0;
+    bool windowActive = true;
+    int clientWidth = 0;
+    int clientHeight = 0;
+    int magnification = 100;
+    int screenMode = 0;
+};
+extern SystemValueStandIns g_systemValueStandIns;

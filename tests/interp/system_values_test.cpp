@@ -1,0 +1,345 @@
+#include "interp/system_values.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "app/key_codes.h"
+#include "app/main_globals.h"
+#include "interp/system_value_links.h"
+#include "picture/game_state_links.h"
+#include "picture/game_system_state.h"
+#include "picture/scene_control.h"
+
+namespace {
+
+class SystemValuesTest : public ::testing::Test {
+  protected:
+    void SetUp() override { restore(); }
+    void TearDown() override { restore(); }
+    static void restore() {
+        g_tileSize = 32;
+        g_screenWidth = 640;
+        g_screenHeight = 480;
+        g_screenScale = 1;
+        g_frameSkipSetting = 0;
+        g_isTestPlay = 0;
+        g_resetCause = 0;
+        g_drawAreaWidth = 0;
+        g_drawAreaHeight = 0;
+        g_gameDataStandIns = GameDataStandIns{};
+        g_systemValueStandIns = SystemValueStandIns{};
+        g_gameSystemState = GameSystemState();
+        g_sceneControl = SceneControl();
+    }
+    static SystemValueStore live() { return SystemValueStore{&g_gameSystemState, true}; }
+};
+
+constexpr int kNoWrite = 0x7fffffff;
+
+// Defaults and limits: each row starts from a fresh live block, reads the default, writes one value and
+// reads again.
+TEST_F(SystemValuesTest, DefaultsAndLimitsTable) {
+    struct Row {
+        int n, defaultValue, written, readBack;
+    };
+    const Row rows[] = {
+        {0, 0, 7, 7},
+        {1, -1, -1, 16},
+        {2, -1, -1, 304},
+        {3, -1, -1, 320},
+        {4, -1, -1, 170},
+        {4, -1, 9, 9},
+        {5, 320, 70000, 4464},
+        {6, 137, -2, -2},
+        {7, 0, 2, 2},
+        {8, 22, 30, 30},
+        {9, 120, 60, 60},
+        {10, 1, 0, 0},
+        {11, 1000000, 5, 5},
+        {12, 0, 1, 0},
+        {13, 0, 1, 0},
+        {14, 1, 255, -1},
+        {14, 1, 256, 0},
+        {15, 16, 0, 1},
+        {16, 5, -4, 1},
+        {17, -1, 3, 3},
+        {19, -1, 4, 4},
+        {20, -1, 1, -1},
+        {21, 0, 5, 5},
+        {22, 0, 9, 3},
+        {22, 0, -1, 0},
+        {23, 10, -5, 0},
+        {24, 0, 5, 0},
+        {25, -1, 3, 3},
+        {26, -999, 5, -999},
+        {28, 0, 77, 77},
+        {29, 0, 3600, 3600},
+        {31, 0, 5, 0},
+        {32, 0, 5, 0},
+        {34, -1, 5, -1},
+        {36, 0, 65537, 1},
+        {37, 2, -3, -3},
+        {38, -1, 0, -1},
+        {39, 0, 1, 0},
+        {40, 150, 12, 12},
+        {41, 400, 13, 13},
+        {42, 1, 7, 3},
+        {42, 1, -7, 0},
+        {49, 0, 1, 0},
+        {50, 0, 1, 0},
+        {52, 144, 130, 130},
+        {53, 145, kNoWrite, 145},
+        {54, 146, 99, 146},
+        {55, 301, 304, 304},
+        {56, 302, kNoWrite, 302},
+        {57, 303, 300, 303},
+        {58, -1, 1, -1},
+        {59, 0, 1, 1},
+        {60, 0, 1, 1},
+        {61, -1, 2, 2},
+        {62, 0, 3, 3},
+        {64, 0, 2, 2},
+        {65, 255, 100, 100},
+        {66, -1, 4, 4},
+        {68, 0, -2, -2},
+        {69, 0, 1, 0},
+        {70, 0, 1, 0},
+        {73, 0, 1, 1},
+        {74, 1, 5, 1},
+        {74, 1, 0, 0},
+        {84, 1, 0, 1},
+        {85, 0, 1, 0},
+        {86, -1, 1, -1},
+        {87, -1, 4, 4},
+        {91, -1, 6, 6},
+        {92, -1, 1, -1},
+        {94, -1, 1, -1},
+        {99, -1, 1, -1},
+        {100, 100, -5, 0},
+        {101, 100, 80, 80},
+        {102, 100, -5, -5},
+        {103, -1, 1, -1},
+        {106, -1, 1, -1},
+        {107, -1, 1, -1},
+        {109, -1, 1, -1},
+        {112, 0, 1, 0},
+        {113, 0, 1, 0},
+        {114, 0, 1, 0},
+        {115, 314, 1, 314},
+        {116, 640, 1, 640},
+        {117, 480, 1, 480},
+        {118, 32, 1, 32},
+        {119, 1, 2, 1},
+        {120, 0, 7, 2},
+        {120, 0, -1, 0},
+        {121, 0, 1, 0},
+        {122, 0, 5, 1},
+        {123, 0, -2, 0},
+        {124, -1, 1, -1},
+        {125, 5, 0, 1},
+        {125, 5, 11, 10},
+        {126, -1, 1, -1},
+        {127, 0, 2, 1},
+        {128, -1, 1, -1},
+        {129, 100, 20000, 10000},
+        {130, 100, -1, 0},
+        {131, 0, 100000, 99999},
+        {132, 0, -100000, -99999},
+        {133, -1, 1, -1},
+        {134, 1, 0, 0},
+        {135, 1, 2, 1},
+        {136, -1, 1, -1},
+        {139, -1, 1, -1},
+        {142, -1, 1, -1},
+        {143, 0, 1, 0},
+        {144, -1, 1, -1},
+        {1000, -1, 1, -1},
+        {-5, -1, 1, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "system value " << row.n << " <- " << row.written);
+        restore();
+        EXPECT_EQ(getSystemValue(live(), row.n), row.defaultValue);
+        if (row.written != kNoWrite) setSystemValue(live(), row.n, row.written);
+        EXPECT_EQ(getSystemValue(live(), row.n), row.readBack);
+    }
+}
+
+TEST_F(SystemValuesTest, StoreWithoutStateReadsZeroAndSnapshotsKeepTheirOwnFields) {
+    EXPECT_EQ(getSystemValue(SystemValueStore{}, 9), 0);
+    EXPECT_EQ(getSystemValue(SystemValueStore{}, 115), 0);
+
+    GameSystemState snapshot;
+    const SystemValueStore store{&snapshot, false};
+    setSystemValue(store, 9, 45);
+    EXPECT_EQ(snapshot.sysValue9, 45);
+    EXPECT_EQ(g_gameSystemState.sysValue9, 120);
+    // 21 to 23 always act on the live block.
+    setSystemValue(store, 22, 2);
+    EXPECT_EQ(g_gameSystemState.sysValue22, 2);
+    EXPECT_EQ(snapshot.sysValue22, 0);
+    // The volume correction of a snapshot does not reach the sound manager.
+    setSystemValue(store, 100, 50);
+    EXPECT_EQ(snapshot.volumePercents[0], 50);
+    EXPECT_EQ(g_systemValueStandIns.soundCorrections[0], 100);
+    setSystemValue(live(), 100, 60);
+    EXPECT_EQ(g_systemValueStandIns.soundCorrections[0], 60);
+}
+
+TEST_F(SystemValuesTest, FrameSkipLevelIsClampedIntoTheLiveBlockAndTheSetting) {
+    setSystemValue(live(), 33, 5);
+    EXPECT_EQ(getSystemValue(live(), 33), 2);
+    EXPECT_EQ(g_frameSkipSetting, 2);
+    EXPECT_EQ(g_gameSystemState.frameSkipFactor, 0.25f);
+
+    GameSystemState snapshot;
+    setSystemValue(SystemValueStore{&snapshot, false}, 33, -4);
+    EXPECT_EQ(snapshot.frameSkipMode, -4);  // the store's own field keeps the written value
+    EXPECT_EQ(g_gameSystemState.frameSkipMode, 0);
+    EXPECT_EQ(g_gameSystemState.frameSkipFactor, 1.0f);
+}
+
+TEST_F(SystemValuesTest, KeyAssignmentSwapsWithTheSlotThatHeldTheKey) {
+    setSystemValue(live(), 53, 120);
+    ASSERT_EQ(getSystemValue(live(), 53), 120);
+    setSystemValue(live(), 52, 120);
+    EXPECT_EQ(getSystemValue(live(), 52), 120);
+    EXPECT_EQ(getSystemValue(live(), 53), 144);
+    setSystemValue(live(), 52, 99);
+    EXPECT_EQ(getSystemValue(live(), 52), 120);
+    EXPECT_EQ(getSystemString(1), keyDisplayName(0, true));
+    EXPECT_EQ(getSystemString(4), keyDisplayName(0, false));
+}
+
+TEST_F(SystemValuesTest, ChoiceMarginsAreWritableFromDataVersion230) {
+    g_gameDataStandIns.dataVersion = 230;
+    g_gameSystemState = GameSystemState();
+    EXPECT_EQ(getSystemValue(live(), 27), 14);
+    setSystemValue(live(), 27, 3);
+    EXPECT_EQ(getSystemValue(live(), 27), 3);
+}
+
+TEST_F(SystemValuesTest, FontWeightChangeEmptiesTheFontCache) {
+    struct Step {
+        int written, stored, clears;
+    };
+    const Step steps[] = {{5, 5, 0}, {11, 10, 1}, {10, 10, 1}, {12, 10, 2}, {0, 1, 3}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.written);
+        setSystemValue(live(), 125, step.written);
+        EXPECT_EQ(getSystemValue(live(), 125), step.stored);
+        EXPECT_EQ(g_systemValueStandIns.fontCacheClears, step.clears);
+    }
+}
+
+TEST_F(SystemValuesTest, ScrollIsLimitedToTheMapAndWrappedOnLoopingMaps) {
+    g_systemValueStandIns.mapWidthTiles = 30;
+    g_systemValueStandIns.mapHeightTiles = 20;
+    struct Case {
+        bool loops;
+        int n, written, scroll, readBack;
+    };
+    const Case cases[] = {
+        {false, 104, 1000, 1280, 320}, {false, 104, -5, 0, 0},       {true, 104, -1000, -1276, -319},
+        {true, 104, 950, 2560, 640},   {false, 105, 1000, 644, 161}, {true, 105, -1000, -964, -241},
+        {true, 105, 1000, 1604, -239},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.n << " <- " << c.written << (c.loops ? " looping" : ""));
+        g_systemValueStandIns.mapLoopsHorizontally = c.loops;
+        g_systemValueStandIns.mapLoopsVertically = c.loops;
+        setSystemValue(live(), c.n, c.written);
+        EXPECT_EQ(c.n == 104 ? g_systemValueStandIns.scrollX : g_systemValueStandIns.scrollY, c.scroll);
+        EXPECT_EQ(getSystemValue(live(), c.n), c.readBack);
+    }
+    // On a looping map a scroll past the last screen reads as negative: 950 px of 960 is -10.
+    g_systemValueStandIns.scrollX = 950 * 4;
+    EXPECT_EQ(getSystemValue(live(), 104), -10);
+    // Only the live store moves the map.
+    GameSystemState snapshot;
+    setSystemValue(SystemValueStore{&snapshot, false}, 104, 0);
+    EXPECT_EQ(g_systemValueStandIns.scrollX, 950 * 4);
+}
+
+TEST_F(SystemValuesTest, DateAndTimeFollowTheUtcSwitchAndTheOffset) {
+    setSystemValue(live(), 75, 1);
+    setSystemValue(live(), 83, -static_cast<int>(std::time(nullptr)));
+    EXPECT_EQ(getSystemValue(live(), 75), 1);
+    EXPECT_EQ(getSystemValue(live(), 77), 1970);
+    EXPECT_EQ(getSystemValue(live(), 78), 1);
+    EXPECT_EQ(getSystemValue(live(), 79), 1);
+    EXPECT_EQ(getSystemValue(live(), 80), 0);
+    EXPECT_EQ(getSystemValue(live(), 81), 0);
+    EXPECT_LT(getSystemValue(live(), 82), 5);
+    // The clock values never touch follower 1's shadow.
+    EXPECT_EQ(getSystemValue(live(), 87), -1);
+}
+
+TEST_F(SystemValuesTest, SideEffectsReachTheirOwners) {
+    g_sceneControl.fogLayer = reinterpret_cast<BackLayer*>(&g_sceneControl);
+    setSystemValue(live(), 61, 3);
+    setSystemValue(live(), 66, 3);  // no panorama layer: stored only
+    EXPECT_EQ(g_systemValueStandIns.fogReloads, 1);
+    EXPECT_EQ(g_systemValueStandIns.panoramaReloads, 0);
+    g_sceneControl.fogLayer = nullptr;
+
+    setSystemValue(live(), 48, 0);
+    setSystemValue(live(), 48, -1);
+    EXPECT_EQ(g_systemValueStandIns.downloadAborts, 1);
+
+    g_screenScale = 2;
+    setSystemValue(live(), 71, 300);
+    setSystemValue(live(), 72, 200);
+    EXPECT_EQ(getSystemValue(live(), 71), 300);
+    EXPECT_EQ(g_systemValueStandIns.clientWidth, 600);
+    EXPECT_EQ(g_systemValueStandIns.clientHeight, 400);
+
+    // While the window is inactive the pointer stays visible.
+    g_systemValueStandIns.windowActive = false;
+    setSystemValue(live(), 74, 0);
+    EXPECT_TRUE(g_gameDataStandIns.mouseCursorVisible);
+    g_systemValueStandIns.windowActive = true;
+    setSystemValue(live(), 74, 0);
+    EXPECT_FALSE(g_gameDataStandIns.mouseCursorVisible);
+
+    setSystemValue(live(), 138, 3);
+    EXPECT_EQ(getSystemValue(live(), 138), 0);
+    setSystemValue(live(), 138, 2);
+    EXPECT_EQ(getSystemValue(live(), 138), 2);
+}
+
+TEST_F(SystemValuesTest, SystemStrings) {
+    setSystemString(26, "<");
+    setSystemString(27, ">");
+    EXPECT_EQ(getSystemString(26), "<");
+    EXPECT_EQ(getSystemString(27), ">");
+
+    setSystemString(30, "sky.png");
+    EXPECT_EQ(getSystemString(30), "sky.png");
+    EXPECT_EQ(g_sceneControl.panoramaReload, 1);
+    EXPECT_EQ(g_sceneControl.fogReload, 0);
+    setSystemString(31, "fog.png");
+    EXPECT_EQ(g_sceneControl.fogReload, 1);
+
+    g_gameSystemState.bgmName = "Field.ogg";
+    setSystemString(33, "other");
+    EXPECT_EQ(getSystemString(33), "Field.ogg");
+
+    g_sceneControl.choiceItems[9] = "tenth";
+    EXPECT_EQ(getSystemString(49), "tenth");
+    g_sceneControl.lastErrorText = "oops";
+    EXPECT_EQ(getSystemString(54), "oops");
+    EXPECT_EQ(getSystemString(52), "Data/");
+
+    setSystemString(99, "x");
+    EXPECT_EQ(getSystemString(99), "");
+
+    // Graphic names: 0x01 0x02 0x01 stands for "/", doubled separators collapse.
+    setSystemString(10, std::string("Chara\x01\x02\x01\x01\x02\x01hero.png", 19));
+    EXPECT_EQ(getSystemString(10), "Chara/hero.png");
+    setSystemString(15, "a///b.png");
+    EXPECT_EQ(getSystemString(15), "a/b.png");
+}
+
+}  // namespace
