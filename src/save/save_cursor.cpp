@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+#include "app/encoding.h"
+
 SaveBufferCursor g_saveCursor;
 
 namespace {
@@ -30,7 +32,7 @@ SaveLegacyTextConverter setSaveLegacyTextConverter(SaveLegacyTextConverter conve
 
 std::string saveLegacyTextToUtf8(std::string_view legacyText) {
     if (g_legacyTextConverter) return g_legacyTextConverter(legacyText);
-    return std::string(legacyText);
+    return escapedTextToUtf8(legacyText, gameLocaleName());
 }
 
 int32_t SaveBufferCursor::remaining() const {

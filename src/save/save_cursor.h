@@ -101,8 +101,8 @@ extern SaveBufferCursor g_saveCursor;
 // Always returns true.
 bool writeSaveHeader(std::string_view gameTitle);
 
-// How legacy-code-page texts of older saves become UTF-8. Until a converter is installed texts pass
-// through unchanged. Returns the converter that was installed before.
+// How legacy-code-page texts of older saves become UTF-8: by default from the game's code page with
+// escape blocks kept; a converter installed here replaces that. Returns the converter installed before.
 SaveLegacyTextConverter setSaveLegacyTextConverter(SaveLegacyTextConverter converter);
 // Converts one stored legacy text with the installed converter.
 std::string saveLegacyTextToUtf8(std::string_view legacyText);

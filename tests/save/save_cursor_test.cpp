@@ -113,6 +113,16 @@ TEST_F(SaveCursorTest, LegacyTextsAreConvertedOnlyWithoutTheUtf8Mark) {
     EXPECT_EQ(text, "hi");
 }
 
+TEST_F(SaveCursorTest, LegacyTextsComeFromTheGamesCodePageWithEscapesKept) {
+    // "日本" in code page 932, an escape block (0x01, length 3, two bytes), then "A".
+    const std::vector<uint8_t> bytes = {10, 0, 0x93, 0xFA, 0x96, 0x7B, 0x01, 0x03, 0x81, 0x82, 'A', 0};
+    g_saveCursor.beginRead(bytes.data(), int32_t(bytes.size()), false);
+    std::string text;
+    ASSERT_TRUE(g_saveCursor.readText16(text));
+    EXPECT_EQ(text, std::string("日本\x01\x03\x81\x82"
+                                "A"));
+}
+
 TEST_F(SaveCursorTest, OverlongText16IsCutAtACharacterAndStillReadsBack) {
     // 10922 three-byte characters (32766 bytes) fit exactly; one more must be dropped whole.
     std::string text;
