@@ -1,10 +1,11 @@
 #include "app/path_helpers.h"
 
+#include <cstring>
 #include <vector>
 
-#include "app/encoding.h"
 #include "app/string_helpers.h"
 #include "platform/files.h"
+#include "platform/text_conversion.h"
 
 bool isSafeGamePath(int mode, std::string_view path) {
     if (path.starts_with("//") || path.starts_with("\\\\")) return false;
@@ -83,8 +84,13 @@ int copyDirectoryTree(std::string_view sourceFolder, std::string_view targetFold
     return moveTree(source, target);
 }
 
+// Converted without a result ring, so the download worker may call it too.
 std::u16string exeFolderW() {
-    return std::u16string(utf8ToUtf16(platform::gameFolder()));
+    std::string bytes =
+        platform::convertCodePage(platform::gameFolder(), platform::CodePageUtf8, platform::CodePageUtf16);
+    std::u16string folder(bytes.size() / 2, u'\0');
+    std::memcpy(folder.data(), bytes.data(), folder.size() * 2);
+    return folder;
 }
 
 std::string exeFolderUtf8() {

@@ -1,0 +1,216 @@
+#include "platform/files.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/clipboard.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PlatformFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quorvel-files-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = std::string(pattern) + "/";
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    void write(const std::string& relative, const std::string& bytes) {
+        fs::create_directories(fs::path(root_ + relative).parent_path());
+        std::ofstream(root_ + relative, std::ios::binary) << bytes;
+    }
+    std::string read(const std::string& relative) {
+        std::string bytes;
+        EXPECT_TRUE(platform::readFile(root_ + relative, bytes)) << relative;
+        return bytes;
+    }
+    std::vector<std::string> names(const std::string& relative) {
+        std::vector<platform::DirectoryEntry> entries;
+        EXPECT_TRUE(platform::listDirectory(root_ + relative, entries));
+        std::vector<std::string> result;
+        for (const auto& entry : entries) result.push_back(entry.name);
+        return result;
+    }
+
+    std::string root_;
+};
+
+TEST_F(PlatformFiles, ResolvePathLooksUpEachComponentIgnoringCase) {
+    write("Data/BasicData/Game.dat", "g");
+    write("Data/map/x", "lower");
+    write("Data/Map/x", "upper");
+    write("Data/two/a.txt", "small");
+    write("Data/two/A.TXT", "capital");
+    struct Case {
+        const char* asked;
+        const char* found;
+    } cases[] = {
+        {"data\\basicdata\\GAME.DAT", "Data/BasicData/Game.dat"},
+        {"Data/map/x", "Data/map/x"},  // the exact name wins
+        {"DATA/MAP/X", "Data/Map/x"},  // several matches: the first in byte order
+        {"data/two/a.Txt", "Data/two/A.TXT"},
+        {"DATA/missing/Sub/file", "Data/missing/Sub/file"},  // kept as given from the first missing part
+        {"data/", "Data/"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::resolvePath(root_ + c.asked), root_ + c.found) << c.asked;
+    }
+    EXPECT_TRUE(platform::fileExists(root_ + "DATA\\BASICDATA\\game.dat"));
+    EXPECT_FALSE(platform::fileExists(root_ + "data/basicdata"));
+    EXPECT_TRUE(platform::directoryExists(root_ + "data/basicdata"));
+    EXPECT_EQ(read("data/TWO/a.txt"), "small");
+    EXPECT_EQ(platform::resolvePath(""), "");
+}
+
+TEST_F(PlatformFiles, AtomicWriteReplacesWholeAndLeavesNoTemporary) {
+    write("Save/Save01.sav", "old contents that are longer");
+    chmod((root_ + "Save/Save01.sav").c_str(), 0640);
+    ASSERT_TRUE(platform::writeFileAtomic(root_ + "save/save01.sav", "new"));
+    EXPECT_EQ(read("Save/Save01.sav"), "new");
+    EXPECT_EQ(names("Save"), std::vector<std::string>{"Save01.sav"});
+    EXPECT_EQ(fs::status(root_ + "Save/Save01.sav").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    ASSERT_TRUE(platform::writeFileAtomic(root_ + "Save/fresh.sav", std::string("a\0b", 3)));
+    EXPECT_EQ(read("Save/fresh.sav"), std::string("a\0b", 3));
+    EXPECT_FALSE(platform::writeFileAtomic(root_ + "nowhere/file", "x"));
+    EXPECT_FALSE(platform::writeFileAtomic(root_ + "Save/", "x"));
+    EXPECT_EQ(names("Save"), (std::vector<std::string>{"Save01.sav", "fresh.sav"}));
+}
+
+TEST_F(PlatformFiles, CopyFileReplacesTheTarget) {
+    write("a.bin", "source");
+    write("b.bin", "target that was here");
+    EXPECT_TRUE(platform::copyFile(root_ + "A.BIN", root_ + "b.bin"));
+    EXPECT_EQ(read("b.bin"), "source");
+    EXPECT_EQ(read("a.bin"), "source");
+    EXPECT_FALSE(platform::copyFile(root_ + "missing", root_ + "c.bin"));
+    EXPECT_FALSE(platform::copyFile(root_, root_ + "c.bin"));  // a folder is not copied as a file
+    EXPECT_FALSE(fs::exists(root_ + "c.bin"));
+}
+
+TEST_F(PlatformFiles, RenameNoReplaceNeverReplaces) {
+    write("Save01.sav", "damaged");
+    write("Save01.sav.broken", "earlier");
+    EXPECT_EQ(platform::renameNoReplace(root_ + "Save01.sav", root_ + "Save01.sav.broken"),
+              platform::RenameResult::TargetExists);
+    EXPECT_EQ(read("Save01.sav"), "damaged");
+    EXPECT_EQ(read("Save01.sav.broken"), "earlier");
+
+    EXPECT_EQ(platform::renameNoReplace(root_ + "save01.SAV", root_ + "Save02.sav.broken"),
+              platform::RenameResult::Done);
+    EXPECT_FALSE(fs::exists(root_ + "Save01.sav"));
+    EXPECT_EQ(read("Save02.sav.broken"), "damaged");
+
+    fs::create_directories(root_ + "folder");
+    EXPECT_EQ(platform::renameNoReplace(root_ + "folder", root_ + "moved"), platform::RenameResult::Done);
+    EXPECT_TRUE(fs::is_directory(root_ + "moved"));
+    EXPECT_EQ(platform::renameNoReplace(root_ + "missing", root_ + "other"), platform::RenameResult::Failed);
+
+    EXPECT_TRUE(platform::renameReplace(root_ + "Save02.sav.broken", root_ + "Save01.sav.broken"));
+    EXPECT_EQ(read("Save01.sav.broken"), "damaged");
+}
+
+TEST_F(PlatformFiles, TextIsWrittenWithCrLf) {
+    struct Case {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"", ""},
+        {"a", "a"},
+        {"\n", "\r\n"},
+        {"a\nb\n", "a\r\nb\r\n"},
+        {"a\r\nb", "a\r\nb"},
+        {"\n\n", "\r\n\r\n"},
+        {"a\rb", "a\rb"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::toCrLf(c.text), c.written) << c.text;
+    ASSERT_TRUE(platform::writeTextFileCrLf(root_ + "Game.ini", "[Game]\nKey=1\n", true));
+    EXPECT_EQ(read("Game.ini"), "[Game]\r\nKey=1\r\n");
+    ASSERT_TRUE(platform::writeTextFileCrLf(root_ + "log.txt", "x\ny", false));
+    EXPECT_EQ(read("log.txt"), "x\r\ny");
+}
+
+TEST_F(PlatformFiles, ListingIsSortedByName) {
+    for (const char* name : {"b", "B", "a", "_", "10", "9", "\xE3\x81\x82"}) write(name, "x");
+    fs::create_directories(root_ + "folder");
+    EXPECT_EQ(names(""), (std::vector<std::string>{"10", "9", "B", "_", "a", "b", "folder", "\xE3\x81\x82"}));
+    std::vector<platform::DirectoryEntry> entries;
+    ASSERT_TRUE(platform::listDirectory(root_, entries));
+    EXPECT_TRUE(entries[6].isDirectory);
+    EXPECT_FALSE(entries[0].isDirectory);
+    EXPECT_EQ(entries[0].size, 1u);
+    EXPECT_FALSE(platform::listDirectory(root_ + "missing", entries));
+    EXPECT_TRUE(entries.empty());
+}
+
+TEST_F(PlatformFiles, FoldersAndReads) {
+    EXPECT_TRUE(platform::makeDirectories(root_ + "a\\b/c/"));
+    EXPECT_TRUE(fs::is_directory(root_ + "a/b/c"));
+    EXPECT_TRUE(platform::makeDirectory(root_ + "A/B"));  // exists in another case: no error, no twin
+    EXPECT_FALSE(fs::exists(root_ + "A"));
+    write("file", "x");
+    EXPECT_FALSE(platform::makeDirectory(root_ + "file"));
+    std::string bytes = "stale";
+    EXPECT_FALSE(platform::readFile(root_ + "a", bytes));  // a folder
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_FALSE(platform::readFile(root_ + "missing", bytes));
+    EXPECT_TRUE(platform::removeEmptyDirectory(root_ + "A/B/C"));
+    EXPECT_FALSE(platform::removeEmptyDirectory(root_ + "a"));
+    EXPECT_TRUE(platform::removeFile(root_ + "FILE"));
+    EXPECT_FALSE(fs::exists(root_ + "file"));
+}
+
+TEST(PlatformPaths, SafeRelativePaths) {
+    struct Case {
+        const char* path;
+        bool safe;
+    } cases[] = {
+        {"Data/a.png", true}, {"a\\b", true}, {"", true},        {"/etc/passwd", false}, {"\\x", false},
+        {"C:\\x", false},     {"c:x", false}, {"a/../b", false}, {"..", false},          {"a..b", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::isSafeRelativePath(c.path), c.safe) << c.path;
+}
+
+TEST(PlatformPaths, AbsoluteAndComparedPaths) {
+    EXPECT_EQ(platform::absolutePath("/a/./b//c/../d"), "/a/b/d");
+    EXPECT_EQ(platform::absolutePath("/a\\b\\"), "/a/b/");
+    EXPECT_EQ(platform::absolutePath("/../.."), "/");
+    std::string relative = platform::absolutePath("x/y");
+    EXPECT_EQ(relative.front(), '/');
+    EXPECT_TRUE(relative.ends_with("/x/y"));
+    EXPECT_TRUE(platform::samePathIgnoringCase("Data\\Save/", "data/save\\"));
+    EXPECT_FALSE(platform::samePathIgnoringCase("Data/Save", "Data/Saves"));
+    EXPECT_EQ(platform::normalizeSeparators("a\\b/c"), "a/b/c");
+}
+
+TEST(PlatformPaths, GameFolderIsAbsoluteWithASeparator) {
+    std::string folder = platform::gameFolder();
+    EXPECT_EQ(folder.front(), '/');
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_FALSE(platform::setGameFolder("/no/such/folder/anywhere"));
+    EXPECT_EQ(platform::gameFolder(), folder);
+}
+
+TEST(PlatformClipboard, WorksHeadlessAfterVideoStartUp) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        EXPECT_FALSE(platform::setClipboardText("early"));
+        EXPECT_EQ(platform::clipboardText(), "");
+    }
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    EXPECT_TRUE(platform::setClipboardText("日本語 text"));
+    EXPECT_EQ(platform::clipboardText(), "日本語 text");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace
