@@ -1,0 +1,84 @@
+#include "platform/events.h"
+
+#include <SDL.h>
+
+#include "platform/events_internal.h"
+#include "platform/window.h"
+
+namespace platform {
+namespace {
+
+bool g_closing = false;
+EventObserver g_observer = nullptr;
+void* g_observerUser = nullptr;
+
+void dispatch(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            g_closing = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (detail::onWindowEvent(event)) g_closing = true;
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION:
+            detail::onInputEvent(event);
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERAXISMOTION:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            detail::onGamepadEvent(event);
+            break;
+        case SDL_TEXTINPUT:
+        case SDL_TEXTEDITING:
+        case SDL_TEXTEDITING_EXT:
+            detail::onTextInputEvent(event);
+            break;
+        default:
+            break;
+    }
+    if (g_observer) g_observer(&event, g_observerUser);
+}
+
+}  // namespace
+
+namespace detail {
+void resetEventState() {
+    g_closing = false;
+}
+}  // namespace detail
+
+int processMessages() {
+    if (isStarted()) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            dispatch(event);
+            if (event.type == SDL_TEXTEDITING_EXT && event.editExt.text) SDL_free(event.editExt.text);
+        }
+    }
+    return g_closing ? -1 : 0;
+}
+
+bool isClosing() {
+    return g_closing;
+}
+
+void requestClose() {
+    g_closing = true;
+}
+
+void setEventObserver(EventObserver observer, void* user) {
+    g_observer = observer;
+    g_observerUser = user;
+}
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+#pragma once
+// The event pump: reads the window system's messages and feeds the window, input, pad and text-input
+// state. A closed window or a quit request sets a "closing" flag that stays set until the next start-up.
+
+namespace platform {
+
+// Processes every pending message. Returns 0, or -1 once the window is closing. Before start-up and
+// after shutdown nothing is read and the closing flag is returned as it stands.
+int processMessages();
+
+// The window was closed or the program was asked to quit.
+bool isClosing();
+
+// Sets the closing flag as a closed window would (the program's own quit request).
+void requestClose();
+
+// An observer that sees every raw SDL event after the platform has handled it (for a second window
+// such as a debug window). The event is passed as a pointer to SDL_Event. Pass null to remove it.
+using EventObserver = void (*)(const void* sdlEvent, void* user);
+void setEventObserver(EventObserver observer, void* user);
+
+}  // namespace platform

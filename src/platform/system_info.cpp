@@ -1,0 +1,66 @@
+#include "platform/system_info.h"
+
+#include <sys/statvfs.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace platform {
+namespace {
+
+std::string readWholeFile(const char* path) {
+    std::ifstream file(path);
+    if (!file) return std::string();
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+int64_t kilobytesToBytes(int64_t kilobytes) {
+    return kilobytes < 0 ? -1 : kilobytes * 1024;
+}
+
+}  // namespace
+
+bool isJapaneseLocaleFrom(const char* lcAll, const char* lcMessages, const char* lang) {
+    for (const char* value : {lcAll, lcMessages, lang})
+        if (value && *value) return std::strncmp(value, "ja", 2) == 0;
+    return false;
+}
+
+bool isJapaneseLocale() {
+    return isJapaneseLocaleFrom(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+}
+
+int64_t procKilobytesField(const std::string& text, const std::string& key) {
+    std::istringstream lines(text);
+    std::string line;
+    const std::string prefix = key + ":";
+    while (std::getline(lines, line)) {
+        if (line.compare(0, prefix.size(), prefix) != 0) continue;
+        const char* digits = line.c_str() + prefix.size();
+        char* end = nullptr;
+        long long value = std::strtoll(digits, &end, 10);
+        if (end == digits || value < 0) return -1;
+        return value;
+    }
+    return -1;
+}
+
+int64_t processWorkingSetBytes() {
+    return kilobytesToBytes(procKilobytesField(readWholeFile("/proc/self/status"), "VmRSS"));
+}
+
+int64_t availableMemoryBytes() {
+    return kilobytesToBytes(procKilobytesField(readWholeFile("/proc/meminfo"), "MemAvailable"));
+}
+
+int64_t availableDiskBytes(const std::string& path) {
+    struct statvfs info {};
+    if (statvfs(path.empty() ? "." : path.c_str(), &info) != 0) return -1;
+    return static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
+}
+
+}  // namespace platform

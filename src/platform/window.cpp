@@ -1,0 +1,523 @@
+#include "platform/window.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/events_internal.h"
+
+namespace platform {
+namespace {
+
+struct WindowState {
+    bool started = false;
+    bool headless = false;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureWidth = 0;
+    int textureHeight = 0;
+
+    int screenWidth = 640;
+    int screenHeight = 480;
+    std::string caption;
+    bool windowed = true;
+    double sizeRate = 1.0;
+    int clientWidth = 0;  // 0: screen size times the rate
+    int clientHeight = 0;
+    bool borderless = false;
+    bool resizable = true;
+    bool maximized = false;
+    bool positionSet = false;
+    int positionX = 0;
+    int positionY = 0;
+    bool smooth = false;
+    bool cursorVisible = true;
+    bool mouseClip = false;
+    bool active = true;
+    int targetDisplay = -1;
+    int64_t presentedFrames = 0;
+};
+
+WindowState g_window;
+
+struct ProgramArguments {
+    std::vector<std::string> arguments;
+    std::string startFolder;
+};
+
+ProgramArguments& programArguments() {
+    static ProgramArguments arguments;
+    return arguments;
+}
+
+bool environmentIsHeadless() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && std::strcmp(driver, "dummy") == 0) return true;
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (!display || !*display) && (!wayland || !*wayland);
+}
+
+int roundToInt(double value) {
+    return static_cast<int>(std::lround(value));
+}
+
+// The client size the settings ask for in window mode.
+void wantedClientSize(int& width, int& height) {
+    if (g_window.clientWidth > 0 && g_window.clientHeight > 0) {
+        width = g_window.clientWidth;
+        height = g_window.clientHeight;
+        return;
+    }
+    width = std::max(1, roundToInt(g_window.screenWidth * g_window.sizeRate));
+    height = std::max(1, roundToInt(g_window.screenHeight * g_window.sizeRate));
+}
+
+// Where a frame of frameWidth x frameHeight goes inside a client area: as large as fits, aspect kept,
+// centred.
+SDL_Rect fitRect(int clientWidth, int clientHeight, int frameWidth, int frameHeight) {
+    SDL_Rect rect{0, 0, clientWidth, clientHeight};
+    if (frameWidth <= 0 || frameHeight <= 0 || clientWidth <= 0 || clientHeight <= 0) return rect;
+    double scale = std::min(static_cast<double>(clientWidth) / frameWidth,
+                            static_cast<double>(clientHeight) / frameHeight);
+    rect.w = std::max(1, roundToInt(frameWidth * scale));
+    rect.h = std::max(1, roundToInt(frameHeight * scale));
+    rect.x = (clientWidth - rect.w) / 2;
+    rect.y = (clientHeight - rect.h) / 2;
+    return rect;
+}
+
+// The display under the mouse pointer, or 0.
+int displayUnderPointer() {
+    int mouseX = 0;
+    int mouseY = 0;
+    SDL_GetGlobalMouseState(&mouseX, &mouseY);
+    SDL_Point point{mouseX, mouseY};
+    int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_PointInRect(&point, &bounds)) return i;
+    }
+    return 0;
+}
+
+int chosenDisplay() {
+    int count = SDL_GetNumVideoDisplays();
+    if (g_window.targetDisplay >= 0 && g_window.targetDisplay < count) return g_window.targetDisplay;
+    return displayUnderPointer();
+}
+
+bool haveWindow() {
+    return g_window.started && g_window.window != nullptr;
+}
+
+void applyWindowedSize() {
+    if (!haveWindow() || !g_window.windowed || g_window.maximized) return;
+    int width = 0;
+    int height = 0;
+    wantedClientSize(width, height);
+    SDL_SetWindowSize(g_window.window, width, height);
+}
+
+bool openWindow() {
+    int display = chosenDisplay();
+    int width = 0;
+    int height = 0;
+    wantedClientSize(width, height);
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (g_window.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (g_window.borderless) flags |= SDL_WINDOW_BORDERLESS;
+    if (!g_window.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    int x =
+        g_window.positionSet ? g_window.positionX : static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    int y =
+        g_window.positionSet ? g_window.positionY : static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    g_window.window = SDL_CreateWindow(g_window.caption.c_str(), x, y, width, height, flags);
+    if (!g_window.window) return false;
+    g_window.renderer = SDL_CreateRenderer(g_window.window, -1, SDL_RENDERER_ACCELERATED);
+    if (!g_window.renderer)
+        g_window.renderer = SDL_CreateRenderer(g_window.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!g_window.renderer) {
+        SDL_DestroyWindow(g_window.window);
+        g_window.window = nullptr;
+        return false;
+    }
+    SDL_SetRenderDrawColor(g_window.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(g_window.renderer);
+    SDL_RenderPresent(g_window.renderer);
+    SDL_ShowWindow(g_window.window);
+    if (g_window.maximized) SDL_MaximizeWindow(g_window.window);
+    SDL_SetWindowGrab(g_window.window, g_window.mouseClip ? SDL_TRUE : SDL_FALSE);
+    return true;
+}
+
+void closeWindow() {
+    if (g_window.texture) SDL_DestroyTexture(g_window.texture);
+    if (g_window.renderer) SDL_DestroyRenderer(g_window.renderer);
+    if (g_window.window) SDL_DestroyWindow(g_window.window);
+    g_window.texture = nullptr;
+    g_window.renderer = nullptr;
+    g_window.window = nullptr;
+    g_window.textureWidth = 0;
+    g_window.textureHeight = 0;
+}
+
+}  // namespace
+
+namespace detail {
+
+bool onWindowEvent(const SDL_Event& event) {
+    if (event.type != SDL_WINDOWEVENT || !g_window.window) return false;
+    if (event.window.windowID != SDL_GetWindowID(g_window.window)) return false;
+    switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            g_window.active = true;
+            if (g_window.mouseClip) SDL_SetWindowGrab(g_window.window, SDL_TRUE);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            g_window.active = false;
+            resetInputState();  // no key stays held while another program has the keyboard
+            break;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            g_window.maximized = true;
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            g_window.maximized = false;
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            return true;
+        default:
+            break;
+    }
+    return false;
+}
+
+unsigned mainWindowId() {
+    return g_window.window ? SDL_GetWindowID(g_window.window) : 0;
+}
+
+void windowClientPoints(int& width, int& height) {
+    if (haveWindow()) {
+        SDL_GetWindowSize(g_window.window, &width, &height);
+        return;
+    }
+    wantedClientSize(width, height);
+}
+
+}  // namespace detail
+
+int startUp() {
+    if (g_window.started) return 0;
+    bool headless = false;
+    // Long input-method compositions arrive whole rather than cut at 32 bytes.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        // No display could be opened: carry on without one.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            std::fprintf(stderr, "quorvel: SDL could not start: %s\n", SDL_GetError());
+            return -1;
+        }
+        headless = true;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)
+        headless = true;
+    // Pads are optional: a failure leaves the game without them.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+
+    g_window.started = true;
+    g_window.headless = headless;
+    g_window.active = true;
+    g_window.presentedFrames = 0;
+    detail::resetEventState();
+    detail::resetInputState();
+    detail::resetTextInput();
+    if (!headless && !openWindow()) {
+        std::fprintf(stderr, "quorvel: no window could be opened (%s); running headless\n", SDL_GetError());
+        g_window.headless = true;
+    }
+    if (!g_window.headless) SDL_ShowCursor(g_window.cursorVisible ? SDL_ENABLE : SDL_DISABLE);
+    detail::openGamepads();
+    return 0;
+}
+
+void shutDown() {
+    if (!g_window.started) return;
+    detail::resetTextInput();
+    detail::closeGamepads();
+    detail::resetInputState();
+    closeWindow();
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    SDL_Quit();
+    g_window.started = false;
+    g_window.headless = false;
+}
+
+bool isStarted() {
+    return g_window.started;
+}
+
+bool isHeadless() {
+    return g_window.started ? g_window.headless : environmentIsHeadless();
+}
+
+void setScreenSize(int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    g_window.screenWidth = width;
+    g_window.screenHeight = height;
+    applyWindowedSize();
+}
+
+int screenWidth() {
+    return g_window.screenWidth;
+}
+int screenHeight() {
+    return g_window.screenHeight;
+}
+
+void setWindowCaption(const std::string& utf8) {
+    g_window.caption = utf8;
+    if (haveWindow()) SDL_SetWindowTitle(g_window.window, utf8.c_str());
+}
+
+const std::string& windowCaption() {
+    return g_window.caption;
+}
+
+int setWindowMode(bool windowed) {
+    if (!haveWindow()) {
+        g_window.windowed = windowed;
+        return 0;
+    }
+    if (windowed == g_window.windowed) return 0;
+    if (!windowed && g_window.targetDisplay >= 0 && g_window.targetDisplay < SDL_GetNumVideoDisplays()) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(g_window.targetDisplay, &bounds) == 0)
+            SDL_SetWindowPosition(g_window.window, bounds.x, bounds.y);
+    }
+    if (SDL_SetWindowFullscreen(g_window.window, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        return -1;
+    g_window.windowed = windowed;
+    applyWindowedSize();
+    return 0;
+}
+
+bool isWindowed() {
+    return g_window.windowed;
+}
+
+void setWindowSizeRate(double rate) {
+    if (!(rate > 0.01) || !std::isfinite(rate)) return;
+    g_window.sizeRate = rate;
+    g_window.clientWidth = 0;
+    g_window.clientHeight = 0;
+    applyWindowedSize();
+}
+
+double windowSizeRate() {
+    return g_window.sizeRate;
+}
+
+void setWindowClientSize(int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    g_window.clientWidth = width;
+    g_window.clientHeight = height;
+    applyWindowedSize();
+}
+
+void getWindowClientSize(int& width, int& height) {
+    detail::windowClientPoints(width, height);
+}
+
+void setWindowBorderless(bool borderless) {
+    g_window.borderless = borderless;
+    if (haveWindow()) SDL_SetWindowBordered(g_window.window, borderless ? SDL_FALSE : SDL_TRUE);
+}
+
+bool isWindowBorderless() {
+    return g_window.borderless;
+}
+
+void setWindowResizable(bool resizable) {
+    g_window.resizable = resizable;
+    if (haveWindow()) SDL_SetWindowResizable(g_window.window, resizable ? SDL_TRUE : SDL_FALSE);
+}
+
+void maximizeWindow() {
+    if (!g_window.started) return;
+    g_window.maximized = true;
+    if (haveWindow()) SDL_MaximizeWindow(g_window.window);
+}
+
+void restoreWindow() {
+    if (!g_window.started) return;
+    g_window.maximized = false;
+    if (haveWindow()) SDL_RestoreWindow(g_window.window);
+}
+
+bool isWindowMaximized() {
+    return g_window.maximized;
+}
+
+void setWindowPosition(int x, int y) {
+    g_window.positionSet = true;
+    g_window.positionX = x;
+    g_window.positionY = y;
+    if (haveWindow()) SDL_SetWindowPosition(g_window.window, x, y);
+}
+
+void getWindowPosition(int& x, int& y) {
+    if (haveWindow()) {
+        SDL_GetWindowPosition(g_window.window, &x, &y);
+        return;
+    }
+    x = g_window.positionSet ? g_window.positionX : 0;
+    y = g_window.positionSet ? g_window.positionY : 0;
+}
+
+void setSmoothScaling(bool smooth) {
+    g_window.smooth = smooth;
+}
+bool isSmoothScaling() {
+    return g_window.smooth;
+}
+
+void setCursorVisible(bool visible) {
+    g_window.cursorVisible = visible;
+    if (haveWindow()) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+bool isCursorVisible() {
+    return g_window.cursorVisible;
+}
+
+void setMouseClip(bool clip) {
+    g_window.mouseClip = clip;
+    if (haveWindow()) SDL_SetWindowGrab(g_window.window, clip ? SDL_TRUE : SDL_FALSE);
+}
+
+bool isMouseClipped() {
+    return g_window.mouseClip;
+}
+
+bool isWindowActive() {
+    return g_window.started && g_window.active;
+}
+
+void injectWindowActive(bool active) {
+    if (!g_window.started) return;
+    g_window.active = active;
+    if (!active) detail::resetInputState();
+}
+
+int displayCount() {
+    if (!g_window.started) return 0;
+    return std::max(0, SDL_GetNumVideoDisplays());
+}
+
+bool displayBounds(int index, int& x, int& y, int& width, int& height) {
+    if (!g_window.started || index < 0 || index >= SDL_GetNumVideoDisplays()) return false;
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(index, &bounds) != 0) return false;
+    x = bounds.x;
+    y = bounds.y;
+    width = bounds.w;
+    height = bounds.h;
+    return true;
+}
+
+bool displaySize(int index, int& width, int& height) {
+    int x = 0;
+    int y = 0;
+    return displayBounds(index, x, y, width, height);
+}
+
+void setTargetDisplay(int index) {
+    g_window.targetDisplay = index < 0 ? -1 : index;
+}
+
+int windowDisplayIndex() {
+    if (!haveWindow()) return 0;
+    return std::max(0, SDL_GetWindowDisplayIndex(g_window.window));
+}
+
+void presentFrame(const uint32_t* argbPremultiplied, int width, int height, int pitchBytes, bool smooth) {
+    if (!g_window.started || !argbPremultiplied || width <= 0 || height <= 0) return;
+    if (pitchBytes < width * 4) return;
+    ++g_window.presentedFrames;
+    if (!g_window.renderer) return;
+    if (!g_window.texture || g_window.textureWidth != width || g_window.textureHeight != height) {
+        if (g_window.texture) SDL_DestroyTexture(g_window.texture);
+        g_window.texture = SDL_CreateTexture(g_window.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (!g_window.texture) {
+            g_window.textureWidth = 0;
+            g_window.textureHeight = 0;
+            return;
+        }
+        // The frame is final: its alpha is not blended with anything behind it.
+        SDL_SetTextureBlendMode(g_window.texture, SDL_BLENDMODE_NONE);
+        g_window.textureWidth = width;
+        g_window.textureHeight = height;
+    }
+    SDL_UpdateTexture(g_window.texture, nullptr, argbPremultiplied, pitchBytes);
+    SDL_SetTextureScaleMode(g_window.texture, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    int outputWidth = 0;
+    int outputHeight = 0;
+    SDL_GetRendererOutputSize(g_window.renderer, &outputWidth, &outputHeight);
+    SDL_Rect target = fitRect(outputWidth, outputHeight, width, height);
+    SDL_SetRenderDrawColor(g_window.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(g_window.renderer);
+    SDL_RenderCopy(g_window.renderer, g_window.texture, nullptr, &target);
+    SDL_RenderPresent(g_window.renderer);
+}
+
+int64_t presentedFrameCount() {
+    return g_window.presentedFrames;
+}
+
+void windowToScreen(double windowX, double windowY, int& screenX, int& screenY) {
+    int clientWidth = 0;
+    int clientHeight = 0;
+    detail::windowClientPoints(clientWidth, clientHeight);
+    SDL_Rect target = fitRect(clientWidth, clientHeight, g_window.screenWidth, g_window.screenHeight);
+    screenX = static_cast<int>(std::floor((windowX - target.x) * g_window.screenWidth / target.w));
+    screenY = static_cast<int>(std::floor((windowY - target.y) * g_window.screenHeight / target.h));
+}
+
+void rememberProgramArguments(int argc, char** argv) {
+    ProgramArguments& saved = programArguments();
+    saved.arguments.clear();
+    for (int i = 0; i < argc && argv && argv[i]; ++i) saved.arguments.emplace_back(argv[i]);
+    char folder[PATH_MAX];
+    saved.startFolder = getcwd(folder, sizeof folder) ? folder : "";
+}
+
+int restartProgram() {
+    ProgramArguments& saved = programArguments();
+    if (saved.arguments.empty()) return -1;
+    shutDown();
+    // The arguments may name the game folder relative to where the program was started, so the new
+    // process starts from there, not from the game folder.
+    if (!saved.startFolder.empty() && chdir(saved.startFolder.c_str()) != 0) return -1;
+    std::vector<char*> argv;
+    for (std::string& argument : saved.arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    execv("/proc/self/exe", argv.data());
+    std::fprintf(stderr, "quorvel: restart failed: %s\n", std::strerror(errno));
+    return -1;
+}
+
+}  // namespace platform
