@@ -1,0 +1,282 @@
+#include "platform/graphics/graphics.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/graphics/graphics_mask.h"
+#include "platform/graphics/graphics_state.h"
+#include "platform/graphics/image_codec.h"
+#include "platform/graphics/present_hook.h"
+
+namespace platform {
+
+using namespace gfx;
+
+bool startGraphics(int screenWidth, int screenHeight) {
+    if (screenWidth <= 0 || screenHeight <= 0 || screenWidth > MaxImageSide || screenHeight > MaxImageSide)
+        return false;
+    setState(std::make_unique<GraphicsState>());
+    GraphicsState* s = state();
+    s->screenWidth = screenWidth;
+    s->screenHeight = screenHeight;
+    s->backScreen = addImage(screenWidth, screenHeight, true, false);
+    if (s->backScreen < 0) {
+        setState(nullptr);
+        return false;
+    }
+    s->draw.target = s->backScreen;
+    return true;
+}
+
+void stopGraphics() {
+    setState(nullptr);
+}
+bool graphicsStarted() {
+    return state() != nullptr;
+}
+
+int backScreen() {
+    GraphicsState* s = state();
+    return s ? s->backScreen : -1;
+}
+
+void backScreenSize(int* width, int* height) {
+    GraphicsState* s = state();
+    if (width) *width = s ? s->screenWidth : 0;
+    if (height) *height = s ? s->screenHeight : 0;
+}
+
+namespace {
+
+// Copies decoded pixels into a store (replacing its storage when the size changed).
+void fillStore(PixelStore& store, DecodedImage&& decoded) {
+    if (store.width != decoded.width || store.height != decoded.height) {
+        store.pixels = std::move(decoded.pixels);
+        store.width = decoded.width;
+        store.height = decoded.height;
+        store.version++;
+    } else {
+        std::memcpy(store.pixels.data(), decoded.pixels.data(), decoded.pixels.size() * 4);
+    }
+}
+
+void copyRect(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch, int w, int h) {
+    for (int y = 0; y < h; ++y)
+        std::memcpy(dst + static_cast<size_t>(y) * dstPitch, src + static_cast<size_t>(y) * srcPitch,
+                    static_cast<size_t>(w) * 4);
+}
+
+// Copies the rectangle (x1, y1)-(x2, y2) of the draw target to (0, 0) of `dst`, clipped to both.
+bool copyFromTarget(int x1, int y1, int x2, int y2, Image* dst) {
+    Image* target = targetImage();
+    if (!target || !dst) return false;
+    Rect r = intersect(Rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)},
+                       Rect{0, 0, target->width(), target->height()});
+    int w = std::min(r.width(), dst->width()), h = std::min(r.height(), dst->height());
+    if (w <= 0 || h <= 0) return false;
+    const uint32_t* src = target->pixels() + static_cast<size_t>(r.y0) * target->pitch() + r.x0;
+    if (!dst->hasAlpha_) {
+        for (int y = 0; y < h; ++y) {
+            uint32_t* d = dst->pixels() + static_cast<size_t>(y) * dst->pitch();
+            const uint32_t* s = src + static_cast<size_t>(y) * target->pitch();
+            for (int x = 0; x < w; ++x) d[x] = s[x] | 0xFF000000u;
+        }
+    } else {
+        copyRect(dst->pixels(), dst->pitch(), src, target->pitch(), w, h);
+    }
+    return true;
+}
+
+// Pixels of the draw target's rectangle (x1, y1)-(x2, y2) clipped, for writing to a file.
+bool targetRect(int x1, int y1, int x2, int y2, Image** target, Rect* r) {
+    *target = targetImage();
+    if (!*target) return false;
+    *r = intersect(Rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)},
+                   Rect{0, 0, (*target)->width(), (*target)->height()});
+    return !r->empty();
+}
+
+}  // namespace
+
+int loadImageFromMemory(const void* data, std::size_t size) {
+    if (!state()) return -1;
+    DecodedImage decoded;
+    if (!decodeImage(data, size, MaxImageSide, decoded)) return -1;
+    int handle = addImage(decoded.width, decoded.height, false, true);
+    if (Image* image = findImage(handle)) fillStore(*image->store_, std::move(decoded));
+    return handle;
+}
+
+bool reloadImageFromMemory(int handle, const void* data, std::size_t size) {
+    Image* image = findImage(handle);
+    if (!image) return false;
+    DecodedImage decoded;
+    if (!decodeImage(data, size, MaxImageSide, decoded)) return false;
+    if (image->isWhole_) {
+        image->w_ = decoded.width;
+        image->h_ = decoded.height;
+        fillStore(*image->store_, std::move(decoded));
+        return true;
+    }
+    // A sub-image takes the new pixels within its own rectangle.
+    int w = std::min(image->width(), decoded.width), h = std::min(image->height(), decoded.height);
+    copyRect(image->pixels(), image->pitch(), decoded.pixels.data(), decoded.width, w, h);
+    return true;
+}
+
+int makeImage(int width, int height, bool withAlpha) {
+    return addImage(width, height, false, withAlpha);
+}
+int makeScreen(int width, int height, bool withAlpha) {
+    return addImage(width, height, true, withAlpha);
+}
+
+int makeSubImage(int parent, int x, int y, int width, int height) {
+    Image* p = findImage(parent);
+    if (!p || width <= 0 || height <= 0 || x < 0 || y < 0) return -1;
+    if (static_cast<long long>(x) + width > p->width() || static_cast<long long>(y) + height > p->height())
+        return -1;
+    auto sub = std::make_unique<Image>(p->store_, p->x_ + x, p->y_ + y, width, height, false, p->hasAlpha_);
+    return state()->images.add(std::move(sub));
+}
+
+bool imageSize(int handle, int* width, int* height) {
+    Image* image = findImage(handle);
+    if (width) *width = image ? image->width() : 0;
+    if (height) *height = image ? image->height() : 0;
+    return image != nullptr;
+}
+
+bool imageHasAlpha(int handle) {
+    Image* image = findImage(handle);
+    return image && image->hasAlpha_;
+}
+
+bool isScreen(int handle) {
+    Image* image = findImage(handle);
+    return image && image->isScreen_;
+}
+
+bool deleteImage(int handle) {
+    GraphicsState* s = state();
+    if (!s || handle == s->backScreen) return false;
+    if (!s->images.erase(handle)) return false;
+    if (s->draw.target == handle) s->draw.target = s->backScreen;
+    return true;
+}
+
+void deleteAllImages() {
+    GraphicsState* s = state();
+    if (!s) return;
+    int keep = s->backScreen;
+    s->images.eraseIf([keep](int handle, const Image&) { return handle != keep; });
+    s->draw.target = keep;
+}
+
+int imageCount() {
+    GraphicsState* s = state();
+    return s ? s->images.size() : 0;
+}
+
+bool copyScreenToImage(int x1, int y1, int x2, int y2, int image) {
+    return copyFromTarget(x1, y1, x2, y2, findImage(image));
+}
+
+uint32_t* imagePixels(int handle, int* pitchPixels) {
+    Image* image = findImage(handle);
+    if (pitchPixels) *pitchPixels = image ? image->pitch() : 0;
+    return image ? image->pixels() : nullptr;
+}
+
+int makeSoftImage(int width, int height) {
+    return addImage(width, height, false, true, true);
+}
+
+bool deleteSoftImage(int soft) {
+    GraphicsState* s = state();
+    return s && s->softImages.erase(soft);
+}
+
+static Image* findSoft(int soft) {
+    GraphicsState* s = state();
+    return s ? s->softImages.find(soft) : nullptr;
+}
+
+bool softImageSize(int soft, int* width, int* height) {
+    Image* image = findSoft(soft);
+    if (width) *width = image ? image->width() : 0;
+    if (height) *height = image ? image->height() : 0;
+    return image != nullptr;
+}
+
+bool copyScreenToSoftImage(int x1, int y1, int x2, int y2, int soft) {
+    return copyFromTarget(x1, y1, x2, y2, findSoft(soft));
+}
+
+int imageFromSoftImage(int soft) {
+    Image* src = findSoft(soft);
+    if (!src) return -1;
+    int handle = addImage(src->width(), src->height(), false, true);
+    Image* image = findImage(handle);
+    if (!image) return -1;
+    copyRect(image->pixels(), image->pitch(), src->pixels(), src->pitch(), src->width(), src->height());
+    return handle;
+}
+
+uint32_t* softImagePixels(int soft, int* pitchPixels) {
+    Image* image = findSoft(soft);
+    if (pitchPixels) *pitchPixels = image ? image->pitch() : 0;
+    return image ? image->pixels() : nullptr;
+}
+
+int softImageCount() {
+    GraphicsState* s = state();
+    return s ? s->softImages.size() : 0;
+}
+
+bool saveImagePng(int handle, const std::string& path) {
+    Image* image = findImage(handle);
+    return image &&
+           writePng(path, image->pixels(), image->width(), image->height(), image->pitch(), image->hasAlpha_);
+}
+
+bool saveImageJpeg(int handle, const std::string& path, int quality) {
+    Image* image = findImage(handle);
+    return image &&
+           writeJpeg(path, image->pixels(), image->width(), image->height(), image->pitch(), quality);
+}
+
+bool saveSoftImagePng(int soft, const std::string& path) {
+    Image* image = findSoft(soft);
+    return image && writePng(path, image->pixels(), image->width(), image->height(), image->pitch(), true);
+}
+
+bool saveSoftImageJpeg(int soft, const std::string& path, int quality) {
+    Image* image = findSoft(soft);
+    return image &&
+           writeJpeg(path, image->pixels(), image->width(), image->height(), image->pitch(), quality);
+}
+
+bool saveScreenPng(int x1, int y1, int x2, int y2, const std::string& path) {
+    Image* target;
+    Rect r;
+    if (!targetRect(x1, y1, x2, y2, &target, &r)) return false;
+    return writePng(path, target->pixels() + static_cast<size_t>(r.y0) * target->pitch() + r.x0, r.width(),
+                    r.height(), target->pitch(), target->hasAlpha_);
+}
+
+bool saveScreenJpeg(int x1, int y1, int x2, int y2, const std::string& path, int quality) {
+    Image* target;
+    Rect r;
+    if (!targetRect(x1, y1, x2, y2, &target, &r)) return false;
+    return writeJpeg(path, target->pixels() + static_cast<size_t>(r.y0) * target->pitch() + r.x0, r.width(),
+                     r.height(), target->pitch(), quality);
+}
+
+void presentBackScreen(bool smooth) {
+    Image* back = findImage(backScreen());
+    if (!back) return;
+    presentPixels(back->pixels(), back->width(), back->height(), back->pitch() * 4, smooth);
+}
+
+}  // namespace platform

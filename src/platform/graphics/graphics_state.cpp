@@ -1,0 +1,102 @@
+#include "platform/graphics/graphics_state.h"
+
+#include <algorithm>
+
+namespace platform::gfx {
+
+namespace {
+std::unique_ptr<GraphicsState> g_state;
+}
+
+HandleCounter& GraphicsState::counter() {
+    // One counter for every graphics handle kind, kept across restarts: no number comes back, and a
+    // handle of one kind never names an object of another.
+    static HandleCounter c(1);
+    return c;
+}
+
+GraphicsState* state() {
+    return g_state.get();
+}
+void setState(std::unique_ptr<GraphicsState> s) {
+    g_state = std::move(s);
+}
+
+Rect intersect(const Rect& a, const Rect& b) {
+    Rect r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+    if (r.empty()) return Rect{};
+    return r;
+}
+
+Image::Image(std::shared_ptr<PixelStore> store, int x, int y, int width, int height, bool isScreen,
+             bool hasAlpha)
+    : store_(std::move(store)),
+      x_(x),
+      y_(y),
+      w_(width),
+      h_(height),
+      isScreen_(isScreen),
+      hasAlpha_(hasAlpha),
+      isWhole_(false) {}
+
+Image::~Image() {
+    dropViews();
+}
+
+int Image::width() const {
+    return std::max(0, std::min(w_, store_->width - x_));
+}
+int Image::height() const {
+    return std::max(0, std::min(h_, store_->height - y_));
+}
+
+uint32_t* Image::pixels() const {
+    if (store_->pixels.empty()) return nullptr;
+    return store_->pixels.data() + static_cast<size_t>(y_) * store_->width + x_;
+}
+
+void Image::dropViews() {
+    if (viewAlpha_) pixman_image_unref(viewAlpha_);
+    if (viewOpaque_) pixman_image_unref(viewOpaque_);
+    viewAlpha_ = viewOpaque_ = nullptr;
+}
+
+pixman_image_t* Image::view(bool opaque) {
+    if (viewVersion_ != store_->version) {
+        dropViews();
+        viewVersion_ = store_->version;
+    }
+    pixman_image_t*& v = opaque ? viewOpaque_ : viewAlpha_;
+    if (!v) {
+        int w = width(), h = height();
+        if (w <= 0 || h <= 0) return nullptr;
+        v = pixman_image_create_bits(opaque ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, w, h, pixels(),
+                                     store_->width * 4);
+    }
+    return v;
+}
+
+Image* findImage(int handle) {
+    GraphicsState* s = state();
+    return s ? s->images.find(handle) : nullptr;
+}
+
+Image* targetImage() {
+    GraphicsState* s = state();
+    return s ? s->images.find(s->draw.target) : nullptr;
+}
+
+int addImage(int width, int height, bool isScreen, bool hasAlpha, bool soft) {
+    GraphicsState* s = state();
+    if (!s || width <= 0 || height <= 0 || width > MaxImageSide || height > MaxImageSide) return -1;
+    auto store = std::make_shared<PixelStore>();
+    store->pixels.assign(static_cast<size_t>(width) * height, hasAlpha ? 0u : 0xFF000000u);
+    store->width = width;
+    store->height = height;
+    store->version = 1;
+    auto image = std::make_unique<Image>(std::move(store), 0, 0, width, height, isScreen, hasAlpha);
+    image->isWhole_ = true;
+    return soft ? s->softImages.add(std::move(image)) : s->images.add(std::move(image));
+}
+
+}  // namespace platform::gfx

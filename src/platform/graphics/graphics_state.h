@@ -1,0 +1,105 @@
+#pragma once
+// Inner state of the compositor shared by its source files: the pixel stores, the handle tables and
+// the draw state. Not for use outside src/platform/graphics.
+#include <pixman.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/handle_table.h"
+
+namespace platform::gfx {
+
+constexpr int MaxImageSide = 16384;
+
+// Pixels shared by an image and its sub-images. `version` changes whenever the vector is replaced, so
+// that views made on the old storage are remade.
+struct PixelStore {
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    uint64_t version = 0;
+};
+
+// A rectangle with exclusive right and bottom edges.
+struct Rect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int width() const { return x1 - x0; }
+    int height() const { return y1 - y0; }
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+Rect intersect(const Rect& a, const Rect& b);
+
+// An image, screen or sub-image: a rectangle of a pixel store.
+class Image {
+  public:
+    Image(std::shared_ptr<PixelStore> store, int x, int y, int width, int height, bool isScreen,
+          bool hasAlpha);
+    ~Image();
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    // The part of the rectangle that the store still covers (a reload may have shrunk the store).
+    int width() const;
+    int height() const;
+    uint32_t* pixels() const;  // pixel (0, 0)
+    int pitch() const { return store_->width; }
+    // A pixman image over the pixels: with alpha, or with the alpha read as opaque.
+    pixman_image_t* view(bool opaque);
+
+    std::shared_ptr<PixelStore> store_;
+    int x_, y_, w_, h_;
+    bool isScreen_;
+    bool hasAlpha_;
+    bool isWhole_;  // covers its whole store (not a sub-image)
+
+  private:
+    void dropViews();
+    pixman_image_t* viewAlpha_ = nullptr;
+    pixman_image_t* viewOpaque_ = nullptr;
+    uint64_t viewVersion_ = 0;
+};
+
+struct MaskImage {
+    std::vector<uint8_t> levels;
+    int width = 0;
+    int height = 0;
+};
+
+struct DrawState {
+    int blendMode = 0;
+    int blendParam = 255;
+    int bright[3] = {255, 255, 255};
+    bool bilinear = false;
+    bool useMask = false;
+    int target = -1;
+};
+
+struct GraphicsState {
+    GraphicsState() : images(counter()), softImages(counter()), masks(counter()) {}
+    static HandleCounter& counter();
+
+    HandleTable<Image> images;
+    HandleTable<Image> softImages;
+    HandleTable<MaskImage> masks;
+    int backScreen = -1;
+    int screenWidth = 0;
+    int screenHeight = 0;
+    DrawState draw;
+    std::vector<uint8_t> maskPlane;  // screenWidth x screenHeight, empty when none
+    bool maskPlaneExists = false;
+    std::vector<uint32_t> scratch;  // sampled source pixels of transformed draws
+};
+
+// The running compositor, or null before start-up and after shutdown.
+GraphicsState* state();
+void setState(std::unique_ptr<GraphicsState> s);
+
+Image* findImage(int handle);
+// The current draw target (null when stale or not started).
+Image* targetImage();
+// Makes an image over a new store; -1 on a bad size.
+int addImage(int width, int height, bool isScreen, bool hasAlpha, bool soft = false);
+
+}  // namespace platform::gfx

@@ -1,0 +1,316 @@
+#include "platform/graphics/image_codec.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <SDL.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+
+namespace platform::gfx {
+
+namespace {
+
+uint32_t premultiply(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+    if (a == 255) return 0xFF000000u | (r << 16) | (g << 8) | b;
+    auto mul = [a](uint32_t c) {
+        uint32_t t = c * a + 128;
+        return ((t >> 8) + t) >> 8;
+    };
+    return (a << 24) | (mul(r) << 16) | (mul(g) << 8) | mul(b);
+}
+
+// Straight (not premultiplied) colour of a premultiplied pixel.
+void unpremultiply(uint32_t p, uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a) {
+    uint32_t al = p >> 24;
+    uint32_t cr = (p >> 16) & 255, cg = (p >> 8) & 255, cb = p & 255;
+    if (al != 255 && al != 0) {
+        cr = std::min<uint32_t>(255, (cr * 255 + al / 2) / al);
+        cg = std::min<uint32_t>(255, (cg * 255 + al / 2) / al);
+        cb = std::min<uint32_t>(255, (cb * 255 + al / 2) / al);
+    }
+    *r = static_cast<uint8_t>(cr);
+    *g = static_cast<uint8_t>(cg);
+    *b = static_cast<uint8_t>(cb);
+    *a = static_cast<uint8_t>(al);
+}
+
+bool sizeOk(long w, long h, int maxSide) {
+    return w > 0 && h > 0 && w <= maxSide && h <= maxSide;
+}
+
+bool decodePng(const void* data, std::size_t size, int maxSide, DecodedImage& out) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data, size)) return false;
+    if (!sizeOk(image.width, image.height, maxSide)) {
+        png_image_free(&image);
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+    for (size_t i = 0; i < out.pixels.size(); ++i) {
+        const uint8_t* p = &rgba[i * 4];
+        out.pixels[i] = premultiply(p[3], p[0], p[1], p[2]);
+    }
+    return true;
+}
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+void jpegFail(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+// Messages are not printed; warnings are counted, since a damaged file only warns.
+void jpegQuiet(j_common_ptr info, int level) {
+    if (level < 0) info->err->num_warnings++;
+}
+
+// Kept out of the function that calls setjmp, so no object with a destructor lives across longjmp.
+bool decodeJpegInto(jpeg_decompress_struct* info, JpegError* err, const void* data, std::size_t size,
+                    int maxSide, DecodedImage& out, std::vector<uint8_t>& row) {
+    if (setjmp(err->jump)) return false;
+    jpeg_create_decompress(info);
+    jpeg_mem_src(info, static_cast<const unsigned char*>(data), static_cast<unsigned long>(size));
+    if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) return false;
+    if (!sizeOk(info->image_width, info->image_height, maxSide)) return false;
+    info->out_color_space = JCS_RGB;
+    jpeg_start_decompress(info);
+    if (info->output_components != 3) return false;
+    out.width = static_cast<int>(info->output_width);
+    out.height = static_cast<int>(info->output_height);
+    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+    row.resize(static_cast<size_t>(out.width) * 3);
+    while (info->output_scanline < info->output_height) {
+        unsigned y = info->output_scanline;
+        JSAMPROW rows[1] = {row.data()};
+        if (jpeg_read_scanlines(info, rows, 1) != 1) return false;
+        uint32_t* dst = &out.pixels[static_cast<size_t>(y) * out.width];
+        for (int x = 0; x < out.width; ++x)
+            dst[x] = premultiply(255, row[x * 3], row[x * 3 + 1], row[x * 3 + 2]);
+    }
+    // A file cut short ends in fake end-of-image data; libjpeg warns about it. Count it as broken.
+    if (err->mgr.num_warnings > 0) return false;
+    jpeg_finish_decompress(info);
+    return true;
+}
+
+bool decodeJpeg(const void* data, std::size_t size, int maxSide, DecodedImage& out) {
+    jpeg_decompress_struct info;
+    JpegError err;
+    std::memset(&info, 0, sizeof info);
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegFail;
+    err.mgr.emit_message = jpegQuiet;
+    std::vector<uint8_t> row;
+    bool ok = decodeJpegInto(&info, &err, data, size, maxSide, out, row);
+    jpeg_destroy_decompress(&info);
+    return ok;
+}
+
+struct TiffSource {
+    const uint8_t* data;
+    toff_t size;
+    toff_t pos;
+};
+
+tsize_t tiffRead(thandle_t h, tdata_t buf, tsize_t n) {
+    auto* s = static_cast<TiffSource*>(h);
+    if (n < 0) return 0;
+    toff_t left = s->pos < s->size ? s->size - s->pos : 0;
+    toff_t take = std::min<toff_t>(left, static_cast<toff_t>(n));
+    std::memcpy(buf, s->data + s->pos, take);
+    s->pos += take;
+    return static_cast<tsize_t>(take);
+}
+tsize_t tiffWrite(thandle_t, tdata_t, tsize_t) {
+    return 0;
+}
+toff_t tiffSeek(thandle_t h, toff_t off, int whence) {
+    auto* s = static_cast<TiffSource*>(h);
+    toff_t base = whence == SEEK_CUR ? s->pos : whence == SEEK_END ? s->size : 0;
+    s->pos = base + off;
+    return s->pos;
+}
+int tiffClose(thandle_t) {
+    return 0;
+}
+toff_t tiffSize(thandle_t h) {
+    return static_cast<TiffSource*>(h)->size;
+}
+int tiffMap(thandle_t, tdata_t*, toff_t*) {
+    return 0;
+}
+void tiffUnmap(thandle_t, tdata_t, toff_t) {}
+
+bool decodeTiff(const void* data, std::size_t size, int maxSide, DecodedImage& out) {
+    static bool quiet = [] {
+        TIFFSetErrorHandler(nullptr);
+        TIFFSetWarningHandler(nullptr);
+        return true;
+    }();
+    (void)quiet;
+    TiffSource src{static_cast<const uint8_t*>(data), static_cast<toff_t>(size), 0};
+    TIFF* tif = TIFFClientOpen("memory", "rm", &src, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize,
+                               tiffMap, tiffUnmap);
+    if (!tif) return false;
+    uint32_t w = 0, h = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+    bool ok = sizeOk(w, h, maxSide);
+    std::vector<uint32_t> raster;
+    if (ok) {
+        raster.resize(static_cast<size_t>(w) * h);
+        // The RGBA reader gives A, B, G, R bytes from high to low with the alpha already associated.
+        ok = TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0) == 1;
+    }
+    TIFFClose(tif);
+    if (!ok) return false;
+    out.width = static_cast<int>(w);
+    out.height = static_cast<int>(h);
+    out.pixels.resize(raster.size());
+    for (size_t i = 0; i < raster.size(); ++i) {
+        uint32_t p = raster[i];
+        uint32_t a = TIFFGetA(p), r = TIFFGetR(p), g = TIFFGetG(p), b = TIFFGetB(p);
+        out.pixels[i] = (a << 24) | (std::min(r, a) << 16) | (std::min(g, a) << 8) | std::min(b, a);
+    }
+    return true;
+}
+
+bool decodeBmp(const void* data, std::size_t size, int maxSide, DecodedImage& out) {
+    if (size > static_cast<std::size_t>(INT32_MAX)) return false;
+    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+    if (!rw) return false;
+    SDL_Surface* surface = SDL_LoadBMP_RW(rw, 1);
+    if (!surface) return false;
+    bool ok = sizeOk(surface->w, surface->h, maxSide);
+    SDL_Surface* argb = ok ? SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+    SDL_FreeSurface(surface);
+    if (!argb) return false;
+    out.width = argb->w;
+    out.height = argb->h;
+    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+    SDL_LockSurface(argb);
+    for (int y = 0; y < out.height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
+                                                            static_cast<size_t>(y) * argb->pitch);
+        for (int x = 0; x < out.width; ++x) {
+            uint32_t p = row[x];
+            out.pixels[static_cast<size_t>(y) * out.width + x] =
+                premultiply(p >> 24, (p >> 16) & 255, (p >> 8) & 255, p & 255);
+        }
+    }
+    SDL_UnlockSurface(argb);
+    SDL_FreeSurface(argb);
+    return true;
+}
+
+}  // namespace
+
+bool decodeImage(const void* data, std::size_t size, int maxSide, DecodedImage& out) {
+    out = DecodedImage{};
+    if (!data || size < 4) return false;
+    const auto* b = static_cast<const uint8_t*>(data);
+    bool ok = false;
+    if (size >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0) {
+        ok = decodePng(data, size, maxSide, out);
+    } else if (b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) {
+        ok = decodeJpeg(data, size, maxSide, out);
+    } else if ((b[0] == 'I' && b[1] == 'I' && b[2] == 42 && b[3] == 0) ||
+               (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && b[3] == 42)) {
+        ok = decodeTiff(data, size, maxSide, out);
+    } else if (b[0] == 'B' && b[1] == 'M') {
+        ok = decodeBmp(data, size, maxSide, out);
+    }
+    if (!ok) out = DecodedImage{};
+    return ok;
+}
+
+bool writePng(const std::string& path, const uint32_t* pixels, int width, int height, int pitch,
+              bool withAlpha) {
+    if (!pixels || width <= 0 || height <= 0) return false;
+    int channels = withAlpha ? 4 : 3;
+    std::vector<uint8_t> bytes(static_cast<size_t>(width) * height * channels);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint8_t* o = &bytes[(static_cast<size_t>(y) * width + x) * channels];
+            uint8_t a;
+            unpremultiply(pixels[static_cast<size_t>(y) * pitch + x], &o[0], &o[1], &o[2], &a);
+            if (withAlpha) o[3] = a;
+        }
+    }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = withAlpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    bool ok = png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
+
+namespace {
+bool writeJpegInto(jpeg_compress_struct* info, JpegError* err, std::FILE* file, const uint8_t* rgb, int width,
+                   int height, int quality) {
+    if (setjmp(err->jump)) return false;
+    jpeg_create_compress(info);
+    jpeg_stdio_dest(info, file);
+    info->image_width = static_cast<JDIMENSION>(width);
+    info->image_height = static_cast<JDIMENSION>(height);
+    info->input_components = 3;
+    info->in_color_space = JCS_RGB;
+    jpeg_set_defaults(info);
+    jpeg_set_quality(info, quality, TRUE);
+    jpeg_start_compress(info, TRUE);
+    while (info->next_scanline < info->image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb + static_cast<size_t>(info->next_scanline) * width * 3);
+        jpeg_write_scanlines(info, &row, 1);
+    }
+    jpeg_finish_compress(info);
+    return true;
+}
+}  // namespace
+
+bool writeJpeg(const std::string& path, const uint32_t* pixels, int width, int height, int pitch,
+               int quality) {
+    if (!pixels || width <= 0 || height <= 0) return false;
+    quality = std::clamp(quality, 1, 100);
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint8_t* o = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+            uint8_t a;
+            unpremultiply(pixels[static_cast<size_t>(y) * pitch + x], &o[0], &o[1], &o[2], &a);
+        }
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    jpeg_compress_struct info;
+    JpegError err;
+    std::memset(&info, 0, sizeof info);
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegFail;
+    err.mgr.emit_message = jpegQuiet;
+    bool ok = writeJpegInto(&info, &err, file, rgb.data(), width, height, quality);
+    jpeg_destroy_compress(&info);
+    ok = (std::fclose(file) == 0) && ok;
+    if (!ok) std::remove(path.c_str());
+    return ok;
+}
+
+}  // namespace platform::gfx

@@ -1,0 +1,27 @@
+#pragma once
+// Reading PNG, JPEG, TIFF and BMP files from memory into premultiplied ARGB32 pixels, and writing
+// pixels as PNG and JPEG files.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform::gfx {
+
+struct DecodedImage {
+    std::vector<uint32_t> pixels;  // premultiplied ARGB32, width * height
+    int width = 0;
+    int height = 0;
+};
+
+// False for anything that is not a complete image of a known kind within maxSide on each side.
+bool decodeImage(const void* data, std::size_t size, int maxSide, DecodedImage& out);
+
+// `pixels` is premultiplied ARGB32 with a row pitch in pixels. With withAlpha false the alpha is not
+// written.
+bool writePng(const std::string& path, const uint32_t* pixels, int width, int height, int pitch,
+              bool withAlpha);
+bool writeJpeg(const std::string& path, const uint32_t* pixels, int width, int height, int pitch,
+               int quality);
+
+}  // namespace platform::gfx
