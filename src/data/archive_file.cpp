@@ -13,10 +13,14 @@
 
 namespace {
 
-uint64_t getU16(const uint8_t* p) { return uint64_t{p[0]} | uint64_t{p[1]} << 8; }
+uint64_t getU16(const uint8_t* p) {
+    return uint64_t{p[0]} | uint64_t{p[1]} << 8;
+}
 
 // a + b <= limit, without overflow.
-bool fits(uint64_t a, uint64_t b, uint64_t limit) { return a <= limit && b <= limit - a; }
+bool fits(uint64_t a, uint64_t b, uint64_t limit) {
+    return a <= limit && b <= limit - a;
+}
 
 // Most bytes one LZ stream byte can stand for: a four-byte reference copies at most 8,195 bytes.
 constexpr uint64_t LzMaxExpansion = 2049;
@@ -97,7 +101,8 @@ bool ArchiveFile::loadTable(const uint8_t* headerBytes) {
         if (!readFile(header_.tableOffset, stored.data(), stored.size())) return false;
         if (scrambled_) xorArchiveBytes(stored.data(), stored.size(), 0, key_);
         const int64_t lzSize = huffmanDecode(stored.data(), stored.size(), nullptr, 0);
-        if (lzSize < static_cast<int64_t>(LzHeaderSize) || static_cast<uint64_t>(lzSize) / 8 > stored.size()) {
+        if (lzSize < static_cast<int64_t>(LzHeaderSize) ||
+            static_cast<uint64_t>(lzSize) / 8 > stored.size()) {
             return false;
         }
         std::vector<uint8_t> lz(static_cast<size_t>(lzSize));
@@ -128,7 +133,8 @@ bool ArchiveFile::validateFileData(const ArchiveFileEntry& e) const {
         layerInput = e.lzSize;
     }
     if (e.hasHuffman()) {
-        const uint64_t huffmanOutput = huffmanSpanIsPartial(span, layerInput) ? uint64_t{span} * 2048 : layerInput;
+        const uint64_t huffmanOutput =
+            huffmanSpanIsPartial(span, layerInput) ? uint64_t{span} * 2048 : layerInput;
         // Every decoded byte takes at least one coded bit.
         if (e.huffmanSize == 0 || huffmanOutput / 8 > e.huffmanSize) return false;
     }
@@ -157,7 +163,8 @@ bool ArchiveFile::validateTree() {
     while (!pending.empty()) {
         const Pending p = pending.back();
         pending.pop_back();
-        if (!seen.insert(p.folder).second) return false;  // a folder reached twice: a cycle or a shared folder
+        if (!seen.insert(p.folder).second)
+            return false;  // a folder reached twice: a cycle or a shared folder
         if (!fits(header_.folderTableOffset, p.folder, size) ||
             !fits(header_.folderTableOffset + p.folder, ArchiveFolderEntrySize, size)) {
             return false;
@@ -167,7 +174,8 @@ bool ArchiveFile::validateTree() {
         if (p.ownEntry != ArchiveNone && folder.ownEntryOffset != p.ownEntry) return false;
         if (folder.fileCount > size / ArchiveFileEntrySize) return false;
         if (!fits(header_.fileTableOffset, folder.firstEntryOffset, size) ||
-            !fits(header_.fileTableOffset + folder.firstEntryOffset, folder.fileCount * ArchiveFileEntrySize, size)) {
+            !fits(header_.fileTableOffset + folder.firstEntryOffset, folder.fileCount * ArchiveFileEntrySize,
+                  size)) {
             return false;
         }
         for (uint64_t i = 0; i < folder.fileCount; ++i) {
@@ -222,14 +230,16 @@ size_t paddedNameLength(const uint8_t* p, size_t bytes, size_t unit) {
 std::string_view ArchiveFile::nameSearchForm(uint64_t nameOffset) const {
     const uint8_t* p = table_.data() + nameOffset;
     const size_t bytes = static_cast<size_t>(getU16(p)) * 4;
-    return {reinterpret_cast<const char*>(p + 4), paddedNameLength(p + 4, bytes, archiveCodeUnitSize(codePage_))};
+    return {reinterpret_cast<const char*>(p + 4),
+            paddedNameLength(p + 4, bytes, archiveCodeUnitSize(codePage_))};
 }
 
 std::string_view ArchiveFile::nameStored(uint64_t nameOffset) const {
     const uint8_t* p = table_.data() + nameOffset;
     const size_t bytes = static_cast<size_t>(getU16(p)) * 4;
     const uint8_t* stored = p + 4 + bytes;
-    return {reinterpret_cast<const char*>(stored), paddedNameLength(stored, bytes, archiveCodeUnitSize(codePage_))};
+    return {reinterpret_cast<const char*>(stored),
+            paddedNameLength(stored, bytes, archiveCodeUnitSize(codePage_))};
 }
 
 bool ArchiveFile::splitPath(std::string_view innerPath, std::vector<std::string>& components) const {

@@ -21,7 +21,7 @@ struct ArchiveEntryRef {
 };
 
 class ArchiveFile {
-public:
+  public:
     // Opens the archive at the disk path. keyText null or empty-and-unset uses the default key text;
     // at most 63 bytes of it are used. With inMemory the file is read whole and closed. Null when the
     // file is missing, not a regular file, not a version-8 archive, damaged or cannot be read.
@@ -64,7 +64,7 @@ public:
     // True when readStored gives bytes that still need unscrambling.
     bool storedBytesScrambled() const { return scrambled_ && !inMemory_; }
 
-private:
+  private:
     ArchiveFile() = default;
     bool loadTable(const uint8_t* headerBytes);
     bool readFile(uint64_t offset, uint8_t* buffer, size_t count) const;

@@ -82,7 +82,8 @@ bool ArchiveFind::next(ArchiveFindResult& out) {
     while (candidate_ < total) {
         const uint64_t index = candidate_++;
         if (index < folder.fileCount) {
-            const ArchiveFileEntry e = archive_->fileEntry(folder.firstEntryOffset + index * ArchiveFileEntrySize);
+            const ArchiveFileEntry e =
+                archive_->fileEntry(folder.firstEntryOffset + index * ArchiveFileEntrySize);
             if (!matchArchivePattern(pattern_, archive_->nameSearchForm(e.nameOffset), codePage)) continue;
             out = {};
             archiveTextToUtf8(archive_->nameStored(e.nameOffset), codePage, out.name);

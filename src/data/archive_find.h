@@ -20,7 +20,7 @@ struct ArchiveFindResult {
 bool matchArchivePattern(std::string_view pattern, std::string_view name, int codePage);
 
 class ArchiveFind {
-public:
+  public:
     // Starts a search: the pattern's folder part names the folder (a missing folder fails) and its last
     // component is matched against the folder's entries, then "." and, below the root, "..". Null when
     // nothing matches; otherwise the first match is in `first`.
@@ -29,7 +29,7 @@ public:
     // The next match; false when no candidate is left.
     bool next(ArchiveFindResult& out);
 
-private:
+  private:
     ArchiveFind() = default;
     const ArchiveFile* archive_ = nullptr;
     uint64_t folder_ = 0;

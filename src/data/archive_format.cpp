@@ -19,17 +19,28 @@ void put(uint8_t* p, int bytes, uint64_t v) {
 
 const char* iconvName(int codePage) {
     switch (codePage) {
-        case 932: return "CP932";
-        case 936: return "CP936";
-        case 949: return "CP949";
-        case 950: return "CP950";
-        case 1200: return "UTF-16LE";
-        case 1201: return "UTF-16BE";
-        case 1252: return "CP1252";
-        case 32764: return "ISO-8859-15";
-        case 32766: return "UTF-32LE";
-        case 32767: return "UTF-32BE";
-        default: return "UTF-8";
+        case 932:
+            return "CP932";
+        case 936:
+            return "CP936";
+        case 949:
+            return "CP949";
+        case 950:
+            return "CP950";
+        case 1200:
+            return "UTF-16LE";
+        case 1201:
+            return "UTF-16BE";
+        case 1252:
+            return "CP1252";
+        case 32764:
+            return "ISO-8859-15";
+        case 32766:
+            return "UTF-32LE";
+        case 32767:
+            return "UTF-32BE";
+        default:
+            return "UTF-8";
     }
 }
 
@@ -52,8 +63,8 @@ bool convert(std::string_view in, const char* from, const char* to, std::string&
 }
 
 uint32_t crc32Of(std::string_view bytes) {
-    return static_cast<uint32_t>(
-        crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+    return static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.data()),
+                                       static_cast<uInt>(bytes.size())));
 }
 
 }  // namespace
@@ -155,28 +166,36 @@ int normaliseArchiveCodePage(uint32_t headerCodePage) {
         case 32764:
         case 32766:
         case 32767:
-        case 65001: return static_cast<int>(headerCodePage);
-        default: return DefaultArchiveCodePage;
+        case 65001:
+            return static_cast<int>(headerCodePage);
+        default:
+            return DefaultArchiveCodePage;
     }
 }
 
 bool isArchiveDoubleByteLead(int codePage, uint8_t b) {
     switch (codePage) {
-        case 932: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        case 932:
+            return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
         case 936:
         case 949:
-        case 950: return b >= 0x81 && b <= 0xFE;
-        default: return false;
+        case 950:
+            return b >= 0x81 && b <= 0xFE;
+        default:
+            return false;
     }
 }
 
 size_t archiveCodeUnitSize(int codePage) {
     switch (codePage) {
         case 1200:
-        case 1201: return 2;
+        case 1201:
+            return 2;
         case 32766:
-        case 32767: return 4;
-        default: return 1;
+        case 32767:
+            return 4;
+        default:
+            return 1;
     }
 }
 
@@ -228,8 +247,8 @@ ArchiveKey deriveArchiveKey(std::string_view keyText) {
     for (size_t i = 0; i < text.size(); ++i) (i % 2 == 0 ? even : odd).push_back(text[i]);
     const uint32_t a = crc32Of(even);
     const uint32_t b = crc32Of(odd);
-    return {static_cast<uint8_t>(a), static_cast<uint8_t>(a >> 8), static_cast<uint8_t>(a >> 16),
-            static_cast<uint8_t>(a >> 24), static_cast<uint8_t>(b), static_cast<uint8_t>(b >> 8),
+    return {static_cast<uint8_t>(a),       static_cast<uint8_t>(a >> 8), static_cast<uint8_t>(a >> 16),
+            static_cast<uint8_t>(a >> 24), static_cast<uint8_t>(b),      static_cast<uint8_t>(b >> 8),
             static_cast<uint8_t>(b >> 16)};
 }
 
@@ -248,9 +267,9 @@ std::string builtInArchiveKeyText(int kind) {
         0x6F, 0x46, 0x69, 0x24, 0x77, 0x59, 0x32, 0x62, 0x4E, 0x5E, 0x68, 0x30, 0x52, 0x6B, 0x3D,
     };
     static constexpr uint8_t kind11[40] = {
-        0x6D, 0x37, 0x48, 0x23, 0x71, 0x53, 0x2B, 0x7E, 0x56, 0x61, 0x34, 0x4C, 0x3F, 0x67, 0x50, 0x5B, 0x31, 0x75,
-        0x43, 0x40, 0x78, 0x5A, 0x39, 0x64, 0x26, 0x4A, 0x73, 0x55, 0x35, 0x7C, 0x47, 0x6A, 0x2A, 0x44, 0x70, 0x36,
-        0x58, 0x25, 0x66, 0x4F,
+        0x6D, 0x37, 0x48, 0x23, 0x71, 0x53, 0x2B, 0x7E, 0x56, 0x61, 0x34, 0x4C, 0x3F, 0x67,
+        0x50, 0x5B, 0x31, 0x75, 0x43, 0x40, 0x78, 0x5A, 0x39, 0x64, 0x26, 0x4A, 0x73, 0x55,
+        0x35, 0x7C, 0x47, 0x6A, 0x2A, 0x44, 0x70, 0x36, 0x58, 0x25, 0x66, 0x4F,
     };
     if (kind == 10) return std::string(reinterpret_cast<const char*>(kind10), sizeof(kind10));
     if (kind == 11) return std::string(reinterpret_cast<const char*>(kind11), sizeof(kind11));

@@ -97,7 +97,9 @@ std::string archiveSearchForm(std::string_view text, int codePage);
 // 16-bit sum of the bytes of a search form.
 uint16_t archiveNameCheckSum(std::string_view searchForm);
 // Units (of 4 bytes) a name record gives a name of `length` bytes: room for at least one zero byte.
-inline uint64_t archiveNameUnits(size_t length) { return length / 4 + 1; }
+inline uint64_t archiveNameUnits(size_t length) {
+    return length / 4 + 1;
+}
 
 // ---- Keys and scrambling ------------------------------------------------------------------------
 

@@ -33,15 +33,16 @@ bool decodeHuffmanLayer(const uint8_t* stored, size_t storedSize, uint64_t huffm
 
 }  // namespace
 
-bool decodeArchiveEntryData(const ArchiveFileEntry& e, uint8_t spanKb, const uint8_t* stored, size_t storedSize,
-                            uint8_t* out) {
+bool decodeArchiveEntryData(const ArchiveFileEntry& e, uint8_t spanKb, const uint8_t* stored,
+                            size_t storedSize, uint8_t* out) {
     const uint64_t size = e.dataSize;
     if (e.hasLz() && !e.hasHuffman()) {
         return e.lzSize <= storedSize && lzDecode(stored, e.lzSize, out, size) == static_cast<int64_t>(size);
     }
     if (!e.hasLz()) return decodeHuffmanLayer(stored, storedSize, e.huffmanSize, spanKb, size, out);
     std::unique_ptr<uint8_t[]> work = allocate(e.lzSize);
-    if (!work || !decodeHuffmanLayer(stored, storedSize, e.huffmanSize, spanKb, e.lzSize, work.get())) return false;
+    if (!work || !decodeHuffmanLayer(stored, storedSize, e.huffmanSize, spanKb, e.lzSize, work.get()))
+        return false;
     return lzDecode(work.get(), e.lzSize, out, size) == static_cast<int64_t>(size);
 }
 
@@ -67,7 +68,8 @@ bool ArchiveStream::decode() {
     if (!stored || !decoded_) return false;
     if (!archive_->readStored(entry_.dataOffset, stored.get(), run)) return false;
     if (unscramble_) xorArchiveBytes(stored.get(), run, entry_.dataSize, key_);
-    return decodeArchiveEntryData(entry_, archive_->header().huffmanSpanKb, stored.get(), run, decoded_.get());
+    return decodeArchiveEntryData(entry_, archive_->header().huffmanSpanKb, stored.get(), run,
+                                  decoded_.get());
 }
 
 size_t ArchiveStream::read(void* buffer, size_t count) {
@@ -90,10 +92,17 @@ size_t ArchiveStream::read(void* buffer, size_t count) {
 int ArchiveStream::seek(int64_t offset, int origin) {
     int64_t base = 0;
     switch (origin) {
-        case 0: base = 0; break;
-        case 1: base = static_cast<int64_t>(position_); break;
-        case 2: base = static_cast<int64_t>(entry_.dataSize); break;
-        default: return -1;
+        case 0:
+            base = 0;
+            break;
+        case 1:
+            base = static_cast<int64_t>(position_);
+            break;
+        case 2:
+            base = static_cast<int64_t>(entry_.dataSize);
+            break;
+        default:
+            return -1;
     }
     int64_t target = 0;
     if (__builtin_add_overflow(base, offset, &target)) target = offset < 0 ? 0 : INT64_MAX;

@@ -10,7 +10,7 @@
 #include "data/archive_file.h"
 
 class ArchiveStream {
-public:
+  public:
     // Opens the file entry at the path inside the archive (UTF-8); null when there is no such file or
     // its data is damaged or cannot be read. The archive must outlive the stream.
     static std::unique_ptr<ArchiveStream> open(const ArchiveFile& archive, std::string_view innerPath);
@@ -25,7 +25,7 @@ public:
     bool atEnd() const { return endFlag_; }
     uint64_t size() const { return entry_.dataSize; }
 
-private:
+  private:
     ArchiveStream() = default;
     bool decode();
 
@@ -40,5 +40,5 @@ private:
 
 // Decodes an entry's stored run (already unscrambled) into `out` of entry.dataSize bytes: LZ, Huffman
 // (whole or over its first and last span KB, the middle stored as is) or both. False when damaged.
-bool decodeArchiveEntryData(const ArchiveFileEntry& entry, uint8_t spanKb, const uint8_t* stored, size_t storedSize,
-                            uint8_t* out);
+bool decodeArchiveEntryData(const ArchiveFileEntry& entry, uint8_t spanKb, const uint8_t* stored,
+                            size_t storedSize, uint8_t* out);

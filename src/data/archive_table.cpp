@@ -60,7 +60,9 @@ void OpenArchiveTable::dropUse(int index) {
     if (archiveAt(index) != nullptr) --slots_[index].uses;
 }
 
-int OpenArchiveTable::useCount(int index) const { return archiveAt(index) ? slots_[index].uses : 0; }
+int OpenArchiveTable::useCount(int index) const {
+    return archiveAt(index) ? slots_[index].uses : 0;
+}
 
 int OpenArchiveTable::closeUnusedArchives(bool all) {
     int seen = 0;

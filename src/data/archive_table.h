@@ -11,7 +11,7 @@
 #include "data/archive_file.h"
 
 class OpenArchiveTable {
-public:
+  public:
     static constexpr int DefaultCapacity = 4096;
     explicit OpenArchiveTable(int capacity = DefaultCapacity);
 
@@ -19,7 +19,8 @@ public:
     // into memory with inMemory), with the key text (null: the default key text). The cached index is
     // tried first. Takes one use; -1 when the archive cannot be opened or every slot is in use even
     // after unused archives are closed. Call under lock().
-    int findOrOpenArchive(const std::string& path, int cachedIndex, const char* keyText, bool inMemory = false);
+    int findOrOpenArchive(const std::string& path, int cachedIndex, const char* keyText,
+                          bool inMemory = false);
     // The archive in a used slot, null otherwise.
     ArchiveFile* archiveAt(int index) const;
     // Drops one use (the archive stays open until closeUnusedArchives).
@@ -38,7 +39,7 @@ public:
 
     std::mutex& lock() { return lock_; }
 
-private:
+  private:
     struct Slot {
         int uses = 0;
         std::unique_ptr<ArchiveFile> archive;

@@ -25,14 +25,14 @@ uint32_t readLe(const uint8_t* p, int bytes) {
 
 // The runtime library's generator: state * 214013 + 2531011, output bits 16 to 30.
 class RuntimeRandom {
-public:
+  public:
     explicit RuntimeRandom(uint32_t seed) : state_(seed) {}
     int next() {
         state_ = state_ * 214013u + 2531011u;
         return static_cast<int>((state_ >> 16) & 0x7FFF);
     }
 
-private:
+  private:
     uint32_t state_;
 };
 
@@ -55,10 +55,14 @@ int probeArchiveVersion(const std::string& path) {
     if (readLe(header, 2) != 0x5844) return ArchiveKindNotArchive;
     if (readLe(header + 2, 2) != 8) return ArchiveKindOtherFormat;
     switch (readLe(header + 44, 4) >> 16) {
-        case 0: return ArchiveKindProgram0;
-        case 300: return ArchiveKindProgram300;
-        case 314: return ArchiveKindProgram314;
-        default: return ArchiveKindUnknownProgram;
+        case 0:
+            return ArchiveKindProgram0;
+        case 300:
+            return ArchiveKindProgram300;
+        case 314:
+            return ArchiveKindProgram314;
+        default:
+            return ArchiveKindUnknownProgram;
     }
 }
 
@@ -76,7 +80,8 @@ std::vector<uint8_t> encodeArchiveInfoFile(const std::string& keyText, int exten
     const size_t length = keyText.size() < L::MaxKeyLength ? keyText.size() : L::MaxKeyLength;
     uint8_t* block = file.data() + L::BlockOffset;
     block[L::KeyLength] = static_cast<uint8_t>(length);
-    for (size_t i = 0; i < length; ++i) block[L::KeyFirst + i * L::KeySpacing] = static_cast<uint8_t>(keyText[i]);
+    for (size_t i = 0; i < length; ++i)
+        block[L::KeyFirst + i * L::KeySpacing] = static_cast<uint8_t>(keyText[i]);
     block[L::ExtensionIndex] = static_cast<uint8_t>(extensionIndex);
     block[L::Check] = L::CheckValue;
     scrambleArchiveInfoBlock(block, L::BlockLength, seed);
@@ -121,7 +126,8 @@ std::string findGameDataLocation(int mode, const std::string& exeFolder, const s
     const int extensionIndex = block[L::ExtensionIndex];
     if (length > L::MaxKeyLength || extensionIndex > 7) return {};
     std::string key;
-    for (size_t i = 0; i < length; ++i) key.push_back(static_cast<char>(block[L::KeyFirst + i * L::KeySpacing]));
+    for (size_t i = 0; i < length; ++i)
+        key.push_back(static_cast<char>(block[L::KeyFirst + i * L::KeySpacing]));
     archiveExtension = ArchiveInfoExtensions[extensionIndex];
     return key;
 }

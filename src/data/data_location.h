@@ -8,13 +8,13 @@
 
 // Kinds that probeArchiveVersion gives.
 enum ArchiveKind : int {
-    ArchiveKindDataMissing = -1,   // neither the archive file nor the folder without its extension
-    ArchiveKindUnpackedFolder = 0,  // no archive file, but the folder without its extension exists
-    ArchiveKindNotArchive = -2,     // the file does not start with the archive magic
-    ArchiveKindOtherFormat = 9,     // a packed archive of another format version
-    ArchiveKindProgram0 = 10,       // format 8, program archive version 0
-    ArchiveKindProgram300 = 11,     // program archive version 300
-    ArchiveKindProgram314 = 12,     // program archive version 314
+    ArchiveKindDataMissing = -1,     // neither the archive file nor the folder without its extension
+    ArchiveKindUnpackedFolder = 0,   // no archive file, but the folder without its extension exists
+    ArchiveKindNotArchive = -2,      // the file does not start with the archive magic
+    ArchiveKindOtherFormat = 9,      // a packed archive of another format version
+    ArchiveKindProgram0 = 10,        // format 8, program archive version 0
+    ArchiveKindProgram300 = 11,      // program archive version 300
+    ArchiveKindProgram314 = 12,      // program archive version 314
     ArchiveKindUnknownProgram = -3,  // any other program archive version
 };
 
@@ -27,8 +27,8 @@ int probeArchiveVersion(const std::string& path);
 // holds the key text's length, its characters at a fixed spacing, the index of the archive extension
 // and a check byte.
 inline constexpr const char* ArchiveInfoBaseNames[5] = {"Game", "List", "Data2", "GameFile", "BasicData2"};
-inline constexpr const char* ArchiveInfoExtensions[8] = {".zelk",     ".data", ".pak", ".bin",
-                                                         ".assets",   ".content", ".res", ".resource"};
+inline constexpr const char* ArchiveInfoExtensions[8] = {".zelk",   ".data",    ".pak", ".bin",
+                                                         ".assets", ".content", ".res", ".resource"};
 struct ArchiveInfoLayout {
     static constexpr size_t FileSize = 416;
     static constexpr size_t SeedOffset = 7;

@@ -69,8 +69,9 @@ struct PendingFolder {
 
 std::vector<uint8_t> buildArchive(const ArchiveNode& root, const ArchiveBuildOptions& options) {
     const int codePage = normaliseArchiveCodePage(options.codePage);
-    const std::string keyText = options.keyText ? std::string(options.keyText).substr(0, MaxArchiveKeyTextLength)
-                                                : std::string(DefaultArchiveKeyText);
+    const std::string keyText = options.keyText
+                                    ? std::string(options.keyText).substr(0, MaxArchiveKeyTextLength)
+                                    : std::string(DefaultArchiveKeyText);
 
     // Lay the tree out: names first, then the file table, then the folder table. Folders are numbered
     // breadth first, the root first, so their offsets are known before their entries are written.
@@ -109,7 +110,8 @@ std::vector<uint8_t> buildArchive(const ArchiveNode& root, const ArchiveBuildOpt
             if (child.isFolder) {
                 e.attributes = ArchiveFolderAttribute;
                 e.dataOffset = nextFolder * ArchiveFolderEntrySize;
-                queue.push_back({&child, e.dataOffset, p.folderOffset, entryOffset, forms.search + p.keySuffix});
+                queue.push_back(
+                    {&child, e.dataOffset, p.folderOffset, entryOffset, forms.search + p.keySuffix});
                 ++nextFolder;
             } else {
                 e.attributes = 0x20;
@@ -208,7 +210,7 @@ bool writeArchiveFromFolder(const std::string& folder, const std::string& archiv
 bool writeBytesToFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
 }
 

@@ -6,7 +6,13 @@
 #include <string>
 #include <vector>
 
-enum class ArchivePacking { Plain, Lz, Huffman, Both, Mixed /* file i of the archive: Plain, Lz, Huffman, Both */ };
+enum class ArchivePacking {
+    Plain,
+    Lz,
+    Huffman,
+    Both,
+    Mixed /* file i of the archive: Plain, Lz, Huffman, Both */
+};
 
 struct ArchiveBuildOptions {
     const char* keyText = nullptr;  // null: the default key text

@@ -1,0 +1,204 @@
+// Archives behind the file layer: a packed game folder reads the same bytes as the folder, the
+// archive-first and disk-first orders, path forms, nested archives, finds and file descriptors.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "data/archive_access.h"
+#include "data/file_layer.h"
+#include "data/scratch_folder.h"
+#include "support/archive_builder.h"
+#include "support/sample_payloads.h"
+
+namespace {
+
+class ArchiveFileLayer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        installArchiveAccess();
+        setArchiveExtension("zelk");
+        setArchiveKeyText(nullptr);
+        setArchiveFilePriority(0);
+        clearArchivePathCache();
+    }
+    void TearDown() override {
+        closeAllDataFiles();
+        shutdownArchiveAccess();
+        setArchiveKeyText(nullptr);
+        setArchiveFilePriority(0);
+    }
+
+    std::string read(const std::string& path) {
+        std::string bytes;
+        if (!readWholeDataFile(path.c_str(), bytes)) return "<missing>";
+        return bytes;
+    }
+
+    // A small game folder: the data files, a picture, a text, an empty file and a nested folder.
+    void writeGameFolder(const std::string& root) {
+        auto put = [&](const std::string& relative, const std::vector<uint8_t>& bytes) {
+            std::filesystem::create_directories(std::filesystem::path(root + "/" + relative).parent_path());
+            writeBytesToFile(root + "/" + relative, bytes);
+            files_.push_back(relative);
+        };
+        files_.clear();
+        put("BasicData/Game.dat", randomBytes(2000, 1));
+        put("BasicData/DataBase.dat", mixedPayload(200000, 2));
+        put("Picture/title.png", samplePngFile(120, 90, 3));
+        put("Picture/Face/hero.png", samplePngFile(48, 48, 4));
+        put("Text/intro.txt", sampleText(6000, 5));
+        put("Text/empty.txt", {});
+    }
+
+    std::vector<std::string> files_;
+};
+
+int openDescriptorCount() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d)) ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+TEST_F(ArchiveFileLayer, PackedGameFolderReadsLikeTheFolder) {
+    ScratchFolder scratch;
+    writeGameFolder(scratch / "Loose");
+    struct Case {
+        const char* what;
+        ArchivePacking packing;
+        const char* key;
+        bool preload;
+    };
+    const Case cases[] = {
+        {"plain, default key", ArchivePacking::Plain, nullptr, false},
+        {"mixed, key text", ArchivePacking::Mixed, "k3y-of-the-game", false},
+        {"both, preloaded", ArchivePacking::Both, "another key", true},
+    };
+    for (const auto& c : cases) {
+        ArchiveBuildOptions o;
+        o.packing = c.packing;
+        o.keyText = c.key;
+        ASSERT_TRUE(writeArchiveFromFolder(scratch / "Loose", scratch / "Data.zelk", o));
+        setArchiveKeyText(c.key);
+        clearArchivePathCache();
+        if (c.preload) {
+            ASSERT_EQ(preloadArchive((scratch / "Data.zelk").c_str()), 0);
+        }
+        for (const auto& relative : files_) {
+            const std::string expected = read(scratch / ("Loose/" + relative));
+            const std::string path = scratch / ("Data/" + relative);
+            EXPECT_EQ(getDataFileSize(path.c_str()), static_cast<int64_t>(expected.size()))
+                << c.what << relative;
+            EXPECT_EQ(read(path), expected) << c.what << " " << relative;
+        }
+        EXPECT_EQ(read(scratch / "Data/BasicData/none.dat"), "<missing>");
+        if (c.preload) {
+            EXPECT_EQ(releasePreloadedArchive((scratch / "Data.zelk").c_str()), 0);
+        }
+        shutdownArchiveAccess();  // closes the archive before it is rewritten
+        installArchiveAccess();
+    }
+}
+
+TEST_F(ArchiveFileLayer, ArchiveFirstOrDiskFirst) {
+    ScratchFolder scratch;
+    scratch.write("Packed/BasicData/Game.dat", "from the archive");
+    ASSERT_TRUE(writeArchiveFromFolder(scratch / "Packed", scratch / "Data.zelk", {}));
+    scratch.write("Data/BasicData/Game.dat", "from the disk");
+    scratch.write("Data/BasicData/Only.dat", "only on disk");
+    const std::string game = scratch / "Data/BasicData/Game.dat";
+
+    EXPECT_EQ(read(game), "from the archive");
+    EXPECT_EQ(read(scratch / "Data/BasicData/Only.dat"), "only on disk");  // not in the archive
+    setArchiveFilePriority(1);
+    EXPECT_EQ(read(game), "from the disk");
+    std::filesystem::remove(game);
+    EXPECT_EQ(read(game), "from the archive");  // disk first, archive second
+
+    const std::string missing = scratch / "Data/BasicData/Missing.dat";
+    EXPECT_EQ(getDataFileSize(missing.c_str()), -1);
+    EXPECT_EQ(openDataFile(missing.c_str(), 0), 0);
+}
+
+TEST_F(ArchiveFileLayer, PathFormsFindTheSameEntry) {
+    ScratchFolder scratch;
+    scratch.write("Packed/BasicData/Game.dat", "game settings");
+    ArchiveBuildOptions o;
+    o.packing = ArchivePacking::Lz;
+    ASSERT_TRUE(writeArchiveFromFolder(scratch / "Packed", scratch / "Data.zelk", o));
+    for (const char* relative :
+         {"Data/BasicData/Game.dat", "Data//BasicData/./Game.dat", "Data/Picture/../BasicData/Game.dat",
+          "data/basicdata/GAME.DAT", "Data\\BasicData\\Game.dat"}) {
+        clearArchivePathCache();
+        EXPECT_EQ(read(scratch / relative), "game settings") << relative;
+        // Again with the last archive remembered.
+        EXPECT_EQ(read(scratch / relative), "game settings") << relative;
+        EXPECT_EQ(getDataFileSize((scratch / relative).c_str()), 13) << relative;
+    }
+}
+
+TEST_F(ArchiveFileLayer, ArchivesInsideTheDataFolder) {
+    ScratchFolder scratch;
+    scratch.write("Data/BasicData/Game.dat", "loose");
+    scratch.write("PackedPictures/title.png", "packed picture");
+    scratch.write("PackedPictures/Sub/a.png", "packed sub picture");
+    ASSERT_TRUE(writeArchiveFromFolder(scratch / "PackedPictures", scratch / "Data/Picture.zelk", {}));
+    EXPECT_EQ(read(scratch / "Data/BasicData/Game.dat"), "loose");
+    EXPECT_EQ(read(scratch / "Data/Picture/title.png"), "packed picture");
+    EXPECT_EQ(read(scratch / "Data/Picture/Sub/a.png"), "packed sub picture");
+    EXPECT_EQ(read(scratch / "Data/BasicData/Game.dat"), "loose");
+
+    // On Linux a folder named like an archive is a folder.
+    scratch.write("Data/Sound.zelk/se.ogg", "in a folder");
+    scratch.write("Data/Sound/se.ogg", "loose sound");
+    EXPECT_EQ(read(scratch / "Data/Sound/se.ogg"), "loose sound");
+}
+
+TEST_F(ArchiveFileLayer, FindsInsideArchives) {
+    ScratchFolder scratch;
+    scratch.write("Packed/BasicData/Game.dat", "1");
+    scratch.write("Packed/BasicData/DataBase.dat", "22");
+    scratch.write("Packed/BasicData/DataBase.project", "333");
+    ASSERT_TRUE(writeArchiveFromFolder(scratch / "Packed", scratch / "Data.zelk", {}));
+    DataFileInfo info;
+    std::intptr_t find = findFirstDataFile((scratch / "Data/BasicData/*.dat").c_str(), &info);
+    ASSERT_GE(find, 0);
+    std::vector<std::string> names = {info.name};
+    while (findNextDataFile(find, &info) == 0) names.push_back(info.name);
+    EXPECT_EQ(closeDataFileFind(find), 0);
+    EXPECT_EQ(names, (std::vector<std::string>{"DataBase.dat", "Game.dat"}));
+
+    find = findFirstDataFile((scratch / "Data/BasicData/database.project").c_str(), &info);
+    ASSERT_GE(find, 0);
+    EXPECT_EQ(info.size, 3);
+    EXPECT_EQ(info.isDirectory, 0);
+    EXPECT_GT(info.lastWriteTime.year, 2000);
+    closeDataFileFind(find);
+    EXPECT_EQ(findFirstDataFile((scratch / "Data/BasicData/*.png").c_str(), &info), -1);
+}
+
+TEST_F(ArchiveFileLayer, ManyOpenEntriesShareOneDescriptor) {
+    ScratchFolder scratch;
+    writeGameFolder(scratch / "Loose");
+    ArchiveBuildOptions o;
+    o.packing = ArchivePacking::Mixed;
+    ASSERT_TRUE(writeArchiveFromFolder(scratch / "Loose", scratch / "Data.zelk", o));
+    const int before = openDescriptorCount();
+    std::vector<int> handles;
+    for (int i = 0; i < 3000; ++i) {
+        const int h = openDataFile((scratch / ("Data/" + files_[i % files_.size()])).c_str(), 0);
+        ASSERT_NE(h, 0) << i;
+        handles.push_back(h);
+    }
+    EXPECT_LE(openDescriptorCount(), before + 1);
+    char byte;
+    for (int h : handles) {
+        readDataFile(&byte, 1, h);
+        EXPECT_EQ(closeDataFile(h), 0);
+    }
+}
+
+}  // namespace
