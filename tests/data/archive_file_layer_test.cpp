@@ -25,6 +25,7 @@ class ArchiveFileLayer : public ::testing::Test {
     void TearDown() override {
         closeAllDataFiles();
         shutdownArchiveAccess();
+        setArchiveExtension("");
         setArchiveKeyText(nullptr);
         setArchiveFilePriority(0);
     }
