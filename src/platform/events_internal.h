@@ -27,5 +27,7 @@ void resetEventState();
 unsigned mainWindowId();
 // Window client size in window points, for mapping touch positions.
 void windowClientPoints(int& width, int& height);
+// Frame pixels to window points (the inverse of windowToScreen, at the pixel's top-left corner).
+void screenToWindow(int screenX, int screenY, int& windowX, int& windowY);
 
 }  // namespace platform::detail

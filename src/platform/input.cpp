@@ -135,6 +135,19 @@ void getMousePosition(int& x, int& y) {
     y = g_input.mouseY;
 }
 
+void setMousePosition(int x, int y) {
+    if (!isStarted()) return;
+    g_input.mouseX = x;
+    g_input.mouseY = y;
+    if (isHeadless()) return;
+    SDL_Window* window = SDL_GetWindowFromID(detail::mainWindowId());
+    if (!window) return;
+    int windowX = 0;
+    int windowY = 0;
+    detail::screenToWindow(x, y, windowX, windowY);
+    SDL_WarpMouseInWindow(window, windowX, windowY);
+}
+
 int mouseButtons() {
     return g_input.buttons;
 }

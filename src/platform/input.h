@@ -22,6 +22,8 @@ void readKeyboardState(uint8_t state[KeyStateCount]);
 
 // Mouse pointer position in frame pixels (see window.h), as last seen; it may lie outside the frame.
 void getMousePosition(int& x, int& y);
+// Moves the mouse pointer to a position in frame pixels (headless: sets the position read back).
+void setMousePosition(int x, int y);
 // Buttons held, as MouseLeft | MouseRight | MouseMiddle bits.
 int mouseButtons();
 // Wheel steps (positive away from the user) since the previous call; the count is reset.

@@ -20,6 +20,7 @@ namespace {
 struct WindowState {
     bool started = false;
     bool headless = false;
+    bool openedControllers = false;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
@@ -213,6 +214,17 @@ void windowClientPoints(int& width, int& height) {
     wantedClientSize(width, height);
 }
 
+void screenToWindow(int screenX, int screenY, int& windowX, int& windowY) {
+    int clientWidth = 0;
+    int clientHeight = 0;
+    windowClientPoints(clientWidth, clientHeight);
+    SDL_Rect target = fitRect(clientWidth, clientHeight, g_window.screenWidth, g_window.screenHeight);
+    windowX = target.x +
+              static_cast<int>(std::floor(static_cast<double>(screenX) * target.w / g_window.screenWidth));
+    windowY = target.y +
+              static_cast<int>(std::floor(static_cast<double>(screenY) * target.h / g_window.screenHeight));
+}
+
 }  // namespace detail
 
 int startUp() {
@@ -233,7 +245,7 @@ int startUp() {
     if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)
         headless = true;
     // Pads are optional: a failure leaves the game without them.
-    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    g_window.openedControllers = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 
     g_window.started = true;
     g_window.headless = headless;
@@ -257,9 +269,10 @@ void shutDown() {
     detail::closeGamepads();
     detail::resetInputState();
     closeWindow();
-    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    // Only what start-up opened: other parts (sound) may keep their own SDL subsystems running.
+    if (g_window.openedControllers) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    SDL_Quit();
+    g_window.openedControllers = false;
     g_window.started = false;
     g_window.headless = false;
 }
@@ -450,6 +463,25 @@ void setTargetDisplay(int index) {
 int windowDisplayIndex() {
     if (!haveWindow()) return 0;
     return std::max(0, SDL_GetWindowDisplayIndex(g_window.window));
+}
+
+int pointerDisplayIndex() {
+    return g_window.started ? displayUnderPointer() : 0;
+}
+
+int desktopColorDepth() {
+    if (!g_window.started || g_window.headless) return 32;
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(windowDisplayIndex(), &mode) != 0) return 32;
+    // Padded formats (24 bits of colour in 32-bit pixels) count as 32, as the pixel size says.
+    int bits = SDL_BYTESPERPIXEL(mode.format) * 8;
+    return bits > 0 ? bits : 32;
+}
+
+void focusWindow() {
+    if (!haveWindow()) return;
+    SDL_RaiseWindow(g_window.window);
+    SDL_SetWindowInputFocus(g_window.window);
 }
 
 void presentFrame(const uint32_t* argbPremultiplied, int width, int height, int pitchBytes, bool smooth) {

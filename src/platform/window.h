@@ -93,6 +93,14 @@ bool displayBounds(int index, int& x, int& y, int& width, int& height);
 void setTargetDisplay(int index);
 // The display the window is on (0 when headless or unknown).
 int windowDisplayIndex();
+// The display under the mouse pointer (0 when headless, unknown or before start-up).
+int pointerDisplayIndex();
+// Bits per pixel of the desktop (32 for the usual 8-bit-per-channel desktops, 16 for 16-bit ones);
+// 32 when headless or unknown.
+int desktopColorDepth();
+
+// Raises the window and gives it input focus.
+void focusWindow();
 
 // Uploads a finished frame (premultiplied ARGB32, one uint32 per pixel, rows pitchBytes apart) to the
 // window's streaming texture and shows it scaled to the client area, keeping the aspect ratio with

@@ -148,6 +148,10 @@ TEST_F(HeadlessPlatform, MouseButtonsWheelAndPosition) {
     platform::getMousePosition(x, y);
     EXPECT_EQ(x, 7);
     EXPECT_EQ(y, 8);
+    platform::setMousePosition(300, 200);
+    platform::getMousePosition(x, y);
+    EXPECT_EQ(x, 300);
+    EXPECT_EQ(y, 200);
     platform::setScreenSize(640, 480);
     platform::setWindowSizeRate(1.0);
 }

@@ -105,6 +105,8 @@ TEST_F(HeadlessPlatform, SettingsAreKeptAndReadBack) {
     EXPECT_GT(width, 0);
     EXPECT_GT(height, 0);
     EXPECT_FALSE(platform::displaySize(platform::displayCount(), width, height));
+    EXPECT_EQ(platform::pointerDisplayIndex(), 0);
+    EXPECT_EQ(platform::desktopColorDepth(), 32);
 
     platform::setWindowSizeRate(1.0);
     platform::setScreenSize(640, 480);
