@@ -1,0 +1,3 @@
+#include "data/data_paths.h"
+
+std::string g_gameDataPath = DataFolderPrefix;

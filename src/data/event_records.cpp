@@ -1,0 +1,169 @@
+#include "data/event_records.h"
+
+#include <algorithm>
+
+#include "data/file_read_cursor.h"
+#include "save/save_cursor.h"
+
+namespace {
+
+constexpr std::int32_t kMinStoredRouteCommandBytes = 3;
+constexpr std::size_t kMaxSaveRouteText = 254;
+constexpr std::size_t kMaxSaveRouteArgs = 255;
+
+}  // namespace
+
+bool RouteCommand::read(bool fromSave) {
+    if (fromSave) {
+        SaveBufferCursor& c = g_saveCursor;
+        std::uint8_t count = 0, length = 0;
+        if (!c.readU8(code) || !c.readU8(count)) return false;
+        args.assign(count, 0);
+        for (std::int32_t& a : args)
+            if (!c.readI32(a)) return false;
+        if (!c.readU8(length)) return false;
+        std::string bytes(length, '\0');
+        if (length > 0 && !c.readBytes(bytes.data(), length)) return false;
+        text.assign(bytes.c_str());
+        return true;
+    }
+    FileReadCursor& c = g_fileReadCursor;
+    code = c.readU8();
+    std::uint8_t count = c.readU8();
+    if (!c.countFits(count, 4)) return false;
+    args.assign(count, 0);
+    for (std::int32_t& a : args) a = c.readI32();
+    std::uint8_t length = c.readU8();
+    std::vector<std::uint8_t> bytes;
+    c.readBytes(bytes, length);
+    bytes.push_back(0);
+    text.assign(reinterpret_cast<const char*>(bytes.data()));
+    return !c.damaged;
+}
+
+bool MoveRoute::serialize(bool fromSave) {
+    if (fromSave) {
+        SaveBufferCursor& c = g_saveCursor;
+        if (!c.readU8(animationSpeed) || !c.readU8(moveSpeed) || !c.readU8(moveFrequency) ||
+            !c.readU8(movementType) || !c.readU8(optionBits) || !c.readU8(routeFlags))
+            return false;
+        std::int32_t count = 0;
+        if (!c.readI32(count)) return false;
+        if (count > kMaxCommands) return false;
+        if (count < 0 || count > c.remaining() / kMinStoredRouteCommandBytes) return c.fail();
+        commands.assign(static_cast<std::size_t>(count), RouteCommand{});
+        for (RouteCommand& command : commands)
+            if (!command.read(true)) return false;
+        return true;
+    }
+    FileReadCursor& c = g_fileReadCursor;
+    animationSpeed = c.readU8();
+    moveSpeed = c.readU8();
+    moveFrequency = c.readU8();
+    movementType = c.readU8();
+    optionBits = c.readU8();
+    routeFlags = c.readU8();
+    std::int32_t count = c.readI32();
+    if (c.damaged || count > kMaxCommands) return false;
+    if (!c.countFits(count, kMinStoredRouteCommandBytes)) return false;
+    commands.assign(static_cast<std::size_t>(count), RouteCommand{});
+    for (RouteCommand& command : commands)
+        if (!command.read(false)) return false;
+    return true;
+}
+
+bool MoveRoute::writeToSave() const {
+    SaveBufferCursor& c = g_saveCursor;
+    c.writeU8(animationSpeed);
+    c.writeU8(moveSpeed);
+    c.writeU8(moveFrequency);
+    c.writeU8(movementType);
+    c.writeU8(optionBits);
+    c.writeU8(routeFlags);
+    c.writeI32(static_cast<std::int32_t>(std::min<std::size_t>(commands.size(), kMaxCommands)));
+    std::size_t written = 0;
+    for (const RouteCommand& command : commands) {
+        if (written++ == static_cast<std::size_t>(kMaxCommands)) break;
+        std::size_t argCount = std::min(command.args.size(), kMaxSaveRouteArgs);
+        c.writeU8(command.code);
+        c.writeU8(static_cast<std::uint8_t>(argCount));
+        for (std::size_t i = 0; i < argCount; ++i) c.writeI32(command.args[i]);
+        std::size_t length = std::min(command.text.size(), kMaxSaveRouteText);
+        c.writeU8(static_cast<std::uint8_t>(length + 1));
+        c.writeBytes(command.text.data(), static_cast<std::int32_t>(length));
+        c.writeU8(0);
+    }
+    return true;
+}
+
+void EventCommand::read() {
+    FileReadCursor& c = g_fileReadCursor;
+    std::int8_t argCount = c.readI8();
+    if (!c.countFits(argCount, 4)) return;
+    args.assign(static_cast<std::size_t>(argCount), 0);
+    for (std::int32_t& a : args) a = c.readI32();
+    indent = c.readI8();
+    std::int8_t textCount = c.readI8();
+    if (!c.countFits(textCount, 4)) return;
+    texts.assign(static_cast<std::size_t>(textCount), std::string());
+    for (std::string& text : texts) text = c.readString();
+    std::int8_t routeFlag = c.readI8();
+    if (routeFlag >= 1 && !c.damaged) {
+        moveRoute.resize(1);
+        moveRoute[0].serialize(false);
+    }
+}
+
+void readStoredCommandList(std::vector<EventCommand>& commands, std::int32_t count) {
+    FileReadCursor& c = g_fileReadCursor;
+    commands.clear();
+    if (!c.countFits(count, kMinStoredCommandBytes)) count = 0;
+    commands.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count && !c.damaged; ++i) {
+        commands.emplace_back();
+        commands.back().read();
+    }
+    if (commands.empty()) commands.emplace_back();
+    commands.back().args.resize(std::max<std::size_t>(commands.back().args.size(), 1));
+    commands.back().args[0] = -1;
+}
+
+void EventPage::readGraphic() {
+    FileReadCursor& c = g_fileReadCursor;
+    tileGraphic = c.readI32();
+    graphicFile = c.readString();
+    direction = c.readU8();
+    pattern = c.readU8();
+    opacity = c.readU8();
+    blendMode = c.readU8();
+}
+
+void EventPage::read() {
+    FileReadCursor& c = g_fileReadCursor;
+    c.skip(1);
+    readGraphic();
+    triggerKind = c.readU8();
+    for (std::uint8_t& op : conditionOps) op = c.readU8();
+    for (std::int32_t& left : conditionLeft) left = c.readI32();
+    for (std::int32_t& right : conditionRight) right = c.readI32();
+    moveRoute.serialize(false);
+    commandCount = c.readI32();
+    readStoredCommandList(commands, commandCount);
+    std::int32_t extraCount = c.readCount(1);
+    extraBytes.clear();
+    c.readBytes(extraBytes, extraCount);
+    c.skip(1);
+}
+
+void MapEvent::read() {
+    FileReadCursor& c = g_fileReadCursor;
+    c.skip(4);
+    id = c.readI32();
+    name = c.readString();
+    x = c.readI32();
+    y = c.readI32();
+    pageCount = c.readI32();
+    std::int32_t extraCount = c.readCount(1);
+    extraBytes.clear();
+    c.readBytes(extraBytes, extraCount);
+}

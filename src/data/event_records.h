@@ -1,0 +1,112 @@
+#pragma once
+// The records that hold a game's logic: event commands, move routes, map-event pages and map events,
+// with their stored forms in map files and the common-event file (read through g_fileReadCursor) and
+// the save form of a move route (through g_saveCursor). All are plain values copied member by member.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct MoveRoute;
+
+// One step of a move route.
+struct RouteCommand {
+    std::uint8_t code = 0;
+    std::vector<std::int32_t> args;
+    std::string text;  // kept exactly as stored
+
+    // Reads one route command from the data-file cursor (fromSave false) or the save cursor. False
+    // when the save cursor runs out of data, or when the data file is damaged.
+    bool read(bool fromSave);
+
+    bool operator==(const RouteCommand&) const = default;
+};
+
+// A route with the movement settings that go with it.
+struct MoveRoute {
+    std::uint8_t movementType = 0;
+    std::uint8_t animationSpeed = 3;
+    std::uint8_t moveSpeed = 3;
+    std::uint8_t moveFrequency = 3;
+    std::uint8_t optionBits = 3;
+    std::uint8_t routeFlags = 2;
+    std::vector<RouteCommand> commands;
+
+    // Most route commands a stored route may hold.
+    static constexpr std::int32_t kMaxCommands = 65536;
+
+    // Reads a route (six bytes, count, route commands) from the data-file cursor or the save cursor.
+    // False when the count exceeds kMaxCommands (nothing more of the route is read), when the save
+    // cursor runs out of data, or when the data file is damaged.
+    bool serialize(bool fromSave);
+    // Writes the route into the save cursor (the measuring pass only advances). A text longer than 254
+    // bytes is cut to 254 and at most 255 arguments are written, so the field always reads back.
+    bool writeToSave() const;
+
+    bool operator==(const MoveRoute&) const = default;
+};
+
+// One event command: the code in args[0], its integer and text arguments and an optional route.
+struct EventCommand {
+    std::vector<std::int32_t> args{0};
+    std::int8_t indent = 0;
+    std::vector<std::string> texts;
+    std::vector<MoveRoute> moveRoute;  // empty, or one route
+    // Filled by the common-event compilation; loading leaves them empty.
+    std::vector<std::int32_t> jumpTargets;
+    std::vector<std::int32_t*> operandCells;
+
+    // Reads one command at the data-file cursor.
+    void read();
+
+    bool operator==(const EventCommand&) const = default;
+};
+
+// One page of a map event.
+struct EventPage {
+    std::int32_t tileGraphic = -1;
+    std::string graphicFile;
+    std::uint8_t direction = 2;
+    std::uint8_t pattern = 1;
+    std::uint8_t opacity = 255;
+    std::uint8_t blendMode = 0;
+    std::uint8_t triggerKind = 0;
+    std::uint8_t conditionOps[4] = {0x20, 0x20, 0x20, 0x20};
+    std::int32_t conditionLeft[4] = {0, 0, 0, 0};
+    std::int32_t conditionRight[4] = {0, 0, 0, 0};
+    MoveRoute moveRoute;
+    std::int32_t commandCount = 0;
+    std::vector<EventCommand> commands{EventCommand{}};
+    std::vector<std::uint8_t> extraBytes{0, 0, 0};
+
+    // Reads a page at the data-file cursor; its last command gets the code -1.
+    void read();
+    // Reads the fields from the tile graphic to the blend mode.
+    void readGraphic();
+
+    bool operator==(const EventPage&) const = default;
+};
+
+// One map event as stored in a map file.
+struct MapEvent {
+    std::int32_t id = -1;
+    std::string name;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t pageCount = 1;
+    std::vector<std::uint8_t> extraBytes;
+    std::vector<EventPage> pages{EventPage{}};
+
+    // Reads the event's head (not its pages) at the data-file cursor.
+    void read();
+
+    bool operator==(const MapEvent&) const = default;
+};
+
+// Smallest stored sizes, used to check counts against the bytes that remain.
+inline constexpr std::int32_t kMinStoredCommandBytes = 4;
+inline constexpr std::int32_t kMinStoredPageBytes = 69;
+
+// Reads count stored commands at the data-file cursor into commands (resized to exactly count) and
+// gives the last one the code -1. A count of 0 leaves one command of code -1, so every list read from
+// a file ends with -1. A negative count, or one the remaining bytes cannot hold, marks the file damaged.
+void readStoredCommandList(std::vector<EventCommand>& commands, std::int32_t count);

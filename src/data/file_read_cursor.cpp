@@ -1,0 +1,101 @@
+#include "data/file_read_cursor.h"
+
+#include <cstring>
+
+#include "data/legacy_text.h"
+
+FileReadCursor g_fileReadCursor;
+
+void FileReadCursor::begin(const std::uint8_t* data, std::int32_t dataSize, int utf8) {
+    buffer = data;
+    size = data ? dataSize : 0;
+    position = 0;
+    textsAreUtf8 = utf8;
+    lastItemSize = 0;
+    damaged = false;
+}
+
+void FileReadCursor::end() {
+    buffer = nullptr;
+    size = 0;
+    position = 0;
+}
+
+void FileReadCursor::markDamaged() {
+    damaged = true;
+    position = size;
+}
+
+bool FileReadCursor::has(std::int64_t bytes) {
+    if (!damaged && bytes >= 0 && bytes <= remaining()) return true;
+    markDamaged();
+    return false;
+}
+
+std::uint8_t FileReadCursor::readU8() {
+    lastItemSize = 1;
+    if (!has(1)) return 0;
+    return buffer[position++];
+}
+
+std::int16_t FileReadCursor::readI16() {
+    lastItemSize = 2;
+    if (!has(2)) return 0;
+    std::uint16_t v = static_cast<std::uint16_t>(buffer[position] | (buffer[position + 1] << 8));
+    position += 2;
+    return static_cast<std::int16_t>(v);
+}
+
+std::int32_t FileReadCursor::peekI32() {
+    if (!has(4)) return 0;
+    const std::uint8_t* p = buffer + position;
+    std::uint32_t v = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                      (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    return static_cast<std::int32_t>(v);
+}
+
+std::int32_t FileReadCursor::readI32() {
+    lastItemSize = 4;
+    std::int32_t v = peekI32();
+    if (!damaged) position += 4;
+    return v;
+}
+
+std::string FileReadCursor::readRawString() {
+    std::int32_t length = readI32();
+    if (damaged) return {};
+    lastItemSize = length;
+    if (!has(length)) return {};
+    const char* start = reinterpret_cast<const char*>(buffer + position);
+    position += length;
+    return std::string(start, strnlen(start, static_cast<std::size_t>(length)));
+}
+
+std::string FileReadCursor::readString() {
+    std::string raw = readRawString();
+    if (textsAreUtf8 || raw.empty()) return raw;
+    return legacyDataTextToUtf8(raw);
+}
+
+void FileReadCursor::readBytes(std::vector<std::uint8_t>& out, std::int32_t count) {
+    if (!has(count)) return;
+    out.insert(out.end(), buffer + position, buffer + position + count);
+    position += count;
+}
+
+void FileReadCursor::skip(std::int32_t count) {
+    if (has(count)) position += count;
+}
+
+bool FileReadCursor::countFits(std::int64_t count, std::int32_t minElementBytes) {
+    if (damaged || count < 0 || (minElementBytes > 0 && count > remaining() / minElementBytes)) {
+        markDamaged();
+        return false;
+    }
+    return true;
+}
+
+std::int32_t FileReadCursor::readCount(std::int32_t minElementBytes) {
+    std::int32_t count = readI32();
+    return countFits(count, minElementBytes) ? count : 0;
+}

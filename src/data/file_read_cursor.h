@@ -1,0 +1,60 @@
+#pragma once
+// The data-file reader cursor: one whole data file in one buffer, read field by field. All fields are
+// little-endian; a string is an int32 length counting its terminating zero, then that many bytes.
+//
+// Every read is bounds-checked. A field that does not fit in the bytes that remain, a negative
+// length, or a count that the remaining bytes cannot hold marks the file damaged: the read gives 0 or
+// an empty text, the position moves to the end, and every later read gives 0 as well. Loaders test
+// `damaged` and take their damaged-file path.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct FileReadCursor {
+    const std::uint8_t* buffer = nullptr;
+    std::int32_t size = 0;
+    std::int32_t position = 0;
+    // Texts are UTF-8 (1) or in the game's legacy code page (0).
+    int textsAreUtf8 = 0;
+    // Width of the last item read: 1, 2, 4, or a text's stored length.
+    std::int32_t lastItemSize = 0;
+    bool damaged = false;
+
+    // Points the cursor at a buffer: position 0, not damaged.
+    void begin(const std::uint8_t* data, std::int32_t dataSize, int utf8);
+    void begin(const std::string& data, int utf8) {
+        begin(reinterpret_cast<const std::uint8_t*>(data.data()), static_cast<std::int32_t>(data.size()),
+              utf8);
+    }
+    // Detaches the buffer (the loader frees it).
+    void end();
+
+    std::int32_t remaining() const { return position < size ? size - position : 0; }
+    // Marks the file damaged and moves to its end.
+    void markDamaged();
+
+    std::uint8_t readU8();
+    std::int8_t readI8() { return static_cast<std::int8_t>(readU8()); }
+    std::int16_t readI16();
+    std::int32_t readI32();
+    // The next int32 without moving; 0 (and damaged) when it does not fit.
+    std::int32_t peekI32();
+    // A string; converted to UTF-8 unless textsAreUtf8. The position advances by 4 + length.
+    std::string readString();
+    // The stored bytes of a string (up to its first zero), without conversion.
+    std::string readRawString();
+    // count bytes appended to out.
+    void readBytes(std::vector<std::uint8_t>& out, std::int32_t count);
+    void skip(std::int32_t count);
+    // An element count: negative, or more elements (each at least minElementBytes long) than the
+    // remaining bytes could hold, marks the file damaged and gives 0.
+    std::int32_t readCount(std::int32_t minElementBytes);
+    // Checks a count read in another width against the remaining bytes the same way.
+    bool countFits(std::int64_t count, std::int32_t minElementBytes);
+
+  private:
+    bool has(std::int64_t bytes);
+};
+
+// The one cursor of the program, shared by every loader (loaders never nest).
+extern FileReadCursor g_fileReadCursor;
