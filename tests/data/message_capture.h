@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "data/data_message.h"
+#include "uitext/ui_text.h"
 
 class MessageCapture {
   public:
     MessageCapture() {
         previous_ = setDataMessageSink(&MessageCapture::record);
         messages().clear();
+        g_uiLanguage = 0;  // messages are checked in Japanese, the language of their keys
     }
     ~MessageCapture() { setDataMessageSink(previous_); }
 

@@ -1,3 +1,0 @@
-#include "data/data_paths.h"
-
-std::string g_gameDataPath = DataFolderPrefix;
