@@ -1,15 +1,11 @@
 #include "data/data_file_scrambler.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "app/error_report.h"
-#include "data/disk_path.h"
+#include "platform/files.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -25,10 +21,6 @@ struct RuntimeRandom {
 
 constexpr int kMaxBrokenNames = 64;
 
-bool renameNoReplace(const std::string& from, const std::string& to) {
-    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
-}
-
 }  // namespace
 
 std::uint8_t dataFileCheckSum(const std::uint8_t* buffer, std::int64_t start, std::int64_t end) {
@@ -39,11 +31,12 @@ std::uint8_t dataFileCheckSum(const std::uint8_t* buffer, std::int64_t start, st
 
 bool renameDamagedFile(const char* path) {
     if (path == nullptr) return false;
-    std::string from = resolveDiskPath(path);
+    std::string from = platform::resolvePath(path);
     std::string to = from + ".broken";
     for (int attempt = 0; attempt < kMaxBrokenNames; ++attempt) {
-        if (renameNoReplace(from, to)) return true;
-        if (errno != EEXIST) return false;
+        platform::RenameResult result = platform::renameNoReplace(from, to);
+        if (result == platform::RenameResult::Done) return true;
+        if (result != platform::RenameResult::TargetExists) return false;
         to += 'x';
     }
     return false;

@@ -1,6 +1,3 @@
 #pragma once
-// Where the game's data lives: g_gameDataPath (set by the main routine) and the data-folder prefix.
+// Where the game's data lives: g_gameDataPath and DataFolderPrefix, set by the main routine.
 #include "app/main_globals.h"
-
-// The data-folder prefix of every data path.
-inline constexpr const char* DataFolderPrefix = "Data/";

@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "data/disk_path.h"
 #include "data/disk_stream.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ bool fillInfo(const std::string& fullPath, const std::string& name, DataFileInfo
 
 StreamValue diskStreamOpen(const char* path, int, int, int) {
     if (path == nullptr) return 0;
-    std::string resolved = resolveDiskPath(path);
+    std::string resolved = platform::resolvePath(path);
     if (resolved.empty()) return 0;
     struct stat st {};
     if (::stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
@@ -156,7 +156,7 @@ int diskStreamArchivedTest(StreamValue stream) {
 
 void diskSetCurrentFolder(const char* path) {
     if (path == nullptr) return;
-    std::string resolved = resolveDiskPath(path);
+    std::string resolved = platform::resolvePath(path);
     if (!resolved.empty() && ::chdir(resolved.c_str()) != 0) {
         // An unknown folder leaves the current folder as it is.
     }
@@ -187,7 +187,7 @@ std::intptr_t diskFindFirst(const char* pattern, DataFileInfo* out) {
     if (folder.empty()) folder = "/";
     std::string namePattern = slash == std::string::npos ? text : text.substr(slash + 1);
     if (namePattern.empty()) return -1;
-    std::string resolvedFolder = resolveDiskPath(folder);
+    std::string resolvedFolder = platform::resolvePath(folder);
     if (resolvedFolder.empty()) return -1;
 
     DiskFind find;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/file_layer_internal.h"
+#include "platform/files.h"
 
 StreamFunctionTable g_streamFunctions = archiveAwareStreamFunctions();
 int g_archiveAccessOff = 0;
@@ -200,30 +201,7 @@ int archiveFilePriority() {
 }
 
 std::string makeAbsoluteDataPath(const std::string& path) {
-    std::vector<std::string> parts;
-    std::string text = path;
-    bool fromRoot = !text.empty() && (text[0] == '/' || text[0] == '\\');
-    if (!fromRoot) {
-        std::string current;
-        if (g_streamFunctions.getCurrentFolder) g_streamFunctions.getCurrentFolder(&current);
-        text = current + "/" + text;
-    }
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-        std::size_t end = text.find_first_of("/\\", pos);
-        if (end == std::string::npos) end = text.size();
-        std::string component = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (component.empty() || component == ".") continue;
-        if (component == "..") {
-            if (!parts.empty()) parts.pop_back();
-            continue;
-        }
-        parts.push_back(std::move(component));
-    }
-    std::string result;
-    for (const std::string& part : parts) result += "/" + part;
-    return result.empty() ? "/" : result;
+    return platform::absolutePath(path);
 }
 
 void closeAllDataFiles() {

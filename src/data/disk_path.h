@@ -1,9 +1,0 @@
-#pragma once
-// Disk paths of game data: "\" and "/" both separate components, and a component whose exact name is
-// missing is looked up without regard to letter case.
-#include <string>
-
-// The path with "/" separators and every component replaced by the name that exists on the disk
-// (exact name first, then a case-insensitive match). Components that exist in no form are kept as
-// given, so opening the result fails normally. Empty for an empty path.
-std::string resolveDiskPath(const std::string& path);
