@@ -161,6 +161,7 @@ bool deleteImage(int handle) {
     GraphicsState* s = state();
     if (!s || handle == s->backScreen) return false;
     if (!s->images.erase(handle)) return false;
+    s->targetCache = nullptr;
     if (s->draw.target == handle) s->draw.target = s->backScreen;
     return true;
 }
@@ -170,6 +171,7 @@ void deleteAllImages() {
     if (!s) return;
     int keep = s->backScreen;
     s->images.eraseIf([keep](int handle, const Image&) { return handle != keep; });
+    s->targetCache = nullptr;
     s->draw.target = keep;
 }
 

@@ -83,7 +83,11 @@ Image* findImage(int handle) {
 
 Image* targetImage() {
     GraphicsState* s = state();
-    return s ? s->images.find(s->draw.target) : nullptr;
+    if (!s) return nullptr;
+    if (s->targetCache && s->targetCacheHandle == s->draw.target) return s->targetCache;
+    s->targetCache = s->images.find(s->draw.target);
+    s->targetCacheHandle = s->draw.target;
+    return s->targetCache;
 }
 
 int addImage(int width, int height, bool isScreen, bool hasAlpha, bool soft) {

@@ -90,6 +90,9 @@ struct GraphicsState {
     std::vector<uint8_t> maskPlane;  // screenWidth x screenHeight, empty when none
     bool maskPlaneExists = false;
     std::vector<uint32_t> scratch;  // sampled source pixels of transformed draws
+    // The draw target's image, looked up once per target; cleared whenever images are deleted.
+    Image* targetCache = nullptr;
+    int targetCacheHandle = -1;
 };
 
 // The running compositor, or null before start-up and after shutdown.

@@ -1,8 +1,11 @@
 #include "platform/graphics/present_hook.h"
 
+#include "platform/window.h"
+
 namespace platform::gfx {
 
-// The window layer shows frames once it exists; until then a frame goes nowhere, as when headless.
-void presentPixels(const uint32_t*, int, int, int, bool) {}
+void presentPixels(const uint32_t* argbPremultiplied, int width, int height, int pitchBytes, bool smooth) {
+    presentFrame(argbPremultiplied, width, height, pitchBytes, smooth);
+}
 
 }  // namespace platform::gfx

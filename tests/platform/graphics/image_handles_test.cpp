@@ -223,3 +223,23 @@ TEST_F(GraphicsTest, ScreensSoftImagesCapturesAndFiles) {
 
 }  // namespace
 }  // namespace platform::testing
+
+#include "platform/window.h"
+
+namespace platform::testing {
+namespace {
+
+TEST_F(GraphicsTest, PresentHandsTheBackScreenToTheWindow) {
+    ASSERT_EQ(startUp(), 0);  // headless in tests
+    int64_t before = presentedFrameCount();
+    presentBackScreen(false);
+    presentBackScreen(true);
+    EXPECT_EQ(presentedFrameCount(), before + 2);
+    stopGraphics();
+    presentBackScreen(true);  // nothing to show
+    EXPECT_EQ(presentedFrameCount(), before + 2);
+    shutDown();
+}
+
+}  // namespace
+}  // namespace platform::testing
