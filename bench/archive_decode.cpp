@@ -40,7 +40,8 @@ void BM_ZlibInflate(benchmark::State& state) {
     std::vector<uint8_t> out(in.original.size());
     for (auto _ : state) {
         uLongf size = static_cast<uLongf>(out.size());
-        if (uncompress(out.data(), &size, in.deflated.data(), static_cast<uLong>(in.deflated.size())) != Z_OK) {
+        if (uncompress(out.data(), &size, in.deflated.data(), static_cast<uLong>(in.deflated.size())) !=
+            Z_OK) {
             state.SkipWithError("inflate failed");
         }
         benchmark::DoNotOptimize(out.data());
@@ -52,7 +53,8 @@ void BM_LzDecode(benchmark::State& state) {
     const Inputs& in = inputs();
     std::vector<uint8_t> out(in.original.size());
     for (auto _ : state) {
-        if (lzDecode(in.lz.data(), in.lz.size(), out.data(), out.size()) < 0) state.SkipWithError("lz failed");
+        if (lzDecode(in.lz.data(), in.lz.size(), out.data(), out.size()) < 0)
+            state.SkipWithError("lz failed");
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.original.size()));
@@ -91,14 +93,14 @@ BENCHMARK(BM_HuffmanThenLzDecode)->Unit(benchmark::kMillisecond);
 
 // Console output as usual, plus each run's time kept for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     const std::map<std::string, double>& times() const { return times_; }
 
-private:
+  private:
     std::map<std::string, double> times_;
 };
 
@@ -109,8 +111,9 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const Inputs& in = inputs();
-    std::printf("\nsizes: original %zu, deflate %zu, lz %zu, huffman %zu, huffman of lz %zu\n", in.original.size(),
-                in.deflated.size(), in.lz.size(), in.huffman.size(), in.huffmanOfLz.size());
+    std::printf("\nsizes: original %zu, deflate %zu, lz %zu, huffman %zu, huffman of lz %zu\n",
+                in.original.size(), in.deflated.size(), in.lz.size(), in.huffman.size(),
+                in.huffmanOfLz.size());
     const auto& t = reporter.times();
     const auto reference = t.find("BM_ZlibInflate");
     if (reference == t.end() || reference->second <= 0) return 0;

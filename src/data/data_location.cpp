@@ -1,20 +1,18 @@
 #include "data/data_location.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files.h"
+
 namespace {
 
+// Names are looked up without regard to letter case when the exact name is missing.
 bool isRegularFile(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return platform::fileExists(path);
 }
-
 bool exists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
+    return platform::fileExists(path) || platform::directoryExists(path);
 }
 
 uint32_t readLe(const uint8_t* p, int bytes) {
@@ -40,7 +38,7 @@ class RuntimeRandom {
 
 int probeArchiveVersion(const std::string& path) {
     // A folder named like an archive is not an archive: only a regular file is probed.
-    FILE* f = isRegularFile(path) ? std::fopen(path.c_str(), "rb") : nullptr;
+    FILE* f = isRegularFile(path) ? std::fopen(platform::resolvePath(path).c_str(), "rb") : nullptr;
     if (f == nullptr) {
         std::string stem = path;
         const size_t dot = stem.rfind('.');
@@ -112,7 +110,7 @@ std::string findGameDataLocation(int mode, const std::string& exeFolder, const s
     }
     if (found.empty()) return {};
 
-    FILE* f = std::fopen(found.c_str(), "rb");
+    FILE* f = std::fopen(platform::resolvePath(found).c_str(), "rb");
     if (f == nullptr) return {};
     uint8_t file[L::FileSize] = {};
     const size_t got = std::fread(file, 1, sizeof(file), f);

@@ -96,6 +96,7 @@ TEST(ArchiveReader, ReadsEveryWayOfStoringEntries) {
              o.keyText = "0123456789012345678901234567890123456789012345678901234567890XY";
          })},
         {"code page 932", with([](auto& o) { o.packing = ArchivePacking::Mixed, o.codePage = 932; })},
+        {"code page 1200", with([](auto& o) { o.packing = ArchivePacking::Mixed, o.codePage = 1200; })},
     };
     ScratchFolder scratch;
     for (const auto& c : cases) {
@@ -200,6 +201,28 @@ TEST(ArchiveReader, PathsInsideTheArchive) {
     bool ok = false;
     EXPECT_TRUE(readEntry(*archive, "empty.bin", &ok).empty());
     EXPECT_TRUE(ok);
+}
+
+TEST(ArchiveReader, LongEntryKeyTextsAreCut) {
+    // Twelve folders of 200-byte names: the entry key text passes 2,040 bytes and is cut.
+    ArchiveNode node = ArchiveNode::file("deep.txt", sampleText(500, 9));
+    std::string path = "deep.txt";
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = std::string(199, static_cast<char>('a' + i)) + "x";
+        node = ArchiveNode::folder(name, {node});
+        path = name + "/" + path;
+    }
+    ScratchFolder scratch;
+    ArchiveBuildOptions o;
+    o.packing = ArchivePacking::Huffman;
+    ASSERT_TRUE(writeBytesToFile(scratch / "l.zelk", buildArchive(ArchiveNode::folder("", {node}), o)));
+    for (bool inMemory : {false, true}) {
+        auto archive = ArchiveFile::open(scratch / "l.zelk", nullptr, inMemory);
+        ASSERT_NE(archive, nullptr);
+        bool ok = false;
+        EXPECT_EQ(readEntry(*archive, path, &ok), sampleText(500, 9));
+        EXPECT_TRUE(ok);
+    }
 }
 
 TEST(ArchiveReader, StreamSeekAndTell) {

@@ -47,6 +47,9 @@ TEST(ProbeArchiveVersion, Kinds) {
     // A name with a dot before the extension is cut at the last dot.
     scratch.write("My.Game/x", "x");
     EXPECT_EQ(probeArchiveVersion(scratch / "My.Game.zelk"), ArchiveKindUnpackedFolder);
+    // Letter case does not matter when the exact name is missing.
+    ASSERT_TRUE(writeBytesToFile(scratch / "upper.ZELK", archiveWith(8, 314)));
+    EXPECT_EQ(probeArchiveVersion(scratch / "Upper.zelk"), ArchiveKindProgram314);
     // A folder named like the archive is not an archive.
     scratch.write("Other.zelk/x", "x");
     EXPECT_EQ(probeArchiveVersion(scratch / "Other.zelk"), ArchiveKindDataMissing);
@@ -90,10 +93,10 @@ TEST(FindGameDataLocation, InformationFile) {
     EXPECT_EQ(findGameDataLocation(-1, exe, "Data/", extension), "first base name");
     EXPECT_EQ(extension, ".zelk");
 
-    // In the data folder (mode 0), with the longest key text.
+    // In the data folder (mode 0), with the longest key text; the name's letter case does not matter.
     const std::string longKey(63, 'k');
     scratch.write("Data/x", "");
-    ASSERT_TRUE(writeBytesToFile(exe + "Data/BasicData2.content", buildArchiveInfoFile(longKey, 7, 200)));
+    ASSERT_TRUE(writeBytesToFile(exe + "Data/basicdata2.CONTENT", buildArchiveInfoFile(longKey, 7, 200)));
     EXPECT_EQ(findGameDataLocation(0, exe, "Data/", extension), longKey);
     EXPECT_EQ(extension, ".resource");
 

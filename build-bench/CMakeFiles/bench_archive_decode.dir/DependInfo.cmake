@@ -1,0 +1,22 @@
+
+# Consider dependencies only in project.
+set(CMAKE_DEPENDS_IN_PROJECT_ONLY OFF)
+
+# The set of languages for which implicit dependencies are needed:
+set(CMAKE_DEPENDS_LANGUAGES
+  )
+
+# The set of dependency files which are needed:
+set(CMAKE_DEPENDS_DEPENDENCY_FILES
+  "/work/wt/archives/bench/archive_decode.cpp" "CMakeFiles/bench_archive_decode.dir/bench/archive_decode.cpp.o" "gcc" "CMakeFiles/bench_archive_decode.dir/bench/archive_decode.cpp.o.d"
+  )
+
+# Targets to which this target links.
+set(CMAKE_TARGET_LINKED_INFO_FILES
+  "/work/wt/archives/build-bench/CMakeFiles/quorvel_testsupport.dir/DependInfo.cmake"
+  "/work/wt/archives/build-bench/CMakeFiles/quorvel_core.dir/DependInfo.cmake"
+  "/work/wt/archives/build-bench/CMakeFiles/quorvel_platform.dir/DependInfo.cmake"
+  )
+
+# Fortran module output directory.
+set(CMAKE_Fortran_TARGET_MODULE_DIR "")

@@ -1,0 +1,3 @@
+file(REMOVE_RECURSE
+  "libquorvel_core.a"
+)
