@@ -225,6 +225,18 @@ int textInputCursor(int handle) {
     return field ? static_cast<int>(field->cursor) : -1;
 }
 
+void setTextInputArea(int x, int y, int width, int height) {
+    if (!isStarted() || isHeadless()) return;
+    SDL_Rect area{};
+    detail::screenToWindow(x, y, area.x, area.y);
+    int right = 0;
+    int bottom = 0;
+    detail::screenToWindow(x + std::max(width, 0), y + std::max(height, 0), right, bottom);
+    area.w = right - area.x;
+    area.h = bottom - area.y;
+    SDL_SetTextInputRect(&area);
+}
+
 const std::string& textInputComposition() {
     return g_composition;
 }

@@ -33,6 +33,10 @@ int setTextInputText(int handle, const std::string& utf8);
 // The cursor as a byte offset into the text (-1 for an unknown handle).
 int textInputCursor(int handle);
 
+// Where the field is drawn, in frame pixels, so that the input method places its candidate list next
+// to it.
+void setTextInputArea(int x, int y, int width, int height);
+
 // The input method's text being composed for the active field, and its cursor (byte offset).
 const std::string& textInputComposition();
 int textInputCompositionCursor();

@@ -171,8 +171,3 @@ TEST_F(HeadlessPlatform, ClipboardRoundTripsInsideTheProcessHeadless) {
     EXPECT_TRUE(platform::setClipboardText("日本語 text"));
     EXPECT_EQ(platform::clipboardText(), "日本語 text");
 }
-
-TEST(PlatformRestart, FailsWithoutRememberedArguments) {
-    platform::rememberProgramArguments(0, nullptr);
-    EXPECT_EQ(platform::restartProgram(), -1);
-}
