@@ -8,7 +8,7 @@
 #include "data/archive_find.h"
 #include "data/archive_stream.h"
 #include "data/archive_table.h"
-#include "data/disk_path.h"
+#include "platform/files.h"
 #include "data/file_layer.h"
 
 namespace {
@@ -65,7 +65,7 @@ bool resolveLocked(const std::string& path, ArchivePathResolution& out) {
     size_t end = absolute.find('/', 1);
     while (end != std::string::npos) {
         const std::string folder = absolute.substr(0, end);
-        const std::string candidate = resolveDiskPath(folder + extension);
+        const std::string candidate = platform::resolvePath(folder + extension);
         const int index = g_openArchives.findOrOpenArchive(candidate, -1, keyText);
         if (index >= 0) {
             g_pathCache = {true, upperAscii(folder), candidate, index};
@@ -185,7 +185,7 @@ constexpr ArchiveHooks Hooks = {
 };
 
 std::string diskPathOf(const char* path) {
-    return resolveDiskPath(makeAbsoluteDataPath(path));
+    return platform::resolvePath(makeAbsoluteDataPath(path));
 }
 
 }  // namespace
