@@ -8,8 +8,8 @@
 #include "data/archive_find.h"
 #include "data/archive_stream.h"
 #include "data/archive_table.h"
-#include "platform/files.h"
 #include "data/file_layer.h"
+#include "platform/files.h"
 
 namespace {
 

@@ -7,4 +7,6 @@
 
 // The path with "/" separators and every component replaced by the name that exists on the disk
 // (exact name first, then a case-insensitive match); components that exist in no form are kept.
-inline std::string resolveDiskPath(const std::string& path) { return platform::resolvePath(path); }
+inline std::string resolveDiskPath(const std::string& path) {
+    return platform::resolvePath(path);
+}

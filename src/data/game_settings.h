@@ -1,0 +1,35 @@
+#pragma once
+// "Game.dat": the game's basic settings, held as three lists addressed by index (setting byte N,
+// setting word N, text N), with their defaults and the reader.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct GameSettings {
+    std::vector<std::int8_t> settingBytes;
+    std::vector<std::int16_t> settingWords;
+    std::vector<std::string> texts;
+    std::vector<std::u16string> textsWide;  // not filled by the reader
+    int textsAreUtf8 = -1;                  // -1 until a file has been read
+    std::string extraText1, extraText2;
+    std::u16string extraTextWide1, extraTextWide2;
+
+    GameSettings();
+};
+
+// Defaults set by the static initialiser.
+extern GameSettings g_gameSettings;
+
+// Sizes the lists to exactly 35 bytes, 22 words and 13 texts and writes the defaults.
+void setDefaultGameSettings(GameSettings& settings);
+
+// Reads the file at path into settings and sets g_encodingIndex and g_uiLanguage. 1 after a good load;
+// 0 when the file is missing (with showMessages: a message box) or damaged (error report). Entries the
+// file does not hold keep their values. The last argument is not used.
+int loadGameDat(GameSettings& settings, const std::string& path, bool showMessages,
+                const char* unused = nullptr);
+// The same from a whole file held in memory (descrambled in place).
+int loadGameDatFromBuffer(GameSettings& settings, std::string& bytes, bool showMessages);
+
+// Version of the tool whose data this runtime reads, times 100.
+inline constexpr int kRuntimeDataVersion = 314;
