@@ -1,11 +1,11 @@
 #include "app/file_helpers.h"
 
-#include <cstdio>
 #include <string>
 
 #include "app/string_helpers.h"
 #include "platform/clipboard.h"
 #include "platform/files.h"
+#include "platform/message_box.h"
 #include "uitext/ui_text.h"
 
 bool writeTextFile(std::string_view text, std::string_view fileName) {
@@ -13,7 +13,7 @@ bool writeTextFile(std::string_view text, std::string_view fileName) {
     std::string message = replaceFirst(
         translateUiText(u"%sに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"), "%s", fileName);
     std::string caption = translateUiText(u"書き込みエラー");
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), message.c_str());
+    platform::showMessageBox(caption, message);
     return false;
 }
 
