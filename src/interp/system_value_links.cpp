@@ -79,28 +79,14 @@ void clearFontCache() {
     ++s.fontCacheClears;
 }
 
-// Window.
-bool windowIsActive() {
-    return s.windowActive;
-}
+// Application shell: the "SoftModeFlag" of "Game.ini".
 int softwareDrawing() {
     return 0;
 }
-void requestWindowClientSize(int width, int height) {
-    s.clientWidth = width;
-    s.clientHeight = height;
-}
-int windowMagnificationPercent() {
-    return s.magnification;
-}
-void setWindowMagnificationPercent(int percent) {
-    s.magnification = percent;
-}
-int screenMode() {
-    return s.screenMode;
-}
-void setScreenMode(int mode) {
-    s.screenMode = mode;
+
+// Application shell: the graphics reload after a screen-mode switch.
+void reloadAllGraphics() {
+    ++s.graphicsReloads;
 }
 
 // The monotonic clock in milliseconds, wrapping like a 32-bit tick count.

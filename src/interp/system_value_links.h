@@ -43,14 +43,10 @@ int soundSystemValue(int n);
 void setSoundSystemValue(int n, int value);
 // Fonts: empty the font cache (system value 125).
 void clearFontCache();
-// Window: active flag, drawing mode, client size, magnification and screen mode.
-bool windowIsActive();
+// Drawing: 1 when the game asked for software drawing ("SoftModeFlag"), else 0 (system value 85).
 int softwareDrawing();
-void requestWindowClientSize(int width, int height);
-int windowMagnificationPercent();
-void setWindowMagnificationPercent(int percent);
-int screenMode();
-void setScreenMode(int mode);
+// Application shell: reload every image after the screen mode changed.
+void reloadAllGraphics();
 // The millisecond tick the frame loop marks its whole seconds with.
 uint32_t frameTickMs();
 
@@ -74,10 +70,6 @@ struct SystemValueStandIns {
     int soundValues[4] = {0, 100, 0, 100};  // 95..98
     int soundCorrections[2] = {100, 100};   // what the live sound manager got for 100, 101
     int fontCacheClears = 0;
-    bool windowActive = true;
-    int clientWidth = 0;
-    int clientHeight = 0;
-    int magnification = 100;
-    int screenMode = 0;
+    int graphicsReloads = 0;
 };
 extern SystemValueStandIns g_systemValueStandIns;

@@ -8,6 +8,7 @@
 #include "app/key_codes.h"
 #include "app/main_globals.h"
 #include "interp/system_value_links.h"
+#include "interp/window_values.h"
 #include "picture/game_state_links.h"
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
@@ -403,7 +404,7 @@ void setSystemValue(const SystemValueStore& store, int n, int value) {
             setWindowMagnificationPercent(value);
             return;
         case 138:
-            if (value >= 0 && value <= 2) setScreenMode(value);
+            setScreenMode(value, live.mouseCursorVisible != 0);
             return;
         default:
             break;
@@ -525,7 +526,7 @@ void setSystemValue(const SystemValueStore& store, int n, int value) {
             break;
         case 74:
             s.mouseCursorVisible = value != 0 ? 1 : 0;
-            setKitMouseCursorVisible(windowIsActive() ? live.mouseCursorVisible != 0 : true);
+            applyMousePointerSetting(live.mouseCursorVisible != 0);
             break;
         case 87:
         case 88:

@@ -1,5 +1,7 @@
 #include "picture/game_state_links.h"
 
+#include "platform/window.h"
+
 GameDataStandIns g_gameDataStandIns;
 
 // Data-file loaders: the data version of g_gameSettings.
@@ -30,7 +32,6 @@ std::string upgradeSavedTextEscapes(std::string text) {
     return text;
 }
 
-// Platform window: cursor show and hide.
 void setKitMouseCursorVisible(bool visible) {
-    g_gameDataStandIns.mouseCursorVisible = visible;
+    platform::setCursorVisible(visible);
 }

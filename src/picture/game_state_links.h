@@ -14,7 +14,7 @@ int systemDbDataCount(int type);
 std::string systemDbString(int type, int row, int item);
 // Rewrites old two-byte text escapes of texts from saves below version 125.
 std::string upgradeSavedTextEscapes(std::string text);
-// Shows or hides the mouse cursor through the window layer.
+// Shows or hides the mouse cursor over the window.
 void setKitMouseCursorVisible(bool visible);
 
 // Stand-ins for the game data facts until the data-file loaders provide them.
@@ -23,6 +23,5 @@ struct GameDataStandIns {
     int tileSizeByte = 32;
     int systemDbRows[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     std::string transitionImageNames[4];  // System DB type 11, item 0 of rows 0..3
-    bool mouseCursorVisible = true;       // the last state given to setKitMouseCursorVisible
 };
 extern GameDataStandIns g_gameDataStandIns;

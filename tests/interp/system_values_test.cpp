@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 
 #include "app/key_codes.h"
@@ -10,6 +11,7 @@
 #include "picture/game_state_links.h"
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -292,21 +294,40 @@ TEST_F(SystemValuesTest, SideEffectsReachTheirOwners) {
     setSystemValue(live(), 71, 300);
     setSystemValue(live(), 72, 200);
     EXPECT_EQ(getSystemValue(live(), 71), 300);
-    EXPECT_EQ(g_systemValueStandIns.clientWidth, 600);
-    EXPECT_EQ(g_systemValueStandIns.clientHeight, 400);
+    EXPECT_EQ(getSystemValue(live(), 72), 200);
+}
 
-    // While the window is inactive the pointer stays visible.
-    g_systemValueStandIns.windowActive = false;
+// The window values act on the headless window.
+TEST_F(SystemValuesTest, WindowPointerMagnificationAndScreenMode) {
+    // Before the window opens it is not active, and the pointer stays visible whatever the game asks.
     setSystemValue(live(), 74, 0);
-    EXPECT_TRUE(g_gameDataStandIns.mouseCursorVisible);
-    g_systemValueStandIns.windowActive = true;
-    setSystemValue(live(), 74, 0);
-    EXPECT_FALSE(g_gameDataStandIns.mouseCursorVisible);
+    EXPECT_EQ(getSystemValue(live(), 74), 0);
+    EXPECT_TRUE(platform::isCursorVisible());
 
-    setSystemValue(live(), 138, 3);
-    EXPECT_EQ(getSystemValue(live(), 138), 0);
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    ASSERT_EQ(platform::startUp(), 0);
+    EXPECT_EQ(getSystemValue(live(), 111), 1);
+    setSystemValue(live(), 74, 0);
+    EXPECT_FALSE(platform::isCursorVisible());
+    setSystemValue(live(), 74, 1);
+    EXPECT_TRUE(platform::isCursorVisible());
+
+    setSystemValue(live(), 137, 150);
+    EXPECT_EQ(getSystemValue(live(), 137), 150);
+    setSystemValue(live(), 137, 10);
+    EXPECT_EQ(getSystemValue(live(), 137), 25);
+
     setSystemValue(live(), 138, 2);
     EXPECT_EQ(getSystemValue(live(), 138), 2);
+    EXPECT_EQ(g_isWindowed, 0);
+    setSystemValue(live(), 138, 3);  // not a mode: ignored
+    EXPECT_EQ(getSystemValue(live(), 138), 2);
+    setSystemValue(live(), 138, 0);
+    EXPECT_EQ(getSystemValue(live(), 138), 0);
+    EXPECT_EQ(g_isWindowed, 1);
+    EXPECT_EQ(getSystemValue(live(), 137), 100);  // back from full screen at the plain size
+    EXPECT_EQ(g_systemValueStandIns.graphicsReloads, 2);
+    platform::shutDown();
 }
 
 TEST_F(SystemValuesTest, SystemStrings) {

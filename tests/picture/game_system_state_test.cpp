@@ -7,6 +7,7 @@
 
 #include "app/main_globals.h"
 #include "picture/game_state_links.h"
+#include "platform/window.h"
 #include "save/save_cursor.h"
 #include "uitext/ui_text.h"
 
@@ -30,6 +31,7 @@ class GameSystemStateTest : public ::testing::Test {
         g_frameSkipSetting = 0;
         g_uiLanguage = savedLanguage;
         g_gameSystemState = GameSystemState();
+        platform::setCursorVisible(true);
     }
     int savedLanguage = 0;
 };
@@ -171,7 +173,7 @@ TEST_F(GameSystemStateTest, CurrentVersionRoundTripsEverySavedField) {
     EXPECT_EQ(loaded.spareTexts[1], "two");
     EXPECT_EQ(loaded.spareTexts[2], "three");
     EXPECT_EQ(loaded.screenFilter.blurDuration, 12);
-    EXPECT_FALSE(g_gameDataStandIns.mouseCursorVisible);
+    EXPECT_FALSE(platform::isCursorVisible());
 
     // Everything the block saves reads back: written again it gives the same bytes.
     loaded.frameSkipMode = original.frameSkipMode;
