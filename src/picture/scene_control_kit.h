@@ -8,7 +8,8 @@ int sceneKitMakeScreenImage(int width, int height);
 void sceneKitDeleteImage(int image);
 // Copies the rectangle (0, 0)-(width, height) of the current draw target into image.
 void sceneKitCaptureScreen(int width, int height, int image);
-// Draws image at (0, 0) without transparency at the given alpha, brightness full.
+// Draws image at (0, 0) without transparency at the given alpha, brightness full; the blend mode is
+// none again afterwards.
 void sceneKitDrawFaded(int image, int alpha);
 // Draws image at (0, 0) without transparency through the blend image with border and range.
 void sceneKitDrawWiped(int image, int blendImage, int border, int range);
