@@ -1,5 +1,13 @@
 #include "data/huffman_codec.h"
 
+#include <endian.h>
+
+#include <cstring>
+#include <functional>
+#include <queue>
+#include <utility>
+#include <vector>
+
 namespace {
 
 // Reads the header bits, most significant bit first within each byte.
@@ -43,24 +51,23 @@ void buildHuffmanTree(const std::array<uint16_t, HuffmanSymbolCount>& weights, H
         tree.child[i] = {-1, -1};
         tree.bitFromParent[i] = 0;
     }
+    // The parentless nodes ordered by (weight, node number): the two smallest entries are the two picks,
+    // the lower-numbered node first among equal weights.
+    using Key = std::pair<int64_t, int>;
+    std::priority_queue<Key, std::vector<Key>, std::greater<Key>> free;
+    for (int i = 0; i < HuffmanSymbolCount; ++i) free.push({tree.weight[i], i});
     for (int made = HuffmanSymbolCount; made < HuffmanNodeCount; ++made) {
-        int first = -1;
-        int second = -1;
-        for (int i = 0; i < made; ++i) {
-            if (tree.parent[i] != -1) continue;
-            if (first == -1 || tree.weight[i] < tree.weight[first]) {
-                second = first;
-                first = i;
-            } else if (second == -1 || tree.weight[i] < tree.weight[second]) {
-                second = i;
-            }
-        }
+        const int first = free.top().second;
+        free.pop();
+        const int second = free.top().second;
+        free.pop();
         tree.weight[made] = tree.weight[first] + tree.weight[second];
         tree.child[made] = {static_cast<int16_t>(first), static_cast<int16_t>(second)};
         tree.parent[first] = static_cast<int16_t>(made);
         tree.parent[second] = static_cast<int16_t>(made);
         tree.bitFromParent[first] = 0;
         tree.bitFromParent[second] = 1;
+        free.push({tree.weight[made], made});
     }
 }
 
@@ -120,6 +127,16 @@ int64_t huffmanDecode(const uint8_t* src, size_t srcSize, uint8_t* dst, size_t d
     size_t nextByte = 0;
     const size_t dataBytes = srcSize - header.wholeBytesUsed();
     auto refill = [&] {
+        if (nextByte + 8 <= dataBytes) {
+            uint64_t word;
+            std::memcpy(&word, data + nextByte, 8);
+            word = le64toh(word);
+            const unsigned take = (63 - buffered) / 8;
+            buffer |= (take == 8 ? word : word & ((uint64_t{1} << (take * 8)) - 1)) << buffered;
+            buffered += take * 8;
+            nextByte += take;
+            return;
+        }
         while (buffered <= 56) {
             const uint64_t byte = nextByte < dataBytes ? data[nextByte] : 0;
             ++nextByte;
@@ -127,7 +144,6 @@ int64_t huffmanDecode(const uint8_t* src, size_t srcSize, uint8_t* dst, size_t d
             buffered += 8;
         }
     };
-
     for (uint64_t out = 0; out < decodedSize; ++out) {
         if (buffered < 32) refill();
         const FastEntry entry = fast[buffer & ((1u << FastBits) - 1)];
