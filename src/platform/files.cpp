@@ -130,6 +130,8 @@ bool isSafeRelativePath(std::string_view path) {
 
 std::string resolvePath(std::string_view path) {
     std::string normalized = normalizeSeparators(path);
+    // The usual case: the path exists as written, found with one call.
+    if (!normalized.empty() && pathExists(normalized)) return normalized;
     std::string result;
     size_t position = 0;
     if (!normalized.empty() && normalized[0] == '/') {
