@@ -325,3 +325,14 @@ std::string ArchiveFile::entryKeyText(const ArchiveEntryRef& ref) const {
     if (text.size() > MaxEntryKeyTextLength) text.resize(MaxEntryKeyTextLength);
     return text;
 }
+
+std::shared_ptr<const uint8_t[]> ArchiveFile::lastDecoded(uint64_t entryOffset) const {
+    std::lock_guard guard(lastDecodedLock_);
+    return entryOffset == lastDecodedEntry_ ? lastDecoded_ : nullptr;
+}
+
+void ArchiveFile::keepLastDecoded(uint64_t entryOffset, std::shared_ptr<const uint8_t[]> data) const {
+    std::lock_guard guard(lastDecodedLock_);
+    lastDecodedEntry_ = entryOffset;
+    lastDecoded_ = std::move(data);
+}

@@ -57,19 +57,25 @@ std::unique_ptr<ArchiveStream> ArchiveStream::open(const ArchiveFile& archive, s
         stream->unscramble_ = true;
     }
     const bool compressed = stream->entry_.hasLz() || stream->entry_.hasHuffman();
-    if (compressed && stream->entry_.dataSize > 0 && !stream->decode()) return nullptr;
+    if (compressed && stream->entry_.dataSize > 0 && !stream->decode(ref.entryOffset)) return nullptr;
     return stream;
 }
 
-bool ArchiveStream::decode() {
+bool ArchiveStream::decode(uint64_t entryOffset) {
+    decoded_ = archive_->lastDecoded(entryOffset);
+    if (decoded_) return true;
     const uint64_t run = archiveStoredRunSize(entry_, archive_->header().huffmanSpanKb);
     std::unique_ptr<uint8_t[]> stored = allocate(run);
-    decoded_ = allocate(entry_.dataSize);
-    if (!stored || !decoded_) return false;
+    std::shared_ptr<uint8_t[]> decoded = allocate(entry_.dataSize);
+    if (!stored || !decoded) return false;
     if (!archive_->readStored(entry_.dataOffset, stored.get(), run)) return false;
     if (unscramble_) xorArchiveBytes(stored.get(), run, entry_.dataSize, key_);
-    return decodeArchiveEntryData(entry_, archive_->header().huffmanSpanKb, stored.get(), run,
-                                  decoded_.get());
+    if (!decodeArchiveEntryData(entry_, archive_->header().huffmanSpanKb, stored.get(), run, decoded.get())) {
+        return false;
+    }
+    decoded_ = decoded;
+    archive_->keepLastDecoded(entryOffset, std::move(decoded));
+    return true;
 }
 
 size_t ArchiveStream::read(void* buffer, size_t count) {

@@ -27,13 +27,13 @@ class ArchiveStream {
 
   private:
     ArchiveStream() = default;
-    bool decode();
+    bool decode(uint64_t entryOffset);
 
     const ArchiveFile* archive_ = nullptr;
     ArchiveFileEntry entry_;
     ArchiveKey key_{};
     bool unscramble_ = false;  // plain reads still need unscrambling
-    std::unique_ptr<uint8_t[]> decoded_;
+    std::shared_ptr<const uint8_t[]> decoded_;
     uint64_t position_ = 0;
     bool endFlag_ = false;
 };
