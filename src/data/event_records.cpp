@@ -116,12 +116,20 @@ void EventCommand::read() {
 
 void readStoredCommandList(std::vector<EventCommand>& commands, std::int32_t count) {
     FileReadCursor& c = g_fileReadCursor;
-    commands.clear();
     if (!c.countFits(count, kMinStoredCommandBytes)) count = 0;
-    commands.reserve(static_cast<std::size_t>(count));
-    for (std::int32_t i = 0; i < count && !c.damaged; ++i) {
-        commands.emplace_back();
-        commands.back().read();
+    // A reload (every restart) reads into the commands already there, reusing their storage; each
+    // one is first made a new command as far as read() does not overwrite it.
+    commands.resize(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        EventCommand& command = commands[i];
+        command.moveRoute.clear();
+        command.jumpTargets.clear();
+        command.operandCells.clear();
+        command.read();
+        if (c.damaged) {
+            commands.resize(i + 1);  // nothing of an earlier list stays behind the damage
+            break;
+        }
     }
     if (commands.empty()) commands.emplace_back();
     commands.back().args.resize(std::max<std::size_t>(commands.back().args.size(), 1));

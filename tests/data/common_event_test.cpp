@@ -75,6 +75,19 @@ TEST_F(CommonEventTest, RoundTripsAndNumbersByIndex) {
     EXPECT_FALSE(messages.any());
 }
 
+TEST_F(CommonEventTest, ReloadLeavesNothingOfThePreviousLoad) {
+    std::vector<CommonEvent> first = sample;
+    first[0].commands =
+        EventListBuilder().add(201).route(makeMoveRoute({{1, {2}, "a"}})).add(150, {1, 2, 3}).build();
+    ASSERT_EQ(load(first), 1);
+    ASSERT_EQ(g_commonEvents[0].commands[0].moveRoute.size(), 1u);
+    std::vector<CommonEvent> second = sample;
+    second[0].commands = EventListBuilder().add(201).add(150).build();
+    second.pop_back();
+    ASSERT_EQ(load(second), 1);
+    EXPECT_EQ(g_commonEvents, afterLoad(second));
+}
+
 TEST_F(CommonEventTest, ShorterRecordsKeepTheirDefaults) {
     struct Case {
         CommonEventSections sections;

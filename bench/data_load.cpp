@@ -1,0 +1,149 @@
+// Loading speed of large data files from memory: a 500 × 500 map with 1,000 events and a common-event
+// file of 2,000 events, each against copying the same bytes with memcpy. Prints each load's time as a
+// ratio of its copy's time measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "data/common_event.h"
+#include "data/data_message.h"
+#include "data/map_file.h"
+#include "support/data_writers/common_event_writer.h"
+#include "support/data_writers/map_writer.h"
+#include "support/event_builder.h"
+
+namespace {
+
+std::vector<EventCommand> sampleCommands(int count) {
+    EventListBuilder builder;
+    for (int i = 0; i < count; ++i) {
+        if (i % 4 == 0) builder.add(101, {}, {"メッセージ " + std::to_string(i)});
+        if (i % 4 == 1) builder.add(121, {2000000 + i, i, 0x100, 1});
+        if (i % 4 == 2) builder.add(111, {1, 2000000, 5}).in();
+        if (i % 4 == 3) builder.add(201, {-1}).route(makeMoveRoute({{1, {}, ""}, {12, {3}, ""}})).out();
+    }
+    return builder.build();
+}
+
+std::string largeMap() {
+    MapData map;
+    map.header.name = "Large";
+    map.header.width = 500;
+    map.header.height = 500;
+    map.resetLayers();
+    for (int l = 0; l < 3; ++l)
+        for (int x = 0; x < 500; ++x)
+            for (int y = 0; y < 500; ++y) map.layers[l][x][y] = (l * 7 + x * 3 + y) % 2000;
+    for (int id = 0; id < 1000; ++id) {
+        MapEvent event;
+        event.id = id;
+        event.name = "EV" + std::to_string(id);
+        event.x = id % 500;
+        event.y = id / 500;
+        event.pages.assign(2, EventPage{});
+        for (EventPage& page : event.pages) page.commands = sampleCommands(20);
+        map.events.push_back(std::move(event));
+    }
+    return buildMapFile(map);
+}
+
+std::string largeCommonEvents() {
+    std::vector<CommonEvent> events(2000);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        events[i].name = "CE" + std::to_string(i);
+        events[i].commands = sampleCommands(60);
+    }
+    return buildCommonEventFile(events);
+}
+
+const std::string& mapBytes() {
+    static const std::string bytes = largeMap();
+    return bytes;
+}
+
+const std::string& commonBytes() {
+    static const std::string bytes = largeCommonEvents();
+    return bytes;
+}
+
+void quiet(const std::string&, const std::string&) {}
+
+void copyBytes(benchmark::State& state, const std::string& source) {
+    std::string target(source.size(), '\0');
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), source.size());
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
+}
+
+void BM_CopyMapBytes(benchmark::State& state) {
+    copyBytes(state, mapBytes());
+}
+
+void BM_LoadMap(benchmark::State& state) {
+    setDataMessageSink(quiet);
+    std::string bytes = mapBytes();  // plain: the loader does not change it
+    MapData map;
+    for (auto _ : state) {
+        if (!loadMapFromBuffer(map, bytes, "Large.mps", "")) state.SkipWithError("map load failed");
+        benchmark::DoNotOptimize(map.events.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+void BM_CopyCommonEventBytes(benchmark::State& state) {
+    copyBytes(state, commonBytes());
+}
+
+void BM_LoadCommonEvents(benchmark::State& state) {
+    setDataMessageSink(quiet);
+    std::string bytes = commonBytes();
+    for (auto _ : state) {
+        if (loadCommonEventsFromBuffer(bytes, "CommonEvent.dat") != 1) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(g_commonEvents.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+BENCHMARK(BM_CopyMapBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyCommonEventBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCommonEvents)->Unit(benchmark::kMillisecond);
+
+// Console output as usual, plus each run's time kept for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    const std::map<std::string, double>& times() const { return times_; }
+
+  private:
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nsizes: map %zu bytes, common events %zu bytes\n", mapBytes().size(), commonBytes().size());
+    const auto& t = reporter.times();
+    auto ratio = [&](const char* load, const char* copy) {
+        auto a = t.find(load), b = t.find(copy);
+        if (a != t.end() && b != t.end() && b->second > 0)
+            std::printf("%s time / memcpy time: %.1f\n", load, a->second / b->second);
+    };
+    ratio("BM_LoadMap", "BM_CopyMapBytes");
+    ratio("BM_LoadCommonEvents", "BM_CopyCommonEventBytes");
+    benchmark::Shutdown();
+    return 0;
+}
