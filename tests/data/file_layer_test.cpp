@@ -230,3 +230,37 @@ TEST(FileLayer, AbsolutePathsDropDotsAndDoubleSeparators) {
 }
 
 }  // namespace
+
+namespace {
+
+StreamValue countingOpen(const char*) {
+    static StreamValue next = 1;
+    return next++;
+}
+int countingClose(StreamValue) {
+    return 0;
+}
+
+TEST(FileLayer, OpenFileTableHoldsAtMost32768Streams) {
+    ArchiveHooks hooks{};
+    hooks.openEntry = countingOpen;
+    hooks.close = countingClose;
+    setArchiveHooks(&hooks);
+    setArchiveFilePriority(0);
+    std::vector<StreamValue> streams;
+    for (int i = 0; i < 32768; ++i) {
+        StreamValue s = g_streamFunctions.open("any", 0, 1, 0);
+        ASSERT_NE(s, 0u) << i;
+        streams.push_back(s);
+    }
+    EXPECT_EQ(streams.back(), 0xF0000000u | 32767u);
+    EXPECT_EQ(g_streamFunctions.open("any", 0, 1, 0), 0u);
+    // A freed slot is taken again, the lowest first.
+    EXPECT_EQ(g_streamFunctions.close(streams[5]), 0);
+    EXPECT_EQ(g_streamFunctions.close(streams[5]), -1);
+    EXPECT_EQ(g_streamFunctions.open("any", 0, 1, 0), streams[5]);
+    for (StreamValue s : streams) g_streamFunctions.close(s);
+    setArchiveHooks(nullptr);
+}
+
+}  // namespace
