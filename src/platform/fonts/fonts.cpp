@@ -1,0 +1,354 @@
+#include "platform/fonts/fonts.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include "platform/fonts/font_faces.h"
+#include "platform/fonts/font_raster.h"
+#include "platform/fonts/glyph_sink.h"
+
+namespace platform {
+
+namespace {
+
+struct Font {
+    FontInfo info;
+    std::unique_ptr<fontsys::Rasteriser> raster;
+};
+
+struct DefaultFont {
+    std::string face;
+    int size = 16;
+    int thickness = 6;
+    int type = FontPlain;
+    int handle = -1;  // made on first use, dropped when a setting changes
+};
+
+struct FontState {
+    bool started = false;
+    int nextHandle = 1;  // never reset, so a number is never given out twice
+    std::map<int, std::unique_ptr<Font>> fonts;
+    DefaultFont defaults;
+};
+
+FontState& state() {
+    static FontState s;
+    return s;
+}
+
+Font* findFont(int handle) {
+    FontState& s = state();
+    if (!s.started) return nullptr;
+    auto it = s.fonts.find(handle);
+    return it == s.fonts.end() ? nullptr : it->second.get();
+}
+
+// Decodes one UTF-8 character at text[i], advancing i; malformed bytes read as U+FFFD one at a time.
+char32_t nextChar(std::string_view text, size_t& i) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+        ++i;
+        return b;
+    }
+    int extra = (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xe ? 2 : (b >> 3) == 0x1e ? 3 : -1;
+    if (extra < 0 || i + extra >= text.size()) {
+        ++i;
+        return 0xfffd;
+    }
+    char32_t c = b & (0x3f >> extra);
+    for (int k = 1; k <= extra; ++k) {
+        unsigned char n = static_cast<unsigned char>(text[i + k]);
+        if ((n & 0xc0) != 0x80) {
+            ++i;
+            return 0xfffd;
+        }
+        c = (c << 6) | (n & 0x3f);
+    }
+    i += extra + 1;
+    return c;
+}
+
+inline uint32_t scale255(uint32_t a, uint32_t b) {
+    uint32_t t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// Lays the glyphs of the text side by side and tints them: the edges of all characters first, the
+// bodies over them, so that an edge never covers a neighbouring character.
+bool buildBlock(Font& font, std::string_view text, uint32_t rgb, uint32_t edgeRgb,
+                fontsys::TintedBlock* out) {
+    struct Placed {
+        const fontsys::Glyph* glyph;
+        int penX;
+    };
+    std::vector<Placed> placed;
+    int pen = 0;
+    int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+    auto extend = [&](const fontsys::Coverage& c, int px) {
+        if (c.empty()) return;
+        x0 = std::min(x0, px + c.x);
+        y0 = std::min(y0, c.y);
+        x1 = std::max(x1, px + c.x + c.width);
+        y1 = std::max(y1, c.y + c.height);
+    };
+    for (size_t i = 0; i < text.size();) {
+        const fontsys::Glyph& g = font.raster->glyph(nextChar(text, i));
+        placed.push_back({&g, pen});
+        extend(g.body, pen);
+        extend(g.edge, pen);
+        pen += g.advance;
+    }
+    if (x0 >= x1 || y0 >= y1) {
+        *out = fontsys::TintedBlock{};
+        return true;
+    }
+    int w = x1 - x0, h = y1 - y0;
+    std::vector<uint8_t> body(static_cast<size_t>(w) * h, 0), edge;
+    bool hasEdge = font.info.edgeWidth > 0;
+    if (hasEdge) edge.assign(body.size(), 0);
+    auto stamp = [&](std::vector<uint8_t>& plane, const fontsys::Coverage& c, int px) {
+        for (int row = 0; row < c.height; ++row) {
+            uint8_t* dst = plane.data() + static_cast<size_t>(c.y + row - y0) * w + (px + c.x - x0);
+            const uint8_t* src = c.levels.data() + static_cast<size_t>(row) * c.width;
+            for (int col = 0; col < c.width; ++col) dst[col] = std::max(dst[col], src[col]);
+        }
+    };
+    for (const Placed& p : placed) {
+        stamp(body, p.glyph->body, p.penX);
+        if (hasEdge) stamp(edge, p.glyph->edge, p.penX);
+    }
+    out->width = w;
+    out->height = h;
+    out->offsetX = x0;
+    out->offsetY = y0;
+    out->pixels.assign(body.size(), 0);
+    const uint32_t tr = (rgb >> 16) & 255, tg = (rgb >> 8) & 255, tb = rgb & 255;
+    const uint32_t er = (edgeRgb >> 16) & 255, eg = (edgeRgb >> 8) & 255, eb = edgeRgb & 255;
+    for (size_t k = 0; k < body.size(); ++k) {
+        uint32_t a = body[k];
+        uint32_t e = hasEdge ? scale255(edge[k], 255 - a) : 0;
+        if (a == 0 && e == 0) continue;
+        uint32_t r = scale255(tr, a) + scale255(er, e);
+        uint32_t g = scale255(tg, a) + scale255(eg, e);
+        uint32_t b = scale255(tb, a) + scale255(eb, e);
+        out->pixels[k] = ((a + e) << 24) | (r << 16) | (g << 8) | b;
+    }
+    return true;
+}
+
+bool drawText(double x, double y, double sx, double sy, double angle, bool plain, std::string_view text,
+              uint32_t rgb, int handle, uint32_t edgeRgb) {
+    Font* font = findFont(handle);
+    if (!font || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(sx) || !std::isfinite(sy) ||
+        !std::isfinite(angle))
+        return false;
+    fontsys::TintedBlock block;
+    buildBlock(*font, text, rgb, edgeRgb, &block);
+    return fontsys::compositeBlock(block, x, y, sx, sy, angle, plain);
+}
+
+void dropDefaultHandle() {
+    FontState& s = state();
+    if (s.defaults.handle > 0) deleteFont(s.defaults.handle);
+    s.defaults.handle = -1;
+}
+
+}  // namespace
+
+bool startFonts() {
+    FontState& s = state();
+    if (s.started) return true;
+    if (!fontsys::startRaster()) return false;
+    if (!fontsys::startFaces()) {
+        fontsys::stopRaster();
+        return false;
+    }
+    s.started = true;
+    s.defaults = DefaultFont{};
+    return true;
+}
+
+void stopFonts() {
+    FontState& s = state();
+    if (!s.started) return;
+    s.fonts.clear();
+    s.defaults = DefaultFont{};
+    fontsys::releaseSink();
+    removeAllPrivateFontFiles();
+    s.started = false;
+    fontsys::stopFaces();
+    fontsys::stopRaster();
+}
+
+bool fontsStarted() {
+    return state().started;
+}
+
+int createFont(std::string_view face, int size, int thickness, int type, int edgeWidth) {
+    FontState& s = state();
+    if (!s.started || s.nextHandle == INT_MAX) return -1;
+    auto font = std::make_unique<Font>();
+    FontInfo& info = font->info;
+    info.face = std::string(face);
+    info.size = std::clamp(size, MinFontPixelSize, MaxFontPixelSize);
+    info.thickness = std::clamp(thickness, 0, MaxFontThickness);
+    info.type = (type & FontAntialiased) | (type & FontPlainEdge);
+    info.edgeWidth = (info.type & FontPlainEdge) ? std::clamp(edgeWidth, 0, MaxFontEdgeWidth) : 0;
+    fontsys::FaceFile file, fallback;
+    bool fellBack = false;
+    if (!fontsys::resolveFace(face, &file, &fellBack)) {
+        fontsys::reportOnce("nofont", "no usable font is installed");
+        return -1;
+    }
+    if (fellBack && !face.empty())
+        fontsys::reportOnce("face:" + info.face, "font face \"" + info.face +
+                                                     "\" is not installed; drawing it with " + file.family);
+    bool haveFallback = fontsys::defaultFaceFile(&fallback);
+    font->raster =
+        fontsys::Rasteriser::open(file, haveFallback ? &fallback : nullptr, info.size, info.thickness,
+                                  (info.type & FontAntialiased) != 0, info.edgeWidth);
+    if (!font->raster && haveFallback && !fellBack) {
+        // The face's file does not load: draw with the installed default instead.
+        fontsys::reportOnce("file:" + file.path, "font file cannot be read: " + file.path);
+        file = fallback;
+        font->raster = fontsys::Rasteriser::open(file, nullptr, info.size, info.thickness,
+                                                 (info.type & FontAntialiased) != 0, info.edgeWidth);
+    }
+    if (!font->raster) return -1;
+    info.family = file.family;
+    int handle = s.nextHandle++;
+    s.fonts.emplace(handle, std::move(font));
+    return handle;
+}
+
+bool deleteFont(int font) {
+    FontState& s = state();
+    if (!s.started) return false;
+    if (font == s.defaults.handle) s.defaults.handle = -1;
+    return s.fonts.erase(font) > 0;
+}
+
+void deleteAllFonts() {
+    FontState& s = state();
+    s.fonts.clear();
+    s.defaults.handle = -1;
+}
+
+int fontCount() {
+    return static_cast<int>(state().fonts.size());
+}
+
+bool fontUsable(int font) {
+    Font* f = findFont(font);
+    return f && f->raster && f->raster->size() > 0;
+}
+
+bool fontInfo(int font, FontInfo* out) {
+    Font* f = findFont(font);
+    if (!f) return false;
+    if (out) *out = f->info;
+    return true;
+}
+
+int fontStringWidth(int font, std::string_view text) {
+    Font* f = findFont(font);
+    if (!f) return -1;
+    int width = 0;
+    for (size_t i = 0; i < text.size();) width += f->raster->glyph(nextChar(text, i)).advance;
+    return width;
+}
+
+int fontCachedGlyphCount(int font) {
+    Font* f = findFont(font);
+    return f ? f->raster->cachedGlyphCount() : -1;
+}
+
+bool drawFontString(int x, int y, std::string_view text, uint32_t rgb, int font, uint32_t edgeRgb) {
+    return drawText(x, y, 1.0, 1.0, 0.0, true, text, rgb, font, edgeRgb);
+}
+
+bool drawFontStringZoomed(double x, double y, double scaleX, double scaleY, std::string_view text,
+                          uint32_t rgb, int font, uint32_t edgeRgb) {
+    return drawText(x, y, scaleX, scaleY, 0.0, false, text, rgb, font, edgeRgb);
+}
+
+bool drawFontStringRotated(double x, double y, double scaleX, double scaleY, double angle,
+                           std::string_view text, uint32_t rgb, int font, uint32_t edgeRgb) {
+    return drawText(x, y, scaleX, scaleY, angle, false, text, rgb, font, edgeRgb);
+}
+
+// --- The default font -------------------------------------------------------------------------------
+
+void setDefaultFont(std::string_view face, int size, int thickness, int type) {
+    DefaultFont& d = state().defaults;
+    d.face = std::string(face);
+    d.size = std::clamp(size, MinFontPixelSize, MaxFontPixelSize);
+    d.thickness = std::clamp(thickness, 0, MaxFontThickness);
+    d.type = type;
+    dropDefaultHandle();
+}
+
+void setDefaultFontFace(std::string_view face) {
+    DefaultFont& d = state().defaults;
+    if (d.face == face) return;
+    d.face = std::string(face);
+    dropDefaultHandle();
+}
+
+void setDefaultFontSize(int size) {
+    DefaultFont& d = state().defaults;
+    size = std::clamp(size, MinFontPixelSize, MaxFontPixelSize);
+    if (d.size == size) return;
+    d.size = size;
+    dropDefaultHandle();
+}
+
+void setDefaultFontThickness(int thickness) {
+    DefaultFont& d = state().defaults;
+    thickness = std::clamp(thickness, 0, MaxFontThickness);
+    if (d.thickness == thickness) return;
+    d.thickness = thickness;
+    dropDefaultHandle();
+}
+
+void setDefaultFontType(int type) {
+    DefaultFont& d = state().defaults;
+    if (d.type == type) return;
+    d.type = type;
+    dropDefaultHandle();
+}
+
+std::string defaultFontFace() {
+    return state().defaults.face;
+}
+int defaultFontSize() {
+    return state().defaults.size;
+}
+int defaultFontThickness() {
+    return state().defaults.thickness;
+}
+int defaultFontType() {
+    return state().defaults.type;
+}
+
+int defaultFontHandle() {
+    FontState& s = state();
+    if (!s.started) return -1;
+    DefaultFont& d = s.defaults;
+    if (d.handle <= 0 || !findFont(d.handle)) d.handle = createFont(d.face, d.size, d.thickness, d.type, 1);
+    return d.handle;
+}
+
+bool drawString(int x, int y, std::string_view text, uint32_t rgb, uint32_t edgeRgb) {
+    return drawFontString(x, y, text, rgb, defaultFontHandle(), edgeRgb);
+}
+
+int stringWidth(std::string_view text) {
+    int handle = defaultFontHandle();
+    return handle > 0 ? fontStringWidth(handle, text) : 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,117 @@
+#pragma once
+// Fonts: FreeType faces found through fontconfig, addressed by int handles. A font is a face name, a
+// pixel size (the cell height), a thickness, a type and an edge width. Glyphs are rasterised once per
+// font into coverage masks and tinted with the text and edge colours when drawn; drawing goes to the
+// compositor's current draw target with its blend mode, brightness and mask.
+//
+// Handles are positive, -1 is failure, a number is never given out twice, and every call is a
+// harmless no-op (returning -1, 0 or false) before startFonts and after stopFonts.
+//
+// Texts are UTF-8. Colours are 0xRRGGBB.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Font types by the kit's numbers: bit 0 adds an edge, bit 1 anti-aliases. The kit's finer
+// anti-aliasing variants (0x12, 0x13, 0x22, 0x23, ...) are read by those two bits.
+enum FontType {
+    FontPlain = 0,
+    FontPlainEdge = 1,
+    FontAntialiased = 2,
+    FontAntialiasedEdge = 3,
+};
+
+// Limits that every request is clamped to.
+constexpr int MinFontPixelSize = 1;
+constexpr int MaxFontPixelSize = 512;
+constexpr int MaxFontThickness = 9;
+constexpr int MaxFontEdgeWidth = 16;
+
+bool startFonts();
+// Deletes every font and removes the private font files; later calls do nothing until the next start.
+void stopFonts();
+bool fontsStarted();
+
+// --- Faces -----------------------------------------------------------------------------------------
+
+// Whether a font of that face name can be made as asked: an installed family, the family of a private
+// font file, or a face of the alias table whose stand-in is installed. Names compare without case.
+bool fontFaceExists(std::string_view face);
+// The installed family that a face name is drawn with (the name itself, its alias's stand-in, or the
+// installed default when neither exists).
+std::string resolvedFontFamily(std::string_view face);
+
+// Adds a font file (.ttf, .ttc, .otf) for this process only; its families then count as installed.
+bool addPrivateFontFile(const std::string& path);
+// Removes one private font file by the path it was added with.
+bool removePrivateFontFile(const std::string& path);
+void removeAllPrivateFontFiles();
+std::vector<std::string> privateFontFiles();
+
+// Where reports of the font layer go (an unknown face, a font file that cannot be read). Each face
+// name is reported once per run. The default writes to stderr.
+void setFontReportHandler(std::function<void(const std::string&)> handler);
+
+// --- Font handles ----------------------------------------------------------------------------------
+
+// Makes a font; size is clamped to MinFontPixelSize..MaxFontPixelSize, thickness to 0..9 (6 regular,
+// 7 and above bolder), edgeWidth to 0..MaxFontEdgeWidth (used only by the edge types). An unknown face
+// is drawn with the installed default. -1 only when no usable face is installed at all.
+int createFont(std::string_view face, int size, int thickness, int type, int edgeWidth);
+bool deleteFont(int font);
+// Deletes every font handle (the kit's re-initialisation of its font system).
+void deleteAllFonts();
+int fontCount();
+// A live handle whose face is loaded and whose size is not 0.
+bool fontUsable(int font);
+// The properties of a live font (after clamping); false for a stale handle.
+struct FontInfo {
+    std::string face;    // the face name asked for
+    std::string family;  // the installed family drawing it
+    int size = 0;
+    int thickness = 0;
+    int type = 0;
+    int edgeWidth = 0;  // 0 for types without an edge
+};
+bool fontInfo(int font, FontInfo* out);
+
+// Advance width of a text in pixels (the sum of its characters' advances); -1 for a stale handle.
+int fontStringWidth(int font, std::string_view text);
+// Number of glyphs rasterised so far for the font (each at most once); -1 for a stale handle.
+int fontCachedGlyphCount(int font);
+
+// --- Drawing ---------------------------------------------------------------------------------------
+
+// Draws the text with its top-left corner at (x, y) in the text colour, with the edge colour when the
+// font has an edge. False for a stale handle or when nothing can be drawn to.
+bool drawFontString(int x, int y, std::string_view text, uint32_t rgb, int font, uint32_t edgeRgb = 0);
+// Zoomed by (scaleX, scaleY), top-left at (x, y).
+bool drawFontStringZoomed(double x, double y, double scaleX, double scaleY, std::string_view text,
+                          uint32_t rgb, int font, uint32_t edgeRgb = 0);
+// Zoomed and turned by `angle` radians about the text's top-left corner, which lands on (x, y).
+bool drawFontStringRotated(double x, double y, double scaleX, double scaleY, double angle,
+                           std::string_view text, uint32_t rgb, int font, uint32_t edgeRgb = 0);
+
+// --- The default font (error box, overlays, debug screens) -----------------------------------------
+
+// The font that the calls below draw with: face, size, thickness and type, each kept until changed.
+// Starts as the installed default face, size 16, thickness 6, plain.
+void setDefaultFont(std::string_view face, int size, int thickness, int type);
+void setDefaultFontFace(std::string_view face);
+void setDefaultFontSize(int size);
+void setDefaultFontThickness(int thickness);
+void setDefaultFontType(int type);
+std::string defaultFontFace();
+int defaultFontSize();
+int defaultFontThickness();
+int defaultFontType();
+// The handle of the default font (made on first use); -1 when fonts are not started.
+int defaultFontHandle();
+bool drawString(int x, int y, std::string_view text, uint32_t rgb, uint32_t edgeRgb = 0);
+int stringWidth(std::string_view text);
+
+}  // namespace platform

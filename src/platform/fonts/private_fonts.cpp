@@ -1,0 +1,64 @@
+// Font files registered for this process only: fontconfig's application fonts. fontconfig can only
+// drop all application fonts at once, so removing one file drops them all and adds the others back.
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/fonts/font_faces.h"
+#include "platform/fonts/fonts.h"
+
+namespace platform {
+
+namespace {
+
+std::vector<std::string>& registered() {
+    static std::vector<std::string> files;
+    return files;
+}
+
+bool addToFontconfig(const std::string& path) {
+    return FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str())) == FcTrue;
+}
+
+}  // namespace
+
+bool addPrivateFontFile(const std::string& path) {
+    if (!fontsStarted() || path.empty()) return false;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    if (!addToFontconfig(path)) {
+        fontsys::reportOnce("file:" + path, "font file cannot be read: " + path);
+        return false;
+    }
+    registered().push_back(path);
+    fontsys::forgetLookups();
+    return true;
+}
+
+bool removePrivateFontFile(const std::string& path) {
+    auto& files = registered();
+    auto it = std::find(files.begin(), files.end(), path);
+    if (it == files.end()) return false;
+    files.erase(it);
+    FcConfigAppFontClear(nullptr);
+    std::vector<std::string> kept;
+    for (const std::string& file : files)
+        if (addToFontconfig(file)) kept.push_back(file);
+    files = kept;
+    fontsys::forgetLookups();
+    return true;
+}
+
+void removeAllPrivateFontFiles() {
+    if (registered().empty()) return;
+    registered().clear();
+    FcConfigAppFontClear(nullptr);
+    fontsys::forgetLookups();
+}
+
+std::vector<std::string> privateFontFiles() {
+    return registered();
+}
+
+}  // namespace platform

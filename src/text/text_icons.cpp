@@ -1,0 +1,111 @@
+#include "text/text_icons.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/main_globals.h"
+#include "data/file_layer.h"
+#include "text/font_cache.h"
+#include "text/font_cache_links.h"
+
+namespace {
+
+struct IconFile {
+    std::string name;  // relative to the data folder
+    int number;
+};
+
+// The decimal value of the leading digits of up to `count` characters after the fourth character of
+// the name ("icon0012.png" gives 12); 0 when they do not start with a digit.
+int numberAfterPrefix(const std::string& name, size_t count) {
+    if (name.size() <= 4) return 0;
+    std::string digits = name.substr(4, count);
+    return std::atoi(digits.c_str());
+}
+
+// Reads the icon list; false when it does not open.
+bool readIconList(std::vector<IconFile>* icons) {
+    std::string path = g_gameDataPath + "BasicData\\EncodedIconList.xxxxx";
+    int file = openDataFile(path.c_str());
+    if (file <= 0) return false;
+    std::int64_t size = getDataFileSize(path.c_str());
+    std::string text;
+    if (size > 0) {
+        text.resize(static_cast<size_t>(size));
+        std::int64_t got = readDataFile(text.data(), size, file);
+        text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    }
+    closeDataFile(file);
+    text.resize(std::min(text.size(), text.find('\0')));
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        // A line too short to hold a number (an empty line, say) names no icon.
+        if (line.size() < 4) continue;
+        icons->push_back({"BasicData\\" + line, numberAfterPrefix(line, 4)});
+    }
+    return true;
+}
+
+// "icon" + `digits` characters + ".png", the letters in any case.
+bool matchesIconPattern(const std::string& name, size_t digits) {
+    if (name.size() != 4 + digits + 4) return false;
+    auto lower = [](std::string s) {
+        for (char& ch : s)
+            if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+        return s;
+    };
+    return lower(name.substr(0, 4)) == "icon" && lower(name.substr(4 + digits)) == ".png";
+}
+
+// Without a list: the files "icon???.png", then the files "icon????.png" numbered above 999, of the
+// data folder's "BasicData" folder on disk, each group in name order.
+void findIconFiles(std::vector<IconFile>* icons) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(std::filesystem::path(g_gameDataPath) / "BasicData", ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names)
+        if (matchesIconPattern(name, 3)) icons->push_back({"BasicData\\" + name, numberAfterPrefix(name, 3)});
+    for (const std::string& name : names) {
+        if (!matchesIconPattern(name, 4)) continue;
+        int number = numberAfterPrefix(name, 4);
+        if (number > 999) icons->push_back({"BasicData\\" + name, number});
+    }
+}
+
+}  // namespace
+
+void loadTextIcons() {
+    FontCache& c = g_fontCache;
+    c.clear();
+    for (int32_t image : c.iconHandles)
+        if (image > 0) deleteIconImage(image);
+    c.iconHandles.clear();
+    c.iconWidths.assign(FontCache::IconTableLength, 0);
+    c.iconHeights.assign(FontCache::IconTableLength, 0);
+    std::vector<IconFile> icons;
+    if (!readIconList(&icons)) findIconFiles(&icons);
+    for (const IconFile& icon : icons) {
+        if (icon.number < 0 || icon.number >= FontCache::IconTableLength) continue;
+        int image = loadIconImage(icon.name);
+        if (image == -1) continue;
+        if (static_cast<int>(c.iconHandles.size()) <= icon.number) c.iconHandles.resize(icon.number + 1, 0);
+        c.iconHandles[icon.number] = image;
+        int width = 0, height = 0;
+        iconImageSize(image, &width, &height);
+        c.iconWidths[icon.number] = width;
+        c.iconHeights[icon.number] = height;
+    }
+}
