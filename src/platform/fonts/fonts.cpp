@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <map>
 #include <memory>
 
 #include "platform/fonts/font_faces.h"
 #include "platform/fonts/font_raster.h"
 #include "platform/fonts/glyph_sink.h"
+#include "platform/handle_table.h"
 
 namespace platform {
 
@@ -27,10 +27,15 @@ struct DefaultFont {
     int handle = -1;  // made on first use, dropped when a setting changes
 };
 
+// The counter outlives every start and stop, so a handle number is never given out twice.
+HandleCounter& fontCounter() {
+    static HandleCounter counter;
+    return counter;
+}
+
 struct FontState {
     bool started = false;
-    int nextHandle = 1;  // never reset, so a number is never given out twice
-    std::map<int, std::unique_ptr<Font>> fonts;
+    HandleTable<Font> fonts{fontCounter()};
     DefaultFont defaults;
 };
 
@@ -42,8 +47,7 @@ FontState& state() {
 Font* findFont(int handle) {
     FontState& s = state();
     if (!s.started) return nullptr;
-    auto it = s.fonts.find(handle);
-    return it == s.fonts.end() ? nullptr : it->second.get();
+    return s.fonts.find(handle);
 }
 
 // Decodes one UTF-8 character at text[i], advancing i; malformed bytes read as U+FFFD one at a time.
@@ -189,7 +193,7 @@ bool fontsStarted() {
 
 int createFont(std::string_view face, int size, int thickness, int type, int edgeWidth) {
     FontState& s = state();
-    if (!s.started || s.nextHandle == INT_MAX) return -1;
+    if (!s.started) return -1;
     auto font = std::make_unique<Font>();
     FontInfo& info = font->info;
     info.face = std::string(face);
@@ -219,16 +223,14 @@ int createFont(std::string_view face, int size, int thickness, int type, int edg
     }
     if (!font->raster) return -1;
     info.family = file.family;
-    int handle = s.nextHandle++;
-    s.fonts.emplace(handle, std::move(font));
-    return handle;
+    return s.fonts.add(std::move(font));
 }
 
 bool deleteFont(int font) {
     FontState& s = state();
     if (!s.started) return false;
     if (font == s.defaults.handle) s.defaults.handle = -1;
-    return s.fonts.erase(font) > 0;
+    return s.fonts.erase(font);
 }
 
 void deleteAllFonts() {
