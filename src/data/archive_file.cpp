@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <unordered_set>
 
 #include "data/huffman_codec.h"
@@ -28,6 +29,16 @@ constexpr uint64_t LzMaxExpansion = 2049;
 }  // namespace
 
 std::unique_ptr<ArchiveFile> ArchiveFile::open(const std::string& path, const char* keyText, bool inMemory) {
+    // A damaged size can ask for more memory than there is: that is a failed open, not an exception.
+    try {
+        return openOrNull(path, keyText, inMemory);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+std::unique_ptr<ArchiveFile> ArchiveFile::openOrNull(const std::string& path, const char* keyText,
+                                                     bool inMemory) {
     std::unique_ptr<ArchiveFile> archive(new ArchiveFile());
     archive->path_ = path;
     archive->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -108,6 +119,7 @@ bool ArchiveFile::loadTable(const uint8_t* headerBytes) {
         std::vector<uint8_t> lz(static_cast<size_t>(lzSize));
         if (huffmanDecode(stored.data(), stored.size(), lz.data(), lz.size()) != lzSize) return false;
         if (lzDecode(lz.data(), lz.size(), nullptr, 0) != static_cast<int64_t>(tableSize)) return false;
+        if (tableSize / LzMaxExpansion > lz.size()) return false;
         table_.resize(tableSize);
         if (lzDecode(lz.data(), lz.size(), table_.data(), table_.size()) != static_cast<int64_t>(tableSize)) {
             return false;

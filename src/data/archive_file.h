@@ -72,6 +72,8 @@ class ArchiveFile {
 
   private:
     ArchiveFile() = default;
+    static std::unique_ptr<ArchiveFile> openOrNull(const std::string& path, const char* keyText,
+                                                   bool inMemory);
     bool loadTable(const uint8_t* headerBytes);
     bool readFile(uint64_t offset, uint8_t* buffer, size_t count) const;
     bool validateTree();
