@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/database_stored_form.h"
+#include "picture/game_state_links.h"
 #include "save/save_cursor.h"
 
 int32_t g_dbFormatLevel = 0xC1;
@@ -16,6 +17,8 @@ Database g_variableDatabase;
 Database g_systemDatabase;
 
 namespace database_detail {
+
+constexpr int16_t kFirstSaveVersionWithCurrentEscapes = 125;
 
 bool SaveSource::i32(int32_t& value) {
     return g_saveCursor.readI32(value);

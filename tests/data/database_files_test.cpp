@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -178,12 +179,19 @@ TEST_F(DatabaseFilesTest, UnknownFormatAndDamagedFiles) {
     }
 }
 
-TEST_F(DatabaseFilesTest, MissingFilesEndTheProgram) {
-    testing::FLAGS_gtest_death_test_style = "threadsafe";
+TEST_F(DatabaseFilesTest, MissingAndTamperedFilesEndTheProgram) {
     Database db;
     EXPECT_EXIT(loadDatabase(db, "BasicData/DataBase"), testing::ExitedWithCode(1), "");
     folder_.write("Data/BasicData/DataBase.dat", buildDatabaseDatFile(makeSample()));
     EXPECT_EXIT(loadDatabase(db, "BasicData/DataBase"), testing::ExitedWithCode(1), "");
+
+    // A scrambled file whose check byte does not match its body is set aside.
+    DatabaseFileOptions tampered;
+    tampered.storage = scrambledFile();
+    tampered.storage.checkByteError = 1;
+    write("BasicData/DataBase", makeSample(), tampered);
+    EXPECT_EXIT(loadDatabase(db, "BasicData/DataBase"), testing::ExitedWithCode(1), "");
+    EXPECT_TRUE(std::filesystem::exists(g_gameDataPath + "BasicData/DataBase.dat.broken"));
 }
 
 TEST_F(DatabaseFilesTest, LoadAllGivesSpareSystemRowsAndCapturesTheVariableDatabase) {
@@ -232,6 +240,12 @@ std::vector<uint8_t> saveForm(const Database& db) {
     return bytes;
 }
 
+// Starts reading a save body of the current format version with UTF-8 texts.
+void beginSaveRead(const uint8_t* data, int32_t size) {
+    g_saveCursor.beginRead(data, size, true);
+    g_saveCursor.version = kSaveFormatVersion;
+}
+
 TEST_F(DatabaseFilesTest, SaveFormRoundTripAndShortfall) {
     Database sample = makeSample();
     write("BasicData/CDataBase", sample);
@@ -249,7 +263,7 @@ TEST_F(DatabaseFilesTest, SaveFormRoundTripAndShortfall) {
     EXPECT_EQ(bytes[13], 3);
 
     Database restored;
-    g_saveCursor.beginRead(bytes.data(), static_cast<int32_t>(bytes.size()), true);
+    beginSaveRead(bytes.data(), static_cast<int32_t>(bytes.size()));
     ASSERT_TRUE(restoreVariableDatabase(restored));
     EXPECT_EQ(restored.typeData, loaded.typeData);
     EXPECT_EQ(restored.typeDefinitions, loaded.typeDefinitions);
@@ -258,7 +272,7 @@ TEST_F(DatabaseFilesTest, SaveFormRoundTripAndShortfall) {
     for (size_t cut : {size_t{0}, size_t{3}, bytes.size() / 2, bytes.size() - 1}) {
         SCOPED_TRACE(cut);
         Database target = sample;
-        g_saveCursor.beginRead(bytes.data(), static_cast<int32_t>(cut), true);
+        beginSaveRead(bytes.data(), static_cast<int32_t>(cut));
         EXPECT_FALSE(restoreVariableDatabase(target));
         EXPECT_TRUE(g_saveCursor.overrun);
         EXPECT_EQ(g_saveCursor.databaseOnSave, 0);
@@ -287,7 +301,7 @@ TEST_F(DatabaseFilesTest, RestoreBringsAnOldSaveUpToTheCurrentGame) {
     loadAllDatabases(false);  // captures the current items of the variable database
 
     Database restored;
-    g_saveCursor.beginRead(bytes.data(), static_cast<int32_t>(bytes.size()), true);
+    beginSaveRead(bytes.data(), static_cast<int32_t>(bytes.size()));
     ASSERT_TRUE(restoreVariableDatabase(restored));
     ASSERT_EQ(restored.typeCount(), 4);
     EXPECT_EQ(getDbDataCount(restored, 3), 1);
@@ -301,7 +315,7 @@ TEST_F(DatabaseFilesTest, RestoreBringsAnOldSaveUpToTheCurrentGame) {
     // A save without variable-database types stays without them.
     Database none;
     std::vector<uint8_t> empty = saveForm(none);
-    g_saveCursor.beginRead(empty.data(), static_cast<int32_t>(empty.size()), true);
+    beginSaveRead(empty.data(), static_cast<int32_t>(empty.size()));
     ASSERT_TRUE(restoreVariableDatabase(restored));
     EXPECT_EQ(restored.typeCount(), 0);
 }
@@ -325,7 +339,7 @@ TEST_F(DatabaseFilesTest, RestoreReadsTheProjectAsTheVariableDatabaseWasLoaded) 
     std::vector<uint8_t> bytes = saveForm(loaded);
     Database restored;
     MessageCapture messages;
-    g_saveCursor.beginRead(bytes.data(), static_cast<int32_t>(bytes.size()), true);
+    beginSaveRead(bytes.data(), static_cast<int32_t>(bytes.size()));
     ASSERT_TRUE(restoreVariableDatabase(restored));
     EXPECT_FALSE(messages.any());
     ASSERT_EQ(restored.typeDefinitions.size(), 1u);
