@@ -1,29 +1,50 @@
 #include "text/font_cache_links.h"
 
+#include "app/main_globals.h"
+#include "data/file_layer.h"
+#include "data/game_settings.h"
+#include "platform/graphics/graphics.h"
+
 FontCacheStandIns g_fontCacheStandIns;
 
 namespace {
 FontCacheStandIns& s = g_fontCacheStandIns;
-}
 
-// Data-file loaders: the font face texts and setting bytes of g_gameSettings.
+int settingByte(size_t index) {
+    return index < g_gameSettings.settingBytes.size() ? g_gameSettings.settingBytes[index] : 0;
+}
+}  // namespace
+
+// "Game.dat": texts 3 to 6 are the faces of font slots 0 to 3.
 std::string gameFontFaceText(int index) {
-    return index >= 0 && index < 4 ? s.faceTexts[index] : std::string();
+    size_t text = static_cast<size_t>(index) + 3;
+    return index >= 0 && index < 4 && text < g_gameSettings.texts.size() ? g_gameSettings.texts[text]
+                                                                         : std::string();
 }
 int gameTextDrawMode() {
-    return s.textDrawMode;
+    return settingByte(14);
 }
 int gameLanguageByte() {
-    return static_cast<signed char>(s.languageByte & 0xff);
+    return settingByte(17);
 }
 
-// Image cache: loadDividedGraphic with one undivided image, and the kit image calls.
+// Image cache: loadDividedGraphic with one undivided image. Until it joins the build, the file is read
+// through the file layer (below the data folder) and decoded by the compositor; a file that does not
+// load gives -1 and no icon.
 int loadIconImage(const std::string& name) {
-    return s.loadImage ? s.loadImage(name) : -1;
+    if (s.loadImage) return s.loadImage(name);
+    std::string bytes;
+    std::string path = g_gameDataPath + name;
+    if (!readWholeDataFile(path.c_str(), bytes)) return -1;
+    return platform::loadImageFromMemory(bytes.data(), bytes.size());
 }
 bool iconImageSize(int image, int* width, int* height) {
-    return s.imageSize ? s.imageSize(image, width, height) : false;
+    if (s.imageSize) return s.imageSize(image, width, height);
+    return platform::imageSize(image, width, height);
 }
 void deleteIconImage(int image) {
-    if (s.deleteImage) s.deleteImage(image);
+    if (s.deleteImage)
+        s.deleteImage(image);
+    else
+        platform::deleteImage(image);
 }

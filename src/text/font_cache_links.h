@@ -1,8 +1,8 @@
 #pragma once
-// What the font cache and the icon loader need from subsystems that join the build later: the font
-// settings of "Game.dat" and the image cache. Each operation has one body in font_cache_links.cpp,
-// which names the subsystem that completes it; until then the stand-ins below give the facts, and
-// tests choose them.
+// What the font cache and the icon loader need from other subsystems: the font settings of "Game.dat"
+// and the image cache. Each operation has one body in font_cache_links.cpp. Image loading goes
+// straight to the compositor until the image cache joins the build; tests may put loaders of their
+// own in its place.
 #include <functional>
 #include <string>
 
@@ -22,10 +22,8 @@ bool iconImageSize(int image, int* width, int* height);
 void deleteIconImage(int image);
 
 struct FontCacheStandIns {
-    std::string faceTexts[4];
-    int textDrawMode = 0;
-    int languageByte = 0;
-    // Image loading until the image cache exists: name -> handle (-1 when it fails); null loads nothing.
+    // Image loading in place of the image cache: name -> handle (-1 when it fails); when null, the
+    // file is read through the file layer and decoded by the compositor.
     std::function<int(const std::string&)> loadImage;
     std::function<bool(int, int*, int*)> imageSize;
     std::function<void(int)> deleteImage;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "data/game_settings.h"
 #include "picture/game_system_state.h"
 #include "platform/fonts/fonts.h"
 #include "text/font_cache_links.h"
@@ -15,12 +16,13 @@ class FontCacheTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(platform::startFonts());
         platform::setFontReportHandler([](const std::string&) {});
-        g_fontCacheStandIns = FontCacheStandIns{};
+        setDefaultGameSettings(g_gameSettings);
         g_gameSystemState = GameSystemState();
         g_fontCache = FontCache();
     }
     void TearDown() override {
         g_fontCache = FontCache();
+        setDefaultGameSettings(g_gameSettings);
         platform::stopFonts();
         platform::setFontReportHandler(nullptr);
     }
@@ -109,7 +111,7 @@ TEST_F(FontCacheTest, DefaultFaceFollowsTheLanguage) {
     for (const Case& k : cases) {
         if (k.languageByte == 2 && korean) continue;
         g_fontCache.defaultFace = "Kept";
-        g_fontCacheStandIns.languageByte = k.languageByte;
+        g_gameSettings.settingBytes[17] = static_cast<int8_t>(k.languageByte);
         selectDefaultFonts();
         const char* expected = k.face ? k.face : "Kept";
         EXPECT_EQ(g_fontCache.defaultFace, expected) << k.languageByte;
@@ -119,7 +121,7 @@ TEST_F(FontCacheTest, DefaultFaceFollowsTheLanguage) {
 }
 
 TEST_F(FontCacheTest, SelectDefaultFontsSetsFacesTypesAndScale) {
-    g_fontCacheStandIns.faceTexts[1] = "MS Mincho";
+    g_gameSettings.texts[4] = "MS Mincho";  // the face text of slot 1
     struct Case {
         int drawMode, typeNormal, typeEdge, defaultMode, fontScale;
     };
@@ -130,7 +132,7 @@ TEST_F(FontCacheTest, SelectDefaultFontsSetsFacesTypesAndScale) {
         {3, 0x00, 0x01, 0, 100},  // an unknown mode changes nothing more
     };
     for (const Case& k : cases) {
-        g_fontCacheStandIns.textDrawMode = k.drawMode;
+        g_gameSettings.settingBytes[14] = static_cast<int8_t>(k.drawMode);
         selectDefaultFonts();
         FontCache& c = g_fontCache;
         EXPECT_EQ(c.typeNormal, k.typeNormal) << k.drawMode;
@@ -148,7 +150,7 @@ TEST_F(FontCacheTest, SelectDefaultFontsSetsFacesTypesAndScale) {
 }
 
 TEST_F(FontCacheTest, SetFontFaceKeepsExistingFacesAndFallsBackOtherwise) {
-    g_fontCacheStandIns.faceTexts[0] = "MS Gothic";
+    g_gameSettings.texts[3] = "MS Gothic";
     selectDefaultFonts();
     FontCache& c = g_fontCache;
     GameSystemState& gs = g_gameSystemState;

@@ -9,6 +9,7 @@
 #include "app/main_globals.h"
 #include "data/scratch_folder.h"
 #include "platform/fonts/fonts.h"
+#include "platform/graphics/graphics.h"
 #include "text/font_cache.h"
 #include "text/font_cache_links.h"
 
@@ -107,6 +108,27 @@ TEST_F(TextIcons, MissingFolderOrImagesLeaveNoIcons) {
     loadTextIcons();
     EXPECT_EQ(loaded.size(), 1u);
     EXPECT_TRUE(g_fontCache.iconHandles.empty());
+}
+
+// Without stand-ins the icon files are read through the file layer and decoded by the compositor.
+TEST_F(TextIcons, RealImagesLoadWithTheirSizes) {
+    g_fontCacheStandIns = FontCacheStandIns{};
+    ASSERT_TRUE(platform::startGraphics(8, 8));
+    int image = platform::makeImage(5, 3, true);
+    std::filesystem::create_directories(dir / "Data/BasicData");
+    ASSERT_TRUE(platform::saveImagePng(image, dir / "Data/BasicData/icon0042.png"));
+    dir.write("Data/BasicData/EncodedIconList.xxxxx", "icon0042.png\nicon0043.png\n");  // 43 is missing
+    loadTextIcons();
+    FontCache& c = g_fontCache;
+    ASSERT_EQ(c.iconHandles.size(), 43u);
+    EXPECT_GT(c.iconHandles[42], 0);
+    EXPECT_EQ(c.iconWidths[42], 5);
+    EXPECT_EQ(c.iconHeights[42], 3);
+    int held = c.iconHandles[42];
+    loadTextIcons();  // the images held before are deleted
+    int w = 0, h = 0;
+    EXPECT_FALSE(platform::imageSize(held, &w, &h));
+    platform::stopGraphics();
 }
 
 }  // namespace

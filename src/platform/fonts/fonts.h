@@ -50,6 +50,9 @@ bool addPrivateFontFile(const std::string& path);
 // Removes one private font file by the path it was added with.
 bool removePrivateFontFile(const std::string& path);
 void removeAllPrivateFontFiles();
+// Adds every "*.ttf" and then every "*.ttc" file of a folder (not its subfolders; the extension in any
+// case, names in order) as private fonts; the paths added (folder + "/" + name).
+std::vector<std::string> addPrivateFontFolder(const std::string& folder);
 std::vector<std::string> privateFontFiles();
 
 // Where reports of the font layer go (an unknown face, a font file that cannot be read). Each face

@@ -57,6 +57,34 @@ void removeAllPrivateFontFiles() {
     fontsys::forgetLookups();
 }
 
+std::vector<std::string> addPrivateFontFolder(const std::string& folder) {
+    std::vector<std::string> added;
+    if (!fontsStarted() || folder.empty()) return added;
+    std::vector<std::string> names;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    auto hasExtension = [](const std::string& name, const char* ext) {
+        if (name.size() < 4) return false;
+        std::string tail = name.substr(name.size() - 4);
+        for (char& c : tail)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return tail == ext;
+    };
+    for (const char* ext : {".ttf", ".ttc"}) {
+        for (const std::string& name : names) {
+            if (!hasExtension(name, ext)) continue;
+            std::string path = folder;
+            if (path.back() != '/') path += '/';
+            path += name;
+            if (addPrivateFontFile(path)) added.push_back(path);
+        }
+    }
+    return added;
+}
+
 std::vector<std::string> privateFontFiles() {
     return registered();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,26 @@ TEST_F(FontFaces, DefaultFontFollowsItsSettings) {
     // Deleting all fonts makes it again on the next use.
     platform::deleteAllFonts();
     EXPECT_GT(platform::defaultFontHandle(), second);
+}
+
+TEST_F(FontFaces, FolderRegistersItsFontFilesOnly) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel_fonts_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir = pattern;
+    std::filesystem::copy_file(FixtureFont, dir / "Game.TTF");
+    std::ofstream(dir / "broken.ttf") << "not a font";
+    std::ofstream(dir / "notes.txt") << "text";
+    std::filesystem::create_directories(dir / "sub");
+    std::filesystem::copy_file(FixtureFont, dir / "sub" / "deeper.ttf");
+
+    std::vector<std::string> added = platform::addPrivateFontFolder(dir.string());
+    EXPECT_EQ(added, std::vector<std::string>{(dir / "Game.TTF").string()});
+    EXPECT_TRUE(platform::fontFaceExists("Quorvel Fixture Sans"));
+    EXPECT_EQ(reports.size(), 1u);  // the broken file, once
+    EXPECT_TRUE(platform::addPrivateFontFolder((dir / "missing").string()).empty());
+    platform::removeAllPrivateFontFiles();
+    EXPECT_FALSE(platform::fontFaceExists("Quorvel Fixture Sans"));
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
