@@ -44,7 +44,10 @@ struct Fixture {
             sprites.push_back(platform::makeSubImage(sheet, (i % 3) * 48, (i / 3) * 48, 48, 48));
         panorama = makeFilled(640, 480, true);
 
-        refScreen = pixman_image_create_bits(PIXMAN_a8r8g8b8, ScreenW, ScreenH, nullptr, 0);
+        // The reference target is laid out and filled like the back screen (opaque black).
+        refPixels.assign(static_cast<size_t>(ScreenW) * ScreenH, 0xFF000000u);
+        refScreen =
+            pixman_image_create_bits(PIXMAN_a8r8g8b8, ScreenW, ScreenH, refPixels.data(), ScreenW * 4);
         refOpaque = refImage(32, 32, true);
         refAlpha = refImage(32, 32, false);
         refFull = refImage(ScreenW, ScreenH, false);
@@ -52,7 +55,9 @@ struct Fixture {
     static int makeFilled(int w, int h, bool opaqueFill) {
         int image = platform::makeImage(w, h, true);
         int pitch = 0;
-        fillSprite(platform::imagePixels(image, &pitch), w, h, pitch, opaqueFill);
+        uint32_t* pixels = platform::imagePixels(image, &pitch);
+        fillSprite(pixels, w, h, pitch, opaqueFill);
+        platform::imagePixelsChanged(image);
         return image;
     }
     static pixman_image_t* refImage(int w, int h, bool opaqueFill) {
@@ -63,6 +68,7 @@ struct Fixture {
 
     int opaque, alpha, full, tileset, sheet, panorama;
     std::vector<int> tiles, sprites;
+    std::vector<uint32_t> refPixels;
     pixman_image_t *refScreen, *refOpaque, *refAlpha, *refFull;
 };
 
@@ -181,11 +187,16 @@ void BM_MapFrame(benchmark::State& state) {
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        // CPU time (the machine may be shared); with repetitions, the median.
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Iteration && !times.count(r.run_name.str()))
+                times[r.run_name.str()] = r.GetAdjustedCPUTime();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                times[r.run_name.str()] = r.GetAdjustedCPUTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;  // in the benchmark's time unit (ns)
+    std::map<std::string, double> times;  // CPU time in the benchmark's time unit
 };
 
 }  // namespace

@@ -58,6 +58,7 @@ void fillStore(PixelStore& store, DecodedImage&& decoded) {
     } else {
         std::memcpy(store.pixels.data(), decoded.pixels.data(), decoded.pixels.size() * 4);
     }
+    store.opaque = allOpaque(store.pixels);
 }
 
 void copyRect(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch, int w, int h) {
@@ -83,6 +84,7 @@ bool copyFromTarget(int x1, int y1, int x2, int y2, Image* dst) {
         }
     } else {
         copyRect(dst->pixels(), dst->pitch(), src, target->pitch(), w, h);
+        dst->store_->opaque = false;
     }
     return true;
 }
@@ -121,6 +123,7 @@ bool reloadImageFromMemory(int handle, const void* data, std::size_t size) {
     // A sub-image takes the new pixels within its own rectangle.
     int w = std::min(image->width(), decoded.width), h = std::min(image->height(), decoded.height);
     copyRect(image->pixels(), image->pitch(), decoded.pixels.data(), decoded.width, w, h);
+    image->store_->opaque = false;
     return true;
 }
 
@@ -187,7 +190,13 @@ bool copyScreenToImage(int x1, int y1, int x2, int y2, int image) {
 uint32_t* imagePixels(int handle, int* pitchPixels) {
     Image* image = findImage(handle);
     if (pitchPixels) *pitchPixels = image ? image->pitch() : 0;
+    if (image && image->hasAlpha_) image->store_->opaque = false;  // the caller may write anything
     return image ? image->pixels() : nullptr;
+}
+
+void imagePixelsChanged(int handle) {
+    Image* image = findImage(handle);
+    if (image) image->store_->opaque = allOpaque(image->store_->pixels);
 }
 
 int makeSoftImage(int width, int height) {
@@ -222,6 +231,7 @@ int imageFromSoftImage(int soft) {
     Image* image = findImage(handle);
     if (!image) return -1;
     copyRect(image->pixels(), image->pitch(), src->pixels(), src->pitch(), src->width(), src->height());
+    image->store_->opaque = allOpaque(image->store_->pixels);
     return handle;
 }
 

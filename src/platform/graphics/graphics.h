@@ -56,6 +56,9 @@ bool copyScreenToImage(int x1, int y1, int x2, int y2, int image);
 // Direct pixel access for the owners of images (fonts, tests): the address of pixel (0, 0) of the
 // image and the row pitch in pixels; null for a stale handle.
 uint32_t* imagePixels(int image, int* pitchPixels);
+// Tells the compositor that pixels were written through imagePixels: it looks them over again (an
+// image found fully opaque is copied rather than blended when drawn).
+void imagePixelsChanged(int image);
 
 // --- Soft images: pixel copies kept apart from the drawable images ---------------------------------
 

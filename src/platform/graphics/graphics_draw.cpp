@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/graphics/draw_core.h"
 
@@ -109,9 +110,16 @@ bool drawImageRect(int x, int y, int sx, int sy, int w, int h, int image, bool t
     if (cx1 <= cx0 || cy1 <= cy0) return false;
     Rect box{static_cast<int>(cx0), static_cast<int>(cy0), static_cast<int>(cx1), static_cast<int>(cy1)};
     int srcX = static_cast<int>(sx0 + (cx0 - dx0)), srcY = static_cast<int>(sy0 + (cy0 - dy0));
-    if (plainOver() && !transparent) {
+    if (plainOver() && (!transparent || src->store_->opaque)) {
         // An opaque copy: straight row loops.
         const int w = box.width();
+        if (src->store_->opaque) {
+            for (int y = box.y0; y < box.y1; ++y)
+                std::memcpy(target->pixels() + static_cast<size_t>(y) * target->pitch() + box.x0,
+                            src->pixels() + static_cast<size_t>(srcY + y - box.y0) * src->pitch() + srcX,
+                            static_cast<size_t>(w) * 4);
+            return true;
+        }
         for (int y = box.y0; y < box.y1; ++y) {
             const uint32_t* s = src->pixels() + static_cast<size_t>(srcY + y - box.y0) * src->pitch() + srcX;
             uint32_t* d = target->pixels() + static_cast<size_t>(y) * target->pitch() + box.x0;

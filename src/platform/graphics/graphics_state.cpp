@@ -22,6 +22,12 @@ void setState(std::unique_ptr<GraphicsState> s) {
     g_state = std::move(s);
 }
 
+bool allOpaque(const std::vector<uint32_t>& pixels) {
+    uint32_t all = 0xFFFFFFFFu;
+    for (uint32_t p : pixels) all &= p;
+    return (all >> 24) == 255;
+}
+
 Rect intersect(const Rect& a, const Rect& b) {
     Rect r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
     if (r.empty()) return Rect{};
@@ -41,18 +47,6 @@ Image::Image(std::shared_ptr<PixelStore> store, int x, int y, int width, int hei
 
 Image::~Image() {
     dropViews();
-}
-
-int Image::width() const {
-    return std::max(0, std::min(w_, store_->width - x_));
-}
-int Image::height() const {
-    return std::max(0, std::min(h_, store_->height - y_));
-}
-
-uint32_t* Image::pixels() const {
-    if (store_->pixels.empty()) return nullptr;
-    return store_->pixels.data() + static_cast<size_t>(y_) * store_->width + x_;
 }
 
 void Image::dropViews() {
@@ -84,9 +78,12 @@ Image* findImage(int handle) {
 Image* targetImage() {
     GraphicsState* s = state();
     if (!s) return nullptr;
-    if (s->targetCache && s->targetCacheHandle == s->draw.target) return s->targetCache;
-    s->targetCache = s->images.find(s->draw.target);
-    s->targetCacheHandle = s->draw.target;
+    if (!s->targetCache || s->targetCacheHandle != s->draw.target) {
+        s->targetCache = s->images.find(s->draw.target);
+        s->targetCacheHandle = s->draw.target;
+    }
+    // Drawing can put see-through pixels into a target with alpha.
+    if (s->targetCache && s->targetCache->hasAlpha_) s->targetCache->store_->opaque = false;
     return s->targetCache;
 }
 
@@ -98,6 +95,7 @@ int addImage(int width, int height, bool isScreen, bool hasAlpha, bool soft) {
     store->width = width;
     store->height = height;
     store->version = 1;
+    store->opaque = !hasAlpha;
     auto image = std::make_unique<Image>(std::move(store), 0, 0, width, height, isScreen, hasAlpha);
     image->isWhole_ = true;
     return soft ? s->softImages.add(std::move(image)) : s->images.add(std::move(image));

@@ -20,7 +20,11 @@ struct PixelStore {
     int width = 0;
     int height = 0;
     uint64_t version = 0;
+    // Every pixel is known to have alpha 255, so blits may copy instead of blending. Cleared whenever
+    // pixels may change in ways that are not tracked (direct access, being a draw target).
+    bool opaque = false;
 };
+bool allOpaque(const std::vector<uint32_t>& pixels);
 
 // A rectangle with exclusive right and bottom edges.
 struct Rect {
@@ -41,9 +45,17 @@ class Image {
     Image& operator=(const Image&) = delete;
 
     // The part of the rectangle that the store still covers (a reload may have shrunk the store).
-    int width() const;
-    int height() const;
-    uint32_t* pixels() const;  // pixel (0, 0)
+    int width() const {
+        return w_ <= store_->width - x_ ? w_ : (store_->width > x_ ? store_->width - x_ : 0);
+    }
+    int height() const {
+        return h_ <= store_->height - y_ ? h_ : (store_->height > y_ ? store_->height - y_ : 0);
+    }
+    // Pixel (0, 0); null when the store is empty.
+    uint32_t* pixels() const {
+        return store_->pixels.empty() ? nullptr
+                                      : store_->pixels.data() + static_cast<size_t>(y_) * store_->width + x_;
+    }
     int pitch() const { return store_->width; }
     // A pixman image over the pixels: with alpha, or with the alpha read as opaque.
     pixman_image_t* view(bool opaque);

@@ -52,6 +52,20 @@ TEST_F(GraphicsTest, BlendModesFollowTheirFormulasWithBrightnessAndMask) {
 }
 
 TEST_F(GraphicsTest, OpaqueDrawsAndAlphaTargetsAndClamps) {
+    // An opaque image is copied whether drawn with transparency or not, and gives the blended result.
+    int solid = imageOf(2, 1, {0xFF102030, 0xFF405060});
+    imagePixelsChanged(solid);
+    fill(backScreen(), 0xFFFFFFFF);
+    drawImage(3, 3, solid, true);
+    drawImageRect(5, 3, 1, 0, 1, 1, solid, false);
+    EXPECT_EQ(back(3, 3), 0xFF102030u);
+    EXPECT_EQ(back(4, 3), 0xFF405060u);
+    EXPECT_EQ(back(5, 3), 0xFF405060u);
+    // A half-transparent pixel written later makes it blend again.
+    imagePixels(solid, nullptr)[0] = 0x80000000;
+    drawImage(3, 3, solid, true);
+    EXPECT_EQ(back(3, 3), 0xFF081018u);  // 0x102030 * 127 / 255
+
     // Without transparency the source counts as opaque: its colour as laid over black.
     int src = imageOf(1, 1, {0x40201000});
     fill(backScreen(), 0xFFFFFFFF);

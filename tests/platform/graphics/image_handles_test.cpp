@@ -229,16 +229,13 @@ TEST_F(GraphicsTest, ScreensSoftImagesCapturesAndFiles) {
 namespace platform::testing {
 namespace {
 
-TEST_F(GraphicsTest, PresentHandsTheBackScreenToTheWindow) {
-    ASSERT_EQ(startUp(), 0);  // headless in tests
+TEST_F(GraphicsTest, PresentWithoutAWindowShowsNothing) {
+    // The window layer is not started here (its frame counter belongs to its own tests): the frame
+    // goes nowhere and nothing fails.
     int64_t before = presentedFrameCount();
     presentBackScreen(false);
     presentBackScreen(true);
-    EXPECT_EQ(presentedFrameCount(), before + 2);
-    stopGraphics();
-    presentBackScreen(true);  // nothing to show
-    EXPECT_EQ(presentedFrameCount(), before + 2);
-    shutDown();
+    EXPECT_EQ(presentedFrameCount(), before);
 }
 
 }  // namespace
