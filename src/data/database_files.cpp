@@ -235,10 +235,22 @@ bool restoreVariableDatabase(Database& database) {
                     database.typeDefinitions);
     if (savedCount == 0) return true;
 
-    // Types added to the game since the save start with one row.
+    // Types added to the game since the save start with one row, shaped by the game's items with
+    // their default values.
     int32_t currentCount = static_cast<int32_t>(database.typeDefinitions.size());
     for (int32_t t = savedCount; t < currentCount; ++t) {
         database.typeData.emplace_back();
+        if (static_cast<size_t>(t) < g_variableDbInitialItemClasses.size() &&
+            !g_variableDbInitialItemClasses[static_cast<size_t>(t)].empty()) {
+            DbTypeData& fresh = database.typeData.back();
+            fresh.itemKinds.clear();
+            fresh.rows.assign(1, DbDataRow{{}, {}});
+            const std::vector<int32_t>& classes = g_variableDbInitialItemClasses[static_cast<size_t>(t)];
+            extendDbTypeItems(database, t, classes, static_cast<int32_t>(classes.size()),
+                              static_cast<size_t>(t) < g_variableDbInitialItemDefaults.size()
+                                  ? g_variableDbInitialItemDefaults[static_cast<size_t>(t)]
+                                  : std::vector<int32_t>());
+        }
         growDbDataRows(database, t, 1);
     }
     // Types that gained items since the save get them with their defaults.

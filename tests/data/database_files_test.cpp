@@ -306,6 +306,9 @@ TEST_F(DatabaseFilesTest, RestoreBringsAnOldSaveUpToTheCurrentGame) {
     ASSERT_EQ(restored.typeCount(), 4);
     EXPECT_EQ(getDbDataCount(restored, 3), 1);
     EXPECT_EQ(restored.typeDefinitions[3].dataNames.size(), 1u);
+    EXPECT_EQ(restored.typeData[3].itemKinds, (std::vector<int32_t>{1000, 1001}));
+    EXPECT_EQ(getDbNumber(restored, 3, 0, 0), 4);
+    EXPECT_EQ(getDbNumber(restored, 3, 0, 1), 6);
     ASSERT_EQ(getDbItemCount(restored, 1), 3);
     EXPECT_EQ(getDbNumber(restored, 1, 2, 0), 55);
     EXPECT_EQ(getDbString(restored, 1, 2, 1), "");
