@@ -253,12 +253,13 @@ int startUp() {
     g_window.presentedFrames = 0;
     detail::resetEventState();
     detail::resetInputState();
-    detail::resetTextInput();
     if (!headless && !openWindow()) {
         std::fprintf(stderr, "quorvel: no window could be opened (%s); running headless\n", SDL_GetError());
         g_window.headless = true;
     }
     if (!g_window.headless) SDL_ShowCursor(g_window.cursorVisible ? SDL_ENABLE : SDL_DISABLE);
+    // SDL turns text input on by itself; the input method stays off until a text field is active.
+    detail::resetTextInput();
     detail::openGamepads();
     return 0;
 }
@@ -275,6 +276,7 @@ void shutDown() {
     g_window.openedControllers = false;
     g_window.started = false;
     g_window.headless = false;
+    g_window.presentedFrames = 0;
 }
 
 bool isStarted() {

@@ -107,7 +107,7 @@ void focusWindow();
 // black bars, nearest-neighbour or smooth. Does nothing when headless, before start-up, after shutdown
 // or for a null or empty frame.
 void presentFrame(const uint32_t* argbPremultiplied, int width, int height, int pitchBytes, bool smooth);
-// Number of frames handed to presentFrame since start-up (counted headless too), for tests and stats.
+// Number of frames handed to presentFrame since start-up (counted headless too; 0 while down).
 int64_t presentedFrameCount();
 
 // Maps a position in window client pixels to frame pixels, as presentFrame places the frame. Results

@@ -56,6 +56,21 @@ TEST_F(HeadlessPlatform, TypingEditingAndFinishing) {
     EXPECT_GT(next, field);  // handles are never reused
 }
 
+// The input method is on only while a field takes text.
+TEST_F(HeadlessPlatform, TextInputIsOnOnlyWhileAFieldTypes) {
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    int field = platform::makeTextInput(10, true);
+    platform::setActiveTextInput(field);
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    pressKey(platform::ScanEnter);
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    platform::setActiveTextInput(field);  // typing again
+    EXPECT_EQ(platform::textInputStatus(field), platform::TextInputTyping);
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    platform::deleteTextInput(field);
+    EXPECT_FALSE(SDL_IsTextInputActive());
+}
+
 TEST_F(HeadlessPlatform, EscapeCancelsOnlyWhenAllowed) {
     int strict = platform::makeTextInput(10, false);
     platform::setActiveTextInput(strict);
