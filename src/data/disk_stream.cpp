@@ -187,6 +187,10 @@ std::intptr_t diskFindFirst(const char* pattern, DataFileInfo* out) {
     if (folder.empty()) folder = "/";
     std::string namePattern = slash == std::string::npos ? text : text.substr(slash + 1);
     if (namePattern.empty()) return -1;
+    // Only "*" and "?" are wildcards: a "[" in a name stands for itself.
+    std::string escaped;
+    for (char ch : namePattern) escaped += ch == '[' ? std::string("[[]") : std::string(1, ch);
+    namePattern = escaped;
     std::string resolvedFolder = platform::resolvePath(folder);
     if (resolvedFolder.empty()) return -1;
 

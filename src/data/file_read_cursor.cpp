@@ -1,5 +1,6 @@
 #include "data/file_read_cursor.h"
 
+#include <climits>
 #include <cstring>
 
 #include "data/legacy_text.h"
@@ -8,11 +9,20 @@ FileReadCursor g_fileReadCursor;
 
 void FileReadCursor::begin(const std::uint8_t* data, std::int32_t dataSize, int utf8) {
     buffer = data;
-    size = data ? dataSize : 0;
+    size = data && dataSize > 0 ? dataSize : 0;
     position = 0;
     textsAreUtf8 = utf8;
     lastItemSize = 0;
     damaged = false;
+}
+
+void FileReadCursor::begin(const std::string& data, int utf8) {
+    if (data.size() > static_cast<std::size_t>(INT32_MAX)) {
+        begin(nullptr, 0, utf8);
+        markDamaged();
+        return;
+    }
+    begin(reinterpret_cast<const std::uint8_t*>(data.data()), static_cast<std::int32_t>(data.size()), utf8);
 }
 
 void FileReadCursor::end() {

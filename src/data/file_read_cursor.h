@@ -22,10 +22,8 @@ struct FileReadCursor {
 
     // Points the cursor at a buffer: position 0, not damaged.
     void begin(const std::uint8_t* data, std::int32_t dataSize, int utf8);
-    void begin(const std::string& data, int utf8) {
-        begin(reinterpret_cast<const std::uint8_t*>(data.data()), static_cast<std::int32_t>(data.size()),
-              utf8);
-    }
+    // A file too large for the 32-bit position is damaged from the start.
+    void begin(const std::string& data, int utf8);
     // Detaches the buffer (the loader frees it).
     void end();
 

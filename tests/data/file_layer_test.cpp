@@ -72,6 +72,11 @@ TEST(FileLayer, FindMatchesPatternsWithoutRegardToCase) {
     EXPECT_EQ(info.isDirectory, 0);
     closeDataFileFind(find);
     EXPECT_EQ(findFirstDataFile((dir / "Data/*.ogg").c_str(), nullptr), -1);
+    dir.write("Data/a[1].png", "x");
+    find = findFirstDataFile((dir / "Data/A[1].PNG").c_str(), &info);
+    EXPECT_GE(find, 0);
+    EXPECT_EQ(info.name, "a[1].png");
+    closeDataFileFind(find);
     EXPECT_EQ(findFirstDataFile((dir / "Nope/*").c_str(), nullptr), -1);
 }
 
