@@ -102,6 +102,9 @@ void loadTextIcons() {
         int image = loadIconImage(icon.name);
         if (image == -1) continue;
         if (static_cast<int>(c.iconHandles.size()) <= icon.number) c.iconHandles.resize(icon.number + 1, 0);
+        // A later file with the same number replaces the earlier one, whose image is no longer held.
+        int32_t replaced = c.iconHandles[icon.number];
+        if (replaced > 0 && replaced != image) deleteIconImage(replaced);
         c.iconHandles[icon.number] = image;
         int width = 0, height = 0;
         iconImageSize(image, &width, &height);

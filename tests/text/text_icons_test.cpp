@@ -75,9 +75,12 @@ TEST_F(TextIcons, ListFileNamesTheIconsInOrder) {
     EXPECT_EQ(c.iconWidths.size(), 10000u);
     EXPECT_EQ(c.iconHeights.size(), 10000u);
 
+    EXPECT_EQ(deleted, std::vector<int>{100});  // the replaced image is not kept
+
     // Loading again deletes the icons held before.
     loadTextIcons();
-    EXPECT_EQ(deleted, (std::vector<int>{101, 103, 102}));  // by icon number
+    // By icon number, then the replaced one of the new load.
+    EXPECT_EQ(deleted, (std::vector<int>{100, 101, 103, 102, 104}));
 }
 
 TEST_F(TextIcons, WithoutListTheFolderIsSearched) {

@@ -88,7 +88,10 @@ bool buildBlock(Font& font, std::string_view text, uint32_t rgb, uint32_t edgeRg
         const fontsys::Glyph* glyph;
         int penX;
     };
-    std::vector<Placed> placed;
+    // Working storage kept between calls (drawing runs on the main thread only).
+    static std::vector<Placed> placed;
+    static std::vector<uint8_t> body, edge;
+    placed.clear();
     int pen = 0;
     int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
     auto extend = [&](const fontsys::Coverage& c, int px) {
@@ -110,7 +113,7 @@ bool buildBlock(Font& font, std::string_view text, uint32_t rgb, uint32_t edgeRg
         return true;
     }
     int w = x1 - x0, h = y1 - y0;
-    std::vector<uint8_t> body(static_cast<size_t>(w) * h, 0), edge;
+    body.assign(static_cast<size_t>(w) * h, 0);
     bool hasEdge = font.info.edgeWidth > 0;
     if (hasEdge) edge.assign(body.size(), 0);
     auto stamp = [&](std::vector<uint8_t>& plane, const fontsys::Coverage& c, int px) {
@@ -129,16 +132,25 @@ bool buildBlock(Font& font, std::string_view text, uint32_t rgb, uint32_t edgeRg
     out->offsetX = x0;
     out->offsetY = y0;
     out->pixels.assign(body.size(), 0);
-    const uint32_t tr = (rgb >> 16) & 255, tg = (rgb >> 8) & 255, tb = rgb & 255;
-    const uint32_t er = (edgeRgb >> 16) & 255, eg = (edgeRgb >> 8) & 255, eb = edgeRgb & 255;
-    for (size_t k = 0; k < body.size(); ++k) {
-        uint32_t a = body[k];
-        uint32_t e = hasEdge ? scale255(edge[k], 255 - a) : 0;
-        if (a == 0 && e == 0) continue;
-        uint32_t r = scale255(tr, a) + scale255(er, e);
-        uint32_t g = scale255(tg, a) + scale255(eg, e);
-        uint32_t b = scale255(tb, a) + scale255(eb, e);
-        out->pixels[k] = ((a + e) << 24) | (r << 16) | (g << 8) | b;
+    // Premultiplied pixels of each coverage level of both colours. Body over edge: the edge keeps
+    // e * (1 - a) of its coverage, so the two add up without carrying between channels.
+    uint32_t textLevels[256], edgeLevels[256];
+    for (uint32_t v = 0; v < 256; ++v) {
+        textLevels[v] = (v << 24) | (scale255((rgb >> 16) & 255, v) << 16) |
+                        (scale255((rgb >> 8) & 255, v) << 8) | scale255(rgb & 255, v);
+        edgeLevels[v] = (v << 24) | (scale255((edgeRgb >> 16) & 255, v) << 16) |
+                        (scale255((edgeRgb >> 8) & 255, v) << 8) | scale255(edgeRgb & 255, v);
+    }
+    uint32_t* px = out->pixels.data();
+    if (hasEdge) {
+        for (size_t k = 0; k < body.size(); ++k) {
+            uint32_t a = body[k], e = edge[k];
+            if ((a | e) == 0) continue;
+            px[k] = textLevels[a] + edgeLevels[scale255(e, 255 - a)];
+        }
+    } else {
+        for (size_t k = 0; k < body.size(); ++k)
+            if (body[k]) px[k] = textLevels[body[k]];
     }
     return true;
 }
@@ -149,7 +161,7 @@ bool drawText(double x, double y, double sx, double sy, double angle, bool plain
     if (!font || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(sx) || !std::isfinite(sy) ||
         !std::isfinite(angle))
         return false;
-    fontsys::TintedBlock block;
+    static fontsys::TintedBlock block;
     buildBlock(*font, text, rgb, edgeRgb, &block);
     return fontsys::compositeBlock(block, x, y, sx, sy, angle, plain);
 }
