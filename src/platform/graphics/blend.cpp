@@ -1,5 +1,7 @@
 #include "platform/graphics/blend.h"
 
+#include <emmintrin.h>
+
 namespace platform::gfx {
 
 namespace {
@@ -79,6 +81,10 @@ void spanLoop(uint32_t* dst, const uint32_t* src, int n, const BlendSetup& setup
 template <int Mode>
 void spanMode(uint32_t* dst, const uint32_t* src, int n, const BlendSetup& setup, const uint8_t* mask) {
     bool bright = setup.bright[0] != 255 || setup.bright[1] != 255 || setup.bright[2] != 255;
+    if (Mode == 0 && !bright && !mask && !setup.opaqueSource) {
+        overSpan(dst, src, n);
+        return;
+    }
     if (bright) {
         if (mask)
             spanLoop<Mode, true, true>(dst, src, n, setup, mask);
@@ -92,7 +98,46 @@ void spanMode(uint32_t* dst, const uint32_t* src, int n, const BlendSetup& setup
     }
 }
 
+// d * (255 - a) / 255 + s on 16-bit lanes (two pixels), rounded as mul255.
+inline __m128i overLanes(__m128i s16, __m128i d16) {
+    const __m128i c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
+    __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+    __m128i t = _mm_add_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(c255, a)), c128);
+    t = _mm_mulhi_epu16(t, _mm_set1_epi16(0x0101));  // (t * 257) >> 16, equal to (t + (t >> 8)) >> 8 here
+    return _mm_add_epi16(t, s16);
+}
+
 }  // namespace
+
+void overSpan(uint32_t* dst, const uint32_t* src, int n) {
+    const __m128i zero = _mm_setzero_si128(), alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i alpha = _mm_and_si128(s, alphaMask);
+        int opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaMask));
+        if (opaque == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+            continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF) continue;
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        __m128i lo = overLanes(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+        __m128i hi = overLanes(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+    }
+    for (; i < n; ++i) {
+        uint32_t s = src[i];
+        if (s >= 0xFF000000u) {
+            dst[i] = s;
+        } else if (s != 0) {
+            __m128i r = overLanes(
+                _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(s)), _mm_setzero_si128()),
+                _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dst[i])), _mm_setzero_si128()));
+            dst[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, r)));
+        }
+    }
+}
 
 void blendSpan(uint32_t* dst, const uint32_t* src, int n, const BlendSetup& setup, const uint8_t* mask) {
     switch (setup.mode) {

@@ -19,6 +19,9 @@ struct BlendSetup {
     bool opaqueSource = false;  // source alpha read as 255 (drawing without transparency)
 };
 
+// Source over for n pixels, no parameter, brightness or mask: D = S + D * (255 - Sa) / 255.
+void overSpan(uint32_t* dst, const uint32_t* src, int n);
+
 // Blends n pixels. Where `mask` is given, a pixel whose mask byte is non-zero is left alone.
 void blendSpan(uint32_t* dst, const uint32_t* src, int n, const BlendSetup& setup, const uint8_t* mask);
 

@@ -128,11 +128,10 @@ bool drawImageRect(int x, int y, int sx, int sy, int w, int h, int image, bool t
         return true;
     }
     if (plainOver()) {
-        pixman_image_t* view = src->view(!transparent);
-        pixman_image_t* dst = target->view(false);
-        if (!view || !dst) return false;
-        pixman_image_composite32(transparent ? PIXMAN_OP_OVER : PIXMAN_OP_SRC, view, nullptr, dst, srcX, srcY,
-                                 0, 0, box.x0, box.y0, box.width(), box.height());
+        for (int y = box.y0; y < box.y1; ++y)
+            overSpan(target->pixels() + static_cast<size_t>(y) * target->pitch() + box.x0,
+                     src->pixels() + static_cast<size_t>(srcY + y - box.y0) * src->pitch() + srcX,
+                     box.width());
         return true;
     }
     const uint32_t* first = src->pixels() + static_cast<size_t>(srcY) * src->pitch() + srcX;

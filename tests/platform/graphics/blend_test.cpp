@@ -109,3 +109,35 @@ TEST_F(GraphicsTest, OpaqueDrawsAndAlphaTargetsAndClamps) {
 
 }  // namespace
 }  // namespace platform::testing
+
+#include <random>
+
+#include "platform/graphics/blend.h"
+
+namespace platform::gfx {
+namespace {
+
+// The vector source-over loop must give exactly the pixels of the per-pixel formula (the masked
+// path, with an all-open mask, runs the per-pixel code).
+TEST(BlendSpan, VectorSourceOverEqualsTheFormula) {
+    std::mt19937 rng(7);
+    std::vector<uint32_t> src(1001), a(1001), b(1001);
+    for (size_t i = 0; i < src.size(); ++i) {
+        uint32_t alpha = i % 5 == 0 ? 255 : i % 7 == 0 ? 0 : rng() & 255;
+        auto channel = [&] { return alpha ? rng() % (alpha + 1) : 0; };
+        src[i] = (alpha << 24) | (channel() << 16) | (channel() << 8) | channel();
+        a[i] = b[i] = rng();
+    }
+    std::vector<uint8_t> open(src.size(), 0);
+    BlendSetup setup;
+    blendSpan(a.data(), src.data(), static_cast<int>(src.size()), setup, nullptr);
+    blendSpan(b.data(), src.data(), static_cast<int>(src.size()), setup, open.data());
+    EXPECT_EQ(a, b);
+    // Spot check against the formula directly.
+    uint32_t d = 0xFFFFFFFF, s = 0x80402010;
+    overSpan(&d, &s, 1);
+    EXPECT_EQ(d, 0xFFBF9F8Fu);  // each channel: s + 255 * 127 / 255
+}
+
+}  // namespace
+}  // namespace platform::gfx
