@@ -8,4 +8,6 @@ void showErrorReport(bool flushPendingSaves, std::string part1, std::string part
     std::fprintf(stderr, "%s\n%s\n%s\n--------------------\n", part1.c_str(), part2.c_str(), part3.c_str());
 }
 
-std::string currentEventLocationText() { return std::string(); }
+std::string currentEventLocationText() {
+    return std::string();
+}
