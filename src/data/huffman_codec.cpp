@@ -116,23 +116,22 @@ int64_t huffmanDecode(const uint8_t* src, size_t srcSize, uint8_t* dst, size_t d
         fast[index] = {static_cast<int16_t>(node), static_cast<uint8_t>(bits)};
     }
 
-    const uint8_t* data = src + header.wholeBytesUsed();
-    const uint64_t dataBits = uint64_t{srcSize - header.wholeBytesUsed()} * 8;
-    uint64_t position = 0;  // bit position in the coded data
+    const size_t dataStart = header.wholeBytesUsed();
+    const uint8_t* data = src + dataStart;
+    const size_t dataBytes = srcSize - dataStart;
 
-    // Bit buffer refilled a byte at a time; bytes past the end read as zero, and the position check
-    // after each symbol rejects a stream whose codes run past its end.
+    // Bit buffer, least significant bit first. Bytes past the end of the data read as zero; the count
+    // of bits taken is checked once at the end, so a stream whose codes run past its end is rejected.
     uint64_t buffer = 0;
     unsigned buffered = 0;
     size_t nextByte = 0;
-    const size_t dataBytes = srcSize - header.wholeBytesUsed();
     auto refill = [&] {
         if (nextByte + 8 <= dataBytes) {
             uint64_t word;
             std::memcpy(&word, data + nextByte, 8);
             word = le64toh(word);
             const unsigned take = (63 - buffered) / 8;
-            buffer |= (take == 8 ? word : word & ((uint64_t{1} << (take * 8)) - 1)) << buffered;
+            buffer |= (word & ((uint64_t{1} << (take * 8)) - 1)) << buffered;
             buffered += take * 8;
             nextByte += take;
             return;
@@ -144,22 +143,26 @@ int64_t huffmanDecode(const uint8_t* src, size_t srcSize, uint8_t* dst, size_t d
             buffered += 8;
         }
     };
-    for (uint64_t out = 0; out < decodedSize; ++out) {
-        if (buffered < 32) refill();
-        const FastEntry entry = fast[buffer & ((1u << FastBits) - 1)];
-        int node = entry.node;
-        buffer >>= entry.bits;
-        buffered -= entry.bits;
-        position += entry.bits;
-        while (node >= HuffmanSymbolCount) {
-            if (buffered == 0) refill();
-            node = tree.child[node][buffer & 1];
-            buffer >>= 1;
-            --buffered;
-            ++position;
+
+    uint64_t out = 0;
+    while (out < decodedSize) {
+        refill();
+        // Nine buffered bits are enough for one table lookup; longer codes go on bit by bit.
+        while (buffered >= FastBits && out < decodedSize) {
+            const FastEntry entry = fast[buffer & ((1u << FastBits) - 1)];
+            buffer >>= entry.bits;
+            buffered -= entry.bits;
+            int node = entry.node;
+            while (node >= HuffmanSymbolCount) {
+                if (buffered == 0) refill();
+                node = tree.child[node][buffer & 1];
+                buffer >>= 1;
+                --buffered;
+            }
+            dst[out++] = static_cast<uint8_t>(node);
         }
-        if (position > dataBits) return -1;
-        dst[out] = static_cast<uint8_t>(node);
     }
+    const uint64_t bitsTaken = uint64_t{nextByte} * 8 - buffered;
+    if (bitsTaken > uint64_t{dataBytes} * 8) return -1;
     return static_cast<int64_t>(decodedSize);
 }
