@@ -38,8 +38,13 @@ void unpremultiply(uint32_t p, uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a) {
     *a = static_cast<uint8_t>(al);
 }
 
+// At most maxSide on each side and 64 Mi pixels in all, so a forged header cannot ask for gigabytes.
 bool sizeOk(long w, long h, int maxSide) {
-    return w > 0 && h > 0 && w <= maxSide && h <= maxSide;
+    return w > 0 && h > 0 && w <= maxSide && h <= maxSide && static_cast<long long>(w) * h <= (1LL << 26);
+}
+
+int32_t readLe32(const uint8_t* p) {
+    return static_cast<int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24));
 }
 
 bool decodePng(const void* data, std::size_t size, int maxSide, DecodedImage& out) {
@@ -192,7 +197,20 @@ bool decodeTiff(const void* data, std::size_t size, int maxSide, DecodedImage& o
 }
 
 bool decodeBmp(const void* data, std::size_t size, int maxSide, DecodedImage& out) {
-    if (size > static_cast<std::size_t>(INT32_MAX)) return false;
+    if (size > static_cast<std::size_t>(INT32_MAX) || size < 26) return false;
+    // Look at the claimed size before the reader allocates for it.
+    const auto* b = static_cast<const uint8_t*>(data);
+    int32_t headerSize = readLe32(b + 14);
+    long w, h;
+    if (headerSize == 12) {
+        w = b[18] | (b[19] << 8);
+        h = b[20] | (b[21] << 8);
+    } else {
+        w = readLe32(b + 18);
+        h = readLe32(b + 22);
+        if (h < 0 && h != INT32_MIN) h = -h;  // top-down rows
+    }
+    if (!sizeOk(w, h, maxSide)) return false;
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (!rw) return false;
     SDL_Surface* surface = SDL_LoadBMP_RW(rw, 1);

@@ -40,7 +40,7 @@ class SpanPainter {
 };
 
 // floor(a / b) for b > 0.
-long long floorDiv(long long a, long long b) {
+__int128 floorDiv128(__int128 a, __int128 b) {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
@@ -70,7 +70,10 @@ void thinLine(SpanPainter& p, long long x1, long long y1, long long x2, long lon
     i1 = std::min<long long>(i1, n - 1);
     for (long long i = i0; i <= i1; ++i) {
         long long major = start + step * i;
-        long long other = minorStart + floorDiv(2 * i * minor + n - 1, 2 * n);  // halves round down
+        // 128-bit product: i and minor may each be near 2^32. Halves round down.
+        long long other =
+            minorStart + static_cast<long long>(floorDiv128(2 * static_cast<__int128>(i) * minor + n - 1,
+                                                            2 * static_cast<__int128>(n)));
         if (xMajor)
             p.span(other, major, major + 1);
         else

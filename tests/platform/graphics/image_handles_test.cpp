@@ -72,6 +72,9 @@ TEST_F(GraphicsTest, BrokenImageFilesGiveMinusOne) {
         {'B', 'M', 0x40, 0,  0, 0, 0, 0,    0,    0,    0x36,
          0,   0,   0,    40, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F},  // huge BMP
         {'G', 'I', 'F', '8', '9', 'a'},
+        // A BMP that claims 30000 x 30000 pixels in a few bytes.
+        {'B', 'M', 0x40, 0,    0,    0, 0, 0,    0,    0, 0x36, 0, 0, 0,  40,
+         0,   0,   0,    0x30, 0x75, 0, 0, 0x30, 0x75, 0, 0,    1, 0, 24, 0},
     };
     for (size_t i = 0; i < broken.size(); ++i) {
         EXPECT_EQ(loadImageFromMemory(broken[i].data(), broken[i].size()), -1) << "case " << i;
