@@ -24,9 +24,11 @@ struct OpenFace {
     FT_Face face = nullptr;
     int users = 0;
 };
+// Never destroyed, so that fonts still alive when static objects are torn down at exit can release
+// their faces.
 std::map<FaceKey, OpenFace>& openFaces() {
-    static std::map<FaceKey, OpenFace> faces;
-    return faces;
+    static auto* faces = new std::map<FaceKey, OpenFace>();
+    return *faces;
 }
 
 FT_Face acquireFace(const FaceFile& file) {
