@@ -2,23 +2,26 @@
 
 #include <cstdio>
 
+#include "platform/message_box.h"
+
 namespace {
 
-void writeToStderr(const std::string& text, const std::string& caption) {
-    std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
-}
-
-DataMessageSink g_sink = writeToStderr;
+DataMessageSink g_sink = nullptr;
 
 }  // namespace
 
-void showDataMessageBox(const std::string& text, const std::string& caption) {
-    g_sink(text, caption);
+void showDataMessageBox(const std::string& text, const std::string& caption, bool okCancel) {
+    if (g_sink) {
+        g_sink(text, caption);
+        return;
+    }
+    platform::showMessageBox(
+        caption, text, okCancel ? platform::MessageBoxButtons::OkCancel : platform::MessageBoxButtons::Ok);
 }
 
 DataMessageSink setDataMessageSink(DataMessageSink sink) {
     DataMessageSink previous = g_sink;
-    g_sink = sink ? sink : writeToStderr;
+    g_sink = sink;
     return previous;
 }
 

@@ -4,10 +4,10 @@
 
 using DataMessageSink = void (*)(const std::string& text, const std::string& caption);
 
-// Shows a message box without owner window; the answer is not used.
-void showDataMessageBox(const std::string& text, const std::string& caption);
-// Installs where the messages go (the platform's message box; tests capture them). Until one is
-// installed they are written to stderr. Returns the sink installed before.
+// Shows a message box without owner window, with an OK button or OK and Cancel; the answer is not used.
+void showDataMessageBox(const std::string& text, const std::string& caption, bool okCancel = false);
+// Installs where the messages go instead of the platform's message box (tests capture them); null
+// restores the message box. Returns the sink installed before (null for the message box).
 DataMessageSink setDataMessageSink(DataMessageSink sink);
 
 // printf-style formatting of a looked-up message into a string.

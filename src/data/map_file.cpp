@@ -118,10 +118,10 @@ bool loadMapFile(MapData& map, const std::string& fileName) {
         if (fileName.empty()) {
             showDataMessageBox(
                 translateUiText(u"マップファイル名が設定されていないマップに移動しようとしました。"),
-                translateUiText(u"読み込みエラー"));
+                translateUiText(u"読み込みエラー"), true);
         } else {
             showDataMessageBox(formatDataMessage(translateUiText(u"マップファイル %s がありません"), path),
-                               translateUiText(u"読み込みエラー"));
+                               translateUiText(u"読み込みエラー"), true);
         }
         return false;
     }

@@ -17,7 +17,7 @@ constexpr std::int32_t kMinStoredTilesetBytes = 4 * 9 + 2 + 8;
 
 void reportLoadFailure() {
     showDataMessageBox(translateUiText(u"タイルセットデータの読み込みに失敗しました"),
-                       translateUiText(u"ファイル読み込みエラー"));
+                       translateUiText(u"ファイル読み込みエラー"), true);
 }
 
 // Inserts count zero entries at index; a list shorter than index is first filled up to it.
