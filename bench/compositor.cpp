@@ -12,6 +12,7 @@
 
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
+#include "platform/graphics/graphics_filter.h"
 
 namespace {
 
@@ -160,6 +161,13 @@ void BM_Pixman_FullScreenAlpha(benchmark::State& state) {
                                  ScreenH);
 }
 
+// Gaussian blur of a whole screen (deviation 3 pixels, 8 pixels each side), as the screen filter runs
+// it; printed as a share of the frame budget (pixman has no separable two-pass blur to compare with).
+void BM_Gauss960(benchmark::State& state) {
+    Fixture& f = fx();
+    for (auto _ : state) platform::filterGauss(f.full, 16, 300);
+}
+
 // A map frame: four panorama pieces, three tile layers over the screen (1,800 tiles of 32x32), and 60
 // character sprites with alpha, some of them half transparent.
 void BM_MapFrame(benchmark::State& state) {
@@ -209,6 +217,7 @@ BENCHMARK(BM_Ours_StretchRotate32);
 BENCHMARK(BM_Pixman_StretchRotate32);
 BENCHMARK(BM_Ours_FullScreenAlpha);
 BENCHMARK(BM_Pixman_FullScreenAlpha);
+BENCHMARK(BM_Gauss960)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapFrame)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
@@ -226,6 +235,10 @@ int main(int argc, char** argv) {
     if (frame != reporter.times.end())
         std::printf("map frame: %.3f ms = %.1f %% of the 16.6 ms frame budget (goal < 15 %%)\n",
                     frame->second, frame->second / 16.6 * 100);
+    auto blur = reporter.times.find("BM_Gauss960");
+    if (blur != reporter.times.end())
+        std::printf("screen blur: %.3f ms = %.1f %% of the frame budget\n", blur->second,
+                    blur->second / 16.6 * 100);
     benchmark::Shutdown();
     platform::stopGraphics();
     return 0;

@@ -1,7 +1,10 @@
 #include "platform/graphics/graphics_filter.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/graphics/blend.h"
@@ -45,24 +48,54 @@ bool eachPixel(int handle, F&& f) {
     return true;
 }
 
-// One pass of the blur along a line of n pixels spaced `stride` apart (edge pixels repeat).
-void blurLine(uint32_t* line, int n, int stride, const std::vector<int>& weights,
-              std::vector<uint32_t>& tmp) {
-    const int r = static_cast<int>(weights.size()) - 1;
-    tmp.resize(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) tmp[i] = line[static_cast<size_t>(i) * stride];
+// Blur weights are 15-bit (they add up to 32768) so that one pixel channel times a weight fits the
+// 16-bit multiply-add of SSE2. Each tap widens one pixel to four 32-bit lanes.
+inline __m128i widen(uint32_t p) {
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero), zero);
+}
+
+inline uint32_t narrow(__m128i acc) {
+    acc = _mm_srli_epi32(_mm_add_epi32(acc, _mm_set1_epi32(1 << 14)), 15);
+    acc = _mm_packs_epi32(acc, acc);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(acc, acc)));
+}
+
+// Horizontal pass over one row of n pixels (edge pixels repeat); `padded` is scratch.
+void blurRow(uint32_t* row, int n, const std::vector<__m128i>& w, std::vector<uint32_t>& padded) {
+    const int r = static_cast<int>(w.size()) - 1;
+    padded.resize(static_cast<size_t>(n) + 2 * r);
+    for (int i = 0; i < n + 2 * r; ++i) padded[i] = row[std::clamp(i - r, 0, n - 1)];
     for (int i = 0; i < n; ++i) {
-        uint32_t acc[4] = {1u << 15, 1u << 15, 1u << 15, 1u << 15};  // rounding of the 16-bit weights
-        for (int k = -r; k <= r; ++k) {
-            uint32_t p = tmp[std::clamp(i + k, 0, n - 1)];
-            uint32_t wk = static_cast<uint32_t>(weights[std::abs(k)]);
-            acc[0] += (p >> 24) * wk;
-            acc[1] += ((p >> 16) & 255) * wk;
-            acc[2] += ((p >> 8) & 255) * wk;
-            acc[3] += (p & 255) * wk;
+        const uint32_t* c = &padded[static_cast<size_t>(i) + r];
+        __m128i acc = _mm_madd_epi16(widen(c[0]), w[0]);
+        for (int k = 1; k <= r; ++k)
+            acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_add_epi16(widen(c[k]), widen(c[-k])), w[k]));
+        row[i] = narrow(acc);
+    }
+}
+
+// Vertical pass: every output row sums whole source rows, so memory is read in order.
+void blurColumns(uint32_t* base, int width, int height, int pitch, const std::vector<__m128i>& w) {
+    const int r = static_cast<int>(w.size()) - 1;
+    std::vector<uint32_t> copy(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&copy[static_cast<size_t>(y) * width], base + static_cast<size_t>(y) * pitch,
+                    static_cast<size_t>(width) * 4);
+    std::vector<const uint32_t*> up(static_cast<size_t>(r) + 1), down(static_cast<size_t>(r) + 1);
+    for (int y = 0; y < height; ++y) {
+        for (int k = 0; k <= r; ++k) {
+            up[k] = &copy[static_cast<size_t>(std::clamp(y - k, 0, height - 1)) * width];
+            down[k] = &copy[static_cast<size_t>(std::clamp(y + k, 0, height - 1)) * width];
         }
-        line[static_cast<size_t>(i) * stride] =
-            ((acc[0] >> 16) << 24) | ((acc[1] >> 16) << 16) | ((acc[2] >> 16) << 8) | (acc[3] >> 16);
+        uint32_t* out = base + static_cast<size_t>(y) * pitch;
+        for (int x = 0; x < width; ++x) {
+            __m128i acc = _mm_madd_epi16(widen(up[0][x]), w[0]);
+            for (int k = 1; k <= r; ++k)
+                acc = _mm_add_epi32(acc,
+                                    _mm_madd_epi16(_mm_add_epi16(widen(up[k][x]), widen(down[k][x])), w[k]));
+            out[x] = narrow(acc);
+        }
     }
 }
 
@@ -75,7 +108,7 @@ bool filterGauss(int handle, int sampleWidth, int strength) {
     const double sigma = strength / 100.0;
     const int radius = std::min(std::clamp(sampleWidth, 2, 32) / 2, static_cast<int>(std::ceil(3 * sigma)));
     if (radius <= 0 || sigma <= 0) return true;
-    // 16-bit weights that add up to exactly 65536 (the centre takes the rounding rest), so a flat area
+    // 15-bit weights that add up to exactly 32768 (the centre takes the rounding rest), so a flat area
     // stays flat.
     std::vector<double> raw(static_cast<size_t>(radius) + 1);
     double total = 0;
@@ -86,15 +119,18 @@ bool filterGauss(int handle, int sampleWidth, int strength) {
     std::vector<int> weights(raw.size());
     int sum = 0;
     for (int i = 1; i <= radius; ++i) {
-        weights[i] = static_cast<int>(std::lround(raw[i] / total * 65536));
+        weights[i] = static_cast<int>(std::lround(raw[i] / total * 32768));
         sum += 2 * weights[i];
     }
-    weights[0] = 65536 - sum;
+    weights[0] = 32768 - sum;
+    if (weights[0] > 32767) return true;  // too narrow to change anything
+    std::vector<__m128i> lanes;
+    for (int wv : weights) lanes.push_back(_mm_set1_epi32(wv));  // (weight, 0) in each 16-bit pair
     const int w = image->width(), h = image->height(), pitch = image->pitch();
     uint32_t* base = image->pixels();
-    std::vector<uint32_t> tmp;
-    for (int y = 0; y < h; ++y) blurLine(base + static_cast<size_t>(y) * pitch, w, 1, weights, tmp);
-    for (int x = 0; x < w; ++x) blurLine(base + x, h, pitch, weights, tmp);
+    std::vector<uint32_t> padded;
+    for (int y = 0; y < h; ++y) blurRow(base + static_cast<size_t>(y) * pitch, w, lanes, padded);
+    blurColumns(base, w, h, pitch, lanes);
     return true;
 }
 

@@ -1,3 +1,5 @@
+#include <SDL.h>
+
 #include <fstream>
 
 #include "platform/graphics/graphics_fixture.h"
@@ -239,6 +241,46 @@ TEST_F(GraphicsTest, PresentWithoutAWindowShowsNothing) {
     presentBackScreen(false);
     presentBackScreen(true);
     EXPECT_EQ(presentedFrameCount(), before);
+}
+
+}  // namespace
+}  // namespace platform::testing
+
+#include <random>
+
+namespace platform::testing {
+namespace {
+
+// Cut short and scrambled copies of good files of every kind: each load gives -1 or a usable image.
+TEST_F(GraphicsTest, DamagedFilesNeverCrashTheReaders) {
+    TempDir dir;
+    int image = makeImage(9, 7, true);
+    fill(image, 0x80402010);
+    ASSERT_TRUE(saveImagePng(image, dir.path() + "/a.png"));
+    ASSERT_TRUE(saveImageJpeg(image, dir.path() + "/a.jpg", 80));
+    std::vector<std::vector<uint8_t>> files = {readFile(dir.path() + "/a.png"),
+                                               readFile(dir.path() + "/a.jpg")};
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 5, 3, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(SDL_SaveBMP(s, (dir.path() + "/a.bmp").c_str()), 0);
+    SDL_FreeSurface(s);
+    files.push_back(readFile(dir.path() + "/a.bmp"));
+    std::mt19937 rng(11);
+    for (const auto& good : files) {
+        ASSERT_GT(loadImageFromMemory(good.data(), good.size()), 0);
+        for (size_t cut = 0; cut < good.size(); cut += 1 + good.size() / 40) {
+            int h = loadImageFromMemory(good.data(), cut);
+            EXPECT_TRUE(h == -1 || imageSize(h, nullptr, nullptr)) << cut;
+        }
+        for (int round = 0; round < 60; ++round) {
+            std::vector<uint8_t> bad = good;
+            for (int k = 0; k < 4; ++k) bad[4 + rng() % (bad.size() - 4)] = static_cast<uint8_t>(rng());
+            int h = loadImageFromMemory(bad.data(), bad.size());
+            if (h > 0) EXPECT_TRUE(drawImage(0, 0, h, true) || imageSize(h, nullptr, nullptr));
+            int m = loadMaskFromMemory(bad.data(), bad.size());
+            EXPECT_TRUE(m == -1 || maskSize(m, nullptr, nullptr));
+        }
+    }
 }
 
 }  // namespace
