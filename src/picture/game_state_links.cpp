@@ -1,17 +1,18 @@
 #include "picture/game_state_links.h"
 
+#include "data/game_settings.h"
 #include "platform/window.h"
 
 GameDataStandIns g_gameDataStandIns;
 
-// Data-file loaders: the data version of g_gameSettings.
 int gameDataVersion() {
-    return g_gameDataStandIns.dataVersion;
+    const auto& words = g_gameSettings.settingWords;
+    return words.size() > 15 ? words[15] : 10000;
 }
 
-// Data-file loaders: setting byte 0 of g_gameSettings.
 int gameSettingsTileSizeByte() {
-    return g_gameDataStandIns.tileSizeByte;
+    const auto& bytes = g_gameSettings.settingBytes;
+    return bytes.empty() ? 32 : bytes[0];
 }
 
 // Data-file loaders: getDbDataCount on the System DB.

@@ -4,7 +4,7 @@
 // until then it keeps a neutral behaviour, and the stand-in values below let tests choose the facts.
 #include <string>
 
-// The data version of "Game.dat" (its settings' version word).
+// The data version of "Game.dat" (setting word 15), which selects older behaviour.
 int gameDataVersion();
 // The tile-size setting byte of "Game.dat" (setting byte 0), sign-extended.
 int gameSettingsTileSizeByte();
@@ -17,10 +17,8 @@ std::string upgradeSavedTextEscapes(std::string text);
 // Shows or hides the mouse cursor over the window.
 void setKitMouseCursorVisible(bool visible);
 
-// Stand-ins for the game data facts until the data-file loaders provide them.
+// Stand-ins for the System DB until the database loaders provide it.
 struct GameDataStandIns {
-    int dataVersion = 0;
-    int tileSizeByte = 32;
     int systemDbRows[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     std::string transitionImageNames[4];  // System DB type 11, item 0 of rows 0..3
 };

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/encoding.h"
+#include "data/game_settings.h"
 
 SaveBufferCursor g_saveCursor;
 
@@ -233,4 +234,9 @@ bool writeSaveHeader(std::string_view gameTitle) {
     g_saveCursor.writeText16(gameTitle);
     g_saveCursor.writeI16(kSaveFormatVersion);
     return true;
+}
+
+bool writeSaveHeader() {
+    const auto& texts = g_gameSettings.texts;
+    return writeSaveHeader(texts.empty() ? std::string_view() : std::string_view(texts[0]));
 }

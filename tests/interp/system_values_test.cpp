@@ -7,6 +7,7 @@
 
 #include "app/key_codes.h"
 #include "app/main_globals.h"
+#include "data/game_settings.h"
 #include "interp/system_value_links.h"
 #include "picture/game_state_links.h"
 #include "picture/game_system_state.h"
@@ -30,6 +31,7 @@ class SystemValuesTest : public ::testing::Test {
         g_drawAreaWidth = 0;
         g_drawAreaHeight = 0;
         g_gameDataStandIns = GameDataStandIns{};
+        setDefaultGameSettings(g_gameSettings);
         g_systemValueStandIns = SystemValueStandIns{};
         g_gameSystemState = GameSystemState();
         g_sceneControl = SceneControl();
@@ -74,7 +76,7 @@ TEST_F(SystemValuesTest, DefaultsAndLimitsTable) {
         {23, 10, -5, 0},
         {24, 0, 5, 0},
         {25, -1, 3, 3},
-        {26, -999, 5, -999},
+        {26, 14, 5, 5},
         {28, 0, 77, 77},
         {29, 0, 3600, 3600},
         {31, 0, 5, 0},
@@ -215,11 +217,19 @@ TEST_F(SystemValuesTest, KeyAssignmentSwapsWithTheSlotThatHeldTheKey) {
 }
 
 TEST_F(SystemValuesTest, ChoiceMarginsAreWritableFromDataVersion230) {
-    g_gameDataStandIns.dataVersion = 230;
-    g_gameSystemState = GameSystemState();
-    EXPECT_EQ(getSystemValue(live(), 27), 14);
-    setSystemValue(live(), 27, 3);
-    EXPECT_EQ(getSystemValue(live(), 27), 3);
+    struct Case {
+        int dataVersion, scale, defaultMargin, afterWrite;
+    };
+    const Case cases[] = {{229, 1, -999, -999}, {230, 1, 14, 3}, {230, 2, 7, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dataVersion);
+        g_gameSettings.settingWords[15] = static_cast<int16_t>(c.dataVersion);
+        g_screenScale = c.scale;
+        g_gameSystemState = GameSystemState();
+        EXPECT_EQ(getSystemValue(live(), 27), c.defaultMargin);
+        setSystemValue(live(), 27, 3);
+        EXPECT_EQ(getSystemValue(live(), 27), c.afterWrite);
+    }
 }
 
 TEST_F(SystemValuesTest, FontWeightChangeEmptiesTheFontCache) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/main_globals.h"
+#include "data/game_settings.h"
 #include "picture/game_state_links.h"
 #include "platform/window.h"
 #include "save/save_cursor.h"
@@ -18,6 +19,7 @@ class GameSystemStateTest : public ::testing::Test {
     void SetUp() override {
         g_saveCursor = SaveBufferCursor{};
         g_gameDataStandIns = GameDataStandIns{};
+        setDefaultGameSettings(g_gameSettings);
         g_tileSize = 32;
         g_screenWidth = 640;
         g_screenHeight = 480;
@@ -28,6 +30,7 @@ class GameSystemStateTest : public ::testing::Test {
     void TearDown() override {
         g_saveCursor = SaveBufferCursor{};
         g_gameDataStandIns = GameDataStandIns{};
+        setDefaultGameSettings(g_gameSettings);
         g_frameSkipSetting = 0;
         g_uiLanguage = savedLanguage;
         g_gameSystemState = GameSystemState();
@@ -406,7 +409,7 @@ TEST_F(GameSystemStateTest, ResetDefaultsFollowTheScreenTileSizeAndDataVersion) 
         g_screenWidth = c.width;
         g_screenScale = c.scale;
         g_tileSize = c.tile;
-        g_gameDataStandIns.dataVersion = c.dataVersion;
+        g_gameSettings.settingWords[15] = c.dataVersion;
         GameSystemState state;
         state.volumePercents[0] = 3;
         state.fontFaceList = {"x"};

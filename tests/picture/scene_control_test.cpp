@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main_globals.h"
+#include "data/game_settings.h"
 #include "picture/game_state_links.h"
 
 namespace {
@@ -11,10 +12,12 @@ class SceneControlTest : public ::testing::Test {
   protected:
     void SetUp() override {
         g_gameDataStandIns = GameDataStandIns{};
+        setDefaultGameSettings(g_gameSettings);
         g_gameDataPath = "Data/";
     }
     void TearDown() override {
         g_gameDataStandIns = GameDataStandIns{};
+        setDefaultGameSettings(g_gameSettings);
         g_gameDataPath.clear();
     }
 };
@@ -124,11 +127,11 @@ TEST_F(SceneControlTest, MouseClipSettingIsClamped) {
 }
 
 TEST_F(SceneControlTest, OldDataKeepsItsLayoutValues) {
-    g_gameDataStandIns.dataVersion = 202;
+    g_gameSettings.settingWords[15] = 202;
     SceneControl old;
     EXPECT_EQ(old.oldDataValues[0], 1);
     EXPECT_EQ(old.oldDataValues[1], -1);
-    g_gameDataStandIns.dataVersion = 203;
+    g_gameSettings.settingWords[15] = 203;
     SceneControl current;
     EXPECT_EQ(current.oldDataValues[0], 0);
     EXPECT_EQ(current.oldDataValues[1], 0);

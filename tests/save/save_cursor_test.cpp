@@ -1,5 +1,7 @@
 #include "save/save_cursor.h"
 
+#include "data/game_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -236,6 +238,16 @@ TEST_F(SaveCursorTest, HeaderHoldsTheTitleAndTheVersion) {
         EXPECT_EQ(g_saveCursor.version, kSaveFormatVersion);
         EXPECT_EQ(g_saveCursor.lastFieldSize, 2);
     }
+}
+
+TEST_F(SaveCursorTest, HeaderTakesTheGameTitleFromTheSettings) {
+    setDefaultGameSettings(g_gameSettings);
+    g_gameSettings.texts[0] = "Quest";
+    std::vector<uint8_t> bytes(10);
+    g_saveCursor.beginWrite(bytes.data(), 10);
+    EXPECT_TRUE(writeSaveHeader());
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{6, 0, 'Q', 'u', 'e', 's', 't', 0, 140, 0}));
+    setDefaultGameSettings(g_gameSettings);
 }
 
 }  // namespace
