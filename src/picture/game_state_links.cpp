@@ -1,9 +1,9 @@
 #include "picture/game_state_links.h"
 
+#include "data/database.h"
+#include "data/database_cells.h"
 #include "data/game_settings.h"
 #include "platform/window.h"
-
-GameDataStandIns g_gameDataStandIns;
 
 int gameDataVersion() {
     const auto& words = g_gameSettings.settingWords;
@@ -15,17 +15,12 @@ int gameSettingsTileSizeByte() {
     return bytes.empty() ? 32 : bytes[0];
 }
 
-// Data-file loaders: getDbDataCount on the System DB.
 int systemDbDataCount(int type) {
-    if (type < 0 || type >= 16) return -1;
-    const int rows = g_gameDataStandIns.systemDbRows[type];
-    return rows > 0 ? rows : -1;
+    return getDbDataCount(g_systemDatabase, type);
 }
 
-// Data-file loaders: getDbString on the System DB.
 std::string systemDbString(int type, int row, int item) {
-    if (type == 11 && item == 0 && row >= 0 && row < 4) return g_gameDataStandIns.transitionImageNames[row];
-    return "<<ERROR>>";
+    return getDbString(g_systemDatabase, type, row, item);
 }
 
 // Text subsystem: upgradeTextEscapes.

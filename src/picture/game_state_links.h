@@ -1,7 +1,7 @@
 #pragma once
 // What the game-system state and the scene control need from subsystems that join the build later.
-// Each operation has one body in game_state_links.cpp, which names the subsystem that completes it;
-// until then it keeps a neutral behaviour, and the stand-in values below let tests choose the facts.
+// Each operation has one body in game_state_links.cpp; those whose subsystem has not joined yet keep a
+// neutral behaviour there.
 #include <string>
 
 // The data version of "Game.dat" (setting word 15), which selects older behaviour.
@@ -16,10 +16,3 @@ std::string systemDbString(int type, int row, int item);
 std::string upgradeSavedTextEscapes(std::string text);
 // Shows or hides the mouse cursor over the window.
 void setKitMouseCursorVisible(bool visible);
-
-// Stand-ins for the System DB until the database loaders provide it.
-struct GameDataStandIns {
-    int systemDbRows[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-    std::string transitionImageNames[4];  // System DB type 11, item 0 of rows 0..3
-};
-extern GameDataStandIns g_gameDataStandIns;

@@ -9,7 +9,6 @@
 #include "app/main_globals.h"
 #include "data/game_settings.h"
 #include "interp/system_value_links.h"
-#include "picture/game_state_links.h"
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
 #include "platform/window.h"
@@ -30,7 +29,6 @@ class SystemValuesTest : public ::testing::Test {
         g_resetCause = 0;
         g_drawAreaWidth = 0;
         g_drawAreaHeight = 0;
-        g_gameDataStandIns = GameDataStandIns{};
         setDefaultGameSettings(g_gameSettings);
         g_systemValueStandIns = SystemValueStandIns{};
         g_gameSystemState = GameSystemState();

@@ -8,6 +8,7 @@
 #include "app/main_globals.h"
 #include "data/game_settings.h"
 #include "picture/game_state_links.h"
+#include "picture/system_database_fixture.h"
 #include "platform/window.h"
 #include "save/save_cursor.h"
 #include "uitext/ui_text.h"
@@ -18,8 +19,8 @@ class GameSystemStateTest : public ::testing::Test {
   protected:
     void SetUp() override {
         g_saveCursor = SaveBufferCursor{};
-        g_gameDataStandIns = GameDataStandIns{};
         setDefaultGameSettings(g_gameSettings);
+        makeSystemDatabase(0, 0);
         g_tileSize = 32;
         g_screenWidth = 640;
         g_screenHeight = 480;
@@ -29,8 +30,8 @@ class GameSystemStateTest : public ::testing::Test {
     }
     void TearDown() override {
         g_saveCursor = SaveBufferCursor{};
-        g_gameDataStandIns = GameDataStandIns{};
         setDefaultGameSettings(g_gameSettings);
+        makeSystemDatabase(0, 0);
         g_frameSkipSetting = 0;
         g_uiLanguage = savedLanguage;
         g_gameSystemState = GameSystemState();
@@ -153,8 +154,7 @@ GameSystemState distinctState() {
 }
 
 TEST_F(GameSystemStateTest, CurrentVersionRoundTripsEverySavedField) {
-    g_gameDataStandIns.systemDbRows[1] = 20;
-    g_gameDataStandIns.systemDbRows[2] = 20;
+    makeSystemDatabase(20, 20);
     GameSystemState original = distinctState();
     original.frameSkipMode = 2;
     original.frameSkipFactor = 0.25f;
@@ -190,11 +190,10 @@ TEST_F(GameSystemStateTest, SoundRowsAmongThePlayByNameRowsAreSavedAsMinusThree)
         int32_t row;
         int32_t saved;
     };
-    const Case cases[] = {{20, 5, 5}, {12, 5, -3}, {-1, -1, -3}, {16, 5, 5}, {15, 5, -3}};
+    const Case cases[] = {{20, 5, 5}, {12, 5, -3}, {0, -1, -3}, {16, 5, 5}, {15, 5, -3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rows << " rows, row " << c.row);
-        g_gameDataStandIns.systemDbRows[1] = c.rows;
-        g_gameDataStandIns.systemDbRows[2] = c.rows;
+        makeSystemDatabase(c.rows, c.rows);
         GameSystemState state;
         state.bgmId = c.row;
         state.bgsId = c.row;

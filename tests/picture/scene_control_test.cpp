@@ -5,19 +5,20 @@
 #include "app/main_globals.h"
 #include "data/game_settings.h"
 #include "picture/game_state_links.h"
+#include "picture/system_database_fixture.h"
 
 namespace {
 
 class SceneControlTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        g_gameDataStandIns = GameDataStandIns{};
         setDefaultGameSettings(g_gameSettings);
+        makeSystemDatabase(0, 0);
         g_gameDataPath = "Data/";
     }
     void TearDown() override {
-        g_gameDataStandIns = GameDataStandIns{};
         setDefaultGameSettings(g_gameSettings);
+        makeSystemDatabase(0, 0);
         g_gameDataPath.clear();
     }
 };
@@ -85,7 +86,7 @@ TEST_F(SceneControlTest, SnapshotRequestStartsTheTransitionAtTheNextDraw) {
 }
 
 TEST_F(SceneControlTest, ImageTransitionChoiceAndReload) {
-    g_gameDataStandIns.transitionImageNames[2] = "Picture/wipe.png";
+    makeSystemDatabase(0, 0, {"a.png", "b.png", "Picture/wipe.png"});
     SceneControl scene;
     scene.setTransitionImage(2, 45, false);
     EXPECT_EQ(scene.transitionFile, "Data/Picture/wipe.png");
