@@ -1,5 +1,7 @@
 #include "interp/system_value_links.h"
 
+#include "text/font_cache.h"
+
 #include <chrono>
 
 SystemValueStandIns g_systemValueStandIns;
@@ -76,7 +78,7 @@ void setSoundSystemValue(int n, int value) {
 
 // Fonts.
 void clearFontCache() {
-    ++s.fontCacheClears;
+    g_fontCache.clear();
 }
 
 // Application shell: the "SoftModeFlag" of "Game.ini".

@@ -69,7 +69,6 @@ struct SystemValueStandIns {
     std::string proxy[2];
     int soundValues[4] = {0, 100, 0, 100};  // 95..98
     int soundCorrections[2] = {100, 100};   // what the live sound manager got for 100, 101
-    int fontCacheClears = 0;
     int graphicsReloads = 0;
 };
 extern SystemValueStandIns g_systemValueStandIns;

@@ -12,6 +12,7 @@
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
 #include "platform/window.h"
+#include "text/font_cache.h"
 
 namespace {
 
@@ -232,15 +233,18 @@ TEST_F(SystemValuesTest, ChoiceMarginsAreWritableFromDataVersion230) {
 
 TEST_F(SystemValuesTest, FontWeightChangeEmptiesTheFontCache) {
     struct Step {
-        int written, stored, clears;
+        int written, stored;
+        bool clears;
     };
-    const Step steps[] = {{5, 5, 0}, {11, 10, 1}, {10, 10, 1}, {12, 10, 2}, {0, 1, 3}};
+    const Step steps[] = {{5, 5, false}, {11, 10, true}, {10, 10, false}, {12, 10, true}, {0, 1, true}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.written);
+        g_fontCache.creations = 7;
         setSystemValue(live(), 125, step.written);
         EXPECT_EQ(getSystemValue(live(), 125), step.stored);
-        EXPECT_EQ(g_systemValueStandIns.fontCacheClears, step.clears);
+        EXPECT_EQ(g_fontCache.creations, step.clears ? 0 : 7);
     }
+    g_fontCache.clear();
 }
 
 TEST_F(SystemValuesTest, ScrollIsLimitedToTheMapAndWrappedOnLoopingMaps) {
