@@ -51,6 +51,14 @@ class Game_VariableStore {
     // was taken.
     int32_t* cellPointer(int32_t id, int commonEventIndex);
 
+    // The store's part of a save, with the random generator's state, at g_saveCursor in its current
+    // pass. Always true.
+    bool save() const;
+    // Reads the part back into this store; the random generator takes the stored state only when
+    // intoLiveGame is set. False after a field that does not fit (the cursor's overrun is set) or a
+    // count out of range; what was read before stays.
+    bool load(bool intoLiveGame);
+
     // The game-system state the system values read and write.
     GameSystemState* systemState = nullptr;
     // One-shot choice of the map whose self variables the next map-event self-variable access uses;
