@@ -1,5 +1,6 @@
 #include "interp/variable_store.h"
 
+#include <initializer_list>
 #include <string_view>
 
 #include "app/error_report.h"
