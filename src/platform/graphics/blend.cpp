@@ -13,8 +13,11 @@ struct Px {
 inline Px split(uint32_t p) {
     return Px{p >> 24, (p >> 16) & 255, (p >> 8) & 255, p & 255};
 }
+// Channels above 255 (only from pixels whose colour exceeds their alpha, which no reader makes) are
+// held at 255, as the vector loop's saturating add does.
 inline uint32_t join(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
-    return (a << 24) | (r << 16) | (g << 8) | b;
+    auto c = [](uint32_t v) { return v > 255 ? 255u : v; };
+    return (c(a) << 24) | (c(r) << 16) | (c(g) << 8) | c(b);
 }
 
 // One target pixel d under source s (colour already scaled by brightness), parameter p.
@@ -98,13 +101,12 @@ void spanMode(uint32_t* dst, const uint32_t* src, int n, const BlendSetup& setup
     }
 }
 
-// d * (255 - a) / 255 + s on 16-bit lanes (two pixels), rounded as mul255.
-inline __m128i overLanes(__m128i s16, __m128i d16) {
+// d * (255 - a) / 255 on 16-bit lanes (two pixels, a the alpha of s), rounded as mul255.
+inline __m128i fadeLanes(__m128i s16, __m128i d16) {
     const __m128i c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
     __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
     __m128i t = _mm_add_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(c255, a)), c128);
-    t = _mm_mulhi_epu16(t, _mm_set1_epi16(0x0101));  // (t * 257) >> 16, equal to (t + (t >> 8)) >> 8 here
-    return _mm_add_epi16(t, s16);
+    return _mm_mulhi_epu16(t, _mm_set1_epi16(0x0101));  // (t * 257) >> 16, equal to (t + (t >> 8)) >> 8 here
 }
 
 }  // namespace
@@ -122,19 +124,20 @@ void overSpan(uint32_t* dst, const uint32_t* src, int n) {
         }
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF) continue;
         __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        __m128i lo = overLanes(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
-        __m128i hi = overLanes(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+        __m128i lo = fadeLanes(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+        __m128i hi = fadeLanes(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_adds_epu8(_mm_packus_epi16(lo, hi), s));
     }
     for (; i < n; ++i) {
         uint32_t s = src[i];
         if (s >= 0xFF000000u) {
             dst[i] = s;
         } else if (s != 0) {
-            __m128i r = overLanes(
-                _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(s)), _mm_setzero_si128()),
+            __m128i sv = _mm_cvtsi32_si128(static_cast<int>(s));
+            __m128i r = fadeLanes(
+                _mm_unpacklo_epi8(sv, _mm_setzero_si128()),
                 _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dst[i])), _mm_setzero_si128()));
-            dst[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, r)));
+            dst[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_adds_epu8(_mm_packus_epi16(r, r), sv)));
         }
     }
 }

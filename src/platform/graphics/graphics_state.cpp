@@ -15,11 +15,12 @@ HandleCounter& GraphicsState::counter() {
     return c;
 }
 
-GraphicsState* state() {
-    return g_state.get();
-}
+GraphicsState* g_current = nullptr;
+
 void setState(std::unique_ptr<GraphicsState> s) {
+    g_current = nullptr;
     g_state = std::move(s);
+    g_current = g_state.get();
 }
 
 bool allOpaque(const std::vector<uint32_t>& pixels) {
@@ -68,11 +69,6 @@ pixman_image_t* Image::view(bool opaque) {
                                      store_->width * 4);
     }
     return v;
-}
-
-Image* findImage(int handle) {
-    GraphicsState* s = state();
-    return s ? s->images.find(handle) : nullptr;
 }
 
 Image* targetImage() {

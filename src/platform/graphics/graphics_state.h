@@ -108,10 +108,15 @@ struct GraphicsState {
 };
 
 // The running compositor, or null before start-up and after shutdown.
-GraphicsState* state();
+extern GraphicsState* g_current;
+inline GraphicsState* state() {
+    return g_current;
+}
 void setState(std::unique_ptr<GraphicsState> s);
 
-Image* findImage(int handle);
+inline Image* findImage(int handle) {
+    return g_current ? g_current->images.find(handle) : nullptr;
+}
 // The current draw target (null when stale or not started).
 Image* targetImage();
 // Makes an image over a new store; -1 on a bad size.
