@@ -8,8 +8,6 @@ int g_frameStep = 1;
 int g_frameSkipSetting = 0;
 int g_isTestPlay = 0;
 int g_isWindowed = 1;
-std::string g_gameDataPath;
-std::string DataFolderPrefix = "Data/";
 int g_drawAreaWidth = 0;
 int g_drawAreaHeight = 0;
 int g_resetCause = 0;

@@ -8,7 +8,6 @@
 #include "save/save_cursor.h"
 #include "uitext/ui_text.h"
 
-ReplayRecorder g_replayRecorder;
 bool g_replayPlaying = false;
 bool g_replayStopped = false;
 

@@ -9,7 +9,6 @@
 #include "data/file_read_cursor.h"
 #include "uitext/ui_text.h"
 
-std::vector<CommonEvent> g_commonEvents;
 
 namespace {
 

@@ -8,13 +8,7 @@
 
 int32_t g_dbFormatLevel = 0xC1;
 uint64_t g_dbLayoutGeneration = 0;
-std::vector<int32_t> g_variableDbInitialRowCounts;
-std::vector<std::vector<int32_t>> g_variableDbInitialItemClasses;
-std::vector<std::vector<int32_t>> g_variableDbInitialItemDefaults;
 
-Database g_userDatabase;
-Database g_variableDatabase;
-Database g_systemDatabase;
 
 namespace database_detail {
 

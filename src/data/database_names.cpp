@@ -5,9 +5,6 @@
 
 #include "uitext/ui_text.h"
 
-std::array<DbNameIndex, 3> g_dbTypeNameIndex;
-std::array<std::vector<DbNameIndex>, 3> g_dbDataNameIndex;
-std::array<std::vector<DbNameIndex>, 3> g_dbItemNameIndex;
 
 namespace {
 

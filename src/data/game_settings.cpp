@@ -11,7 +11,6 @@
 #include "data/file_read_cursor.h"
 #include "uitext/ui_text.h"
 
-GameSettings g_gameSettings;
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "uitext/ui_text.h"
 
 int g_tilesetLevel = 4;
-std::vector<Tileset> g_tilesets = initTilesetList();
 
 namespace {
 

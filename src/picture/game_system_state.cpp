@@ -7,7 +7,6 @@
 #include "save/save_cursor.h"
 #include "uitext/ui_text.h"
 
-GameSystemState g_gameSystemState;
 
 namespace {
 

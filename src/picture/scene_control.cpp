@@ -6,7 +6,6 @@
 #include "picture/game_state_links.h"
 #include "picture/scene_control_kit.h"
 
-SceneControl g_sceneControl;
 
 int transitionFadeAlpha(int remaining, int total) {
     const int64_t alpha = int64_t(remaining) * 255 / std::max(1, total);

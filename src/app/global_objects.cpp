@@ -1,0 +1,51 @@
+// The globals of static storage whose construction order matters, defined in one translation unit so
+// that they are constructed in this order (and destroyed in the reverse order at exit). Constructors
+// further down may read the objects above them: the game-system state's reset reads the settings.
+//
+// Plain globals of built-in type are constant-initialised where they are declared and need no place
+// here. Globals of other subsystems that are still defined next to their code: the font cache
+// (text/font_cache.cpp), the map state, player, sound manager, pictures, download job and save manager
+// (not built yet).
+#include "app/global_objects.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/game_ini.h"
+#include "app/main_globals.h"
+#include "app/replay_recorder.h"
+#include "data/common_event.h"
+#include "data/database.h"
+#include "data/database_names.h"
+#include "data/game_settings.h"
+#include "data/tileset.h"
+#include "picture/game_system_state.h"
+#include "picture/scene_control.h"
+
+std::string g_exeFolder;
+std::string g_gameDataPath;
+std::vector<std::u16string> g_privateFontFiles;
+std::string g_commandLine;
+std::string g_proxyHost;
+std::string g_proxyPort;
+std::vector<std::string> g_preloadedArchives;
+std::map<std::string, int> g_commonEventNameIndex;
+std::array<DbNameIndex, 3> g_dbTypeNameIndex;
+std::array<std::vector<DbNameIndex>, 3> g_dbDataNameIndex;
+std::array<std::vector<DbNameIndex>, 3> g_dbItemNameIndex;
+std::vector<std::vector<int32_t>> g_variableDbInitialItemClasses;
+std::vector<std::vector<int32_t>> g_variableDbInitialItemDefaults;
+ReplayRecorder g_replayRecorder;
+std::string DataFolderPrefix = "Data/";
+std::string ArchiveExtension = ".zelk";
+GameSettings g_gameSettings;
+Database g_systemDatabase;
+Database g_userDatabase;
+Database g_variableDatabase;
+std::vector<CommonEvent> g_commonEvents(1);
+std::vector<Tileset> g_tilesets = initTilesetList();
+std::vector<int32_t> g_variableDbInitialRowCounts;
+GameSystemState g_gameSystemState;
+SceneControl g_sceneControl;

@@ -1,0 +1,19 @@
+#pragma once
+// Globals of static storage that the main routine sets and that have no other home. They are defined,
+// with the other globals whose construction order matters, in global_objects.cpp.
+#include <map>
+#include <string>
+#include <vector>
+
+// The game folder, which stands for the executable's folder: UTF-8, ending in "/".
+extern std::string g_exeFolder;
+// The command line the program was started with (tokens joined by blanks).
+extern std::string g_commandLine;
+// Font files registered for this process, relative to the game folder.
+extern std::vector<std::u16string> g_privateFontFiles;
+// Full paths of the archives preloaded at start-up.
+extern std::vector<std::string> g_preloadedArchives;
+// Common-event name to its index in g_commonEvents; rebuilt at every restart.
+extern std::map<std::string, int> g_commonEventNameIndex;
+// The extension of the game's archives, with its dot.
+extern std::string ArchiveExtension;
