@@ -2,6 +2,8 @@
 // (a few megabytes of mixed data: random bytes, PNG files, text and runs). Prints each decoder's time
 // as a ratio of inflate's time measured in the same run.
 #include <benchmark/benchmark.h>
+
+#include "ratio_reporter.h"
 #include <zlib.h>
 
 #include <cstdio>
@@ -90,19 +92,6 @@ BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HuffmanDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HuffmanThenLzDecode)->Unit(benchmark::kMillisecond);
-
-// Console output as usual, plus each run's time kept for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    const std::map<std::string, double>& times() const { return times_; }
-
-  private:
-    std::map<std::string, double> times_;
-};
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 // ratio of its copy's time measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -115,19 +117,6 @@ BENCHMARK(BM_CopyMapBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyCommonEventBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadCommonEvents)->Unit(benchmark::kMillisecond);
-
-// Console output as usual, plus each run's time kept for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    const std::map<std::string, double>& times() const { return times_; }
-
-  private:
-    std::map<std::string, double> times_;
-};
 
 }  // namespace
 

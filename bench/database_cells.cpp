@@ -4,6 +4,8 @@
 // and the ratio against the plain access.
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.h"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -79,18 +81,6 @@ BENCHMARK(BM_PlainVectorRead);
 BENCHMARK(BM_PlainVectorWrite);
 BENCHMARK(BM_GetDbNumber);
 BENCHMARK(BM_SetDbNumber);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    const std::map<std::string, double>& times() const { return times_; }
-
-  private:
-    std::map<std::string, double> times_;
-};
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 // well below 1 shows that drawing does not rasterise again.
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.h"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -45,16 +47,6 @@ void BM_WarmLine(benchmark::State& state) {
     for (auto _ : state) platform::drawFontString(20, 200, Line, 0xffffff, f.warm, 0x000000);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 BENCHMARK(BM_ColdLine)->Unit(benchmark::kMicrosecond);
@@ -64,9 +56,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto cold = reporter.times.find("BM_ColdLine");
-    auto warm = reporter.times.find("BM_WarmLine");
-    if (cold != reporter.times.end() && warm != reporter.times.end() && cold->second > 0) {
+    auto cold = reporter.times().find("BM_ColdLine");
+    auto warm = reporter.times().find("BM_WarmLine");
+    if (cold != reporter.times().end() && warm != reporter.times().end() && cold->second > 0) {
         double ratio = warm->second / cold->second;
         std::printf("\nwarm line / cold line: %.3f (1,000 warm lines cost %.1f cold lines)\n", ratio,
                     1000 * ratio);

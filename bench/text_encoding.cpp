@@ -3,6 +3,8 @@
 // copying the same texts into new strings, measured in the same run. Prints the ratio of the times.
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.h"
+
 #include <cstdio>
 #include <map>
 #include <random>
@@ -63,18 +65,6 @@ void BM_Utf8ToCodePage(benchmark::State& state) {
 BENCHMARK(BM_CopyTexts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CodePageToUtf8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Utf8ToCodePage)->Unit(benchmark::kMicrosecond);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    const std::map<std::string, double>& times() const { return times_; }
-
-  private:
-    std::map<std::string, double> times_;
-};
 
 }  // namespace
 
