@@ -3,8 +3,8 @@
 // as a ratio of inflate's time measured in the same run.
 #include <benchmark/benchmark.h>
 
-#include "ratio_reporter.h"
 #include <zlib.h>
+#include "ratio_reporter.h"
 
 #include <cstdio>
 #include <map>
