@@ -1,0 +1,195 @@
+// Calls: a map-event page or a common event by number (210), a common event by name or the insert of a
+// ".common" file (300). A call appends a child runner, which the caller's run loop runs first.
+#include <algorithm>
+
+#include "app/error_report.h"
+#include "app/main_globals.h"
+#include "interp/event_runner.h"
+#include "interp/runner_links.h"
+#include "interp/runner_map_seam.h"
+#include "interp/variable_store.h"
+#include "uitext/ui_text.h"
+
+namespace {
+
+// Runners between this one and the runner started directly: the nesting of the whole call chain,
+// map-event calls included.
+int chainDepth(const EventRunner* runner) {
+    int depth = 0;
+    for (const EventRunner* p = runner->parent; p; p = p->parent) ++depth;
+    return depth;
+}
+
+void reportTooDeep(const std::string& second) {
+    reportRunnerError(translateUiTextCopy(u"【エラー】コモンイベント呼び出しが500階層を超えたため、以下のイベ"
+                                          u"ントは呼び出されませんでした。"),
+                      second, currentEventLocationText());
+}
+
+}  // namespace
+
+void EventRunner::appendCommonEventChild(int32_t c) {
+    // Arguments, read in the caller's context and written to the callee's self variables.
+    const int32_t word = arg(2);
+    const int n = word & 0x0F;
+    const int s = (word >> 4) & 0x0F;
+    const int32_t base = kVarIdCommonSelf + c * 100;
+    for (int k = 0; k < n; ++k)
+        g_variableStore.setNumber(base + k, getNumber(arg(3 + static_cast<size_t>(k))));
+    for (int k = 0; k < s; ++k) {
+        std::string value;
+        if (k < 8 && (word >> (12 + k)) & 1)
+            value = expandText(text(static_cast<size_t>(k) + 1));
+        else
+            value = getString(arg(3 + static_cast<size_t>(n + k)));
+        g_variableStore.setString(base + 5 + k, value);
+    }
+
+    auto child = std::make_unique<EventRunner>();
+    child->beginCommonEventRun(c, mapEventId);
+    child->callDepth = callDepth + 1;
+    child->isMain = isMain;
+    child->parent = this;
+    child->isParallel = isParallel;
+    children.push_back(std::move(child));
+
+    returnVariable = 0;
+    returnSource = 0;
+    const int32_t slot = g_commonEvents[static_cast<size_t>(c)].returnValueSlot;
+    if ((word >> 24) & 1 && slot != -1) {
+        const int32_t resultId = arg(3 + static_cast<size_t>(n + s));
+        if (resultId >= kVarIdThisMapEventSelf && resultId < kVarIdThisMapEventSelf + 100000 &&
+            mapEventId == -1) {
+            reportRunnerError(
+                formatUiText(
+                    u"マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d",
+                    resultId),
+                currentEventLocationText(), std::string());
+            return;
+        }
+        int32_t target = resultId;
+        if (resultId >= kVarIdThisCommonSelf && resultId < kVarIdThisCommonSelfEnd)
+            target = kVarIdCommonSelf + commonEventId * 100 + resultId % 100;
+        else if (resultId >= kVarIdThisMapEventSelf && resultId < kVarIdThisMapEventSelf + 100000)
+            target = kVarIdMapSelf + mapEventId * 10 + resultId % 10;
+        else if (resultId >= kVarIdThisEventProperty && resultId < kVarIdThisEventPropertyEnd)
+            target = kVarIdMapEventProperty + mapEventId * 10 + resultId % 10;
+        returnSource = base + slot;
+        returnVariable = target;
+    }
+}
+
+bool EventRunner::cmdCallEvent() {
+    int64_t v = getNumber(arg(1));
+    if (v >= 500000) {
+        const int64_t count = static_cast<int64_t>(g_commonEvents.size());
+        if (v >= 600000 && count > 0)
+            v = 500000 + std::clamp<int64_t>(commonEventId + (v - 600100), 0, count - 1);
+        const int64_t c = v % 500000;
+        if (c >= count) {
+            if (g_isTestPlay)
+                reportRunnerError(
+                    translateUiTextCopy(u"【テストプレイ専用エラー】"),
+                    formatUiText(u"存在しないコモンEv%dを呼び出そうとしました", getNumber(arg(1)) % 500000),
+                    std::string());
+            return true;
+        }
+        if (callDepth > kMaxCallDepth || chainDepth(this) > kMaxCallDepth) {
+            reportTooDeep(formatUiText(u"コモンイベント %d [%s]", static_cast<int>(c),
+                                       g_commonEvents[static_cast<size_t>(c)].name.c_str()));
+            return true;
+        }
+        appendCommonEventChild(static_cast<int32_t>(c));
+        return true;
+    }
+
+    int32_t event = static_cast<int32_t>(v);
+    if (event == -1) event = mapEventId;
+    const RunnerMapSeam& map = runnerMapSeam();
+    const int32_t page = getNumber(arg(2));
+    if (map.eventPageCount(event) < 0 || map.eventPageCount(event) <= page) {
+        if (g_isTestPlay)
+            reportRunnerError(translateUiTextCopy(u"【テストプレイ専用エラー】"),
+                              formatUiText(u"存在しないマップEv%d,ページ%dを呼び出そうとしました",
+                                           getNumber(arg(1)), page + 1),
+                              std::string());
+        return true;
+    }
+    if (chainDepth(this) > kMaxCallDepth) {
+        // Map events calling each other would otherwise nest without bound.
+        reportTooDeep("MapEv" + std::to_string(event));
+        return true;
+    }
+    std::vector<EventCommand> commands;
+    if (page < 0) {
+        map.eventCurrentCommands(event, &commands);
+        if (commands.empty()) commands.push_back(endOfListCommand());
+    } else if (!map.eventPageCommands(event, page, &commands) || commands.empty()) {
+        commands.push_back(endOfListCommand());
+    }
+    auto child = std::make_unique<EventRunner>();
+    child->beginOwnRun(std::move(commands), event, -1);
+    child->parent = this;
+    child->isParallel = isParallel;
+    children.push_back(std::move(child));
+    return true;
+}
+
+bool EventRunner::cmdCallEventByName() {
+    std::string name = text(0);
+    if ((arg(2) >> 8) & 1) {
+        TextExpandContext context;
+        context.commonEventId = commonEventId;
+        context.mapId = characterPropertySeam().currentMapId();
+        context.mapEventId = mapEventId;
+        context.firstOption = true;
+        name = expandRunnerText(name, context);
+    }
+    int32_t index = -1;
+    if (name.find(".common") != std::string::npos) {
+        if (!isMain) {
+            reportRunnerError(
+                translateUiTextCopy(u"【エラー】並列イベント中では.commonファイルの読み込みはできません。"),
+                currentEventLocationText(), std::string());
+            return true;
+        }
+        if (g_isTestPlay)
+            reportRunnerError(
+                translateUiTextCopy(u"【テストプレイ専用メッセージ】.commonファイル読み込み機能は2."
+                                    u"00でサポート対象外になりました。"),
+                translateUiTextCopy(u"正常動作は保証できませんのでご了承ください"),
+                currentEventLocationText());
+        auto cached = g_callByNameCache.find(name);
+        if (cached != g_callByNameCache.end()) {
+            index = cached->second;
+        } else {
+            const int first = static_cast<int>(g_commonEvents.size());
+            const int count = importCommonEventFile(name, first);
+            // The list may have moved: this command is found again by its index.
+            currentCommand = &(*commandList())[static_cast<size_t>(commandIndex)];
+            if (count < 0) return true;
+            for (size_t k = static_cast<size_t>(first); k < g_commonEvents.size(); ++k) {
+                g_variableStore.commonSelfNumbers.push_back(std::vector<int32_t>(kCommonSelfSlots, 0));
+                g_variableStore.commonSelfStrings.push_back(std::vector<std::string>(kCommonSelfStringSlots));
+                g_commonEventNameIndex[g_commonEvents[k].name] = static_cast<int>(k);
+            }
+            g_callByNameCache[name] = first;
+            index = first;
+        }
+        compileCommonEventsLink();
+    } else {
+        auto found = g_commonEventNameIndex.find(name);
+        if (found == g_commonEventNameIndex.end()) return true;
+        index = found->second;
+    }
+    if (index < 0 || static_cast<size_t>(index) >= g_commonEvents.size()) return true;
+    if (callDepth > kMaxCallDepth || chainDepth(this) > kMaxCallDepth) {
+        reportRunnerError(
+            translateUiTextCopy(u"コモン挿入：500階層以上呼び出そうとしています！処理を見直してください。"),
+            currentEventLocationText(), std::string());
+        // The chain is capped here all the same, so calls by name cannot nest without bound.
+        if (chainDepth(this) > kMaxChainDepth) return true;
+    }
+    appendCommonEventChild(index);
+    return true;
+}

@@ -1,0 +1,246 @@
+// The dispatch loop and the commands it carries out itself: flags, waits, loops, branch bookkeeping and
+// a few small scene commands.
+#include <algorithm>
+#include <cstdint>
+
+#include "app/error_report.h"
+#include "interp/event_runner.h"
+#include "interp/message_handover.h"
+#include "interp/missing_handlers.h"
+#include "interp/runner_globals.h"
+#include "interp/runner_links.h"
+#include "interp/runner_map_seam.h"
+#include "interp/variable_store.h"
+#include "picture/game_system_state.h"
+#include "uitext/ui_text.h"
+
+namespace {
+
+int32_t saturatingMinusOne(int32_t value) {
+    return value == INT32_MIN ? INT32_MIN : value - 1;
+}
+
+}  // namespace
+
+bool EventRunner::executeCommands() {
+    --commandIndex;
+    for (;;) {
+        if (g_commandsThisFrame >= kCommandsPerFrameLimit || g_resetRequested) return true;
+        ++commandIndex;
+        g_currentCommandLine = commandIndex;
+        const std::vector<EventCommand>* list = commandList();
+        if (!list || commandIndex < 0 || static_cast<size_t>(commandIndex) >= list->size()) {
+            // A list without its end command, or a jump beyond it: the run ends there.
+            finish();
+            return true;
+        }
+        currentCommand = &(*list)[static_cast<size_t>(commandIndex)];
+        bool result = true;
+        if (dispatchCommand(*currentCommand, &result) == After::Return) return result;
+        if (++g_commandsThisFrame >= kCommandsPerFrameLimit) return true;
+    }
+}
+
+EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, bool* result) {
+    const int32_t code = command.args.empty() ? 0 : command.args[0];
+    switch (code) {
+        case -1:
+        case 172:
+            finish();
+            return After::Return;
+        case 101:
+            *result = cmdMessage();
+            return After::Return;
+        case 102:
+            if (!pendingMessageText().empty() || !pendingChoiceText().empty()) {
+                *result = false;
+                return After::Return;
+            }
+            messageWithChoice() = 0;
+            choiceClosedUnderMessage() = 0;
+            startChoice(command);
+            return After::Return;
+        case 104:
+            choiceCloseAtOnce() = 1;
+            return After::Return;
+        case 105:
+            messageCloseAtOnce() = 1;
+            return After::Return;
+        case 106:
+            cmdDebugText();
+            return After::GoOn;
+        case 107:
+            if (g_debugWindowOpen == 1) {
+                g_debugLogText.clear();
+                g_debugLogChanged = 1;
+            }
+            return After::GoOn;
+        case 111:
+            cmdBranchNumber();
+            return After::GoOn;
+        case 112:
+            cmdBranchString();
+            return After::GoOn;
+        case 121:
+            cmdVariableOperation();
+            return After::GoOn;
+        case 141:
+            reportRunnerError(
+                translateUiTextCopy(u"【合成音声】＜エラー＞ ZELK Game "
+                                    u"ForgeVer2.00より、合成音声機能は使用できなくなりました。"),
+                translateUiTextCopy(u"この処理は実行されません。"), currentEventLocationText());
+            return After::GoOn;
+        case 160: {
+            const int32_t frames = command.args.size() >= 4 ? getNumber(arg(3)) : (arg(2) & 0xFFFF);
+            g_sceneControl.setTransitionImage(arg(1), frames, ((arg(2) >> 16) & 1) != 0);
+            return After::Return;
+        }
+        case 170:
+            loopIndents.push_back(command.indent);
+            loopCounters.push_back(kEndlessLoopCount);
+            return After::GoOn;
+        case 171:
+            cmdLoopBreak();
+            return After::GoOn;
+        case 173:
+            *result = cmdEraseEvent();
+            return After::Return;
+        case 174:
+            g_sceneControl.g_sceneState = 0;
+            g_variableStore.setNumber(kVarIdSystemValues + 120, 2);
+            finish();
+            return After::Return;
+        case 175:
+            cmdGameEnd();
+            return After::Return;
+        case 176:
+            runNextPass();
+            return After::GoOn;
+        case 179:
+            runCountedLoopStart(command);
+            return After::GoOn;
+        case 180:
+            waitFrames = getNumber(arg(1)) < 0 ? 0 : getNumber(arg(1));
+            return After::Return;
+        case 201:
+            *result = cmdMoveRoute();
+            return After::Return;
+        case 202:
+            waitingForMoves = true;
+            return After::Return;
+        case 210:
+            *result = cmdCallEvent();
+            return After::Return;
+        case 211:
+            runReserveEvent();
+            return After::Return;
+        case 213:
+            cmdJumpToLabel();
+            return After::GoOn;
+        case 230:
+            g_gameSystemState.movementDuringEvents = 1;
+            return After::Return;
+        case 231:
+            g_gameSystemState.movementDuringEvents = 0;
+            return After::Return;
+        case 280:
+        case 1002:
+            return After::Return;
+        case 300:
+            *result = cmdCallEventByName();
+            return After::Return;
+        case 401:
+        case 420:
+        case 402:
+        case 421:
+            runInlineBranchHeader(command);
+            return After::GoOn;
+        case 498:
+            runLoopEnd(command);
+            return After::GoOn;
+        case 499:
+            setBranchAt(command.indent, kBranchClosed);
+            return After::GoOn;
+        default:
+            // Comments, labels, codes without effect, and the handlers still to come (missing_handlers).
+            return After::GoOn;
+    }
+}
+
+bool EventRunner::runInlineBranchHeader(const EventCommand& command) {
+    const int32_t code = command.args[0];
+    const std::vector<int32_t>& jumps = command.jumpTargets;
+    const bool precomputed = (code == 401 || code == 420) && jumps.size() >= 2;
+    if (precomputed && jumps[0] == 2) {
+        commandIndex = jumps[1] - 1;
+        return true;
+    }
+    if (branchAt(command.indent) == arg(1)) {
+        setBranchAt(command.indent, kBranchClosed);
+        return true;
+    }
+    if (precomputed)
+        commandIndex = jumps[1] - 1;
+    else
+        findBlockEnd();
+    return false;
+}
+
+void EventRunner::runLoopEnd(const EventCommand& command) {
+    if (loopCounters.empty()) return;  // a loop end without its start: nothing to repeat
+    if (loopCounters.back() <= 0) {
+        loopIndents.pop_back();
+        loopCounters.pop_back();
+        return;
+    }
+    --loopCounters.back();
+    const std::vector<EventCommand>& list = *commandList();
+    for (int32_t i = commandIndex - 1; i >= 0; --i) {
+        if (list[static_cast<size_t>(i)].indent == command.indent) {
+            commandIndex = i;
+            return;
+        }
+    }
+}
+
+void EventRunner::runNextPass() {
+    if (!loopCounters.empty() && loopCounters.back() <= 0) {
+        cmdLoopBreak();
+        return;
+    }
+    if (loopIndents.empty()) return;
+    --loopCounters.back();
+    const std::vector<EventCommand>& list = *commandList();
+    for (int32_t i = commandIndex - 1; i >= 0; --i) {
+        if (list[static_cast<size_t>(i)].indent == loopIndents.back()) {
+            commandIndex = i;
+            return;
+        }
+    }
+}
+
+void EventRunner::runCountedLoopStart(const EventCommand& command) {
+    loopIndents.push_back(command.indent);
+    loopCounters.push_back(saturatingMinusOne(getNumber(arg(1))));
+    if (getNumber(arg(1)) <= 0) cmdLoopBreak();
+}
+
+void EventRunner::runReserveEvent() {
+    int64_t v = getNumber(arg(1));
+    if (v >= 500000) {
+        const int64_t count = static_cast<int64_t>(g_commonEvents.size());
+        if (v >= 600000) {
+            if (count == 0) return;
+            const int64_t i = std::clamp<int64_t>(commonEventId + (v - 600100), 0, count - 1);
+            v = 500000 + i;
+        }
+        g_reservedCommonEvent = static_cast<int>(v % 500000);
+        return;
+    }
+    const RunnerMapSeam& map = runnerMapSeam();
+    const int32_t event = static_cast<int32_t>(v);
+    std::vector<EventCommand> current;
+    if (map.eventPageCount(event) > getNumber(arg(2)) && map.eventCurrentCommands(event, &current) &&
+        !current.empty() && map.eventEraseLength(event) == -1)
+        map.requestEventStart(event);
+}

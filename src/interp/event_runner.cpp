@@ -1,0 +1,471 @@
+#include "interp/event_runner.h"
+#include "uitext/ui_text.h"
+
+#include <utility>
+
+#include "app/encoding.h"
+#include "app/error_report.h"
+#include "app/main_globals.h"
+#include "data/database_report.h"
+#include "interp/runner_globals.h"
+#include "interp/runner_links.h"
+#include "interp/runner_map_seam.h"
+#include "interp/variable_store.h"
+#include "picture/scene_control.h"
+
+EventRunner g_mainEventRunner;
+
+namespace {
+
+// Marks a runner-relative ID that names nothing because the run has no such event.
+constexpr int32_t kNamesNothing = INT32_MIN;
+
+int currentMapId() {
+    return characterPropertySeam().currentMapId();
+}
+
+int sceneState() {
+    return g_sceneControl.g_sceneState;
+}
+
+// Appends one line for a watched variable to the debug log.
+void traceWatchedValue(int32_t id, const std::string& value) {
+    if (g_debugWindowOpen < 1 || g_valWatchSet.empty() || !g_valWatchSet.count(id)) return;
+    std::string line = formatUiText(u"# ValWatch=>  %d = %s", id, value.c_str());
+    line += "\r\n     -->[";
+    if (g_currentMapEventId != -1) line += "MapEv" + std::to_string(g_currentMapEventId) + "/";
+    if (g_currentCommonEventId != -1) line += formatUiText(u"ｺﾓﾝ%d/", g_currentCommonEventId);
+    line += formatUiText(u"%d行]", g_currentCommandLine);
+    g_debugLogText += utf8ToCodePage(line, gameLocaleName());
+    g_debugLogText += "\r\n";
+    g_debugLogChanged = 1;
+}
+
+}  // namespace
+
+EventRunner::EventRunner() {
+    branchState.fill(0);
+}
+
+EventRunner::~EventRunner() {
+    // An open text input is abandoned: the variable gets the text it had before typing.
+    if (textInputHandle != 0) {
+        g_textInputActive = 0;
+        g_textInputState = -1;
+        textInputHandle = 0;
+        setString(textInputVariable, textInputText);
+    }
+}
+
+void EventRunner::copyFrom(const EventRunner& o) {
+    isMain = o.isMain;
+    callDepth = o.callDepth;
+    commandIndex = o.commandIndex;
+    waitingForMessage = o.waitingForMessage;
+    waitingForMoves = o.waitingForMoves;
+    inputWaiting = o.inputWaiting;
+    startMapId = o.startMapId;
+    mapEventId = o.mapEventId;
+    commonEventId = o.commonEventId;
+    waitFrames = o.waitFrames;
+    children.clear();
+    for (const auto& child : o.children) children.push_back(std::make_unique<EventRunner>(*child));
+    parent = o.parent;
+    branchState = o.branchState;
+    commandSource = o.commandSource;
+    commonListIndex = o.commonListIndex;
+    externalCommands = o.externalCommands;
+    ownCommands = o.ownCommands;
+    autoStartCommonEvents = o.autoStartCommonEvents;
+    loopIndents = o.loopIndents;
+    loopCounters = o.loopCounters;
+    lastKeyCode = o.lastKeyCode;
+    lastPadCode = o.lastPadCode;
+    textInputHandle = o.textInputHandle;
+    textInputVariable = o.textInputVariable;
+    textInputText = o.textInputText;
+    textInputNoCancel = o.textInputNoCancel;
+    requestedKeyCode = o.requestedKeyCode;
+    downloadWaiting = o.downloadWaiting;
+    waitCharacter = o.waitCharacter;
+    isParallel = o.isParallel;
+    currentCommand = nullptr;
+    returnVariable = o.returnVariable;
+    returnSource = o.returnSource;
+    waitingForScroll = o.waitingForScroll;
+    adoptChildren();
+}
+
+void EventRunner::adoptChildren() {
+    for (auto& child : children) child->parent = this;
+}
+
+EventRunner::EventRunner(const EventRunner& other) {
+    copyFrom(other);
+}
+
+EventRunner& EventRunner::operator=(const EventRunner& other) {
+    if (this != &other) copyFrom(other);
+    return *this;
+}
+
+EventRunner::EventRunner(EventRunner&& other) noexcept {
+    *this = std::move(other);
+}
+
+EventRunner& EventRunner::operator=(EventRunner&& other) noexcept {
+    if (this == &other) return *this;
+    copyFrom(other);  // the small fields; the large ones are moved below
+    children = std::move(other.children);
+    ownCommands = std::move(other.ownCommands);
+    autoStartCommonEvents = std::move(other.autoStartCommonEvents);
+    other.textInputHandle = 0;  // the field now belongs to this runner
+    adoptChildren();
+    return *this;
+}
+
+void EventRunner::start(bool main) {
+    textInputHandle = 0;
+    callDepth = 0;
+    isMain = main;
+    if (main) {
+        autoStartCommonEvents.clear();
+        for (const CommonEvent& event : g_commonEvents)
+            if ((event.trigger & 0x0F) == 1) autoStartCommonEvents.push_back(event);
+    }
+    clear();
+}
+
+void EventRunner::clear() {
+    startMapId = 0;
+    mapEventId = -1;
+    commonEventId = -1;
+    waitingForMessage = waitingForMoves = inputWaiting = false;
+    waitFrames = 0;
+    commandSource = CommandSource::None;
+    commonListIndex = -1;
+    externalCommands = nullptr;
+    children.clear();
+    std::fill(branchState.begin(), branchState.begin() + 50, 0);
+    loopIndents.clear();
+    loopCounters.clear();
+    lastKeyCode = lastPadCode = 0;
+    returnVariable = returnSource = 0;
+}
+
+void EventRunner::beginOwnRun(std::vector<EventCommand> commands, int32_t mapEvent, int32_t commonEvent) {
+    clear();
+    ownCommands = std::move(commands);
+    startMapId = currentMapId();
+    mapEventId = mapEvent;
+    commonEventId = commonEvent;
+    commandSource = CommandSource::Own;
+    commandIndex = 0;
+}
+
+void EventRunner::beginCommonEventRun(int32_t commonEvent, int32_t mapEvent) {
+    clear();
+    startMapId = currentMapId();
+    mapEventId = mapEvent;
+    commonEventId = commonEvent;
+    commandSource = CommandSource::CommonEvent;
+    commonListIndex = commonEvent;
+    commandIndex = 0;
+}
+
+void EventRunner::beginExternalRun(const std::vector<EventCommand>* commands, int32_t mapEvent,
+                                   int32_t commonEvent) {
+    clear();
+    startMapId = currentMapId();
+    mapEventId = mapEvent;
+    commonEventId = commonEvent;
+    commandSource = commands ? CommandSource::External : CommandSource::None;
+    externalCommands = commands;
+    commandIndex = 0;
+}
+
+const std::vector<EventCommand>* EventRunner::commandList() const {
+    switch (commandSource) {
+        case CommandSource::Own:
+            return &ownCommands;
+        case CommandSource::CommonEvent:
+            if (commonListIndex < 0 || static_cast<size_t>(commonListIndex) >= g_commonEvents.size())
+                return nullptr;
+            return &g_commonEvents[static_cast<size_t>(commonListIndex)].commands;
+        case CommandSource::External:
+            return externalCommands;
+        case CommandSource::None:
+            break;
+    }
+    return nullptr;
+}
+
+void EventRunner::finish() {
+    commandSource = CommandSource::None;
+    commonListIndex = -1;
+    externalCommands = nullptr;
+    commandIndex = -1;
+    loopIndents.clear();
+    loopCounters.clear();
+    if (g_resetRequested) return;
+    if (isMain && callDepth == 0 && mapEventId >= 0 && runnerMapSeam().eventPageCount(mapEventId) >= 0) {
+        runnerMapSeam().restoreEventFacing(mapEventId);
+        mapEventId = -1;
+    }
+}
+
+void EventRunner::checkAutoStart() {
+    if (g_reservedCommonEvent >= 0) {
+        const int32_t reserved = g_reservedCommonEvent;
+        g_reservedCommonEvent = -1;
+        if (static_cast<size_t>(reserved) < g_commonEvents.size())
+            beginOwnRun(g_commonEvents[static_cast<size_t>(reserved)].commands, mapEventId, reserved);
+        return;
+    }
+    std::vector<EventCommand> pageCommands;
+    const int32_t pending = runnerMapSeam().takePendingEvent(&pageCommands);
+    if (pending >= 0) {
+        if (pageCommands.empty()) pageCommands.push_back(endOfListCommand());
+        beginOwnRun(std::move(pageCommands), pending, -1);
+        return;
+    }
+    for (const CommonEvent& event : autoStartCommonEvents) {
+        int32_t v = event.conditionVariable;
+        if (v >= kVarIdThisCommonSelf && v < kVarIdThisCommonSelfEnd)
+            v = kVarIdCommonSelf + event.number * 100 + v % 100;
+        const int32_t x = g_variableStore.getNumber(v);
+        const int32_t k = event.conditionValue;
+        bool holds = false;
+        switch (event.trigger >> 4) {
+            case 0:
+                holds = x > k;
+                break;
+            case 1:
+                holds = x >= k;
+                break;
+            case 2:
+                holds = x == k;
+                break;
+            case 3:
+                holds = x <= k;
+                break;
+            case 4:
+                holds = x < k;
+                break;
+            case 5:
+                holds = x != k;
+                break;
+            case 6:
+                holds = (x & k) == k;
+                break;
+            default:
+                break;
+        }
+        if (holds) {
+            beginOwnRun(event.commands, -1, event.number);
+            return;
+        }
+    }
+}
+
+void EventRunner::passReturnValue() {
+    if (returnVariable == 0) return;
+    const int32_t slot = returnSource % 100;
+    if (slot >= 5 && slot <= 9)
+        setString(returnVariable, getString(returnSource));
+    else
+        setNumber(returnVariable, getNumber(returnSource));
+    returnVariable = returnSource = 0;
+}
+
+bool EventRunner::runWaitChecks() {
+    if (downloadWaiting != 0 || waitingForMessage) return false;
+    if (g_sceneControl.transitionRunning && g_sceneControl.transitionFlag) return false;
+    if (waitCharacter != kNoWaitCharacter) {
+        std::optional<CharacterSelector> who = findCharacter(waitCharacter);
+        if (who && runnerMapSeam().forcedRouteActive(*who)) return false;
+        waitCharacter = kNoWaitCharacter;
+    }
+    if (waitingForMoves) {
+        if (runnerMapSeam().anyForcedRouteActive()) return false;
+        waitingForMoves = false;
+    }
+    if (waitingForScroll) {
+        if (runnerMapSeam().scrollRunning()) return false;
+        waitingForScroll = false;
+    }
+    if (inputWaiting) return false;  // the key-input wait steps itself (key-input commands)
+    if (waitFrames > 0) {
+        waitFrames -= g_frameStep;
+        return false;
+    }
+    if (runnerMapSeam().transferToOtherMapPending() || sceneState() == 0) return false;
+    return true;
+}
+
+void EventRunner::update() {
+    if (g_stopRunners || g_resetRequested) return;
+    g_currentMapEventId = mapEventId;
+    g_currentCommonEventId = commonEventId;
+    g_currentCommandLine = commandIndex;
+    for (;;) {
+        if (g_resetRequested) return;
+        if (++g_commandsThisFrame > kCommandsPerFrameLimit) {
+            const int64_t ms = frameElapsedMicroseconds() / 1000;
+            std::string timing;
+            if (ms >= 17 * static_cast<int64_t>(g_frameStep))
+                timing = formatUiText(
+                    u"1フレームの処理時間が %d "
+                    u"msになっています、1フレームの処理はなるべく%dms以下にしてください",
+                    static_cast<int>(ms), 16 * g_frameStep);
+            reportRunnerError(
+                translateUiTextCopy(
+                    u"1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります"),
+                timing, currentEventLocationText());
+            waitFrames = 3;
+            g_commandsThisFrame = 0;
+        }
+        if (!children.empty()) {
+            children.front()->update();
+            if (g_stopRunners || g_resetRequested || sceneState() <= 0) return;
+            if (children.front()->isIdle()) {
+                passReturnValue();
+                children.erase(children.begin());
+            }
+            if (!children.empty()) return;
+        }
+        if (!runWaitChecks()) return;
+        if (isIdle()) {
+            if (isMain && callDepth == 0) checkAutoStart();
+            if (isIdle()) return;
+        }
+        g_currentMapEventId = mapEventId;
+        g_currentCommonEventId = commonEventId;
+        g_currentCommandLine = commandIndex;
+        runnerMapSeam().requestMapRefresh();
+        g_currentRunner = this;
+        const bool result = executeCommands();
+        if (!result || sceneState() <= 0 || g_resetRequested) return;
+        if (g_dbMissingReadCount >= 1) {
+            reportRunnerError(formatUiText(u"Ev%d Common%d Line%d DBの存在しない部分を読みに行こうとしました",
+                                           mapEventId, commonEventId, commandIndex),
+                              std::string(), std::string());
+            g_dbMissingReadCount = 0;
+        }
+        if (g_stopRunners) return;
+        ++commandIndex;
+    }
+}
+
+int32_t EventRunner::absoluteId(int32_t id) const {
+    if (id >= kVarIdThisMapEventSelf && id < kVarIdThisMapEventSelf + 100000)
+        return mapEventId < 0 ? kNamesNothing : kVarIdMapSelf + mapEventId * 10 + id % 10;
+    if (id >= kVarIdThisCommonSelf && id < kVarIdThisCommonSelfEnd)
+        return commonEventId < 0 ? kNamesNothing : kVarIdCommonSelf + commonEventId * 100 + id % 100;
+    if (id >= kVarIdThisEventProperty && id < kVarIdThisEventPropertyEnd)
+        return mapEventId < 0 ? kNamesNothing : kVarIdMapEventProperty + mapEventId * 10 + id % 10;
+    return id;
+}
+
+int32_t EventRunner::getNumber(int32_t id) {
+    if (id < kVarIdMapSelf) return id;
+    const int32_t target = absoluteId(id);
+    if (target == kNamesNothing) return 0;
+    g_variableStore.mapOverride = startMapId;
+    return g_variableStore.getNumber(target);
+}
+
+std::string EventRunner::getString(int32_t id) {
+    const int32_t target = absoluteId(id);
+    if (target == kNamesNothing) return kVariableErrorText;
+    g_variableStore.mapOverride = startMapId;
+    return g_variableStore.getString(target);
+}
+
+void EventRunner::setNumber(int32_t id, int32_t value) {
+    const int32_t target = absoluteId(id);
+    if (target == kNamesNothing) {
+        if (id >= kVarIdThisMapEventSelf && id < kVarIdThisMapEventSelf + 100000)
+            reportRunnerError(
+                formatUiText(
+                    u"マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d",
+                    id),
+                currentEventLocationText(), std::string());
+        return;
+    }
+    traceWatchedValue(target, std::to_string(value));
+    g_variableStore.mapOverride = startMapId;
+    g_variableStore.setNumber(target, value);
+}
+
+void EventRunner::setString(int32_t id, const std::string& value) {
+    const int32_t target = absoluteId(id);
+    if (target == kNamesNothing) return;
+    traceWatchedValue(target, value);
+    g_variableStore.mapOverride = startMapId;
+    g_variableStore.setString(target, value);
+}
+
+int32_t EventRunner::arg(size_t k) const {
+    if (!currentCommand || k >= currentCommand->args.size()) return 0;
+    return currentCommand->args[k];
+}
+
+const std::string& EventRunner::text(size_t k) const {
+    static const std::string empty;
+    if (!currentCommand || k >= currentCommand->texts.size()) return empty;
+    return currentCommand->texts[k];
+}
+
+int32_t EventRunner::branchAt(int level) const {
+    if (level < 0 || level >= kBranchLevels) return kBranchClosed;
+    return branchState[static_cast<size_t>(level)];
+}
+
+void EventRunner::setBranchAt(int level, int32_t value) {
+    if (level < 0 || level >= kBranchLevels) return;
+    branchState[static_cast<size_t>(level)] = value;
+}
+
+void EventRunner::findBlockEnd() {
+    const std::vector<EventCommand>* list = commandList();
+    if (!list) return;
+    const int level = indent();
+    const int32_t size = static_cast<int32_t>(list->size());
+    for (int32_t i = commandIndex + 1; i < size; ++i) {
+        if ((*list)[static_cast<size_t>(i)].indent == level) {
+            commandIndex = i - 1;
+            return;
+        }
+    }
+    // No command of that indent: the list is malformed; leave it past its end, where the run finishes.
+    commandIndex = size - 1;
+}
+
+std::optional<CharacterSelector> EventRunner::findCharacter(int32_t operand) {
+    const int32_t r = getNumber(operand);
+    const CharacterPropertySeam& characters = characterPropertySeam();
+    CharacterSelector who;
+    if (r <= -3) {
+        if (r < -7) return std::nullopt;
+        who = CharacterSelector{true, -r - 2};
+    } else if (r == -2) {
+        who = CharacterSelector{true, 0};
+    } else if (r == -1) {
+        if (mapEventId < 0) return std::nullopt;
+        who = CharacterSelector{false, mapEventId};
+    } else {
+        who = CharacterSelector{false, r};
+    }
+    if (!characters.exists(who)) return std::nullopt;
+    return who;
+}
+
+std::string EventRunner::expandText(const std::string& source, bool messageForm) {
+    TextExpandContext context;
+    context.commonEventId = commonEventId;
+    context.mapId = startMapId;
+    context.mapEventId = mapEventId;
+    context.messageForm = messageForm;
+    return expandRunnerText(source, context);
+}

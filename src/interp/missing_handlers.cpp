@@ -1,0 +1,40 @@
+#include "interp/missing_handlers.h"
+
+namespace {
+
+constexpr MissingHandler kMissingHandlers[] = {
+    {122, 122, "string operation", "string operation command"},
+    {123, 123, "key input", "key-input commands"},
+    {124, 124, "variable operation plus", "variable operation plus command"},
+    {125, 126, "simulated key input, key input switches", "key-input commands"},
+    {130, 130, "transfer", "transfer, sound, tone and transition commands"},
+    {140, 140, "sound", "transfer, sound, tone and transition commands"},
+    {150, 150, "picture", "picture command"},
+    {151, 151, "screen colour tone", "transfer, sound, tone and transition commands"},
+    {161, 161, "prepare transition (screen capture)", "transfer, sound, tone and transition commands"},
+    {162, 162, "execute transition", "transfer, sound, tone and transition commands"},
+    {177, 178, "freeze and unfreeze the screen", "map scene frame step"},
+    {220, 222, "save and load, save-slot variables", "save, load and save-slot commands"},
+    {240, 241, "tile passability, tileset change", "map scene"},
+    {242, 242, "change tiles", "tile change command"},
+    {250, 250, "database operation", "database operation command"},
+    {251, 252, "database CSV, row insert and extract", "database CSV and row commands"},
+    {260, 260, "download", "download command"},
+    {270, 270, "party graphics", "party graphics and scroll commands"},
+    {281, 281, "scroll the screen", "party graphics and scroll commands"},
+    {290, 290, "effect", "effect command"},
+    {10001, 10001, "extended system command", "system command"},
+    {103000, 498001, "fast opcodes of compiled common events", "common-event compilation"},
+};
+
+}  // namespace
+
+std::span<const MissingHandler> missingHandlers() {
+    return kMissingHandlers;
+}
+
+const MissingHandler* findMissingHandler(int32_t code) {
+    for (const MissingHandler& entry : kMissingHandlers)
+        if (code >= entry.firstCode && code <= entry.lastCode) return &entry;
+    return nullptr;
+}

@@ -1,0 +1,74 @@
+#include "interp/runner_links.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "app/error_report.h"
+#include "uitext/ui_text.h"
+
+bool g_resetRequested = false;
+int g_debugWindowOpen = 0;
+std::string g_debugLogText;
+int g_debugLogChanged = 0;
+std::map<std::string, int> g_commonEventNameIndex;
+std::map<std::string, int> g_callByNameCache;
+
+namespace {
+
+std::string plainExpander(const std::string& text, const TextExpandContext&) {
+    return text;
+}
+TextExpander g_textExpander = plainExpander;
+
+void defaultReportSink(const std::string& a, const std::string& b, const std::string& c) {
+    showErrorReport(true, a, b, c);
+}
+RunnerReportSink g_runnerReportSink = defaultReportSink;
+
+}  // namespace
+
+std::string expandRunnerText(const std::string& text, const TextExpandContext& context) {
+    return g_textExpander(text, context);
+}
+
+TextExpander setTextExpander(TextExpander expander) {
+    TextExpander previous = g_textExpander;
+    g_textExpander = expander ? expander : plainExpander;
+    return previous;
+}
+
+void compileCommonEventsLink() {}  // completed by the common-event compilation
+
+void requestShutdown() {}  // completed by the main routine
+
+int64_t frameElapsedMicroseconds() {
+    return 0;
+}  // completed by the frame loop
+
+RunnerReportSink setRunnerReportSink(RunnerReportSink sink) {
+    RunnerReportSink previous = g_runnerReportSink;
+    g_runnerReportSink = sink ? sink : defaultReportSink;
+    return previous;
+}
+
+void reportRunnerError(const std::string& a, const std::string& b, const std::string& c) {
+    g_runnerReportSink(a, b, c);
+}
+
+std::string formatUiText(std::u16string_view key, ...) {
+    const std::string format = translateUiText(key);
+    va_list args;
+    va_start(args, key);
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format.c_str(), copy);
+    va_end(copy);
+    std::string out;
+    if (length > 0) {
+        out.resize(static_cast<size_t>(length) + 1);
+        std::vsnprintf(out.data(), out.size(), format.c_str(), args);
+        out.resize(static_cast<size_t>(length));
+    }
+    va_end(args);
+    return out;
+}

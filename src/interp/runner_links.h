@@ -1,0 +1,52 @@
+#pragma once
+// What the event runner uses of subsystems that join the build later (main routine, text codes,
+// debug window, common-event compilation, frame loop). Each is one operation or global here; until its
+// owner lands, the stand-in below keeps the runner whole and testable.
+#include <cstdint>
+#include <map>
+#include <string>
+
+// Main routine: set by a restart, a reset or a save load; every runner stops at once.
+extern bool g_resetRequested;
+// Debug window: open (1 or more), its log in the legacy code page with CR LF lines, changed flag.
+extern int g_debugWindowOpen;
+extern std::string g_debugLogText;
+extern int g_debugLogChanged;
+// Main routine: common-event names to indexes, and the ".common" files already inserted.
+extern std::map<std::string, int> g_commonEventNameIndex;
+extern std::map<std::string, int> g_callByNameCache;
+
+// Text codes: expands the codes of text in the context of a run. The stand-in returns the text.
+struct TextExpandContext {
+    int32_t commonEventId = -1;
+    int32_t mapId = 0;
+    int32_t mapEventId = -1;
+    bool messageForm = false;  // leading header rule on, texts before and after every message added
+    bool firstOption = false;
+};
+using TextExpander = std::string (*)(const std::string& text, const TextExpandContext& context);
+std::string expandRunnerText(const std::string& text, const TextExpandContext& context);
+// Installs the text subsystem's expander (null restores the stand-in); returns the one before.
+TextExpander setTextExpander(TextExpander expander);
+
+// Common-event compilation after an insert; the stand-in does nothing.
+void compileCommonEventsLink();
+// Main routine: the game-end command's request to shut the program down. The runner has already set
+// the scene state to -1, on which the main loop ends and the program shuts down in order; the
+// stand-in does nothing more.
+void requestShutdown();
+// Frame loop: microseconds since the current frame began (0 until the frame loop lands).
+int64_t frameElapsedMicroseconds();
+
+// Where the runner's error reports go: by default showErrorReport with pending saves written first.
+using RunnerReportSink = void (*)(const std::string& part1, const std::string& part2,
+                                  const std::string& part3);
+RunnerReportSink setRunnerReportSink(RunnerReportSink sink);
+void reportRunnerError(const std::string& part1, const std::string& part2, const std::string& part3);
+
+// A translated UI text (the key in Japanese) formatted printf-style.
+std::string formatUiText(std::u16string_view key, ...);
+
+// Settings file: the options "MainText_to_ClipBoard" and "ClipBoard_Use"; a message goes to the
+// clipboard when both are 1 or more.
+void setMessageClipboardOptions(int mainTextToClipboard, int clipboardUse);

@@ -1,0 +1,89 @@
+#include "interp/runner_map_seam.h"
+
+namespace {
+
+bool noForcedRoute(CharacterSelector) {
+    return false;
+}
+bool noForcedRoutes() {
+    return false;
+}
+void dropRoute(CharacterSelector, const MoveRoute&, bool) {}
+int32_t noPages(int32_t) {
+    return -1;
+}
+bool noCommands(int32_t, std::vector<EventCommand>*) {
+    return false;
+}
+bool noPageCommands(int32_t, int32_t, std::vector<EventCommand>*) {
+    return false;
+}
+int32_t notErased(int32_t) {
+    return -1;
+}
+void dropErase(int32_t, int32_t) {}
+void dropStart(int32_t) {}
+int32_t noPendingEvent(std::vector<EventCommand>*) {
+    return -1;
+}
+void noFacing(int32_t) {}
+bool noTransfer() {
+    return false;
+}
+bool noScroll() {
+    return false;
+}
+void noRefresh() {}
+
+RunnerMapSeam standIn() {
+    RunnerMapSeam s;
+    s.forcedRouteActive = noForcedRoute;
+    s.anyForcedRouteActive = noForcedRoutes;
+    s.applyMoveRoute = dropRoute;
+    s.eventPageCount = noPages;
+    s.eventCurrentCommands = noCommands;
+    s.eventPageCommands = noPageCommands;
+    s.eventEraseLength = notErased;
+    s.eraseEvent = dropErase;
+    s.requestEventStart = dropStart;
+    s.takePendingEvent = noPendingEvent;
+    s.restoreEventFacing = noFacing;
+    s.transferToOtherMapPending = noTransfer;
+    s.scrollRunning = noScroll;
+    s.requestMapRefresh = noRefresh;
+    return s;
+}
+
+RunnerMapSeam g_seam = standIn();
+
+template <typename T>
+void fill(T& member, T fallback) {
+    if (!member) member = fallback;
+}
+
+}  // namespace
+
+RunnerMapSeam setRunnerMapSeam(const RunnerMapSeam& seam) {
+    RunnerMapSeam previous = g_seam;
+    RunnerMapSeam base = standIn();
+    g_seam = seam;
+    fill(g_seam.forcedRouteActive, base.forcedRouteActive);
+    fill(g_seam.anyForcedRouteActive, base.anyForcedRouteActive);
+    fill(g_seam.applyMoveRoute, base.applyMoveRoute);
+    fill(g_seam.eventPageCount, base.eventPageCount);
+    fill(g_seam.eventCurrentCommands, base.eventCurrentCommands);
+    fill(g_seam.eventPageCommands, base.eventPageCommands);
+    fill(g_seam.eventEraseLength, base.eventEraseLength);
+    fill(g_seam.eraseEvent, base.eraseEvent);
+    fill(g_seam.requestEventStart, base.requestEventStart);
+    fill(g_seam.takePendingEvent, base.takePendingEvent);
+    fill(g_seam.restoreEventFacing, base.restoreEventFacing);
+    fill(g_seam.transferToOtherMapPending, base.transferToOtherMapPending);
+    fill(g_seam.scrollRunning, base.scrollRunning);
+    fill(g_seam.requestMapRefresh, base.requestMapRefresh);
+    return previous;
+}
+
+const RunnerMapSeam& runnerMapSeam() {
+    return g_seam;
+}

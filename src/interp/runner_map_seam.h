@@ -1,0 +1,49 @@
+#pragma once
+// Where the event runner meets the map scene: map events of the current map, forced move routes, the
+// pending starts of map events, erasing, and the map scroll. The map scene installs its operations
+// with setRunnerMapSeam; until it does, the stand-in answers as a map without events: no character has
+// a forced route, no event is pending, and move routes, erases and start requests are dropped.
+// The current map's ID comes from characterPropertySeam().currentMapId().
+#include <cstdint>
+#include <vector>
+
+#include "data/event_records.h"
+#include "interp/character_property_seam.h"
+
+struct RunnerMapSeam {
+    // Whether the character's forced move route is running.
+    bool (*forcedRouteActive)(CharacterSelector who) = nullptr;
+    // Whether the player, any follower or any map event has a forced move route running.
+    bool (*anyForcedRouteActive)() = nullptr;
+    // Gives the character the route as its forced route (saving its own route first when none is
+    // saved, clearing its direction to restore) and runs it once, twice when runTwice is set.
+    void (*applyMoveRoute)(CharacterSelector who, const MoveRoute& route, bool runTwice) = nullptr;
+    // Page count of a map event of the current map; -1 when it is not on the map.
+    int32_t (*eventPageCount)(int32_t eventId) = nullptr;
+    // Copies of the command list the event now shows, or of page p (0-based); false when there is none.
+    bool (*eventCurrentCommands)(int32_t eventId, std::vector<EventCommand>* out) = nullptr;
+    bool (*eventPageCommands)(int32_t eventId, int32_t page, std::vector<EventCommand>* out) = nullptr;
+    // Erase length of the event: -1 while it is neither erased nor being erased.
+    int32_t (*eventEraseLength)(int32_t eventId) = nullptr;
+    // Starts erasing the event over frames (0: its opacity drops to 0 at once).
+    void (*eraseEvent)(int32_t eventId, int32_t frames) = nullptr;
+    // Sets the event's start-pending flag (the main runner starts it when idle).
+    void (*requestEventStart)(int32_t eventId) = nullptr;
+    // The automatic start scan's map part: refreshes the events when asked, then takes the first
+    // pending event (turning it toward the player unless it autoruns) and copies its list. The event
+    // ID, or -1 when none is pending.
+    int32_t (*takePendingEvent)(std::vector<EventCommand>* out) = nullptr;
+    // At the end of the main runner's run: gives a turned event its direction back.
+    void (*restoreEventFacing)(int32_t eventId) = nullptr;
+    // Whether a player transfer to another map than the current one is pending.
+    bool (*transferToOtherMapPending)() = nullptr;
+    // Whether the map scroll has not yet reached its target.
+    bool (*scrollRunning)() = nullptr;
+    // Asks the map to refresh its events' pages (set before each command run).
+    void (*requestMapRefresh)() = nullptr;
+};
+
+// Installs the map scene's operations (null members fall back to the stand-in); returns the seam before.
+RunnerMapSeam setRunnerMapSeam(const RunnerMapSeam& seam);
+// The operations in use, every member non-null.
+const RunnerMapSeam& runnerMapSeam();
