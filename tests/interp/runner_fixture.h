@@ -22,7 +22,7 @@ struct CapturedReport {
 };
 
 class RunnerTest : public ::testing::Test {
-  protected:
+  public:
     static std::vector<CapturedReport>& reports() {
         static std::vector<CapturedReport> list;
         return list;

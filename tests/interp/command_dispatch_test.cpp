@@ -1,0 +1,304 @@
+// Loops, branches and case bodies, label jumps, erase and end commands, and the missing-handler table.
+#include "interp/missing_handlers.h"
+#include "interp/runner_fixture.h"
+
+namespace {
+
+using DispatchTest = RunnerTest;
+
+// A counted loop of count operand n whose body adds 1 to variable 0.
+EventListBuilder countedLoop(int32_t n) {
+    EventListBuilder b;
+    b.add(179, {n}).in();
+    varOp(b, 2000000, 1, 0, opWord(1, 0)).out();
+    b.add(498);
+    return b;
+}
+
+TEST_F(DispatchTest, CountedLoopRunsItsBodyCountTimes) {
+    for (const int32_t n : {3, 1, 0, -2, INT32_MIN}) {
+        SCOPED_TRACE(n);
+        setVar(0, 0);
+        EventRunner runner;
+        runToEnd(runner, countedLoop(n));
+        EXPECT_EQ(var(0), n > 0 ? n : 0);
+        EXPECT_TRUE(runner.loopIndents.empty());
+        EXPECT_TRUE(runner.loopCounters.empty());
+    }
+}
+
+TEST_F(DispatchTest, LeaveLoopAndNextPass) {
+    // Endless loop: add 1; when it reaches 5 leave; skip the second add through a next pass on odd values.
+    EventListBuilder b;
+    b.add(170).in();
+    varOp(b, 2000000, 1, 0, opWord(1, 0));
+    b.add(111, {1, 2000000, 5, 0x10 | 2}).add(401, {1}).in().add(171).out().add(499);
+    b.add(176);
+    varOp(b, 2000001, 1, 0, opWord(1, 0)).out();  // never reached
+    b.add(498);
+    varOp(b, 2000002, 7, 0, opWord(0, 0));
+    EventRunner runner;
+    runToEnd(runner, b);
+    EXPECT_EQ(var(0), 5);
+    EXPECT_EQ(var(1), 0);
+    EXPECT_EQ(var(2), 7);
+    // A leave with no loop open does nothing and the run goes on.
+    EventListBuilder lone;
+    lone.add(171);
+    varOp(lone, 2000003, 1, 0, opWord(0, 0));
+    runToEnd(runner, lone);
+    EXPECT_EQ(var(3), 1);
+}
+
+TEST_F(DispatchTest, NextPassOnTheLastPassLeavesACountedLoop) {
+    EventListBuilder b;
+    b.add(179, {2}).in();
+    varOp(b, 2000000, 1, 0, opWord(1, 0));
+    b.add(176);
+    varOp(b, 2000001, 1, 0, opWord(1, 0)).out();
+    b.add(498);
+    EventRunner runner;
+    runToEnd(runner, b);
+    EXPECT_EQ(var(0), 2);
+    EXPECT_EQ(var(1), 0);
+    EXPECT_TRUE(runner.loopCounters.empty());
+}
+
+TEST_F(DispatchTest, LoopEndWithoutAStartLeavesTheStacksAlone) {
+    EventListBuilder b;
+    b.add(498);
+    varOp(b, 2000000, 1, 0, opWord(0, 0));
+    EventRunner runner;
+    runToEnd(runner, b);
+    EXPECT_EQ(var(0), 1);
+}
+
+// A number branch on variable 0 with cases 1 (== 1) and 2 (== 2) and an else; each body writes its
+// case number into variable 1; the first case's body falls into the next header.
+EventListBuilder threeWayBranch() {
+    EventListBuilder b;
+    b.add(111, {2, 2000000, 1, 0x10 | 2, 2000000, 2, 0x10 | 2});
+    b.add(401, {1}).in();
+    varOp(b, 2000001, 1, 0, opWord(1, 0)).out();
+    b.add(401, {2}).in();
+    varOp(b, 2000001, 2, 0, opWord(1, 0)).out();
+    b.add(420, {0}).in();
+    varOp(b, 2000001, 10, 0, opWord(1, 0)).out();
+    b.add(499);
+    varOp(b, 2000002, 1, 0, opWord(1, 0));
+    return b;
+}
+
+TEST_F(DispatchTest, BranchTakesOneCaseAndGoesOnAfterItsEnd) {
+    struct Case {
+        int32_t value, body;
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 2}, Case{3, 10}}) {
+        SCOPED_TRACE(c.value);
+        setVar(0, c.value);
+        setVar(1, 0);
+        setVar(2, 0);
+        EventRunner runner;
+        runToEnd(runner, threeWayBranch());
+        EXPECT_EQ(var(1), c.body);
+        EXPECT_EQ(var(2), 1);
+    }
+}
+
+TEST_F(DispatchTest, NumberBranchOperatorsAndCounts) {
+    struct Case {
+        int32_t left, right, op;
+        bool holds;
+    };
+    const Case cases[] = {{5, 3, 0, true},  {3, 3, 0, false}, {3, 3, 1, true},  {3, 3, 2, true},
+                          {4, 3, 3, false}, {2, 3, 4, true},  {2, 3, 5, true},  {7, 5, 6, true},
+                          {6, 5, 6, false}, {1, 1, 7, false}, {1, 1, 15, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << " op " << c.op << " " << c.right);
+        setVar(0, c.left);
+        EventListBuilder b;
+        b.add(111, {1, 2000000, c.right, 0x10 | c.op});
+        EventRunner runner;
+        runner.beginOwnRun(closed(b), -1, -1);
+        frame(runner);
+        EXPECT_EQ(runner.branchState[0], c.holds ? 1 : 0);
+    }
+    // Count 0 selects the else case; the right operand may be a variable.
+    setVar(0, 4);
+    setVar(1, 4);
+    EventListBuilder b;
+    b.add(111, {0}).add(111, {1, 2000000, 2000001, 2}).in().add(111, {0}).out();
+    EventRunner runner;
+    runner.beginOwnRun(closed(b), -1, -1);
+    frame(runner);
+    EXPECT_EQ(runner.branchState[0], 1);
+    EXPECT_EQ(runner.branchState[1], 0);
+}
+
+TEST_F(DispatchTest, NegativeIndentsReadAsNothing) {
+    EventListBuilder b;
+    b.add(111, {1, 1, 1, 0x12});
+    b.add(401, {1});
+    varOp(b, 2000000, 1, 0, opWord(0, 0));
+    b.add(499);
+    std::vector<EventCommand> list = closed(b);
+    for (size_t i = 0; i + 1 < list.size(); ++i) list[i].indent = -3;
+    list[2].indent = -2;
+    EventRunner runner;
+    runner.beginOwnRun(list, -1, -1);
+    frame(runner);
+    EXPECT_TRUE(runner.isIdle());
+    EXPECT_EQ(var(0), 0);  // the case of a level that does not exist is never entered
+}
+
+TEST_F(DispatchTest, EndAndReturnToTitle) {
+    EventListBuilder b;
+    varOp(b, 2000000, 1, 0, opWord(0, 0));
+    b.add(172);
+    varOp(b, 2000001, 1, 0, opWord(0, 0));
+    EventRunner runner;
+    runToEnd(runner, b);
+    EXPECT_EQ(var(0), 1);
+    EXPECT_EQ(var(1), 0);
+
+    EventListBuilder title;
+    title.add(174);
+    runner.beginOwnRun(closed(title), -1, -1);
+    frame(runner);
+    EXPECT_EQ(g_sceneControl.g_sceneState, 0);
+    EXPECT_TRUE(runner.isIdle());
+}
+
+TEST_F(DispatchTest, GameEndEndsTheMainLoopInsteadOfTheProgram) {
+    EventListBuilder b;
+    b.add(175);
+    varOp(b, 2000000, 1, 0, opWord(0, 0));
+    EventRunner runner;
+    runToEnd(runner, b);
+    EXPECT_EQ(g_sceneControl.g_sceneState, -1);
+    EXPECT_TRUE(runner.isIdle());
+    EXPECT_EQ(var(0), 0);
+}
+
+TEST_F(DispatchTest, EraseWithoutAMapEventGoesOnNextFrame) {
+    EventListBuilder b;
+    b.add(173, {-1, 0});
+    varOp(b, 2000000, 1, 0, opWord(0, 0));
+    EventRunner runner;
+    runner.beginOwnRun(closed(b), -1, 0);
+    frame(runner);
+    EXPECT_EQ(reports().size(), 1u);
+    EXPECT_EQ(var(0), 0);
+    frame(runner);
+    EXPECT_EQ(var(0), 1);
+    EXPECT_EQ(reports().size(), 1u);  // reported once, not every frame
+}
+
+TEST_F(DispatchTest, EraseHandsTheEventAndFadeToTheMap) {
+    static std::vector<std::pair<int32_t, int32_t>> erased;
+    erased.clear();
+    RunnerMapSeam seam;
+    seam.eventPageCount = [](int32_t id) { return id == 4 || id == 6 ? 1 : -1; };
+    seam.eraseEvent = [](int32_t id, int32_t frames) { erased.push_back({id, frames}); };
+    setRunnerMapSeam(seam);
+    EventListBuilder other;
+    other.add(173, {6, -5}).add(173, {9, 3});
+    varOp(other, 2000000, 1, 0, opWord(0, 0));
+    EventRunner runner;
+    runner.beginOwnRun(closed(other), 4, -1);
+    frame(runner);
+    frame(runner);
+    EXPECT_EQ(var(0), 0);  // each erase ends the frame
+    frame(runner);
+    EXPECT_EQ(var(0), 1);
+    EventListBuilder self;
+    self.add(173, {-1, 20});
+    runner.beginOwnRun(closed(self), 4, -1);
+    frame(runner);
+    EXPECT_TRUE(runner.isIdle());
+    ASSERT_EQ(erased.size(), 2u);
+    EXPECT_EQ(erased[0], std::make_pair(6, 0));
+    EXPECT_EQ(erased[1], std::make_pair(4, 20));
+}
+
+TEST_F(DispatchTest, LabelJumpsForwardAndBackThroughLoops) {
+    // Forward out of a counted loop: the loop is popped.
+    EventListBuilder out;
+    out.add(179, {5}).in();
+    varOp(out, 2000000, 1, 0, opWord(1, 0));
+    out.add(213, {}, {"after"}).out();
+    out.add(498);
+    out.add(212, {}, {"after"});
+    varOp(out, 2000001, 1, 0, opWord(0, 0));
+    EventRunner runner;
+    runToEnd(runner, out);
+    EXPECT_EQ(var(0), 1);
+    EXPECT_EQ(var(1), 1);
+    EXPECT_TRUE(runner.loopIndents.empty());
+
+    // Back into an endless loop's body from after it: the loop is pushed again.
+    setVar(0, 0);
+    EventListBuilder into;
+    into.add(170).in();
+    into.add(212, {}, {"body"});
+    varOp(into, 2000000, 1, 0, opWord(1, 0));
+    into.add(111, {1, 2000000, 3, 0x10 | 1}).add(401, {1}).in().add(171).out().add(499).out();
+    into.add(498);
+    into.add(111, {1, 2000000, 6, 0x10 | 4}).add(401, {1}).in().add(213, {}, {"body"}).out().add(499);
+    runToEnd(runner, into, 50);
+    EXPECT_EQ(var(0), 6);  // 3 passes; then each jump back runs one pass and leaves again
+    EXPECT_TRUE(runner.loopIndents.empty());
+}
+
+TEST_F(DispatchTest, FirstLabelInListOrderWinsAndMissingLabelsDoNothing) {
+    EventListBuilder b;
+    b.add(111, {1, 2000000, 0, 0x10 | 2}).add(401, {1}).in();  // first pass only
+    varOp(b, 2000000, 1, 0, opWord(0, 0));
+    b.add(213, {}, {"x"}).out().add(499);
+    b.add(213, {}, {"nowhere"});  // skipped by the jump to x
+    varOp(b, 2000002, 1, 0, opWord(1, 0));
+    b.add(212, {}, {"x"});
+    varOp(b, 2000001, 1, 0, opWord(1, 0));
+    EventRunner runner;
+    runToEnd(runner, b);
+    EXPECT_EQ(var(2), 0);  // jumped over
+    EXPECT_EQ(var(1), 1);
+    // The same label before the jump wins over the one after it.
+    setVar(0, 0);
+    EventListBuilder twice;
+    twice.add(212, {}, {"x"});
+    varOp(twice, 2000000, 1, 0, opWord(1, 0));
+    twice.add(111, {1, 2000000, 3, 0x10 | 4}).add(401, {1}).in().add(213, {}, {"x"}).out().add(499);
+    twice.add(212, {}, {"x"});
+    runToEnd(runner, twice);
+    EXPECT_EQ(var(0), 3);
+    // A jump to a label that does not exist goes on after the jump.
+    EventListBuilder missing;
+    missing.add(213, {}, {"nowhere"});
+    varOp(missing, 2000003, 1, 0, opWord(0, 0));
+    runToEnd(runner, missing);
+    EXPECT_EQ(var(3), 1);
+}
+
+TEST_F(DispatchTest, MissingHandlersRunAsNothingAndAreListedOnce) {
+    EventListBuilder b;
+    for (const MissingHandler& entry : missingHandlers()) b.add(entry.firstCode, {1, 2, 3});
+    varOp(b, 2000000, 1, 0, opWord(0, 0));
+    EventRunner runner;
+    runToEnd(runner, b);
+    EXPECT_EQ(var(0), 1);
+    EXPECT_NE(findMissingHandler(150), nullptr);
+    EXPECT_EQ(findMissingHandler(121), nullptr);
+    EXPECT_EQ(findMissingHandler(210), nullptr);
+}
+
+TEST_F(DispatchTest, MissingArgumentsReadAsZero) {
+    EventRunner runner;
+    EventListBuilder b;
+    b.add(121).add(111).add(401).add(180).add(179).add(498);
+    varOp(b, 2000000, 1, 0, opWord(0, 0));
+    runToEnd(runner, b);
+    EXPECT_EQ(var(0), 1);
+}
+
+}  // namespace
