@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "interp/runner_fixture.h"
-#include "picture/game_state_links.h"
+#include "data/game_settings.h"
 #include "support/data_writers/common_event_writer.h"
 
 namespace {
@@ -205,7 +205,9 @@ TEST_F(CallTest, MoveRouteResolvesOperandsAndWaitsForTheCharacter) {
     seam.applyMoveRoute = [](CharacterSelector, const MoveRoute& route, bool) { given = route; };
     seam.forcedRouteActive = [](CharacterSelector) { return routeActive; };
     setRunnerMapSeam(seam);
-    g_gameDataStandIns.dataVersion = 300;
+    const GameSettings savedSettings = g_gameSettings;
+    if (g_gameSettings.settingWords.size() < 16) g_gameSettings.settingWords.resize(16);
+    g_gameSettings.settingWords[15] = 300;
     setVar(10, 2000011);
     setVar(11, 99);
     MoveRoute route = makeMoveRoute({{28, {2000010, 2000010}, ""}, {3, {2000010}, ""}}, 2 | 4);
@@ -225,7 +227,7 @@ TEST_F(CallTest, MoveRouteResolvesOperandsAndWaitsForTheCharacter) {
     frame(runner);
     EXPECT_EQ(var(0), 1);
     EXPECT_TRUE(runner.isIdle());
-    g_gameDataStandIns.dataVersion = 0;
+    g_gameSettings = savedSettings;
 }
 
 }  // namespace
