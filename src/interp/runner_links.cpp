@@ -10,7 +10,6 @@ bool g_resetRequested = false;
 int g_debugWindowOpen = 0;
 std::string g_debugLogText;
 int g_debugLogChanged = 0;
-std::map<std::string, int> g_commonEventNameIndex;
 std::map<std::string, int> g_callByNameCache;
 
 namespace {
