@@ -1,10 +1,37 @@
 #pragma once
-// Run-time errors in game data: shown over the running game, logged, and the game goes on.
+// Run-time errors in game data: shown in a box over the running game, appended to
+// "Game_ErrorLog.txt" in the game folder and to the debug log, and confirmed by the player; then the
+// game goes on.
 #include <string>
+#include <vector>
 
-// Shows a report of up to three parts and appends it to "Game_ErrorLog.txt". When flushPendingSaves
-// is set, pending save slots are written first.
+struct RunnerLocation;
+
+// The three parts of the last report joined by "\n".
+extern std::string g_lastErrorText;
+
+// Shows a report of up to three parts, logs it and waits for the decide key, the left button or a
+// system key. Nothing happens while a reset or load is pending or the scene is not running. When
+// flushPendingSaves is set, pending save slots are written first. A window closed during the report
+// ends the run (scene state -1) and stops the running event.
 void showErrorReport(bool flushPendingSaves, std::string part1, std::string part2, std::string part3);
 
 // The text naming the event command now running, for use as one part of a report.
 std::string currentEventLocationText();
+
+// Appends one line and CR LF to "Game_ErrorLog.txt"; false when the file cannot be opened (it is then
+// left as it is).
+bool appendErrorLog(const char* line);
+
+// The call chain of runners as text: `chain` holds a runner followed by its callers, outermost last.
+// Upward lists the given runner first, joined by " <- \r\n"; downward the outermost caller first,
+// joined by " -> \r\n".
+std::string describeLocationChain(const std::vector<RunnerLocation>& chain, bool upward);
+
+// The game folder removed from the parts of a report: from part 1 its first occurrence anywhere, from
+// parts 2 and 3 only when the part begins with it.
+void stripGameFolder(const std::string& folder, std::string& part1, std::string& part2, std::string& part3);
+
+// The split of a part too wide for one line: the byte position nearest half its length that starts a
+// UTF-8 character.
+size_t reportLineSplit(const std::string& text);

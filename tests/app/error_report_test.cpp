@@ -1,0 +1,188 @@
+#include "app/error_report.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/error_report_links.h"
+#include "app/report_test_support.h"
+#include "picture/scene_control.h"
+#include "platform/files.h"
+#include "platform/graphics/graphics.h"
+#include "uitext/ui_text.h"
+
+namespace {
+
+class ErrorReportTest : public ::testing::Test {
+  protected:
+    TempGameFolder folder;
+    ReportCapture capture;
+};
+
+TEST_F(ErrorReportTest, LogsFourLinesWithTheGameFolderRemoved) {
+    const std::string game = platform::gameFolder();
+    showErrorReport(false, "X " + game + "Data/a.png", "X " + game + "Data/a.png", game + "Data/b.png");
+    showErrorReport(true, "second", "", "");
+    const std::string expected = "X Data/a.png\r\nX " + game + "Data/a.png\r\nData/b.png\r\n" +
+                                 "--------------------\r\n" + "second\r\n\r\n\r\n--------------------\r\n";
+    EXPECT_EQ(folder.readFile("Game_ErrorLog.txt"), expected);
+    EXPECT_EQ(g_lastErrorText, "second\n\n");
+    EXPECT_EQ(ReportCapture::reports().size(), 2u);
+}
+
+TEST_F(ErrorReportTest, NothingWhileResetPendingOrSceneNotRunning) {
+    *errorReportLinks().resetRequested = true;
+    showErrorReport(false, "a", "b", "c");
+    *errorReportLinks().resetRequested = false;
+    g_sceneControl.g_sceneState = 0;
+    showErrorReport(false, "a", "b", "c");
+    EXPECT_FALSE(std::filesystem::exists(folder.path() + "Game_ErrorLog.txt"));
+    EXPECT_TRUE(ReportCapture::reports().empty());
+}
+
+TEST_F(ErrorReportTest, DebugLogGetsThePartsAndTheLocationLine) {
+    int mapEvent = 3, commonEvent = 12, line = 7;
+    errorReportLinks().currentMapEventId = &mapEvent;
+    errorReportLinks().currentCommonEventId = &commonEvent;
+    errorReportLinks().currentCommandLine = &line;
+    errorReportLinks().debugLogText->clear();
+    showErrorReport(false, "one", "two", "three");
+    const std::string& log = *errorReportLinks().debugLogText;
+    EXPECT_EQ(log.substr(0, 22), "one\r\ntwo\r\nthree\r\n -->[");
+    EXPECT_NE(log.find("MapEv3/"), std::string::npos);
+    EXPECT_NE(log.find("12"), std::string::npos);
+    EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+}
+
+TEST_F(ErrorReportTest, AFailedLogOpenKeepsWhatIsThere) {
+    // A folder in the way of the log file: the open fails and nothing is deleted.
+    std::filesystem::create_directory(folder.path() + "Game_ErrorLog.txt");
+    std::ofstream(folder.path() + "Game_ErrorLog.txt/keep") << "x";
+    EXPECT_FALSE(appendErrorLog("line"));
+    EXPECT_TRUE(std::filesystem::exists(folder.path() + "Game_ErrorLog.txt/keep"));
+    std::filesystem::remove_all(folder.path() + "Game_ErrorLog.txt");
+    EXPECT_TRUE(appendErrorLog("line"));
+    EXPECT_EQ(folder.readFile("Game_ErrorLog.txt"), "line\r\n");
+}
+
+std::vector<RunnerLocation> s_chain;
+std::vector<RunnerLocation> chainForTest() {
+    return s_chain;
+}
+
+TEST_F(ErrorReportTest, LocationTextFromTheRunnerOrTheGlobals) {
+    int previousLanguage = g_uiLanguage;
+    g_uiLanguage = 0;
+    int mapEvent = 4, commonEvent = -1, line = 9;
+    errorReportLinks().currentMapEventId = &mapEvent;
+    errorReportLinks().currentCommonEventId = &commonEvent;
+    errorReportLinks().currentCommandLine = &line;
+    EXPECT_EQ(currentEventLocationText(), "処理地点:【マップEv 4 行 9 】");
+
+    errorReportLinks().runningChain = chainForTest;
+    s_chain = {{-1, 30, 2, false}, {5, -1, 8, true}, {-1, 1, 3, true}};
+    EXPECT_EQ(currentEventLocationText(),
+              "処理地点:【コモンEv 30 行 2 】       <=[ Ev5  line7 <- Common1 line2 ]");
+    g_uiLanguage = previousLanguage;
+}
+
+TEST(ErrorReportChain, UpwardAndDownward) {
+    std::vector<RunnerLocation> chain = {{-1, 30, 2, false}, {5, -1, 8, true}};
+    EXPECT_EQ(describeLocationChain(chain, true), "Common30 line2 <- \r\nEv5  line7");
+    EXPECT_EQ(describeLocationChain(chain, false), "Ev5  line7 -> \r\nCommon30 line2");
+    EXPECT_EQ(describeLocationChain({}, true), "");
+}
+
+TEST(ErrorReportSplit, NeverCutsACharacter) {
+    EXPECT_EQ(reportLineSplit("abcd"), 2u);
+    std::string japanese = "あいう";  // 9 bytes; half is 4, inside the second character
+    EXPECT_EQ(reportLineSplit(japanese), 3u);
+    EXPECT_EQ(reportLineSplit(""), 0u);
+}
+
+// The wait: scripted polls, counted.
+std::vector<ReportInput> s_script;
+size_t s_polls = 0;
+int s_systemKeyCalls = 0;
+ReportInput scriptedPoll() {
+    return s_polls < s_script.size() ? s_script[s_polls++] : (s_polls++, ReportInput{});
+}
+void countSystemKeys() {
+    ++s_systemKeyCalls;
+}
+int noWait(int) {
+    return s_polls > 100 ? -1 : 0;
+}
+
+ReportInput held() {
+    ReportInput input;
+    input.decideHeld = true;
+    return input;
+}
+
+TEST_F(ErrorReportTest, KeyWait) {
+    errorReportLinks().pollInput = scriptedPoll;
+    errorReportLinks().systemKeys = countSystemKeys;
+    errorReportLinks().waitBetweenPolls = noWait;
+    ReportInput pressed;
+    pressed.mousePressed = true;
+    ReportInput f12;
+    f12.f12Held = true;
+    f12.decidePressed = true;
+
+    struct Case {
+        const char* name;
+        std::vector<ReportInput> script;
+        size_t polls;
+        int systemKeys;
+    };
+    std::vector<Case> cases = {
+        {"held decide ends after 11 polls", std::vector<ReportInput>(20, held()), 11, 0},
+        {"a release starts the count again",
+         {held(), held(), ReportInput{}, held(), held(), held(), held(), held(), held(), held(), held(),
+          held(), held(), held()},
+         14,
+         0},
+        {"a new press ends at once", {ReportInput{}, ReportInput{}, pressed}, 3, 0},
+        {"F12 hands over to the system keys", {ReportInput{}, f12}, 2, 1},
+    };
+    for (const Case& c : cases) {
+        s_script = c.script;
+        s_polls = 0;
+        s_systemKeyCalls = 0;
+        showErrorReport(false, "a", "b", "c");
+        EXPECT_EQ(s_polls, c.polls) << c.name;
+        EXPECT_EQ(s_systemKeyCalls, c.systemKeys) << c.name;
+        EXPECT_EQ(g_sceneControl.g_sceneState, 1) << c.name;
+    }
+}
+
+TEST_F(ErrorReportTest, AWindowClosedDuringTheWaitEndsTheRun) {
+    errorReportLinks().pollInput = scriptedPoll;
+    errorReportLinks().waitBetweenPolls = [](int) { return -1; };
+    s_script.clear();
+    s_polls = 0;
+    *errorReportLinks().commandsThisFrame = 0;
+    showErrorReport(false, "a", "b", "c");
+    EXPECT_EQ(g_sceneControl.g_sceneState, -1);
+    EXPECT_EQ(*errorReportLinks().commandsThisFrame, 5000000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ErrorReportTest, TheBoxIsDrawnOverTheLastFrame) {
+    ASSERT_TRUE(platform::startGraphics(320, 300));
+    showErrorReport(false, "a", "b", "c");
+    int pitch = 0;
+    const uint32_t* pixels = platform::imagePixels(platform::backScreen(), &pitch);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(pixels[100 * pitch + 5], 0xFF000000u);    // above the box: untouched
+    EXPECT_EQ(pixels[250 * pitch + 300], 0xFF002F00u);  // green (0, 50, 0) at alpha 240 over black
+    EXPECT_EQ(pixels[290 * pitch + 5], 0xFF000000u);    // below the box
+    platform::stopGraphics();
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#include "app/report_test_support.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/error_report.h"
+#include "app/error_report_links.h"
+#include "app/main_globals.h"
+#include "picture/scene_control.h"
+#include "platform/files.h"
+#include "platform/graphics/graphics.h"
+
+namespace {
+ReportInput confirmAtOnce() {
+    ReportInput input;
+    input.decidePressed = true;
+    ReportCapture::reports().push_back(g_lastErrorText);
+    return input;
+}
+void noInput() {}
+}  // namespace
+
+std::vector<std::string>& ReportCapture::reports() {
+    static std::vector<std::string> list;
+    return list;
+}
+
+ReportCapture::ReportCapture() {
+    reports().clear();
+    g_sceneControl.g_sceneState = 1;
+    errorReportLinks().beginInput = noInput;
+    errorReportLinks().pollInput = confirmAtOnce;
+}
+
+ReportCapture::~ReportCapture() {
+    resetErrorReportLinks();
+    g_sceneControl.g_sceneState = 0;
+}
+
+TempGameFolder::TempGameFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel_shell_XXXXXX").string();
+    char* made = mkdtemp(pattern.data());
+    path_ = made != nullptr ? std::string(made) + "/" : std::string();
+    std::filesystem::create_directories(path_ + "Data");
+    platform::setGameFolder(path_);
+    g_gameDataPath = platform::gameFolder() + "Data/";
+}
+
+TempGameFolder::~TempGameFolder() {
+    std::error_code ignored;
+    std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void TempGameFolder::writeImage(const std::string& name, int width, int height) {
+    int image = platform::makeImage(width, height, false);
+    platform::saveImagePng(image, path_ + "Data/" + name);
+    platform::deleteImage(image);
+}
+
+void TempGameFolder::writeFile(const std::string& name, const std::string& bytes) {
+    std::ofstream(path_ + "Data/" + name, std::ios::binary) << bytes;
+}
+
+std::string TempGameFolder::readFile(const std::string& nameInGameFolder) const {
+    std::ifstream in(path_ + nameInGameFolder, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
