@@ -1,74 +1,60 @@
 #include "app/error_report_links.h"
 
-#include "picture/game_system_state.h"
+#include "app/error_report.h"
+#include "app/input_state.h"
+#include "app/system_keys.h"
+#include "interp/event_runner.h"
+#include "interp/runner_globals.h"
+#include "interp/runner_links.h"
 #include "platform/clock.h"
-#include "platform/input.h"
 
 namespace {
 
-// Stand-ins for the runner's shared state until the event runner joins the build.
-bool s_resetRequested = false;
-int s_commandsThisFrame = 0;
-std::string s_debugLogText;
-int s_debugLogChanged = 0;
-int s_currentMapEventId = -1;
-int s_currentCommonEventId = -1;
-int s_currentCommandLine = 0;
-
-std::vector<RunnerLocation> noRunningChain() {
-    return {};
+std::vector<RunnerLocation> runningChain() {
+    std::vector<RunnerLocation> chain;
+    for (const EventRunner* runner = g_currentRunner; runner != nullptr; runner = runner->parent) {
+        chain.push_back(runnerLocation(*runner));
+    }
+    return chain;
 }
+
 void nothing() {}
 
-// Reads the decide keys and the left button straight from the keyboard and mouse state.
-struct RawDecide {
-    bool decide = false;
-    bool mouse = false;
-};
-RawDecide s_previous;
+void beginNothing() {}
 
-RawDecide readRawDecide() {
-    RawDecide now;
-    int configured = g_gameSystemState.keyboardKeys[0] - 100;
-    now.decide = platform::isKeyDown(platform::ScanEnter) || platform::isKeyDown(platform::ScanSpace) ||
-                 platform::isKeyDown(platform::ScanKeypadEnter) ||
-                 (configured >= 0 && configured < platform::KeyStateCount && platform::isKeyDown(configured));
-    now.mouse = (platform::mouseButtons() & platform::MouseLeft) != 0;
-    return now;
-}
-
-void beginPlatformInput() {
-    s_previous = readRawDecide();
-}
-
-ReportInput pollPlatformInput() {
-    RawDecide now = readRawDecide();
+// The wait polls the frame's input record as the frame loop does.
+ReportInput pollInputState() {
+    updateInput(g_inputState);
     ReportInput input;
-    input.f11Held = platform::isKeyDown(platform::ScanF11);
-    input.f12Held = platform::isKeyDown(platform::ScanF12);
-    input.decideHeld = now.decide;
-    input.decidePressed = now.decide && !s_previous.decide;
-    input.mouseHeld = now.mouse;
-    input.mousePressed = now.mouse && !s_previous.mouse;
-    s_previous = now;
+    input.f11Held = g_inputState.fKeyHeld[11];
+    input.f12Held = g_inputState.fKeyHeld[12];
+    input.decidePressed = g_inputState.buttonsPressed[ButtonDecide];
+    input.decideHeld = g_inputState.buttons[ButtonDecide];
+    input.mousePressed = g_inputState.mouseClicked[MouseIndexLeft];
+    input.mouseHeld = g_inputState.mouseDown[MouseIndexLeft];
     return input;
+}
+
+void serveSystemKeys() {
+    updateSystemKeys(false);
 }
 
 ErrorReportLinks defaultLinks() {
     ErrorReportLinks links{};
-    links.resetRequested = &s_resetRequested;
-    links.commandsThisFrame = &s_commandsThisFrame;
-    links.debugLogText = &s_debugLogText;
-    links.debugLogChanged = &s_debugLogChanged;
-    links.currentMapEventId = &s_currentMapEventId;
-    links.currentCommonEventId = &s_currentCommonEventId;
-    links.currentCommandLine = &s_currentCommandLine;
-    links.runningChain = noRunningChain;
+    links.resetRequested = &g_resetRequested;
+    links.commandsThisFrame = &g_commandsThisFrame;
+    links.debugLogText = &g_debugLogText;
+    links.debugLogChanged = &g_debugLogChanged;
+    links.currentMapEventId = &g_currentMapEventId;
+    links.currentCommonEventId = &g_currentCommonEventId;
+    links.currentCommandLine = &g_currentCommandLine;
+    links.runningChain = runningChain;
+    // The save manager and the debug window are not part of the build yet.
     links.writePendingSaves = nothing;
     links.refreshDebugWindow = nothing;
-    links.beginInput = beginPlatformInput;
-    links.pollInput = pollPlatformInput;
-    links.systemKeys = nothing;
+    links.beginInput = beginNothing;
+    links.pollInput = pollInputState;
+    links.systemKeys = serveSystemKeys;
     links.waitBetweenPolls = platform::waitMilliseconds;
     return links;
 }
@@ -83,4 +69,29 @@ ErrorReportLinks& errorReportLinks() {
 
 void resetErrorReportLinks() {
     s_links = defaultLinks();
+}
+
+RunnerLocation runnerLocation(const EventRunner& runner) {
+    RunnerLocation location;
+    location.mapEventId = runner.mapEventId;
+    location.commonEventId = runner.commonEventId;
+    location.commandIndex = runner.commandIndex;
+    location.childRunning = !runner.children.empty();
+    return location;
+}
+
+std::string describeEventLocation(const EventRunner* runner, bool upward) {
+    if (runner == nullptr) return std::string();
+    std::vector<RunnerLocation> chain;
+    if (upward) {
+        for (const EventRunner* r = runner; r != nullptr; r = r->parent) chain.push_back(runnerLocation(*r));
+    } else {
+        const EventRunner* outermost = runner;
+        while (outermost->parent != nullptr) outermost = outermost->parent;
+        for (const EventRunner* r = outermost; r != nullptr;
+             r = r->children.empty() ? nullptr : r->children.front().get()) {
+            chain.insert(chain.begin(), runnerLocation(*r));
+        }
+    }
+    return describeLocationChain(chain, upward);
 }

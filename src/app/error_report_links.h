@@ -1,9 +1,12 @@
 #pragma once
 // What the error report uses of the event runner, the input poll, the save manager, the debug window
-// and the system keys. Each link points at its owner's global or operation; where the owner has not
-// joined the build yet, at a stand-in kept here. Tests may point a link elsewhere and must restore it.
+// and the system keys. Each link points at its owner's global or operation (a no-op for the save
+// manager and the debug window, which are not built yet). Tests may point a link elsewhere and must restore
+// it.
 #include <string>
 #include <vector>
+
+class EventRunner;
 
 // One runner of a call chain, as the location texts show it.
 struct RunnerLocation {
@@ -47,3 +50,10 @@ struct ErrorReportLinks {
 ErrorReportLinks& errorReportLinks();
 // Puts every link back to its owner (or stand-in).
 void resetErrorReportLinks();
+
+// A runner as the location texts show it.
+RunnerLocation runnerLocation(const EventRunner& runner);
+
+// The chain of runners from `runner`: upward to its outermost caller (" <- \r\n" between), or
+// downward from its outermost caller through each first child (" -> \r\n" between). Empty for null.
+std::string describeEventLocation(const EventRunner* runner, bool upward);

@@ -7,6 +7,8 @@
 
 #include "app/error_report_links.h"
 #include "app/report_test_support.h"
+#include "interp/event_runner.h"
+#include "interp/runner_globals.h"
 #include "picture/scene_control.h"
 #include "platform/files.h"
 #include "platform/graphics/graphics.h"
@@ -183,6 +185,33 @@ TEST_F(ErrorReportTest, TheBoxIsDrawnOverTheLastFrame) {
     EXPECT_EQ(pixels[250 * pitch + 300], 0xFF002F00u);  // green (0, 50, 0) at alpha 240 over black
     EXPECT_EQ(pixels[290 * pitch + 5], 0xFF000000u);    // below the box
     platform::stopGraphics();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ErrorReportRunner, LocationOfTheRunningRunnerAndItsCallers) {
+    EventRunner outer;
+    outer.mapEventId = 5;
+    outer.commandIndex = 8;
+    outer.children.push_back(std::make_unique<EventRunner>());
+    EventRunner* inner = outer.children.front().get();
+    inner->parent = &outer;
+    inner->commonEventId = 30;
+    inner->commandIndex = 2;
+
+    EXPECT_EQ(describeEventLocation(inner, true), "Common30 line2 <- \r\nEv5  line7");
+    EXPECT_EQ(describeEventLocation(inner, false), "Ev5  line7 -> \r\nCommon30 line2");
+    EXPECT_EQ(describeEventLocation(&outer, false), "Ev5  line7 -> \r\nCommon30 line2");
+    EXPECT_EQ(describeEventLocation(nullptr, true), "");
+
+    int previousLanguage = g_uiLanguage;
+    g_uiLanguage = 0;
+    g_currentRunner = inner;
+    EXPECT_EQ(currentEventLocationText(), "処理地点:【コモンEv 30 行 2 】       <=[ Ev5  line7 ]");
+    g_currentRunner = nullptr;
+    g_uiLanguage = previousLanguage;
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+#pragma once
+// The keys that belong to the runtime rather than to the game: window size and mode, frame skip, the
+// information display, the mouse clip, the test-play reload, the F12 reset and screenshots. Also the
+// start state of the input requests at a restart and the rebuild of every graphic after the graphics
+// were lost or the screen mode changed.
+#include <string>
+
+#include "platform/clock.h"
+
+// Which caption the frame statistics keep: 1 the frame-rate line, 0 the plain caption, -10 the plain
+// caption written once more; changed by F8 and F9.
+extern int g_infoDisplayMode;
+// 1 after the Windows key was pressed; a return to the active window in full screen then reloads.
+extern int g_windowRestorePending;
+// Set by the test-play reload: the frame step reloads the windows and data.
+extern int g_testPlayRefreshRequested;
+
+// Serves the system keys from the new-press and held flags of g_inputState. The argument changes
+// nothing.
+void updateSystemKeys(bool unused);
+
+// Puts g_inputState into its start state at a restart, keeping the pointer position.
+void resetSystemRequests();
+
+// Rebuild of every graphic: after the graphics were lost (existing handles refilled) and after a
+// screen-mode switch (new handles).
+void onGraphicsRestored();
+void reloadGraphicsAfterModeSwitch();
+
+// "ScreenShot_<year>_<MMDD>_<hh>_<mm>_<ss>.png".
+std::string screenshotFileName(const platform::CalendarTime& time);
+
+// The F4 step of a windowed game's size: what to do from the current size rate.
+enum class WindowSizeStep { NextRate, Maximize, BackToOne };
+struct WindowSizeDecision {
+    WindowSizeStep step;
+    double rate;  // the new size rate for NextRate and BackToOne
+};
+WindowSizeDecision decideWindowSizeStep(double currentRate, bool maximized, int desktopWidth,
+                                        int desktopHeight, int drawnWidth, int drawnHeight);
+
+// How the screenshot notice waits for the player: true when the notice ends by a key or click, false
+// when F11 or F12 is held (the system keys then run once more). Tests replace it.
+using ScreenshotNoticeWait = bool (*)();
+ScreenshotNoticeWait setScreenshotNoticeWait(ScreenshotNoticeWait wait);

@@ -1,0 +1,188 @@
+#include "app/system_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/game_ini.h"
+#include "app/image_cache.h"
+#include "app/input_state.h"
+#include "app/main_globals.h"
+#include "app/report_test_support.h"
+#include "data/game_settings.h"
+#include "interp/runner_links.h"
+#include "picture/game_system_state.h"
+#include "picture/scene_control.h"
+#include "platform/graphics/graphics.h"
+#include "platform/window.h"
+
+namespace {
+
+class SystemKeysTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        resetInputState(g_inputState);
+        g_gameSettings.settingBytes.assign(35, 0);
+        g_sceneControl.g_sceneState = 1;
+        g_resetRequested = false;
+        g_isTestPlay = 0;
+    }
+    void TearDown() override {
+        g_gameSettings.settingBytes.assign(35, 0);
+        g_resetRequested = false;
+    }
+    void press(int fKey) {
+        g_inputState.fKeyPressed[fKey] = true;
+        updateSystemKeys(false);
+        g_inputState.fKeyPressed[fKey] = false;
+    }
+};
+
+TEST_F(SystemKeysTest, FrameSkipCyclesOnlyWhenTheGameAllowsIt) {
+    g_frameSkipSetting = 0;
+    press(5);
+    EXPECT_EQ(g_frameSkipSetting, 0);  // setting byte 23 off: nothing
+
+    g_gameSettings.settingBytes[23] = 1;
+    const struct {
+        int index;
+        float factor;
+    } expected[] = {{1, 0.5f}, {2, 0.25f}, {0, 1.0f}};
+    for (const auto& step : expected) {
+        press(5);
+        EXPECT_EQ(g_frameSkipSetting, step.index);
+        EXPECT_EQ(g_gameSystemState.frameSkipMode, step.index);
+        EXPECT_EQ(g_gameSystemState.frameSkipFactor, step.factor);
+    }
+}
+
+TEST_F(SystemKeysTest, InformationDisplaySteps) {
+    g_gameSettings.settingBytes[24] = 1;
+    const struct {
+        int start;
+        std::vector<int> after;
+    } cases[] = {{1, {0, 1, 0}}, {-10, {-1, 0, 1}}};
+    for (const auto& c : cases) {
+        g_infoDisplayMode = c.start;
+        for (int value : c.after) {
+            press(8);
+            EXPECT_EQ(g_infoDisplayMode, value) << "from " << c.start;
+        }
+    }
+}
+
+TEST_F(SystemKeysTest, F12ResetsWhenBothSwitchesAllowIt) {
+    TempGameFolder folder;
+    ReportCapture capture;
+    ASSERT_TRUE(platform::startGraphics(32, 32));
+    folder.writeImage("a.png", 8, 8);
+    ASSERT_TRUE(loadCachedGraphic(1, 1, 0, "a.png"));
+
+    g_f12ResetFlag = 1;
+    press(12);  // setting byte 26 off
+    EXPECT_EQ(g_sceneControl.g_sceneState, 1);
+    g_gameSettings.settingBytes[26] = 1;
+    g_f12ResetFlag = 0;
+    press(12);  // "F12_Reset" off
+    EXPECT_EQ(g_sceneControl.g_sceneState, 1);
+
+    g_f12ResetFlag = 1;
+    g_resetCause = 0;
+    press(12);
+    EXPECT_EQ(g_sceneControl.g_sceneState, 0);
+    EXPECT_TRUE(g_resetRequested);
+    EXPECT_EQ(g_resetCause, 1);
+    EXPECT_TRUE(g_imageCache.entries.empty());
+    platform::stopGraphics();
+}
+
+TEST(WindowSizeStep, StepsThroughWholeSizesThenMaximisesThenBack) {
+    // A 640 x 480 game on a 1920 x 1080 desktop: 1x, 2x, maximised (3.01 x 480 > 1080), 1x.
+    double rate = 1.0;
+    bool maximized = false;
+    std::vector<std::string> seen;
+    for (int i = 0; i < 4; ++i) {
+        WindowSizeDecision d = decideWindowSizeStep(rate, maximized, 1920, 1080, 640, 480);
+        if (d.step == WindowSizeStep::Maximize) {
+            maximized = true;
+            seen.push_back("max");
+        } else {
+            maximized = false;
+            rate = d.rate;
+            seen.push_back(std::to_string(static_cast<int>(rate)));
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"2", "max", "1", "2"}));
+}
+
+TEST(Screenshot, FileName) {
+    platform::CalendarTime t;
+    t.year = 2024;
+    t.month = 3;
+    t.day = 5;
+    t.hour = 7;
+    t.minute = 8;
+    t.second = 9;
+    EXPECT_EQ(screenshotFileName(t), "ScreenShot_2024_0305_07_08_09.png");
+    t.month = 12;
+    t.day = 31;
+    t.hour = 23;
+    EXPECT_EQ(screenshotFileName(t), "ScreenShot_2024_1231_23_08_09.png");
+}
+
+int s_noticeWaits = 0;
+bool endNotice() {
+    ++s_noticeWaits;
+    return true;
+}
+
+TEST_F(SystemKeysTest, ScreenshotGoesIntoTheGameFolder) {
+    TempGameFolder folder;
+    ASSERT_EQ(platform::startUp(), 0);
+    platform::injectWindowActive(true);
+    ASSERT_TRUE(platform::startGraphics(64, 48));
+    g_screenWidth = 64;
+    g_screenHeight = 48;
+    g_screenScale = 1;
+    g_screenShotFlag = 1;
+    g_gameSettings.settingBytes[27] = 1;
+    ScreenshotNoticeWait before = setScreenshotNoticeWait(endNotice);
+    s_noticeWaits = 0;
+
+    g_inputState.screenshotKeysHeld = true;
+    updateSystemKeys(false);
+    g_inputState.screenshotKeysHeld = false;
+    setScreenshotNoticeWait(before);
+
+    EXPECT_EQ(s_noticeWaits, 1);
+    int shots = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind("ScreenShot_", 0) == 0 &&
+            name.size() == std::string("ScreenShot_2024_0305_07_08_09.png").size()) {
+            ++shots;
+        }
+    }
+    EXPECT_EQ(shots, 1);
+    platform::stopGraphics();
+    platform::shutDown();
+}
+
+TEST_F(SystemKeysTest, ResetSystemRequestsKeepsThePointer) {
+    g_inputState.mouseX = 17;
+    g_inputState.mouseY = 23;
+    g_inputState.keyEnabled[5] = 0;
+    g_inputState.forcedKeys[9] = 1;
+    g_inputState.wheel = 3;
+    g_inputState.povLastCardinal = 4;
+    resetSystemRequests();
+    EXPECT_EQ(g_inputState.mouseX, 17);
+    EXPECT_EQ(g_inputState.mouseY, 23);
+    EXPECT_EQ(g_inputState.keyEnabled[5], 1);
+    EXPECT_EQ(g_inputState.forcedKeys[9], 0);
+    EXPECT_EQ(g_inputState.wheel, 0);
+    EXPECT_EQ(g_inputState.povLastCardinal, -1);
+    EXPECT_EQ(g_inputState.forcedMouseX, ForcedNone);
+}
+
+}  // namespace
