@@ -109,6 +109,7 @@ void endRunOnClose() {
 // Waits until the player confirms the report; false when the window closed meanwhile.
 bool waitForConfirmation() {
     ErrorReportLinks& links = errorReportLinks();
+    if (!links.playerCanConfirm()) return true;
     links.beginInput();
     int heldPolls = 0;
     for (;;) {

@@ -7,6 +7,7 @@
 #include "interp/runner_globals.h"
 #include "interp/runner_links.h"
 #include "platform/clock.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -35,6 +36,10 @@ ReportInput pollInputState() {
     return input;
 }
 
+bool windowShown() {
+    return platform::isStarted() && !platform::isHeadless();
+}
+
 void serveSystemKeys() {
     updateSystemKeys(false);
 }
@@ -55,6 +60,7 @@ ErrorReportLinks defaultLinks() {
     links.beginInput = beginNothing;
     links.pollInput = pollInputState;
     links.systemKeys = serveSystemKeys;
+    links.playerCanConfirm = windowShown;
     links.waitBetweenPolls = platform::waitMilliseconds;
     return links;
 }

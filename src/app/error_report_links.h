@@ -43,6 +43,9 @@ struct ErrorReportLinks {
     ReportInput (*pollInput)();
     // The system keys, served when F11 or F12 ends a wait.
     void (*systemKeys)();
+    // Whether the player can confirm a report at all: only with a window shown. Headless, and before
+    // the window exists, a report is drawn and logged and the game goes on at once.
+    bool (*playerCanConfirm)();
     // The pause between two polls of the wait; -1 when the window is closing.
     int (*waitBetweenPolls)(int milliseconds);
 };

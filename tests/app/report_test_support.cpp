@@ -21,6 +21,9 @@ ReportInput confirmAtOnce() {
     return input;
 }
 void noInput() {}
+bool canConfirm() {
+    return true;
+}
 }  // namespace
 
 std::vector<std::string>& ReportCapture::reports() {
@@ -33,6 +36,7 @@ ReportCapture::ReportCapture() {
     g_sceneControl.g_sceneState = 1;
     errorReportLinks().beginInput = noInput;
     errorReportLinks().pollInput = confirmAtOnce;
+    errorReportLinks().playerCanConfirm = canConfirm;
 }
 
 ReportCapture::~ReportCapture() {
