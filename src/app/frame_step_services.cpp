@@ -1,0 +1,33 @@
+#include "app/frame_step_services.h"
+
+#include "data/common_event.h"
+#include "interp/event_runner.h"
+#include "interp/runner_links.h"
+
+namespace {
+
+FrameStepServices defaultServices() {
+    FrameStepServices s;
+    s.mainRunnerUpdate = [] { g_mainEventRunner.update(); };
+    s.restartCommonEvents = [] {
+        if (g_commonEvents.empty()) resizeCommonEvents(1);
+        loadCommonEventFile("BasicData/CommonEvent.dat");
+        compileCommonEventsLink();
+        g_mainEventRunner.start(true);
+    };
+    // Map and characters, back layers, download, text windows, pictures, sound and the save manager
+    // are not built yet: their entries stay empty and the frame step skips them.
+    return s;
+}
+
+FrameStepServices s_services = defaultServices();
+
+}  // namespace
+
+FrameStepServices& frameStepServices() {
+    return s_services;
+}
+
+void resetFrameStepServices() {
+    s_services = defaultServices();
+}

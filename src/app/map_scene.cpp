@@ -1,0 +1,227 @@
+#include "app/map_scene.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "app/frame_step_services.h"
+#include "app/image_cache.h"
+#include "app/main_globals.h"
+#include "data/game_settings.h"
+#include "interp/runner_globals.h"
+#include "interp/runner_links.h"
+#include "picture/game_system_state.h"
+#include "picture/scene_control.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/graphics_draw.h"
+
+namespace {
+
+template <typename F, typename... Args>
+void call(const F& service, Args... args) {
+    if (service) service(args...);
+}
+
+int dataVersion() {
+    const auto& words = g_gameSettings.settingWords;
+    return words.size() > 15 ? words[15] : 0;
+}
+
+int gameScreenWidth() {
+    return g_screenScale > 0 ? g_screenWidth / g_screenScale : g_screenWidth;
+}
+int gameScreenHeight() {
+    return g_screenScale > 0 ? g_screenHeight / g_screenScale : g_screenHeight;
+}
+
+bool stopRequested() {
+    return g_stopRunners || g_resetRequested || g_sceneControl.g_sceneState == -1;
+}
+
+void windowsPicturesAndSound() {
+    FrameStepServices& s = frameStepServices();
+    call(s.choiceUpdate);
+    call(s.messageUpdate);
+    call(s.picturesUpdate);
+    call(s.soundFades);
+}
+
+void countDownAndClip() {
+    g_sceneControl.countDownTransition(g_frameStep);
+    if (g_isWindowed) g_sceneControl.clipMouseToWindow(-1);
+    call(frameStepServices().screenEffects);
+}
+
+}  // namespace
+
+int transferScrollTarget(int targetHalf, int tileSize, int screenSize, int displayOffset, int mapSizeTiles,
+                         bool loops) {
+    int64_t target = (2 * static_cast<int64_t>(targetHalf) + 2) * tileSize -
+                     2 * (static_cast<int64_t>(screenSize) + 2 * static_cast<int64_t>(displayOffset));
+    if (!loops) {
+        int64_t upper =
+            std::max<int64_t>(0, (static_cast<int64_t>(mapSizeTiles) * tileSize - screenSize) * 4);
+        target = std::clamp<int64_t>(target, 0, upper);
+    }
+    return static_cast<int>(std::clamp<int64_t>(target, INT32_MIN, INT32_MAX));
+}
+
+int drawStartRow(int scrollY, int mapHeightTiles, int tileSize, int screenHeight, int loopMode) {
+    int span = mapHeightTiles * tileSize;
+    if (span <= 0 || tileSize <= 0) return 0;
+    int y0 = (scrollY / 4) % span;
+    if (loopMode == 0) {
+        if (y0 < 0) y0 += span;
+    } else if (loopMode == 1) {
+        while (y0 > (mapHeightTiles - screenHeight / tileSize) * tileSize) y0 -= span;
+    }
+    return y0;
+}
+
+GameScene::GameScene() {
+    drawOrder.bandHeight = DrawOrder::bandHeightForTileSize(g_tileSize);
+    reset();
+}
+
+void GameScene::reset() {
+    call(frameStepServices().resetSprites);
+}
+
+void GameScene::restartRefresh() {
+    FrameStepServices& s = frameStepServices();
+    g_textInputActive = 0;
+    g_textInputState = -1;
+    releaseCachedGraphics();
+    reset();
+    call(s.windowsClearAndReload);
+    g_resetRequested = false;
+    g_stopRunners = false;
+    call(s.resumeRememberedSounds);
+    call(s.restartCommonEvents);
+    call(s.mapUpdate);
+}
+
+bool GameScene::runUpdates() {
+    FrameStepServices& s = frameStepServices();
+    if (dataVersion() > 230) {
+        call(s.mapUpdate);
+        call(s.playerUpdate, false, true);
+        call(s.scrollPanorama);
+        call(s.scrollFog);
+        call(s.downloadPoll);
+        call(s.mainRunnerUpdate);
+        call(s.parallelCommonEvents);
+        if (stopRequested()) return false;
+        call(s.playerUpdate, true, false);
+        if (g_sceneControl.transferPending) transferPlayer();
+        windowsPicturesAndSound();
+        countDownAndClip();
+        return true;
+    }
+    // Games of data version 230 and older: one player update with both passes, and the back layers
+    // and the download after everything else.
+    call(s.mapUpdate);
+    call(s.mainRunnerUpdate);
+    call(s.parallelCommonEvents);
+    if (stopRequested()) return false;
+    call(s.playerUpdate, true, true);
+    if (g_sceneControl.transferPending) transferPlayer();
+    windowsPicturesAndSound();
+    countDownAndClip();
+    call(s.scrollPanorama);
+    call(s.scrollFog);
+    call(s.downloadPoll);
+    return true;
+}
+
+void GameScene::stepFrame(FrameDrawState& pacing) {
+    FrameStepServices& s = frameStepServices();
+    if (s.currentMapId && s.currentMapId() == -1) transferPlayer();
+    if (g_sceneControl.g_sceneState == -1) return;
+    if (g_resetRequested) restartRefresh();
+    g_commandsThisFrame = 0;
+    if (!runUpdates()) return;
+    call(s.writePendingSaves);
+    if (s.mapScroll) {
+        MapScroll scroll = s.mapScroll();
+        cameraX = scroll.scrollX / 4;
+        cameraY = scroll.scrollY / 4;
+    }
+    call(s.reloadCharacterChips);
+    pacing.previousStepDrew = false;
+    if (!pacing.drawThisFrame || g_sceneControl.screenFrozen) return;
+    draw(pacing);
+}
+
+void GameScene::draw(FrameDrawState& pacing) {
+    FrameStepServices& s = frameStepServices();
+    pacing.previousStepDrew = true;
+    int width = 0, height = 0;
+    platform::backScreenSize(&width, &height);
+    platform::setBlendMode(0, 255);
+    platform::setBrightness(255, 255, 255);
+    platform::drawBox(0, 0, width, height, 0x000000, true);
+    pacing.skipAccumulator = 0;
+    platform::setBilinear(false);
+    if (g_gameSystemState.mapDrawSwitch != 0) drawScreen();
+    call(s.drawPictureLayer, 0);
+    platform::setBrightness(255, 255, 255);
+    call(s.drawWindows);
+    call(s.drawPictureLayer, 1);
+    platform::setBilinear(false);
+    if (g_sceneControl.transitionRunning || g_sceneControl.snapshotRequest) g_sceneControl.draw();
+}
+
+void GameScene::drawScreen() {
+    FrameStepServices& s = frameStepServices();
+    call(s.drawLowerLayers);
+    DrawOrderInput input;
+    input.tileSize = g_tileSize;
+    input.screenHeight = gameScreenHeight();
+    MapScroll scroll;
+    if (s.mapScroll) scroll = s.mapScroll();
+    input.mapHeight = scroll.heightTiles;
+    input.loopsVertically = scroll.loopsVertically;
+    call(s.drawCharacters, input);
+    drawOrder.build(input);
+    int y0 = drawStartRow(scroll.scrollY, scroll.heightTiles, g_tileSize, input.screenHeight, input.loopMode);
+    for (;;) {
+        int id = drawOrder.next(y0);
+        if (id == DrawIdEnd) break;
+        if (id >= 0 || (id <= DrawIdPlayer && id >= DrawIdFirstFollower - 4)) {
+            call(s.drawSprite, id);
+        } else if (id <= -20) {
+            call(s.drawTileRow, DrawIdRowBase - id);
+        }
+    }
+    call(s.drawUpperLayers);
+}
+
+void GameScene::transferPlayer() {
+    FrameStepServices& s = frameStepServices();
+    g_sceneControl.transferPending = 0;
+    const int* target = g_sceneControl.transferTarget;
+    bool changed = false;
+    if (!s.currentMapId || s.currentMapId() != target[0]) {
+        call(s.stopAllSound);
+        call(s.mapSetup, target[0]);
+        if (g_sceneControl.g_sceneState == -1) return;
+        call(s.playMapAudio);
+        changed = true;
+    }
+    call(s.movePlayerTo, target[1], target[2]);
+    if (s.mapScroll && s.setMapScroll) {
+        MapScroll map = s.mapScroll();
+        int x =
+            transferScrollTarget(target[1], g_tileSize, gameScreenWidth(), g_gameSystemState.cameraOffset[0],
+                                 map.widthTiles, map.loopsHorizontally);
+        int y = transferScrollTarget(target[2], g_tileSize, gameScreenHeight(),
+                                     g_gameSystemState.cameraOffset[1], map.heightTiles, map.loopsVertically);
+        s.setMapScroll(x, y);
+    }
+    call(s.mapUpdate);
+    if (changed) {
+        releaseCachedGraphics();
+        reset();
+    }
+    call(s.gatherFollowers);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The map screen: one object that lives from start-up to the end of the main loop. Its frame step
+// updates the game in a fixed order, writes pending saves and, on drawn frames, draws the screen in
+// its layer order; its transfer carries out a pending player transfer.
+#include <cstdint>
+
+#include "app/map_scene_draw_order.h"
+
+// The frame loop's pacing values that the frame step reads and writes.
+struct FrameDrawState {
+    bool drawThisFrame = false;
+    float skipAccumulator = 0;
+    bool previousStepDrew = false;
+};
+
+// The map scroll target of a transfer in quarter pixels for one axis: the player at half-tile
+// position `targetHalf` centred on a screen of `screenSize` game pixels, less the display offset, and
+// (unless the map loops) kept inside the map.
+int transferScrollTarget(int targetHalf, int tileSize, int screenSize, int displayOffset, int mapSizeTiles,
+                         bool loops);
+
+class GameScene {
+  public:
+    GameScene();
+
+    void reset();
+    void stepFrame(FrameDrawState& pacing);
+    void transferPlayer();
+    void drawScreen();
+
+    int cameraX = 0;
+    int cameraY = 0;
+    DrawOrder drawOrder;
+
+  private:
+    void restartRefresh();
+    // The updates of one frame; false when the step must end (reset, game end or a load requested).
+    bool runUpdates();
+    void draw(FrameDrawState& pacing);
+};
+
+// The start pixel row of the draw order walk for a scroll in quarter pixels.
+int drawStartRow(int scrollY, int mapHeightTiles, int tileSize, int screenHeight, int loopMode);

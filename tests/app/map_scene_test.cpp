@@ -1,0 +1,210 @@
+#include "app/map_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/frame_step_services.h"
+#include "app/main_globals.h"
+#include "data/game_settings.h"
+#include "interp/runner_globals.h"
+#include "interp/runner_links.h"
+#include "picture/scene_control.h"
+
+namespace {
+
+std::vector<std::string> g_calls;
+
+void record(std::function<void()>& slot, const std::string& name) {
+    slot = [name] { g_calls.push_back(name); };
+}
+
+// Every service records its name; the map is map 1, 40 x 30 tiles.
+void installRecorders() {
+    FrameStepServices& s = frameStepServices();
+    s = FrameStepServices{};
+    s.currentMapId = [] { return 1; };
+    record(s.mapUpdate, "map");
+    s.playerUpdate = [](bool input, bool movement) {
+        g_calls.push_back(std::string("player") + (input ? "I" : "") + (movement ? "M" : ""));
+    };
+    record(s.scrollPanorama, "panorama");
+    record(s.scrollFog, "fog");
+    record(s.downloadPoll, "download");
+    record(s.mainRunnerUpdate, "runner");
+    record(s.parallelCommonEvents, "parallel");
+    record(s.choiceUpdate, "choice");
+    record(s.messageUpdate, "message");
+    record(s.picturesUpdate, "pictures");
+    record(s.soundFades, "fades");
+    record(s.screenEffects, "effects");
+    record(s.writePendingSaves, "saves");
+    record(s.drawLowerLayers, "lower");
+    record(s.drawUpperLayers, "upper");
+    record(s.drawWindows, "windows");
+    s.drawPictureLayer = [](int layer) { g_calls.push_back("pictures" + std::to_string(layer)); };
+    s.mapScroll = [] {
+        MapScroll m;
+        m.widthTiles = 40;
+        m.heightTiles = 30;
+        return m;
+    };
+}
+
+class MapSceneTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        installRecorders();
+        g_calls.clear();
+        g_gameSettings.settingWords.assign(22, 0);
+        g_sceneControl = SceneControl();
+        g_sceneControl.g_sceneState = 1;
+        g_resetRequested = false;
+        g_stopRunners = false;
+        g_tileSize = 16;
+        g_screenWidth = 320;
+        g_screenHeight = 240;
+        g_screenScale = 1;
+        g_isWindowed = 0;
+    }
+    void TearDown() override {
+        resetFrameStepServices();
+        g_gameSettings.settingWords.assign(22, 0);
+    }
+};
+
+TEST_F(MapSceneTest, UpdateOrderByDataVersion) {
+    GameScene scene;
+    const struct {
+        int version;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {231,
+         {"map", "playerM", "panorama", "fog", "download", "runner", "parallel", "playerI", "choice",
+          "message", "pictures", "fades", "effects", "saves"}},
+        {230,
+         {"map", "runner", "parallel", "playerIM", "choice", "message", "pictures", "fades", "effects",
+          "panorama", "fog", "download", "saves"}},
+    };
+    for (const auto& c : cases) {
+        g_gameSettings.settingWords[15] = static_cast<int16_t>(c.version);
+        g_calls.clear();
+        FrameDrawState pacing;  // not a drawn frame
+        scene.stepFrame(pacing);
+        EXPECT_EQ(g_calls, c.calls) << "data version " << c.version;
+        EXPECT_FALSE(pacing.previousStepDrew);
+    }
+}
+
+TEST_F(MapSceneTest, AResetRequestedByAnEventStopsTheStep) {
+    g_gameSettings.settingWords[15] = 300;
+    frameStepServices().mainRunnerUpdate = [] {
+        g_calls.push_back("runner");
+        g_resetRequested = true;
+    };
+    GameScene scene;
+    FrameDrawState pacing;
+    pacing.drawThisFrame = true;
+    scene.stepFrame(pacing);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"map", "playerM", "panorama", "fog", "download", "runner",
+                                                 "parallel"}));
+    EXPECT_FALSE(pacing.previousStepDrew);
+}
+
+TEST_F(MapSceneTest, DrawnFrameDrawsTheLayersInOrder) {
+    g_gameSettings.settingWords[15] = 300;
+    GameScene scene;
+    FrameDrawState pacing;
+    pacing.drawThisFrame = true;
+    pacing.skipAccumulator = 0.75f;
+    scene.stepFrame(pacing);
+    EXPECT_TRUE(pacing.previousStepDrew);
+    EXPECT_EQ(pacing.skipAccumulator, 0.0f);
+    std::vector<std::string> drawing(g_calls.end() - 5, g_calls.end());
+    EXPECT_EQ(drawing, (std::vector<std::string>{"lower", "upper", "pictures0", "windows", "pictures1"}));
+}
+
+TEST(TransferCamera, CentresThePlayerAndClampsUnlessTheMapLoops) {
+    const struct {
+        int half, tile, screen, offset, mapSize;
+        bool loops;
+        int expected;
+    } cases[] = {
+        {20, 16, 320, 0, 40, false, 32},                   // (2 * 20 + 2) * 16 - 2 * 320
+        {0, 16, 320, 0, 40, false, 0},                     // near the left edge: clamped to 0
+        {0, 16, 320, 0, 40, true, 32 - 640},               // looping: never clamped
+        {78, 16, 320, 0, 40, false, (40 * 16 - 320) * 4},  // right edge
+        {10, 16, 320, 0, 10, false, 0},                    // map narrower than the screen: 0
+        {20, 16, 320, 8, 40, false, 32 - 32},              // display offset moves the view
+        {30, 32, 640, 0, 50, false, 62 * 32 - 1280},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(transferScrollTarget(c.half, c.tile, c.screen, c.offset, c.mapSize, c.loops), c.expected)
+            << c.half << " " << c.mapSize << " " << c.loops;
+    }
+}
+
+TEST_F(MapSceneTest, TransferOntoTheCurrentMapOnlyMovesAndRecentres) {
+    int scrollX = -1, scrollY = -1;
+    FrameStepServices& s = frameStepServices();
+    s.mapSetup = [](int id) { g_calls.push_back("setup" + std::to_string(id)); };
+    record(s.resetSprites, "reset");
+    record(s.gatherFollowers, "gather");
+    s.movePlayerTo = [](int x, int y) {
+        g_calls.push_back("move" + std::to_string(x) + "," + std::to_string(y));
+    };
+    s.setMapScroll = [&](int x, int y) {
+        scrollX = x;
+        scrollY = y;
+    };
+    GameScene scene;
+    g_calls.clear();
+    g_sceneControl.transferPending = 1;
+    int target[4] = {1, 20, 16, 2};
+    std::copy(target, target + 4, g_sceneControl.transferTarget);
+    scene.transferPlayer();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"move20,16", "map", "gather"}));
+    EXPECT_EQ(scrollX, 32);
+    EXPECT_EQ(scrollY, (2 * 16 + 2) * 16 - 2 * 240);
+    EXPECT_EQ(g_sceneControl.transferPending, 0);
+
+    g_calls.clear();
+    g_sceneControl.transferTarget[0] = 2;
+    scene.transferPlayer();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"setup2", "move20,16", "map", "reset", "gather"}));
+}
+
+// A 4-row map of 16-pixel tiles on a 64-pixel-high screen: rows and characters interleave by foot line.
+TEST(DrawOrderTest, InterleavesCharactersWithTileRows) {
+    DrawOrderInput input;
+    input.tileSize = 16;
+    input.screenHeight = 64;
+    input.mapHeight = 4;
+    DrawCharacter below;  // event 0 under the middle layer
+    below.key = 40;
+    below.under = true;
+    DrawCharacter row1;  // event 1, foot line in tile row 1
+    row1.key = 24;
+    DrawCharacter above;  // event 2 above everything
+    above.key = 8;
+    above.top = true;
+    input.events = {below, row1, above};
+    input.player.key = 40;  // foot line in tile row 2
+    DrawOrder order;
+    order.build(input);
+    std::vector<int> ids;
+    for (int id = order.next(0); id != DrawIdEnd && ids.size() < 100; id = order.next(0)) ids.push_back(id);
+    // List 0 (event 0); list 1 bucket by bucket, a tile row after every eighth band (row -1 and above
+    // the map give -2); then list 2 (event 2).
+    const std::vector<int> expected = {0, -998, -1000, 1, -1001, DrawIdPlayer, -1002, -1003, -1004, -1005, 2};
+    EXPECT_EQ(ids, expected);
+    // The character in row 1 comes after the tile row drawn before it and before the next one.
+    auto at = [&](int id) { return std::find(ids.begin(), ids.end(), id) - ids.begin(); };
+    EXPECT_LT(at(1), at(DrawIdPlayer));
+    EXPECT_LT(at(DrawIdRowBase - 0), at(1));
+    EXPECT_LT(at(1), at(DrawIdRowBase - 1));
+    EXPECT_LT(at(DrawIdRowBase - 1), at(DrawIdPlayer));
+}
+
+}  // namespace
