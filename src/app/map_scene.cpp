@@ -6,7 +6,9 @@
 #include "app/frame_step_services.h"
 #include "app/image_cache.h"
 #include "app/main_globals.h"
+#include "app/map_scene_text_input.h"
 #include "data/game_settings.h"
+#include "interp/event_runner.h"
 #include "interp/runner_globals.h"
 #include "interp/runner_links.h"
 #include "picture/game_system_state.h"
@@ -169,6 +171,9 @@ void GameScene::draw(FrameDrawState& pacing) {
     call(s.drawPictureLayer, 1);
     platform::setBilinear(false);
     if (g_sceneControl.transitionRunning || g_sceneControl.snapshotRequest) g_sceneControl.draw();
+    // Text-input boxes: the main runner's here; those of map events and parallel common events once
+    // the map state that holds their runners is built.
+    drawTextInputBox(g_mainEventRunner);
 }
 
 void GameScene::drawScreen() {

@@ -7,10 +7,18 @@
 
 #include "app/frame_step_services.h"
 #include "app/main_globals.h"
+#include "app/map_scene_text_input.h"
 #include "data/game_settings.h"
+#include "interp/event_runner.h"
 #include "interp/runner_globals.h"
 #include "interp/runner_links.h"
+#include "picture/game_system_state.h"
 #include "picture/scene_control.h"
+#include "platform/fonts/fonts.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/graphics_draw.h"
+#include "platform/text_input.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -205,6 +213,50 @@ TEST(DrawOrderTest, InterleavesCharactersWithTileRows) {
     EXPECT_LT(at(DrawIdRowBase - 0), at(1));
     EXPECT_LT(at(1), at(DrawIdRowBase - 1));
     EXPECT_LT(at(DrawIdRowBase - 1), at(DrawIdPlayer));
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels that are no longer white (the colours of an empty system database are black).
+int litPixels() {
+    int pitch = 0, width = 0, height = 0;
+    platform::backScreenSize(&width, &height);
+    const uint32_t* pixels = platform::imagePixels(platform::backScreen(), &pitch);
+    int lit = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) lit += (pixels[y * pitch + x] & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
+    }
+    return lit;
+}
+
+TEST(TextInputBox, DrawsTheDeepestRunnersFieldOnly) {
+    ASSERT_EQ(platform::startUp(), 0);
+    ASSERT_TRUE(platform::startGraphics(160, 120));
+    ASSERT_TRUE(platform::startFonts());
+    g_screenScale = 1;
+    g_gameSystemState.sysValue40 = 10;
+    g_gameSystemState.sysValue41 = 20;
+    platform::drawBox(0, 0, 160, 120, 0xFFFFFF, true);
+
+    EventRunner outer;
+    outer.children.push_back(std::make_unique<EventRunner>());
+    outer.children.front()->parent = &outer;
+    outer.textInputHandle = platform::makeTextInput(40, true);  // a parent's field is not the one drawn
+    platform::setTextInputText(outer.textInputHandle, "WWWW");
+    drawTextInputBox(outer);
+    EXPECT_EQ(litPixels(), 0);
+
+    EventRunner* inner = outer.children.front().get();
+    inner->textInputHandle = platform::makeTextInput(40, true);
+    platform::setTextInputText(inner->textInputHandle, "WWWW");
+    drawTextInputBox(outer);
+    EXPECT_GT(litPixels(), 0);
+
+    platform::stopFonts();
+    platform::stopGraphics();
+    platform::shutDown();
 }
 
 }  // namespace
