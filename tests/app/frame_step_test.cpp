@@ -1,0 +1,60 @@
+// A game folder written by the fixture writers runs frame after frame headless; an error in its event
+// is reported, logged with its location, and the game goes on.
+#include "app/frame_step.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/main_globals.h"
+#include "app/report_test_support.h"
+#include "data/common_event.h"
+#include "interp/runner_globals.h"
+#include "interp/runner_links.h"
+#include "picture/scene_control.h"
+#include "platform/graphics/graphics.h"
+#include "support/data_writers/common_event_writer.h"
+#include "support/event_builder.h"
+#include "uitext/ui_text.h"
+
+namespace {
+
+TEST(FrameStep, AGameRunsHeadlessAndItsEventErrorsAreLogged) {
+    TempGameFolder folder;
+    ASSERT_TRUE(platform::startGraphics(320, 240));
+    g_screenWidth = 320;
+    g_screenHeight = 240;
+    g_screenScale = 1;
+    g_tileSize = 16;
+    int previousLanguage = g_uiLanguage;
+    g_uiLanguage = 0;
+
+    // Common event 0 reads a cell of a user database type that does not exist; it is reserved for the
+    // main runner on the second frame.
+    CommonEvent event;
+    event.commands = EventListBuilder().add(121, {2000000, 1300000000 + 50 * 1000000, 0, 0}).add(0).build();
+    event.commands.back().args = {-1};
+    std::filesystem::create_directories(folder.path() + "Data/BasicData");
+    ASSERT_TRUE(writeCommonEventFile(folder.path() + "Data/BasicData/CommonEvent.dat", {event}));
+
+    g_sceneControl.g_sceneState = 1;
+    g_resetRequested = true;  // the restart refresh loads the common events
+    FrameDrawState pacing;
+    for (int frame = 0; frame < 10; ++frame) {
+        if (frame == 1) g_reservedCommonEvent = 0;
+        pacing.drawThisFrame = frame % 2 == 0;
+        runMapSceneFrame(pacing);
+        ASSERT_EQ(g_sceneControl.g_sceneState, 1) << frame;
+        EXPECT_EQ(pacing.previousStepDrew, pacing.drawThisFrame);
+    }
+    EXPECT_EQ(g_commonEvents.size(), 1u);
+    std::string log = folder.readFile("Game_ErrorLog.txt");
+    EXPECT_NE(log.find("--------------------\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("コモンEv 0"), std::string::npos) << log;
+
+    g_uiLanguage = previousLanguage;
+    g_sceneControl.g_sceneState = 0;
+    platform::stopGraphics();
+}
+
+}  // namespace
