@@ -168,7 +168,9 @@ bool waitForNoticeByInput() {
 
 ScreenshotNoticeWait s_noticeWait = waitForNoticeByInput;
 
-void takeScreenshot() {
+}  // namespace
+
+bool takeScreenshot() {
     std::string caption = platform::windowCaption();
     platform::setWindowCaption(translateUiText(u"スクリーンショット撮影中です、しばらくお待ち下さい"));
     std::string name = screenshotFileName(platform::localCalendarTime());
@@ -206,9 +208,8 @@ void takeScreenshot() {
     bool ended = s_noticeWait();
     platform::setWindowCaption(caption);
     if (!ended) updateSystemKeys(false);
+    return saved;
 }
-
-}  // namespace
 
 std::string screenshotFileName(const platform::CalendarTime& t) {
     char buffer[96];

@@ -27,6 +27,10 @@ void resetSystemRequests();
 void onGraphicsRestored();
 void reloadGraphicsAfterModeSwitch();
 
+// Writes the draw screen as "ScreenShot_....png" into the game folder and shows a notice saying whether
+// it was written, until the player confirms it. True when the file was written.
+bool takeScreenshot();
+
 // "ScreenShot_<year>_<MMDD>_<hh>_<mm>_<ss>.png".
 std::string screenshotFileName(const platform::CalendarTime& time);
 

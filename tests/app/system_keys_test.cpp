@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "app/error_report.h"
+#include "app/error_report_links.h"
 #include "app/game_ini.h"
 #include "app/image_cache.h"
 #include "app/input_state.h"
@@ -164,6 +166,13 @@ TEST_F(SystemKeysTest, ScreenshotGoesIntoTheGameFolder) {
         }
     }
     EXPECT_EQ(shots, 1);
+
+    // A game folder that is gone: the screenshot fails, and says so, without stopping anything.
+    setScreenshotNoticeWait(endNotice);
+    std::filesystem::remove_all(folder.path());
+    EXPECT_FALSE(takeScreenshot());
+    EXPECT_EQ(s_noticeWaits, 2);
+    setScreenshotNoticeWait(before);
     platform::stopGraphics();
     platform::shutDown();
 }
@@ -183,6 +192,29 @@ TEST_F(SystemKeysTest, ResetSystemRequestsKeepsThePointer) {
     EXPECT_EQ(g_inputState.wheel, 0);
     EXPECT_EQ(g_inputState.povLastCardinal, -1);
     EXPECT_EQ(g_inputState.forcedMouseX, ForcedNone);
+}
+
+}  // namespace
+
+namespace {
+
+ReportInput f12Held() {
+    ReportInput input;
+    input.f12Held = true;
+    return input;
+}
+
+TEST_F(SystemKeysTest, F12DuringAnErrorReportResetsTheGame) {
+    TempGameFolder folder;
+    ReportCapture capture;
+    g_gameSettings.settingBytes[26] = 1;
+    g_f12ResetFlag = 1;
+    errorReportLinks().pollInput = f12Held;
+    g_inputState.fKeyPressed[12] = true;
+    showErrorReport(false, "a", "b", "c");
+    g_inputState.fKeyPressed[12] = false;
+    EXPECT_EQ(g_sceneControl.g_sceneState, 0);
+    EXPECT_TRUE(g_resetRequested);
 }
 
 }  // namespace
