@@ -53,7 +53,20 @@ void countDownAndClip() {
     call(frameStepServices().screenEffects);
 }
 
+void applyToneBrightness() {
+    int brightness[3];
+    if (toneBrightness(g_gameSystemState.toneCurrent, brightness)) {
+        platform::setBrightness(brightness[0], brightness[1], brightness[2]);
+    }
+}
+
 }  // namespace
+
+bool toneBrightness(const int16_t tone[3], int brightness[3]) {
+    if (tone[0] > 0 && tone[1] > 0 && tone[2] > 0) return false;
+    for (int c = 0; c < 3; ++c) brightness[c] = tone[c] > 0 ? 255 : std::max(0, 255 + tone[c]);
+    return true;
+}
 
 int transferScrollTarget(int targetHalf, int tileSize, int screenSize, int displayOffset, int mapSizeTiles,
                          bool loops) {
@@ -164,6 +177,7 @@ void GameScene::draw(FrameDrawState& pacing) {
     platform::drawBox(0, 0, width, height, 0x000000, true);
     pacing.skipAccumulator = 0;
     platform::setBilinear(false);
+    applyToneBrightness();
     if (g_gameSystemState.mapDrawSwitch != 0) drawScreen();
     call(s.drawPictureLayer, 0);
     platform::setBrightness(255, 255, 255);
@@ -178,7 +192,9 @@ void GameScene::draw(FrameDrawState& pacing) {
 
 void GameScene::drawScreen() {
     FrameStepServices& s = frameStepServices();
+    applyToneBrightness();
     call(s.drawLowerLayers);
+    applyToneBrightness();
     DrawOrderInput input;
     input.tileSize = g_tileSize;
     input.screenHeight = gameScreenHeight();
@@ -187,6 +203,7 @@ void GameScene::drawScreen() {
     input.mapHeight = scroll.heightTiles;
     input.loopsVertically = scroll.loopsVertically;
     call(s.drawCharacters, input);
+    applyToneBrightness();
     drawOrder.build(input);
     int y0 = drawStartRow(scroll.scrollY, scroll.heightTiles, g_tileSize, input.screenHeight, input.loopMode);
     for (;;) {

@@ -133,6 +133,26 @@ TEST_F(MapSceneTest, DrawnFrameDrawsTheLayersInOrder) {
     EXPECT_EQ(drawing, (std::vector<std::string>{"lower", "upper", "pictures0", "windows", "pictures1"}));
 }
 
+TEST(ToneBrightness, DarkTonesDimAndBrightTonesLeaveTheBrightness) {
+    const struct {
+        int16_t tone[3];
+        bool set;
+        int brightness[3];
+    } cases[] = {
+        {{0, 0, 0}, true, {255, 255, 255}},
+        {{-55, 30, -255}, true, {200, 255, 0}},
+        {{10, 20, 30}, false, {0, 0, 0}},
+        {{-300, 0, 0}, true, {0, 255, 255}},
+    };
+    for (const auto& c : cases) {
+        int brightness[3] = {0, 0, 0};
+        EXPECT_EQ(toneBrightness(c.tone, brightness), c.set);
+        if (c.set)
+            EXPECT_EQ(std::vector<int>(brightness, brightness + 3),
+                      std::vector<int>(c.brightness, c.brightness + 3));
+    }
+}
+
 TEST(TransferCamera, CentresThePlayerAndClampsUnlessTheMapLoops) {
     const struct {
         int half, tile, screen, offset, mapSize;
