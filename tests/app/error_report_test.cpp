@@ -10,8 +10,10 @@
 #include "interp/event_runner.h"
 #include "interp/runner_globals.h"
 #include "picture/scene_control.h"
+#include "platform/events.h"
 #include "platform/files.h"
 #include "platform/graphics/graphics.h"
+#include "platform/window.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -212,6 +214,47 @@ TEST(ErrorReportRunner, LocationOfTheRunningRunnerAndItsCallers) {
     EXPECT_EQ(currentEventLocationText(), "処理地点:【コモンEv 30 行 2 】       <=[ Ev5  line7 ]");
     g_currentRunner = nullptr;
     g_uiLanguage = previousLanguage;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ErrorReportTest, AReportWhileTheWindowClosesEndsTheRunAtOnce) {
+    ASSERT_EQ(platform::startUp(), 0);
+    platform::requestClose();
+    *errorReportLinks().commandsThisFrame = 0;
+    showErrorReport(false, "a", "b", "c");
+    EXPECT_EQ(g_sceneControl.g_sceneState, -1);
+    EXPECT_EQ(*errorReportLinks().commandsThisFrame, 5000000);
+    EXPECT_TRUE(ReportCapture::reports().empty());  // no wait
+    EXPECT_EQ(folder.readFile("Game_ErrorLog.txt"), "a\r\nb\r\nc\r\n--------------------\r\n");
+    platform::shutDown();
+    platform::startUp();  // clears the closing flag for the tests that follow
+    platform::shutDown();
+}
+
+int s_nestedPolls = 0;
+ReportInput nestedReportThenConfirm() {
+    ReportInput input;
+    if (s_nestedPolls++ == 0) {
+        showErrorReport(false, "inner", "", "");  // raised while the first one waits
+    } else {
+        input.decidePressed = true;
+    }
+    return input;
+}
+
+TEST_F(ErrorReportTest, AReportRaisedDuringTheWaitIsLoggedOnly) {
+    errorReportLinks().pollInput = nestedReportThenConfirm;
+    errorReportLinks().waitBetweenPolls = [](int) { return 0; };
+    s_nestedPolls = 0;
+    showErrorReport(false, "outer", "", "");
+    EXPECT_EQ(s_nestedPolls, 2);
+    EXPECT_EQ(g_lastErrorText, "outer\n\n");
+    std::string log = folder.readFile("Game_ErrorLog.txt");
+    EXPECT_NE(log.find("outer\r\n"), std::string::npos);
+    EXPECT_NE(log.find("inner\r\n"), std::string::npos);
 }
 
 }  // namespace
