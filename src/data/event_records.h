@@ -53,7 +53,14 @@ struct EventCommand {
     std::vector<MoveRoute> moveRoute;  // empty, or one route
     // Filled by the common-event compilation; loading leaves them empty.
     std::vector<std::int32_t> jumpTargets;
+    // A null entry stands for a literal operand, read from args by value. The other entries are
+    // cells of the variable store or a database, valid only while both layout generations still hold
+    // the values recorded here; the fast handlers resolve them again otherwise.
     std::vector<std::int32_t*> operandCells;
+    std::uint64_t cellStoreGeneration = 0;
+    std::uint64_t cellDbGeneration = 0;
+    // The code as loaded when the compilation rewrote args[0]; 0 when it did not.
+    std::int32_t plainCode = 0;
 
     // Reads one command at the data-file cursor.
     void read();

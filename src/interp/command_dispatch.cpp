@@ -4,7 +4,9 @@
 #include <cstdint>
 
 #include "app/error_report.h"
+#include "interp/common_event_compiler.h"
 #include "interp/event_runner.h"
+#include "interp/fast_opcodes.h"
 #include "interp/message_handover.h"
 #include "interp/missing_handlers.h"
 #include "interp/runner_globals.h"
@@ -76,7 +78,10 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
             }
             return After::GoOn;
         case 111:
-            cmdBranchNumber();
+            if (command.jumpTargets.size() >= 12 && command.jumpTargets[0] == 1)
+                runCompiledNumberBranch(*this, command);
+            else
+                cmdBranchNumber();
             return After::GoOn;
         case 112:
             cmdBranchString();
@@ -162,6 +167,7 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
             setBranchAt(command.indent, kBranchClosed);
             return After::GoOn;
         default:
+            if (code >= kFastCommentRun && runFastOpcode(*this, command)) return After::GoOn;
             // Comments, labels, codes without effect, and the handlers still to come (missing_handlers).
             return After::GoOn;
     }

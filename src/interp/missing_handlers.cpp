@@ -24,7 +24,6 @@ constexpr MissingHandler kMissingHandlers[] = {
     {281, 281, "scroll the screen", "party graphics and scroll commands"},
     {290, 290, "effect", "effect command"},
     {10001, 10001, "extended system command", "system command"},
-    {103000, 498001, "fast opcodes of compiled common events", "common-event compilation"},
 };
 
 }  // namespace

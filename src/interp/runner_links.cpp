@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/error_report.h"
+#include "interp/common_event_compiler.h"
 #include "uitext/ui_text.h"
 
 bool g_resetRequested = false;
@@ -36,7 +37,9 @@ TextExpander setTextExpander(TextExpander expander) {
     return previous;
 }
 
-void compileCommonEventsLink() {}  // completed by the common-event compilation
+void compileCommonEventsLink() {
+    compileCommonEvents();
+}
 
 void requestShutdown() {}  // completed by the main routine
 

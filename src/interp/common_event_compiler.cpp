@@ -1,0 +1,318 @@
+#include "interp/common_event_compiler.h"
+
+#include <string>
+
+#include "app/main_globals.h"
+#include "data/common_event.h"
+#include "data/database.h"
+#include "interp/variable_store.h"
+#include "platform/clock.h"
+#include "platform/events.h"
+#include "platform/window.h"
+#include "uitext/ui_text.h"
+
+namespace {
+
+constexpr int32_t kLiteralLimit = kVarIdMapSelf;  // operands below this are literals
+constexpr int kEventsPerMessagePump = 40;
+
+int32_t codeOf(const EventCommand& command) {
+    return command.args.empty() ? 0 : command.args[0];
+}
+
+int32_t argOf(const EventCommand& command, size_t k) {
+    return k < command.args.size() ? command.args[k] : 0;
+}
+
+void rewrite(EventCommand& command, int32_t code) {
+    if (command.plainCode == 0) command.plainCode = command.args[0];
+    command.args[0] = code;
+}
+
+bool startsWith(const EventCommand& command, const char* prefix) {
+    return !command.texts.empty() && command.texts[0].starts_with(prefix);
+}
+
+bool isNoOp(const EventCommand& command) {
+    const int32_t code = codeOf(command);
+    if (code == 103 || code == kFastCommentRun) return true;
+    return g_isTestPlay == 0 && (code == 106 || code == 107);
+}
+
+bool isLoopStart(int32_t code) {
+    return code == 170 || code == 179 || code == kFastSkippedLoop;
+}
+
+bool isLoopEnd(int32_t code) {
+    return code == 498 || code == kFastEndlessLoopEnd || code == kFastCountedLoopEnd;
+}
+
+// A stack of command indexes whose bottom entry -1 is never popped.
+struct IndexStack {
+    std::vector<int32_t> entries{-1};
+    int32_t top() const { return entries.back(); }
+    void push(int32_t value) { entries.push_back(value); }
+    int32_t pop() {
+        const int32_t value = entries.back();
+        if (entries.size() > 1) entries.pop_back();
+        return value;
+    }
+};
+
+void compileCommentRuns(std::vector<EventCommand>& commands) {
+    const int32_t count = static_cast<int32_t>(commands.size());
+    for (int32_t first = 0; first < count;) {
+        if (!isNoOp(commands[static_cast<size_t>(first)])) {
+            ++first;
+            continue;
+        }
+        int32_t last = first;
+        while (last + 1 < count && isNoOp(commands[static_cast<size_t>(last + 1)])) ++last;
+        if (last > first) {
+            EventCommand& head = commands[static_cast<size_t>(first)];
+            rewrite(head, kFastCommentRun);
+            head.jumpTargets = {last};
+        }
+        first = last + 1;
+    }
+}
+
+void compileLoops(std::vector<EventCommand>& commands) {
+    const int32_t count = static_cast<int32_t>(commands.size());
+    IndexStack starts;
+    for (int32_t i = 0; i < count; ++i) {
+        EventCommand& command = commands[static_cast<size_t>(i)];
+        const int32_t code = codeOf(command);
+        if (isLoopStart(code)) {
+            starts.push(i);
+        } else if (isLoopEnd(code)) {
+            starts.pop();
+        } else if (code == 176 && starts.top() != -1) {
+            rewrite(command, kFastNextPass);
+            command.jumpTargets = {starts.top(), 0};
+        }
+    }
+    IndexStack ends;
+    for (int32_t i = count - 1; i >= 0; --i) {
+        EventCommand& command = commands[static_cast<size_t>(i)];
+        const int32_t code = codeOf(command);
+        if (isLoopEnd(code)) {
+            ends.push(i);
+        } else if (code == 170) {
+            const int32_t end = ends.pop();
+            if (end != -1) {
+                rewrite(commands[static_cast<size_t>(end)], kFastEndlessLoopEnd);
+                commands[static_cast<size_t>(end)].jumpTargets = {i};
+            }
+        } else if (code == 171 && ends.top() != -1) {
+            rewrite(command, kFastLoopBreak);
+            command.jumpTargets = {ends.top()};
+        } else if (code == 179 || code == kFastSkippedLoop) {
+            // A count of the literal 0 skips the loop; without a loop end there is nowhere to go.
+            if (argOf(command, 1) == 0 && ends.top() != -1) {
+                rewrite(command, kFastSkippedLoop);
+                command.jumpTargets = {ends.top()};
+            }
+            const int32_t end = ends.pop();
+            if (end != -1) {
+                rewrite(commands[static_cast<size_t>(end)], kFastCountedLoopEnd);
+                commands[static_cast<size_t>(end)].jumpTargets = {i};
+            }
+        } else if (code == kFastNextPass) {
+            if (ends.top() == -1 || command.jumpTargets.size() < 2) {
+                command.args[0] = command.plainCode;
+                command.plainCode = 0;
+                command.jumpTargets.clear();
+            } else {
+                command.jumpTargets[1] = ends.top();
+            }
+        }
+    }
+}
+
+// Index of the first command after `from` whose indent is `indent`; -1 when there is none.
+int32_t nextOfIndent(const std::vector<EventCommand>& commands, int32_t from, int indent) {
+    for (size_t i = static_cast<size_t>(from) + 1; i < commands.size(); ++i)
+        if (commands[i].indent == indent) return static_cast<int32_t>(i);
+    return -1;
+}
+
+// The cell an operand names: null for a literal (read from args by value), else the live cell.
+// False when a non-literal operand has no cell.
+bool resolveOperand(Game_VariableStore& store, int32_t value, int ce, int32_t** out) {
+    if (value < kLiteralLimit) {
+        *out = nullptr;
+        return true;
+    }
+    *out = store.cellPointer(value, ce);
+    return *out != nullptr;
+}
+
+void compileVariableOperation(EventCommand& command, int ce, Game_VariableStore& store) {
+    command.jumpTargets.clear();
+    command.operandCells.clear();
+    if (command.args.size() < 5) return;
+    const int32_t target = command.args[1];
+    const int32_t a = command.args[2];
+    const int32_t b = command.args[3];
+    const int32_t word = command.args[4];
+    if (target == kVarIdVariableDb || (word & 0x100FF) != 0 || !isValidVariableCode(a) ||
+        !isValidVariableCode(b) || a >= kVarIdUserDb || b >= kVarIdUserDb)
+        return;
+    command.jumpTargets.assign(8, 0);
+    int32_t* targetCell = store.cellPointer(target, ce);
+    int32_t* cellA = nullptr;
+    int32_t* cellB = nullptr;
+    if (!targetCell || !resolveOperand(store, a, ce, &cellA) || !resolveOperand(store, b, ce, &cellB)) return;
+    command.operandCells = {targetCell, cellA, cellB};
+    const int assign = (word >> 8) & 15;
+    const int calc = (word >> 12) & 15;
+    command.jumpTargets[0] = (calc == 0 || calc == 1) && b == 0 ? 2 : 1;
+    command.jumpTargets[1] = assign;
+    command.jumpTargets[2] = calc;
+    if (assign < 4 && calc < 3) {
+        rewrite(command, kFastVariableOperation + 10 * assign + calc);
+        return;
+    }
+    const int64_t divisor = calc == 0 ? int64_t{a} + b : int64_t{a} - b;
+    if (assign == 4 && a < kLiteralLimit && b < kLiteralLimit && (calc == 0 || calc == 1) && divisor != 0)
+        rewrite(command, kFastVariableOperation + 40 + calc);
+}
+
+void compileNumberBranch(std::vector<EventCommand>& commands, int32_t at, int ce, Game_VariableStore& store) {
+    EventCommand& command = commands[static_cast<size_t>(at)];
+    command.jumpTargets.clear();
+    command.operandCells.clear();
+    const int n = argOf(command, 1) & 0x0F;
+    if (n > 4 || command.args.size() < static_cast<size_t>(2 + 3 * n)) return;
+    std::vector<int32_t> jumps(12, 0);
+    std::vector<int32_t*> cells(static_cast<size_t>(2 * n), nullptr);
+    jumps[1] = n;
+    for (int k = 0; k < n; ++k) {
+        const int32_t left = command.args[static_cast<size_t>(2 + 3 * k)];
+        const int32_t right = command.args[static_cast<size_t>(3 + 3 * k)];
+        const int32_t flags = command.args[static_cast<size_t>(4 + 3 * k)];
+        if (left >= kVarIdVariableDb) return;
+        cells[static_cast<size_t>(2 * k)] = store.cellPointer(left, ce);
+        if (!cells[static_cast<size_t>(2 * k)]) return;
+        if ((flags & 0x10) == 0 && !resolveOperand(store, right, ce, &cells[static_cast<size_t>(2 * k + 1)]))
+            return;
+        jumps[static_cast<size_t>(2 + k)] = flags & 0x0F;
+    }
+    // The case and else headers of the branch, up to its end.
+    const int indent = command.indent;
+    std::vector<int32_t> headers;
+    int32_t end = -1;
+    for (size_t i = static_cast<size_t>(at) + 1; i < commands.size(); ++i) {
+        if (commands[i].indent != indent) continue;
+        const int32_t code = codeOf(commands[i]);
+        if (code == 499) {
+            end = static_cast<int32_t>(i);
+            break;
+        }
+        if (code == 401 || code == 420 || code == kFastElse) {
+            if (headers.size() < 4 && code == 401) jumps[6 + headers.size()] = static_cast<int32_t>(i);
+            headers.push_back(static_cast<int32_t>(i));
+        }
+    }
+    // Without its end, with six or more headers, or with a condition that has no case header of its
+    // own, the branch keeps its plain form.
+    if (end == -1 || headers.size() >= 6) return;
+    for (int k = 0; k < n; ++k)
+        if (jumps[static_cast<size_t>(6 + k)] == 0) return;
+    for (int32_t header : headers) {
+        EventCommand& h = commands[static_cast<size_t>(header)];
+        if (codeOf(h) == kFastElse) {
+            h.args[0] = h.plainCode;
+            h.plainCode = 0;
+        }
+        h.jumpTargets = {2, end};
+    }
+    jumps[10] = end;
+    for (int32_t header : headers) {
+        const int32_t code = codeOf(commands[static_cast<size_t>(header)]);
+        if (code == 420) {
+            jumps[10] = header;
+            break;
+        }
+    }
+    jumps[0] = 1;
+    command.jumpTargets = std::move(jumps);
+    command.operandCells = std::move(cells);
+    const int op = command.jumpTargets[2];
+    if (n == 1 && op <= 6) rewrite(command, kFastNumberBranch + op);
+}
+
+}  // namespace
+
+void resetCompiledCommands(std::vector<EventCommand>& commands) {
+    for (EventCommand& command : commands) {
+        if (command.plainCode != 0 && !command.args.empty()) command.args[0] = command.plainCode;
+        command.plainCode = 0;
+        command.jumpTargets.clear();
+        command.operandCells.clear();
+        command.cellStoreGeneration = 0;
+        command.cellDbGeneration = 0;
+    }
+}
+
+bool compileCommandList(std::vector<EventCommand>& commands, int ce, Game_VariableStore& store) {
+    resetCompiledCommands(commands);
+    compileCommentRuns(commands);
+    compileLoops(commands);
+    const int32_t count = static_cast<int32_t>(commands.size());
+    for (int32_t i = 0; i < count; ++i) {
+        EventCommand& command = commands[static_cast<size_t>(i)];
+        command.cellStoreGeneration = g_variableStoreGeneration;
+        command.cellDbGeneration = g_dbLayoutGeneration;
+        switch (codeOf(command)) {
+            case 106:
+                if (command.texts.empty()) break;
+                if (g_isTestPlay == 0) {
+                    if (!startsWith(command, "MessageBox:")) rewrite(command, 103);
+                } else if (startsWith(command, "ValWatch:")) {
+                    return false;
+                }
+                break;
+            case 401:
+            case 420:
+                if (command.jumpTargets.empty()) {
+                    const int32_t next = nextOfIndent(commands, i, command.indent);
+                    if (next == -1) break;
+                    command.jumpTargets = {1, next};
+                    if (codeOf(command) == 420) rewrite(command, kFastElse);
+                }
+                break;
+            case 111:
+                compileNumberBranch(commands, i, ce, store);
+                break;
+            case 121:
+                compileVariableOperation(command, ce, store);
+                break;
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
+void compileCommonEvents(Game_VariableStore& store) {
+    bool valueWatch = false;
+    for (size_t ce = 0; ce < g_commonEvents.size(); ++ce) {
+        if (ce % kEventsPerMessagePump == 0) platform::processMessages();
+        if (!compileCommandList(g_commonEvents[ce].commands, static_cast<int>(ce), store)) {
+            valueWatch = true;
+            break;
+        }
+    }
+    if (!valueWatch) return;
+    for (CommonEvent& event : g_commonEvents) resetCompiledCommands(event.commands);
+    platform::setWindowCaption(
+        translateUiTextCopy(u"* ValWatch機能が使われているためコモンイベント高速化「オフ」で起動します。"));
+    platform::processMessages();
+    platform::sleepMilliseconds(400);
+}
+
+void compileCommonEvents() {
+    compileCommonEvents(g_variableStore);
+}

@@ -1,0 +1,216 @@
+#include "interp/fast_opcodes.h"
+
+#include "data/database.h"
+#include "interp/common_event_compiler.h"
+#include "interp/event_runner.h"
+#include "interp/variable_store.h"
+
+namespace {
+
+int32_t wrap(int64_t value) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
+}
+
+int32_t wrapAdd(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+int32_t wrapSub(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+int32_t wrapMul(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+
+bool cellsCurrent(const EventCommand& command) {
+    return command.cellStoreGeneration == g_variableStoreGeneration &&
+           command.cellDbGeneration == g_dbLayoutGeneration;
+}
+
+int32_t argAt(const EventCommand& command, size_t k) {
+    return k < command.args.size() ? command.args[k] : 0;
+}
+
+// Operand slot k of a command whose operand IDs sit at args[argIndex].
+int32_t readOperand(EventRunner& runner, const EventCommand& command, size_t k, size_t argIndex,
+                    bool current) {
+    const int32_t* cell = k < command.operandCells.size() ? command.operandCells[k] : nullptr;
+    if (!cell) {
+        const int32_t id = argAt(command, argIndex);
+        return id < kVarIdMapSelf ? id : runner.getNumber(id);
+    }
+    return current ? *cell : runner.getNumber(argAt(command, argIndex));
+}
+
+bool compare(int op, int32_t left, int32_t right) {
+    switch (op) {
+        case 0:
+            return left > right;
+        case 1:
+            return left >= right;
+        case 2:
+            return left == right;
+        case 3:
+            return left <= right;
+        case 4:
+            return left < right;
+        case 5:
+            return left != right;
+        case 6:
+            return (left & right) == right;
+        default:
+            return false;
+    }
+}
+
+void popLoop(EventRunner& runner) {
+    if (!runner.loopIndents.empty()) runner.loopIndents.pop_back();
+    if (!runner.loopCounters.empty()) runner.loopCounters.pop_back();
+}
+
+int32_t jump(const EventCommand& command, size_t k) {
+    return k < command.jumpTargets.size() ? command.jumpTargets[k] : 0;
+}
+
+void runVariableOperation(EventRunner& runner, const EventCommand& command) {
+    const bool current = cellsCurrent(command) && command.operandCells.size() == 3;
+    const int32_t a = readOperand(runner, command, 1, 2, current);
+    const int32_t b = readOperand(runner, command, 2, 3, current);
+    int32_t* target = current ? command.operandCells[0] : nullptr;
+    const int32_t code = command.args[0];
+    const int32_t t = target ? *target : runner.getNumber(argAt(command, 1));
+    const int32_t value = fastVariableResult(code, t, a, b);
+    if (target)
+        *target = value;
+    else
+        runner.setNumber(argAt(command, 1), value);
+}
+
+}  // namespace
+
+int32_t fastVariableResult(int32_t code, int32_t t, int32_t a, int32_t b) {
+    const int assign = (code - kFastVariableOperation) / 10;
+    const int calc = (code - kFastVariableOperation) % 10;
+    if (assign == 4) {
+        const int64_t divisor = calc == 0 ? int64_t{a} + b : int64_t{a} - b;
+        const int32_t d = wrap(divisor);
+        // The compilation writes these codes only for a non-zero constant divisor; a divisor that
+        // wraps to 0 or -1 is still guarded.
+        if (d == 0) return t;
+        return wrap(int64_t{t} / d);
+    }
+    int32_t r = 0;
+    switch (calc) {
+        case 0:
+            r = wrapAdd(a, b);
+            break;
+        case 1:
+            r = wrapSub(a, b);
+            break;
+        case 2:
+            r = wrapMul(a, b);
+            break;
+        default:
+            return t;
+    }
+    switch (assign) {
+        case 0:
+            return r;
+        case 1:
+            return wrapAdd(t, r);
+        case 2:
+            return wrapSub(t, r);
+        case 3:
+            return wrapMul(r, t);
+        default:
+            return t;
+    }
+}
+
+bool isFastOpcode(int32_t code) {
+    switch (code) {
+        case kFastCommentRun:
+        case kFastLoopBreak:
+        case kFastNextPass:
+        case kFastSkippedLoop:
+        case kFastElse:
+        case kFastEndlessLoopEnd:
+        case kFastCountedLoopEnd:
+            return true;
+        default:
+            return (code >= kFastNumberBranch && code <= kFastNumberBranch + 6) ||
+                   (code >= kFastVariableOperation && code <= kFastVariableOperation + 41 &&
+                    (code - kFastVariableOperation) % 10 <= 2);
+    }
+}
+
+void runCompiledNumberBranch(EventRunner& runner, const EventCommand& command) {
+    runner.setBranchAt(command.indent, kBranchClosed);
+    const bool current = cellsCurrent(command);
+    const int n = jump(command, 1);
+    for (int k = 0; k < n && k < 4; ++k) {
+        const size_t at = 2 + 3 * static_cast<size_t>(k);
+        const int32_t left = readOperand(runner, command, 2 * static_cast<size_t>(k), at, current);
+        const bool literal = (argAt(command, at + 2) & 0x10) != 0;
+        const int32_t right =
+            literal ? argAt(command, at + 1)
+                    : readOperand(runner, command, 2 * static_cast<size_t>(k) + 1, at + 1, current);
+        if (compare(jump(command, 2 + static_cast<size_t>(k)), left, right)) {
+            runner.commandIndex = jump(command, 6 + static_cast<size_t>(k));
+            return;
+        }
+    }
+    runner.commandIndex = jump(command, 10);
+}
+
+bool runFastOpcode(EventRunner& runner, const EventCommand& command) {
+    const int32_t code = command.args.empty() ? 0 : command.args[0];
+    if (!isFastOpcode(code) || command.jumpTargets.empty()) return false;
+    switch (code) {
+        case kFastCommentRun:
+        case kFastEndlessLoopEnd:
+            runner.commandIndex = jump(command, 0);
+            return true;
+        case kFastSkippedLoop:
+            runner.commandIndex = jump(command, 0);
+            return true;
+        case kFastLoopBreak:
+            runner.commandIndex = jump(command, 0);
+            popLoop(runner);
+            return true;
+        case kFastNextPass:
+            if (runner.loopCounters.empty() || runner.loopCounters.back() <= 0) {
+                runner.commandIndex = jump(command, 1);
+                popLoop(runner);
+            } else {
+                --runner.loopCounters.back();
+                runner.commandIndex = jump(command, 0);
+            }
+            return true;
+        case kFastCountedLoopEnd:
+            // A loop end reached without its start leaves the stacks alone and goes on.
+            if (runner.loopCounters.empty()) return true;
+            if (runner.loopCounters.back() <= 0) {
+                popLoop(runner);
+            } else {
+                --runner.loopCounters.back();
+                runner.commandIndex = jump(command, 0);
+            }
+            return true;
+        case kFastElse:
+            if (runner.branchAt(command.indent) == argAt(command, 1))
+                runner.setBranchAt(command.indent, kBranchClosed);
+            else
+                runner.commandIndex = jump(command, 1) - 1;
+            return true;
+        default:
+            break;
+    }
+    if (code >= kFastNumberBranch && code <= kFastNumberBranch + 6) {
+        runCompiledNumberBranch(runner, command);
+        return true;
+    }
+    runVariableOperation(runner, command);
+    return true;
+}

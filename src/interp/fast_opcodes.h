@@ -1,0 +1,23 @@
+#pragma once
+// The fast codes of compiled common events (see common_event_compiler.h), run by the dispatch.
+//
+// Operands: an operandCells entry of null is a literal read by value from the command's args; any
+// other entry is used only while the store and database layouts are those the compilation saw, and
+// otherwise the operand is read and written again through its variable ID. Arithmetic is 32-bit and
+// wraps.
+#include <cstdint>
+
+#include "data/event_records.h"
+
+class EventRunner;
+
+// True when code is one of the fast codes run by runFastOpcode.
+bool isFastOpcode(int32_t code);
+// Runs a fast code; false when the command is not one.
+bool runFastOpcode(EventRunner& runner, const EventCommand& command);
+// The number branch with a branch table (jumpTargets[0] 1, one to four conditions): selects the
+// first case whose condition holds and moves to its body, or to the else header or the branch end.
+void runCompiledNumberBranch(EventRunner& runner, const EventCommand& command);
+
+// The value of 210000 + 10 x assign + calc applied to target t with operands a and b, wrapping.
+int32_t fastVariableResult(int32_t code, int32_t t, int32_t a, int32_t b);

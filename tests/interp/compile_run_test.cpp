@@ -1,0 +1,191 @@
+// Compiled common events run as their plain form does, except where the fast forms are meant to
+// differ (wrapping arithmetic, endless loops that do not count); and the start of parallel events.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "interp/common_event_compiler.h"
+#include "interp/common_event_start.h"
+#include "interp/fast_opcodes.h"
+#include "interp/runner_fixture.h"
+
+namespace {
+
+class CompiledRunTest : public RunnerTest {
+  protected:
+    // Runs the list as common event 0, compiled or not, from variables 0-9 cleared; the variables after.
+    static std::vector<int32_t> run(const EventListBuilder& b, bool compile, int32_t v0 = 0) {
+        g_commonEvents[0].commands = closed(b);
+        if (compile) compileCommonEvents();
+        for (int k = 0; k < 10; ++k) setVar(k, 0);
+        setVar(0, v0);
+        EventRunner runner;
+        runner.beginCommonEventRun(0, -1);
+        for (int frames = 0; !runner.isIdle() && frames < 20; ++frames) frame(runner);
+        EXPECT_TRUE(runner.isIdle());
+        std::vector<int32_t> values;
+        for (int k = 0; k < 10; ++k) values.push_back(var(k));
+        return values;
+    }
+};
+
+EventListBuilder countedSums(int32_t count) {
+    EventListBuilder b;
+    b.add(179, {count}).in();
+    varOp(b, 2000001, 2000001, 1, opWord(0, 0));
+    varOp(b, 2000002, 2000001, 2000001, opWord(1, 2));
+    b.add(111, {1, 2000001, 3, 0x10 | 2}).add(401, {1}).in().add(176).out().add(499);
+    varOp(b, 2000003, 1, 0, opWord(1, 0)).out();
+    b.add(498);
+    b.add(103).add(103);
+    varOp(b, 2000004, 2000002, 7, opWord(0, 1));
+    return b;
+}
+
+EventListBuilder endlessWithBranches() {
+    EventListBuilder b;
+    b.add(170).in();
+    varOp(b, 2000001, 1, 0, opWord(1, 0));
+    b.add(111, {1, 2000001, 2000000, 1});  // leave once variable 1 >= variable 0
+    b.add(401, {1}).in().add(171).out();
+    b.add(420, {0}).in();
+    varOp(b, 2000002, 2000001, 2, opWord(1, 2)).out();
+    b.add(499);
+    b.add(111, {2, 2000001, 2, 0x10 | 2, 2000001, 4, 0x10 | 2});
+    b.add(401, {1}).in();
+    varOp(b, 2000003, 10, 0, opWord(1, 0)).out();
+    b.add(401, {2}).in();
+    varOp(b, 2000003, 100, 0, opWord(1, 0)).out();
+    b.add(499).out();
+    b.add(498);
+    varOp(b, 2000005, 2000002, 3, opWord(4, 0));
+    return b;
+}
+
+TEST_F(CompiledRunTest, CompiledAndPlainFormsAgree) {
+    for (int32_t count : {0, 1, 5}) {
+        SCOPED_TRACE(count);
+        EXPECT_EQ(run(countedSums(count), true), run(countedSums(count), false));
+    }
+    for (int32_t limit : {1, 3, 6}) {
+        SCOPED_TRACE(limit);
+        const std::vector<int32_t> compiled = run(endlessWithBranches(), true, limit);
+        EXPECT_EQ(compiled, run(endlessWithBranches(), false, limit));
+        EXPECT_EQ(compiled[1], limit);
+    }
+}
+
+TEST_F(CompiledRunTest, CompiledArithmeticWrapsWherePlainClamps) {
+    struct Case {
+        int32_t a, b, word, plain, compiled;
+    };
+    const Case cases[] = {
+        {100000, 100000, opWord(0, 2), 2000000000, 1410065408},
+        {2000000000, 2000000000, opWord(0, 0), 2000000000, -294967296},
+        {-2000000000, 2000000000, opWord(0, 1), -2000000000, 294967296},
+        {123, 456, opWord(0, 2), 56088, 56088},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.compiled);
+        EventListBuilder b;
+        varOp(b, 2000001, 2000008, 2000009, c.word);
+        g_commonEvents[0].commands = closed(b);
+        for (bool compile : {false, true}) {
+            if (compile) compileCommonEvents();
+            setVar(8, c.a);
+            setVar(9, c.b);
+            EventRunner runner;
+            runner.beginCommonEventRun(0, -1);
+            frame(runner);
+            EXPECT_EQ(var(1), compile ? c.compiled : c.plain);
+        }
+    }
+    // Division by a constant: INT_MIN / -1 wraps instead of trapping.
+    EXPECT_EQ(fastVariableResult(210040, INT32_MIN, -3, 2), INT32_MIN);
+    EXPECT_EQ(fastVariableResult(210041, -7, 5, 3), -3);
+    EXPECT_EQ(fastVariableResult(210032, 3, 1 << 16, 1 << 16), 0);
+}
+
+TEST_F(CompiledRunTest, CompiledEndlessLoopDoesNotCount) {
+    EventListBuilder b;
+    b.add(170).in().add(180, {1}).out().add(498);
+    for (bool compile : {false, true}) {
+        g_commonEvents[0].commands = closed(b);
+        if (compile) compileCommonEvents();
+        EventRunner runner;
+        runner.beginCommonEventRun(0, -1);
+        for (int k = 0; k < 4; ++k) frame(runner);
+        ASSERT_EQ(runner.loopCounters.size(), 1u);
+        EXPECT_EQ(runner.loopCounters.back(), compile ? kEndlessLoopCount : kEndlessLoopCount - 3);
+    }
+}
+
+TEST_F(CompiledRunTest, CellsFollowAReplacedStore) {
+    EventListBuilder b;
+    varOp(b, 2000001, 2000002, 1600003, opWord(1, 0));
+    b.add(111, {1, 2000001, 1600003, 2}).add(401, {1}).in();
+    varOp(b, 2000004, 1, 0, opWord(0, 0)).out().add(499);
+    g_commonEvents[0].commands = closed(b);
+    compileCommonEvents();
+    ASSERT_EQ(g_commonEvents[0].commands[0].args[0], 210010);
+    // A loaded save replaces the store, with lists of another size, before any recompilation.
+    Game_VariableStore loaded = g_variableStore;
+    loaded.variableSets[0].assign(5000, 0);
+    loaded.variableSets[0][2] = 40;
+    loaded.commonSelfNumbers[0][3] = 2;
+    g_variableStore = loaded;
+    EventRunner runner;
+    runner.beginCommonEventRun(0, -1);
+    frame(runner);
+    EXPECT_EQ(var(1), 42);
+    EXPECT_EQ(var(4), 0);
+    // Recompiled against the new store, the fast form uses its cells directly.
+    compileCommonEvents();
+    EXPECT_EQ(g_commonEvents[0].commands[0].operandCells[0], &g_variableStore.variableSets[0][1]);
+    setVar(1, 0);
+    g_variableStore.commonSelfNumbers[0][3] = 40;
+    g_variableStore.variableSets[0][2] = 0;
+    runner.beginCommonEventRun(0, -1);
+    frame(runner);
+    EXPECT_EQ(var(1), 40);
+    EXPECT_EQ(var(4), 1);
+}
+
+TEST_F(CompiledRunTest, ParallelStartConditions) {
+    CommonEvent& event = g_commonEvents[1];
+    event.trigger = 0x02;  // parallel while variable 0 > 5
+    event.conditionVariable = 2000000;
+    event.conditionValue = 5;
+    CommonEventSlot slot{1, {}};
+    setVar(0, 6);
+    checkCommonEventStart(slot);
+    ASSERT_EQ(slot.runners.size(), 1u);
+    EXPECT_EQ(slot.runners[0].isParallel, 1);
+    EXPECT_TRUE(slot.runners[0].isIdle());
+    checkCommonEventStart(slot);
+    EXPECT_EQ(slot.runners.size(), 1u);
+    setVar(0, 5);
+    checkCommonEventStart(slot);
+    EXPECT_TRUE(slot.runners.empty());
+
+    // The condition on the event's own self variable; kind 3 always runs, kind 1 never here.
+    event.trigger = 0x22;
+    event.conditionVariable = 1600003;
+    event.conditionValue = 9;
+    g_variableStore.commonSelfNumbers[1][3] = 9;
+    checkCommonEventStart(slot);
+    EXPECT_EQ(slot.runners.size(), 1u);
+    event.trigger = 0x73;
+    slot.runners.clear();
+    checkCommonEventStart(slot);
+    EXPECT_EQ(slot.runners.size(), 1u);
+    event.trigger = 0x01;
+    checkCommonEventStart(slot);
+    EXPECT_TRUE(slot.runners.empty());
+    CommonEventSlot missing{99, {}};
+    missing.runners.emplace_back();
+    checkCommonEventStart(missing);
+    EXPECT_TRUE(missing.runners.empty());
+}
+
+}  // namespace
