@@ -48,6 +48,8 @@ EventRunner::EventRunner() {
 }
 
 EventRunner::~EventRunner() {
+    // The error report reads the running chain through g_currentRunner: never leave it dangling.
+    if (g_currentRunner == this) g_currentRunner = nullptr;
     // An open text input is abandoned: the variable gets the text it had before typing.
     if (textInputHandle != 0) {
         g_textInputActive = 0;
