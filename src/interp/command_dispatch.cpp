@@ -140,7 +140,10 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
             runReserveEvent();
             return After::Return;
         case 213:
-            cmdJumpToLabel();
+            if (command.jumpTargets.empty())
+                cmdJumpToLabel();
+            else
+                runCompiledLabelJump(*this, command);
             return After::GoOn;
         case 230:
             g_gameSystemState.movementDuringEvents = 1;

@@ -5,6 +5,7 @@
 #include "app/main_globals.h"
 #include "data/common_event.h"
 #include "data/database.h"
+#include "interp/event_runner.h"
 #include "interp/variable_store.h"
 #include "platform/clock.h"
 #include "platform/events.h"
@@ -243,6 +244,98 @@ void compileNumberBranch(std::vector<EventCommand>& commands, int32_t at, int ce
     if (n == 1 && op <= 6) rewrite(command, kFastNumberBranch + op);
 }
 
+// Loop entry of a loop start: indent x 10 + 1 for an endless loop, indent x 10 for a counted one.
+int32_t loopEntry(const EventCommand& command) {
+    return command.indent * 10 + (codeOf(command) == 170 ? 1 : 0);
+}
+
+bool isLabel(const EventCommand& command, const std::string& name) {
+    return codeOf(command) == 212 && !command.texts.empty() && command.texts[0] == name;
+}
+
+// Whether any label's name holds text codes, whose value only the run knows.
+bool hasLabelWithCodes(const std::vector<EventCommand>& commands) {
+    for (const EventCommand& command : commands)
+        if (codeOf(command) == 212 && !command.texts.empty() &&
+            command.texts[0].find('\\') != std::string::npos)
+            return true;
+    return false;
+}
+
+// The label jump at `at`: [1, label index, pair count, (indent, counter) per loop entered or
+// (-1, -1) per loop left], in the order the run applies them; empty when the label is not found
+// or a name holds text codes.
+void compileLabelJump(std::vector<EventCommand>& commands, int32_t at, bool labelsWithCodes) {
+    EventCommand& jump = commands[static_cast<size_t>(at)];
+    jump.jumpTargets.clear();
+    if (jump.texts.empty() || labelsWithCodes || jump.texts[0].find('\\') != std::string::npos) return;
+    const std::string& name = jump.texts[0];
+    std::vector<int32_t> loops;
+    std::vector<int32_t> changes;  // in the order applied
+    std::vector<int32_t> undone;   // changes found walking forward from an earlier label, newest last
+    auto pop = [&loops]() -> int32_t {
+        if (loops.empty()) return -1;
+        const int32_t top = loops.back();
+        loops.pop_back();
+        return top;
+    };
+    int32_t label = -1;
+    int32_t i = 0;
+    const int32_t size = static_cast<int32_t>(commands.size());
+    for (; i < at; ++i) {
+        const EventCommand& command = commands[static_cast<size_t>(i)];
+        if (isLabel(command, name)) {
+            label = i;
+            break;
+        }
+        if (isLoopStart(codeOf(command)))
+            loops.push_back(loopEntry(command));
+        else if (isLoopEnd(codeOf(command)))
+            pop();
+    }
+    if (label >= 0) {
+        // Back to an earlier label: loops started since are left, loops ended since are entered again.
+        for (i = label + 1; i < at; ++i) {
+            const EventCommand& command = commands[static_cast<size_t>(i)];
+            if (isLoopStart(codeOf(command))) {
+                loops.push_back(loopEntry(command));
+                undone.push_back(-1);
+            } else if (isLoopEnd(codeOf(command))) {
+                const int32_t entry = pop();
+                if (entry >= 0) undone.push_back(entry);
+            }
+        }
+        changes.assign(undone.rbegin(), undone.rend());
+    } else {
+        for (i = at + 1; i < size; ++i) {
+            const EventCommand& command = commands[static_cast<size_t>(i)];
+            if (isLabel(command, name)) {
+                label = i;
+                break;
+            }
+            if (isLoopStart(codeOf(command))) {
+                loops.push_back(loopEntry(command));
+                changes.push_back(loopEntry(command));
+            } else if (isLoopEnd(codeOf(command))) {
+                pop();
+                changes.push_back(-1);
+            }
+        }
+    }
+    if (label < 0) return;
+    std::vector<int32_t> jumps{1, label, static_cast<int32_t>(changes.size())};
+    for (int32_t entry : changes) {
+        if (entry == -1) {
+            jumps.push_back(-1);
+            jumps.push_back(-1);
+        } else {
+            jumps.push_back(entry / 10);
+            jumps.push_back(entry % 10 == 1 ? kEndlessLoopCount : 0);
+        }
+    }
+    jump.jumpTargets = std::move(jumps);
+}
+
 }  // namespace
 
 void resetCompiledCommands(std::vector<EventCommand>& commands) {
@@ -260,6 +353,7 @@ bool compileCommandList(std::vector<EventCommand>& commands, int ce, Game_Variab
     resetCompiledCommands(commands);
     compileCommentRuns(commands);
     compileLoops(commands);
+    const bool labelsWithCodes = hasLabelWithCodes(commands);
     const int32_t count = static_cast<int32_t>(commands.size());
     for (int32_t i = 0; i < count; ++i) {
         EventCommand& command = commands[static_cast<size_t>(i)];
@@ -273,6 +367,9 @@ bool compileCommandList(std::vector<EventCommand>& commands, int ce, Game_Variab
                 } else if (startsWith(command, "ValWatch:")) {
                     return false;
                 }
+                break;
+            case 213:
+                compileLabelJump(commands, i, labelsWithCodes);
                 break;
             case 401:
             case 420:

@@ -164,6 +164,20 @@ void runCompiledNumberBranch(EventRunner& runner, const EventCommand& command) {
     runner.commandIndex = jump(command, 10);
 }
 
+void runCompiledLabelJump(EventRunner& runner, const EventCommand& command) {
+    const std::vector<int32_t>& j = command.jumpTargets;
+    const size_t pairs = static_cast<size_t>(jump(command, 2));
+    for (size_t q = 0; q < pairs && 4 + 2 * q < j.size(); ++q) {
+        if (j[3 + 2 * q] == -1) {
+            popLoop(runner);
+        } else {
+            runner.loopIndents.push_back(j[3 + 2 * q]);
+            runner.loopCounters.push_back(j[4 + 2 * q]);
+        }
+    }
+    runner.commandIndex = jump(command, 1);
+}
+
 bool runFastOpcode(EventRunner& runner, const EventCommand& command) {
     const int32_t code = command.args.empty() ? 0 : command.args[0];
     if (!isFastOpcode(code) || command.jumpTargets.empty()) return false;

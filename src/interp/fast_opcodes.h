@@ -18,6 +18,9 @@ bool runFastOpcode(EventRunner& runner, const EventCommand& command);
 // The number branch with a branch table (jumpTargets[0] 1, one to four conditions): selects the
 // first case whose condition holds and moves to its body, or to the else header or the branch end.
 void runCompiledNumberBranch(EventRunner& runner, const EventCommand& command);
+// The label jump with its loop changes resolved: leaves and enters the loops between the jump and
+// the label, then goes on after the label.
+void runCompiledLabelJump(EventRunner& runner, const EventCommand& command);
 
 // The value of 210000 + 10 x assign + calc applied to target t with operands a and b, wrapping.
 int32_t fastVariableResult(int32_t code, int32_t t, int32_t a, int32_t b);

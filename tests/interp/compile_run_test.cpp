@@ -75,6 +75,33 @@ TEST_F(CompiledRunTest, CompiledAndPlainFormsAgree) {
     }
 }
 
+TEST_F(CompiledRunTest, LabelJumpsAgree) {
+    EventListBuilder out;
+    out.add(179, {5}).in();
+    varOp(out, 2000000, 1, 0, opWord(1, 0));
+    out.add(213, {}, {"after"}).out();
+    out.add(498);
+    out.add(212, {}, {"after"});
+    varOp(out, 2000001, 1, 0, opWord(0, 0));
+    EventListBuilder into;
+    into.add(170).in();
+    into.add(212, {}, {"body"});
+    varOp(into, 2000000, 1, 0, opWord(1, 0));
+    into.add(111, {1, 2000000, 3, 0x10 | 1}).add(401, {1}).in().add(171).out().add(499).out();
+    into.add(498);
+    into.add(111, {1, 2000000, 6, 0x10 | 4}).add(401, {1}).in().add(213, {}, {"body"}).out().add(499);
+    EventListBuilder twice;
+    twice.add(212, {}, {"x"});
+    varOp(twice, 2000000, 1, 0, opWord(1, 0));
+    twice.add(111, {1, 2000000, 3, 0x10 | 4}).add(401, {1}).in().add(213, {}, {"x"}).out().add(499);
+    twice.add(212, {}, {"x"});
+    for (const EventListBuilder* b : {&out, &into, &twice}) {
+        const std::vector<int32_t> compiled = run(*b, true);
+        EXPECT_EQ(compiled, run(*b, false));
+        EXPECT_NE(compiled[0], 0);
+    }
+}
+
 TEST_F(CompiledRunTest, CompiledArithmeticWrapsWherePlainClamps) {
     struct Case {
         int32_t a, b, word, plain, compiled;

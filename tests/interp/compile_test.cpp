@@ -177,4 +177,25 @@ TEST_F(CompileTest, HeadersOfPlainBranchesAndRecompiling) {
     EXPECT_EQ(g_commonEvents[0].commands, closed(b));
 }
 
+TEST_F(CompileTest, LabelJumps) {
+    EventListBuilder b;
+    b.add(213, {}, {"in"});            // 0: into the loop below
+    b.add(170).in();                   // 1
+    b.add(212, {}, {"before"}).out();  // 2 (indent 1)
+    b.add(498);                        // 3
+    b.add(212, {}, {"top"});           // 4
+    b.add(170).in();                   // 5
+    b.add(212, {}, {"in"});            // 6
+    b.add(213, {}, {"top"});           // 7: out of the loop, back before it
+    b.add(213, {}, {"nowhere"});       // 8
+    b.add(213, {}, {"\\v[0]"}).out();  // 9: a name with text codes is left to the run
+    b.add(498);                        // 10
+    const auto& list = compiled(b);
+    EXPECT_EQ(list[0].jumpTargets, (std::vector<int32_t>{1, 6, 3, 0, 2000000000, -1, -1, 0, 2000000000}));
+    EXPECT_EQ(list[7].jumpTargets, (std::vector<int32_t>{1, 4, 1, -1, -1}));
+    EXPECT_TRUE(list[8].jumpTargets.empty());
+    EXPECT_TRUE(list[9].jumpTargets.empty());
+    for (size_t i : {0u, 7u, 8u, 9u}) EXPECT_EQ(code(list, i), 213);
+}
+
 }  // namespace
