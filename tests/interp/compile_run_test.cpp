@@ -4,10 +4,14 @@
 
 #include <climits>
 
+#include "data/database.h"
+#include "data/database_cells.h"
+#include "data/database_rows.h"
 #include "interp/common_event_compiler.h"
 #include "interp/common_event_start.h"
 #include "interp/fast_opcodes.h"
 #include "interp/runner_fixture.h"
+#include "support/database_writer.h"
 
 namespace {
 
@@ -176,6 +180,30 @@ TEST_F(CompiledRunTest, CellsFollowAReplacedStore) {
     frame(runner);
     EXPECT_EQ(var(1), 40);
     EXPECT_EQ(var(4), 1);
+}
+
+TEST_F(CompiledRunTest, DatabaseCellsFollowARowInsert) {
+    g_userDatabase = Database();
+    g_userDatabase.kind = kDbKindUser;
+    addDbType(g_userDatabase, "U", {1000, 2000}, {"Value", "Name"}, 3, {5, 0});
+    EventListBuilder b;
+    varOp(b, 1000000100, 2000008, 1, opWord(1, 0));  // row 1 += variable 8 + 1
+    b.add(111, {1, 1000000100, 20, 0x10 | 1}).add(401, {1}).in();
+    varOp(b, 2000009, 1, 0, opWord(0, 0)).out().add(499);
+    g_commonEvents[0].commands = closed(b);
+    compileCommonEvents();
+    ASSERT_EQ(g_commonEvents[0].commands[0].args[0], 210010);
+    // Rows inserted in front move every row; the compiled cells are stale until the next pass.
+    ASSERT_TRUE(insertDbDataRows(g_userDatabase, 0, 0, 64));
+    setDbNumber(g_userDatabase, 0, 1, 0, 10);
+    setVar(8, 9);
+    setVar(9, 0);
+    EventRunner runner;
+    runner.beginCommonEventRun(0, -1);
+    frame(runner);
+    EXPECT_EQ(getDbNumber(g_userDatabase, 0, 1, 0), 20);
+    EXPECT_EQ(var(9), 1);
+    g_userDatabase = Database();
 }
 
 TEST_F(CompiledRunTest, ParallelStartConditions) {
