@@ -87,7 +87,7 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
             cmdBranchString();
             return After::GoOn;
         case 121:
-            cmdVariableOperation();
+            if (!runPreparedVariableOperation(*this, command)) cmdVariableOperation();
             return After::GoOn;
         case 141:
             reportRunnerError(

@@ -1,8 +1,12 @@
 #include "interp/fast_opcodes.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "data/database.h"
 #include "interp/common_event_compiler.h"
 #include "interp/event_runner.h"
+#include "interp/variable_operation.h"
 #include "interp/variable_store.h"
 
 namespace {
@@ -87,7 +91,116 @@ void runVariableOperation(EventRunner& runner, const EventCommand& command) {
         runner.setNumber(argAt(command, 1), value);
 }
 
+constexpr double kPi = 3.1415926535;
+
+int32_t truncated(double value) {
+    if (!(value == value)) return 0;  // NaN
+    return wrap(static_cast<int64_t>(std::clamp(value, -4.0e18, 4.0e18)));
+}
+
+// a / b and a % b with a zero divisor taken as 1 and INT_MIN / -1 wrapping.
+int32_t wrapDiv(int32_t a, int32_t b) {
+    return wrap(int64_t{a} / (b == 0 ? 1 : b));
+}
+int32_t wrapMod(int32_t a, int32_t b) {
+    return wrap(int64_t{a} % (b == 0 ? 1 : b));
+}
+
 }  // namespace
+
+bool preparedVariableResult(int kind, int assign, int calc, int32_t t, int32_t a, int32_t b, int32_t* out) {
+    int32_t r = a;
+    if (kind == 1) {
+        switch (calc) {
+            case 0:
+                r = wrapAdd(a, b);
+                break;
+            case 1:
+                r = wrapSub(a, b);
+                break;
+            case 2:
+                r = wrapMul(a, b);
+                break;
+            case 3:
+                if (b == 0) b = 1;
+                r = wrapDiv(a, b);
+                break;
+            case 4:
+                if (b == 0) b = 1;
+                r = wrapMod(a, b);
+                break;
+            case 5:
+                r = a & b;
+                break;
+            case 6:
+                r = variableCalculation(6, a, &b);
+                break;
+            default:
+                r = 0;
+                break;
+        }
+    }
+    switch (assign) {
+        case 0:
+            *out = r;
+            return true;
+        case 1:
+            *out = wrapAdd(t, r);
+            return true;
+        case 2:
+            *out = wrapSub(t, r);
+            return true;
+        case 3:
+            *out = wrapMul(t, r);
+            return true;
+        case 4:
+            *out = wrapDiv(t, r);
+            return true;
+        case 5:
+            *out = wrapMod(t, r);
+            return true;
+        case 6:
+            *out = std::max(t, r);
+            return true;
+        case 7:
+            *out = std::min(t, r);
+            return true;
+        case 8:
+            *out = r < 0 ? wrapSub(0, r) : r;
+            return true;
+        case 9: {
+            const double theta = std::atan2(static_cast<double>(b), static_cast<double>(a));
+            const int32_t value = truncated(theta * 1800.0 / kPi + 3600.0);
+            *out = ((value % 3600) + 3600) % 3600;
+            return true;
+        }
+        case 10:
+        case 11: {
+            const double radians = r * kPi / 1800.0;
+            *out = truncated((assign == 10 ? std::sin(radians) : std::cos(radians)) * 1000.0);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool runPreparedVariableOperation(EventRunner& runner, const EventCommand& command) {
+    const std::vector<int32_t>& j = command.jumpTargets;
+    if (j.size() != 8 || (j[0] != 1 && j[0] != 2) || command.operandCells.size() != 3) return false;
+    const bool current = cellsCurrent(command);
+    const int32_t a = readOperand(runner, command, 1, 2, current);
+    const int32_t b = readOperand(runner, command, 2, 3, current);
+    int32_t* target = current ? command.operandCells[0] : nullptr;
+    const int32_t t = target ? *target : runner.getNumber(argAt(command, 1));
+    int32_t value = 0;
+    if (!preparedVariableResult(j[0], j[1], j[2], t, a, b, &value)) return true;
+    if (target)
+        *target = value;
+    else
+        runner.setNumber(argAt(command, 1), value);
+    return true;
+}
 
 int32_t fastVariableResult(int32_t code, int32_t t, int32_t a, int32_t b) {
     const int assign = (code - kFastVariableOperation) / 10;

@@ -22,5 +22,12 @@ void runCompiledNumberBranch(EventRunner& runner, const EventCommand& command);
 // the label, then goes on after the label.
 void runCompiledLabelJump(EventRunner& runner, const EventCommand& command);
 
+// A variable operation the compilation prepared but left as 121 (kind 1: calculation then
+// assignment; kind 2: assignment of operand A), with wrapping arithmetic and the angle measured
+// counter-clockwise from +3600. False when the command is not prepared.
+bool runPreparedVariableOperation(EventRunner& runner, const EventCommand& command);
+// Its arithmetic: false for assignment operators that write nothing (12-15).
+bool preparedVariableResult(int kind, int assign, int calc, int32_t t, int32_t a, int32_t b, int32_t* out);
+
 // The value of 210000 + 10 x assign + calc applied to target t with operands a and b, wrapping.
 int32_t fastVariableResult(int32_t code, int32_t t, int32_t a, int32_t b);

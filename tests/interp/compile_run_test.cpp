@@ -137,6 +137,49 @@ TEST_F(CompiledRunTest, CompiledArithmeticWrapsWherePlainClamps) {
     EXPECT_EQ(fastVariableResult(210032, 3, 1 << 16, 1 << 16), 0);
 }
 
+TEST_F(CompiledRunTest, PreparedOperationsAgreeExceptForWrapAndAngle) {
+    struct Case {
+        int32_t t, a, b;
+        int assign, calc;
+        int32_t plain, compiled;
+    };
+    const Case cases[] = {
+        {7, 17, 5, 0, 4, 2, 2},                                      // modulo
+        {7, 17, 0, 0, 3, 17, 17},                                    // division by 0 taken as 1
+        {7, 12, 10, 0, 5, 8, 8},                                     // AND
+        {100, 30, 0, 5, 0, 10, 10},                                  // kind 2: t mod A
+        {100, 30, 7, 6, 1, 100, 100},                                // larger
+        {100, 30, 7, 7, 2, 100, 100},                                // smaller
+        {0, -30, 7, 8, 1, 37, 37},                                   // abs
+        {0, 900, 0, 10, 0, 1000, 1000},                              // sine of 90 degrees
+        {0, 0, 1000, 9, 0, 900, 900},                                // angle straight up
+        {0, 1000, -1, 9, 0, 0, 3599},                                // a small negative angle
+        {2000000000, 1000000000, 1, 1, 3, 2000000000, -1294967296},  // += wraps
+        {INT32_MIN + 1, -2, 1, 4, 3, 1073741823, 1073741823},
+        {INT32_MIN, -1, 1, 4, 3, 2000000000, INT32_MIN},  // INT_MIN / -1
+        {5, 1, 1, 12, 0, 5, 5},                           // writes nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.assign << "/" << c.calc << " " << c.a << "," << c.b);
+        EventListBuilder b;
+        varOp(b, 2000001, 2000008, 2000009, opWord(c.assign, c.calc));
+        varOp(b, 2000002, 2000008, 0, opWord(c.assign, c.calc));
+        g_commonEvents[0].commands = closed(b);
+        for (bool compile : {false, true}) {
+            if (compile) compileCommonEvents();
+            setVar(1, c.t);
+            setVar(2, c.t);
+            setVar(8, c.a);
+            setVar(9, c.b);
+            EventRunner runner;
+            runner.beginCommonEventRun(0, -1);
+            frame(runner);
+            EXPECT_EQ(var(1), compile ? c.compiled : c.plain);
+            if (c.b == 0) EXPECT_EQ(var(2), var(1));  // the literal 0 as B: assignment of A
+        }
+    }
+}
+
 TEST_F(CompiledRunTest, CompiledEndlessLoopDoesNotCount) {
     EventListBuilder b;
     b.add(170).in().add(180, {1}).out().add(498);
