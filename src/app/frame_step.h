@@ -8,3 +8,16 @@ GameScene& runningGameScene();
 
 // The map scene's frame step; a drawn frame is shown at once. Then the system keys are served.
 void runMapSceneFrame(FrameDrawState& pacing);
+
+// The frame loop's step for its pacing record (any type with drawThisFrame, skipAccumulator and
+// previousStepDrew): g_frameStepFunction = &runMapSceneFrameFor<FramePacer>.
+template <typename Pacer>
+void runMapSceneFrameFor(Pacer& pacer) {
+    FrameDrawState pacing;
+    pacing.drawThisFrame = pacer.drawThisFrame;
+    pacing.skipAccumulator = pacer.skipAccumulator;
+    pacing.previousStepDrew = pacer.previousStepDrew;
+    runMapSceneFrame(pacing);
+    pacer.skipAccumulator = pacing.skipAccumulator;
+    pacer.previousStepDrew = pacing.previousStepDrew;
+}

@@ -39,11 +39,15 @@ TEST(FrameStep, AGameRunsHeadlessAndItsEventErrorsAreLogged) {
 
     g_sceneControl.g_sceneState = 1;
     g_resetRequested = true;  // the restart refresh loads the common events
-    FrameDrawState pacing;
+    struct Pacing {           // the frame loop's pacing record as the step sees it
+        bool drawThisFrame = false;
+        float skipAccumulator = 0.5f;
+        bool previousStepDrew = false;
+    } pacing;
     for (int frame = 0; frame < 10; ++frame) {
         if (frame == 1) g_reservedCommonEvent = 0;
         pacing.drawThisFrame = frame % 2 == 0;
-        runMapSceneFrame(pacing);
+        runMapSceneFrameFor(pacing);
         ASSERT_EQ(g_sceneControl.g_sceneState, 1) << frame;
         EXPECT_EQ(pacing.previousStepDrew, pacing.drawThisFrame);
     }

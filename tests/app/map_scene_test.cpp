@@ -147,9 +147,10 @@ TEST(ToneBrightness, DarkTonesDimAndBrightTonesLeaveTheBrightness) {
     for (const auto& c : cases) {
         int brightness[3] = {0, 0, 0};
         EXPECT_EQ(toneBrightness(c.tone, brightness), c.set);
-        if (c.set)
+        if (c.set) {
             EXPECT_EQ(std::vector<int>(brightness, brightness + 3),
                       std::vector<int>(c.brightness, c.brightness + 3));
+        }
     }
 }
 
