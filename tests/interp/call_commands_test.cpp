@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "interp/runner_fixture.h"
 #include "data/game_settings.h"
+#include "interp/runner_fixture.h"
 #include "support/data_writers/common_event_writer.h"
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "app/main_globals.h"
 #include "data/common_event.h"
+#include "data/database_report.h"
 #include "interp/event_runner.h"
 #include "interp/message_handover.h"
 #include "interp/runner_globals.h"
@@ -48,6 +49,7 @@ class RunnerTest : public ::testing::Test {
         g_frameStep = 1;
         g_isTestPlay = 0;
         g_commandsThisFrame = 0;
+        g_dbMissingReadCount = 0;
         g_resetRequested = false;
         g_stopRunners = false;
         g_reservedCommonEvent = -1;
