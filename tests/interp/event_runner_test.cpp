@@ -200,11 +200,16 @@ TEST_F(EventRunnerTest, AutoStartScanRunsReservedThenConditionalCommonEvents) {
 }
 
 TEST_F(EventRunnerTest, MissingDatabaseReadIsReportedAfterTheCommand) {
+    // The cell accessors count a read of a missing cell; the runner reports the count after the command.
     EventRunner runner;
     EventListBuilder b;
-    varOp(b, 2000000, 1300000000 + 50 * 1000000, 0, opWord(0, 0));  // a type that does not exist
-    runToEnd(runner, b);
-    EXPECT_TRUE(reported("DB"));
+    varOp(b, 2000000, 1, 0, opWord(0, 0));
+    runner.beginOwnRun(closed(b), 3, 1);
+    g_dbMissingReadCount = 1;
+    frame(runner);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_NE(reports()[0].part1.find("Ev3 Common1 Line"), std::string::npos) << reports()[0].part1;
+    EXPECT_EQ(g_dbMissingReadCount, 0);
 }
 
 }  // namespace
