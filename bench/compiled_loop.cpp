@@ -16,6 +16,14 @@
 #include "ratio_reporter.h"
 #include "support/event_builder.h"
 
+#ifdef QUORVEL_BENCH_LUA
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+#endif
+
 namespace {
 
 constexpr int32_t kPasses = 10000;
@@ -72,6 +80,48 @@ void BM_PlainLoop(benchmark::State& state) {
     runLoop(state, false);
 }
 
+#ifdef QUORVEL_BENCH_LUA
+// The same passes in Lua: V[1] += V[2] + 3; V[2] = V[1] * V[3]; V[4] -= V[1] - V[2]; V[3] = V[3] + 1.
+constexpr const char* kLuaLoop = R"(
+local V, n = ...
+for _ = 1, n do
+  V[1] = V[1] + V[2] + 3
+  V[2] = V[1] * V[3]
+  V[4] = V[4] - (V[1] - V[2])
+  V[3] = V[3] + 1
+end
+return V[4]
+)";
+
+void BM_LuaLoop(benchmark::State& state) {
+    lua_State* lua = luaL_newstate();
+    luaL_openlibs(lua);
+    if (luaL_loadstring(lua, kLuaLoop) != LUA_OK) {
+        state.SkipWithError("the Lua loop does not compile");
+        lua_close(lua);
+        return;
+    }
+    const int function = luaL_ref(lua, LUA_REGISTRYINDEX);
+    for (auto _ : state) {
+        lua_rawgeti(lua, LUA_REGISTRYINDEX, function);
+        lua_createtable(lua, 4, 0);
+        for (int k = 1; k <= 4; ++k) {
+            lua_pushinteger(lua, k == 3 ? 1 : 0);
+            lua_rawseti(lua, -2, k);
+        }
+        lua_pushinteger(lua, kPasses);
+        if (lua_pcall(lua, 2, 1, 0) != LUA_OK) {
+            state.SkipWithError("the Lua loop failed");
+            break;
+        }
+        benchmark::DoNotOptimize(lua_tointeger(lua, -1));
+        lua_pop(lua, 1);
+    }
+    lua_close(lua);
+}
+BENCHMARK(BM_LuaLoop)->Unit(benchmark::kMicrosecond);
+#endif
+
 BENCHMARK(BM_CompiledLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainLoop)->Unit(benchmark::kMicrosecond);
 
@@ -91,6 +141,13 @@ int main(int argc, char** argv) {
     std::printf("plain loop:    %.1f ns per pass\n", perPass("BM_PlainLoop") * 1000.0);
     const double ratio = reporter.ratio("BM_PlainLoop", "BM_CompiledLoop");
     if (ratio > 0) std::printf("plain / compiled: %.2f\n", ratio);
+#ifdef QUORVEL_BENCH_LUA
+    std::printf("lua loop:      %.1f ns per pass\n", perPass("BM_LuaLoop") * 1000.0);
+    const double compiledToLua = reporter.ratio("BM_CompiledLoop", "BM_LuaLoop");
+    const double plainToLua = reporter.ratio("BM_PlainLoop", "BM_LuaLoop");
+    if (compiledToLua > 0) std::printf("compiled / lua: %.2f\n", compiledToLua);
+    if (plainToLua > 0) std::printf("plain / lua: %.2f\n", plainToLua);
+#endif
     benchmark::Shutdown();
     return 0;
 }
