@@ -225,6 +225,30 @@ TEST_F(CompiledRunTest, CellsFollowAReplacedStore) {
     EXPECT_EQ(var(4), 1);
 }
 
+TEST_F(CompiledRunTest, CommonEventInsertKeepsTheCellsValid) {
+    EventListBuilder b;
+    varOp(b, 1600002, 5, 0, opWord(1, 0));  // own self variable 2 += 5
+    g_commonEvents[0].commands = closed(b);
+    compileCommonEvents();
+    ASSERT_EQ(g_commonEvents[0].commands[0].args[0], 210010);
+    // A ".common" insert grows the common events and their self variables, then compiles again; a
+    // runner may hold a copy of the list compiled before.
+    EventRunner copied;
+    copied.beginOwnRun(g_commonEvents[0].commands, -1, 0);
+    resizeCommonEvents(static_cast<int>(g_commonEvents.size()) + 40);
+    for (size_t k = g_variableStore.commonSelfNumbers.size(); k < g_commonEvents.size(); ++k) {
+        g_variableStore.commonSelfNumbers.push_back(std::vector<int32_t>(kCommonSelfSlots, 0));
+        g_variableStore.commonSelfStrings.push_back(std::vector<std::string>(kCommonSelfStringSlots));
+    }
+    compileCommonEvents();
+    frame(copied);
+    EXPECT_EQ(g_variableStore.commonSelfNumbers[0][2], 5);
+    EventRunner runner;
+    runner.beginCommonEventRun(0, -1);
+    frame(runner);
+    EXPECT_EQ(g_variableStore.commonSelfNumbers[0][2], 10);
+}
+
 TEST_F(CompiledRunTest, DatabaseCellsFollowARowInsert) {
     g_userDatabase = Database();
     g_userDatabase.kind = kDbKindUser;
