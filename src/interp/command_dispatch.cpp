@@ -154,6 +154,19 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
         case 280:
         case 1002:
             return After::Return;
+        case 122:
+            if (cmdStringOperation()) return After::GoOn;
+            *result = false;
+            return After::Return;
+        case 250:
+            cmdDatabase();
+            return After::GoOn;
+        case 251:
+            cmdDatabaseCsv();
+            return After::GoOn;
+        case 252:
+            cmdDatabaseInsert();
+            return After::GoOn;
         case 300:
             *result = cmdCallEventByName();
             return After::Return;

@@ -96,6 +96,10 @@ class EventRunner {
     bool cmdCallEvent();
     bool cmdCallEventByName();
     bool cmdJumpToLabel();
+    bool cmdStringOperation();
+    bool cmdDatabase();
+    bool cmdDatabaseCsv();
+    bool cmdDatabaseInsert();
 
     // ---- fields ----
     bool isMain = false;

@@ -3,7 +3,6 @@
 namespace {
 
 constexpr MissingHandler kMissingHandlers[] = {
-    {122, 122, "string operation", "string operation command"},
     {123, 123, "key input", "key-input commands"},
     {124, 124, "variable operation plus", "variable operation plus command"},
     {125, 126, "simulated key input, key input switches", "key-input commands"},
@@ -17,8 +16,6 @@ constexpr MissingHandler kMissingHandlers[] = {
     {220, 222, "save and load, save-slot variables", "save, load and save-slot commands"},
     {240, 241, "tile passability, tileset change", "map scene"},
     {242, 242, "change tiles", "tile change command"},
-    {250, 250, "database operation", "database operation command"},
-    {251, 252, "database CSV, row insert and extract", "database CSV and row commands"},
     {260, 260, "download", "download command"},
     {270, 270, "party graphics", "party graphics and scroll commands"},
     {281, 281, "scroll the screen", "party graphics and scroll commands"},

@@ -1,0 +1,336 @@
+#include "interp/string_command.h"
+
+#include <algorithm>
+#include <array>
+
+#include "app/encoding.h"
+#include "app/error_report.h"
+#include "app/global_objects.h"
+#include "app/main_globals.h"
+#include "app/path_helpers.h"
+#include "app/string_helpers.h"
+#include "data/file_layer.h"
+#include "data/game_settings.h"
+#include "interp/event_runner.h"
+#include "interp/runner_globals.h"
+#include "interp/runner_links.h"
+#include "interp/string_operations.h"
+#include "interp/variable_ids.h"
+#include "picture/game_state_links.h"
+#include "platform/files.h"
+#include "platform/text_input.h"
+#include "uitext/ui_text.h"
+
+namespace {
+
+const std::string LiteralBackslash("\x01\x02\x01", 3);
+
+std::string escapesStandIn(std::string_view text) {
+    return replaceAll(text, LiteralBackslash, "\\");
+}
+
+EscapesToSourceFunction g_escapesToSource = escapesStandIn;
+StringQueryFunction g_stringQuery = nullptr;
+
+struct QueryTag {
+    const char* tag;
+    const char* failure;
+};
+// The tags answered by other subsystems, with what a query without an answer gives.
+constexpr std::array<QueryTag, 6> NeighbourTags{{
+    {"<<GET_SOUNDTIME>>", "-1"},
+    {"<<GET_MAPEVENT_ID_FROM_NAME>>", "-1"},
+    {"<<GET_MAPEVENT_NAME_FROM_ID>>", "<<NotFound>>"},
+    {"<<GET_FILENAME_FROM_PICTURE>>", "<<NotFound>>"},
+    {"<<GET_TILE_FILENAME>>", "<<NotFound>>"},
+    {"<<GET_MAPEV_FILENAME>>", "<<NotFound>>"},
+}};
+
+bool gameTextsAreUtf8() {
+    return g_gameSettings.textsAreUtf8 != 0;
+}
+
+void reportOutsideFolder(const std::string& second) {
+    reportRunnerError(
+        translateUiTextCopy(u"[文字列操作] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
+        second, currentEventLocationText());
+}
+
+std::string refusalText() {
+    return translateUiTextCopy(
+        u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)");
+}
+
+}  // namespace
+
+EscapesToSourceFunction setEscapesToSourceText(EscapesToSourceFunction function) {
+    EscapesToSourceFunction before = g_escapesToSource;
+    g_escapesToSource = function ? function : escapesStandIn;
+    return before;
+}
+
+std::string escapesToSourceTextLink(std::string_view text) {
+    return g_escapesToSource(text);
+}
+
+StringQueryFunction setStringQueryHandler(StringQueryFunction function) {
+    StringQueryFunction before = g_stringQuery;
+    g_stringQuery = function;
+    return before;
+}
+
+namespace {
+
+// The state of one string operation between its steps.
+struct StringOperation {
+    EventRunner& runner;
+    int32_t target = 0;
+    int kind = 0;
+    int32_t sourceId = 0;  // the variable S came from (source kinds 1 and 2)
+    int encoding = -1;     // argument 4, -1 when the command has none
+    std::string s, t0;
+
+    bool sourceIsVariable() const { return kind == 1 || kind == 2; }
+    void reportBadCharacter() const {
+        reportRunnerError(translateUiTextCopy(u"【文字列操作】処理に失敗しました。ファイル読み込み時の文字コ"
+                                              u"ードが違う可能性があります(内部処理はUTF-8)"),
+                          s, currentEventLocationText());
+    }
+    // Operation 5: a query or a file read. False when nothing is to be stored.
+    bool queryOrRead();
+    // Operation 6; never stores.
+    void writeFile() const;
+    // Operation 7. False when nothing is to be stored.
+    bool listFolder();
+};
+
+bool StringOperation::queryOrRead() {
+    s = escapesToSourceTextLink(s);
+    if (s.starts_with("<<")) {
+        auto argumentAfter = [&](std::string_view tag) { return s.substr(tag.size()); };
+        if (s.starts_with("<<GET_FILE_EXIST>>")) {
+            std::string name = argumentAfter("<<GET_FILE_EXIST>>");
+            // Only names inside the game folder are looked for.
+            s = isGameFileNameAllowed(name) && findFirstDataFile(name.c_str(), nullptr) != -1 ? "1" : "0";
+            return true;
+        }
+        if (s.starts_with("<<GET_COMMONEVENT_ID_FROM_NAME>>")) {
+            auto found = g_commonEventNameIndex.find(argumentAfter("<<GET_COMMONEVENT_ID_FROM_NAME>>"));
+            s = found == g_commonEventNameIndex.end() ? "-1" : intToText(found->second);
+            return true;
+        }
+        if (s.starts_with("<<GET_STRING_WIDTH_COUNT>>")) {
+            std::string text = argumentAfter("<<GET_STRING_WIDTH_COUNT>>");
+            text = replaceAll(replaceAll(text, LiteralBackslash, "X"), "\\", "X");
+            text = escapesToSourceTextLink(runner.expandText(text));
+            text = replaceAll(replaceAll(text, "\r\n", ""), "\n", "");
+            s = intToText(textDisplayWidth(text));
+            return true;
+        }
+        for (const QueryTag& query : NeighbourTags) {
+            if (!s.starts_with(query.tag)) continue;
+            std::string answer;
+            if (!g_stringQuery || !g_stringQuery(query.tag, argumentAfter(query.tag), answer))
+                answer = query.failure;
+            s = answer;
+            return true;
+        }
+    }
+    std::string text;
+    if (readGameTextFile(s, encoding, gameTextsAreUtf8(), gameLocaleName(), text) ==
+        StringFileRead::Refused) {
+        if (g_isTestPlay) reportOutsideFolder(refusalText());
+        return false;
+    }
+    s = text;
+    return true;
+}
+
+void StringOperation::writeFile() const {
+    const std::string location = currentEventLocationText();
+    if (s.empty()) {
+        if (g_isTestPlay)
+            reportRunnerError(
+                translateUiTextCopy(
+                    u"[文字列操作] テスト専用エラー:書き込み先が空欄です。ファイル出力しませんでした。"),
+                location, "");
+        return;
+    }
+    if (s.find(':') != std::string::npos || s.find("..") != std::string::npos) {
+        if (g_isTestPlay) reportOutsideFolder(refusalText());
+        return;
+    }
+    const std::string name = escapesToSourceTextLink(s);
+    const StringFileWrite result = writeGameTextFile(name, escapesToSourceTextLink(t0), encoding == 1,
+                                                     gameTextsAreUtf8(), gameLocaleName(), exeFolderUtf8());
+    switch (result) {
+        case StringFileWrite::Done:
+            break;
+        case StringFileWrite::EmptyName:
+            if (g_isTestPlay)
+                reportRunnerError(
+                    translateUiTextCopy(
+                        u"[文字列操作] テスト専用エラー:書き込み先が空欄です。ファイル出力しませんでした。"),
+                    location, "");
+            break;
+        case StringFileWrite::Refused:
+        case StringFileWrite::UnsafePath:
+            reportRunnerError(refusalText(), s, location);
+            break;
+        case StringFileWrite::DatabaseFile:
+            reportRunnerError(translateUiTextCopy(u"【文字列操作】Basicdataと名の付くフォルダ内に.datや."
+                                                  u"projectファイルを出力することはできません。"),
+                              name, location);
+            break;
+        case StringFileWrite::OpenFailed:
+            reportRunnerError(
+                translateUiTextCopy(u"【テキスト出力】 ファイルを出力できませんでした。"),
+                translateUiTextCopy(u"フォルダが存在しないか、アクセス制限されている可能性があります"), name);
+            break;
+    }
+}
+
+bool StringOperation::listFolder() {
+    s = escapesToSourceTextLink(s);
+    std::string list;
+    switch (listGameFolder(s, exeFolderUtf8(), list)) {
+        case StringFolderList::Unsafe:
+            if (g_isTestPlay) reportOutsideFolder(s);
+            return false;
+        case StringFolderList::Missing:
+            reportRunnerError(translateUiTextCopy(u"【文字列操作】指定されたフォルダが存在しません。"), s,
+                              currentEventLocationText());
+            return false;
+        case StringFolderList::NotFolder:
+        case StringFolderList::Done:
+            s = list;
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool EventRunner::cmdStringOperation() {
+    if (!currentCommand) return true;
+    const int32_t word = arg(2);
+    const int op = (word >> 8) & 0xF;
+    const bool alternative = (word & 0x40000) != 0;
+    StringOperation operation{*this};
+    operation.kind = word & 0xF;
+    operation.target = (word & 0x10) ? getNumber(arg(1)) : arg(1);
+    if (currentCommand->args.size() >= 5) operation.encoding = arg(4);
+    const bool needsTarget =
+        (op == 1 && !alternative) || op == 6 || op == 8 || op == 9 || op == 10 || op == 11 || op == 15;
+    if (needsTarget) operation.t0 = getString(operation.target);
+
+    switch (operation.kind) {
+        case 0:
+            operation.s = expandText(text(0));
+            break;
+        case 1:
+            operation.sourceId = arg(3);
+            operation.s = getString(operation.sourceId);
+            break;
+        case 2:
+            operation.sourceId = isValidVariableCode(arg(3)) ? getNumber(arg(3)) : arg(3);
+            operation.s = getString(operation.sourceId);
+            break;
+        case 3: {
+            if (g_textInputActive) return false;
+            g_textInputActive = 1;
+            g_textInputState = 1;
+            int64_t length = getNumber(arg(3));
+            if (gameDataVersion() < 230 || !gameTextsAreUtf8()) length = length * 3 / 2;
+            length = std::clamp<int64_t>(length, 4, 5000);
+            const bool cancelAllowed = (word & 0x1000) != 0;
+            const int handle = platform::makeTextInput(static_cast<int>(length), cancelAllowed);
+            platform::setActiveTextInput(handle);
+            textInputHandle = handle;
+            textInputNoCancel = cancelAllowed ? 0 : 1;
+            textInputVariable = operation.target;
+            textInputText = operation.t0;
+            if (word & 0x2000)
+                platform::setTextInputText(handle,
+                                           replaceAll(getString(operation.target), LiteralBackslash, "\\"));
+            operation.t0.clear();
+            break;
+        }
+        default:
+            break;
+    }
+
+    std::string& s = operation.s;
+    std::string& t0 = operation.t0;
+    if (alternative && op == 0) {
+        s = expandEscapeBlocks(s);
+    } else if (alternative && op == 1) {
+        StringCharacterCut cut = cutLastCharacter(s);
+        if (cut.badLeadByte) operation.reportBadCharacter();
+        if (operation.sourceIsVariable()) setString(operation.sourceId, cut.rest);
+        s = cut.character;
+    } else {
+        switch (op) {
+            case 2:
+                s = firstLineOf(s);
+                break;
+            case 3: {
+                std::string rest;
+                s = firstLineOf(s, &rest);
+                if (operation.sourceIsVariable()) setString(operation.sourceId, rest);
+                break;
+            }
+            case 4: {
+                StringCharacterCut cut = cutFirstCharacter(s);
+                if (cut.badLeadByte) operation.reportBadCharacter();
+                if (operation.sourceIsVariable()) setString(operation.sourceId, cut.rest);
+                s = cut.character;
+                break;
+            }
+            case 5:
+                if (!operation.queryOrRead()) return true;
+                break;
+            case 6:
+                operation.writeFile();
+                return true;
+            case 7:
+                if (!operation.listFolder()) return true;
+                break;
+            case 8:
+                t0 = removeOccurrences(t0, s);
+                s.clear();
+                break;
+            case 9:
+                t0 = replaceOccurrences(t0, s, expandText(text(1)));
+                s.clear();
+                break;
+            case 10:
+                t0 = textBeforeFirst(t0, s);
+                s.clear();
+                break;
+            case 11:
+                t0 = textAfterFirst(t0, s);
+                s.clear();
+                break;
+            case 14: {
+                std::string encoded;
+                if (readGameFileBase64(s, encoded) == StringFileRead::Refused) {
+                    if (g_isTestPlay) reportOutsideFolder(refusalText());
+                    return true;
+                }
+                t0 = encoded;
+                s.clear();
+                break;
+            }
+            default:
+                break;  // 0, 12, 13 assign; 1, 15 append
+        }
+    }
+
+    const std::string result = t0 + (s.empty() ? std::string() : expandText(s));
+    if (isValidVariableCode(operation.target))
+        setNumber(operation.target, leadingDecimalValue(result));
+    else
+        setString(operation.target, result);
+    return true;
+}

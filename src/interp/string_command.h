@@ -1,0 +1,20 @@
+#pragma once
+// The string operation command (code 122): builds a source text, applies one operation with the
+// target's current text and stores the result; the event runner's handler is
+// EventRunner::cmdStringOperation. The queries about the map scene, pictures and sounds are answered
+// by their subsystems through the hook below.
+#include <string>
+#include <string_view>
+
+// Escape blocks turned back into their source form (the text subsystem's; until it is installed the
+// literal-backslash block becomes a backslash and the text is otherwise kept).
+using EscapesToSourceFunction = std::string (*)(std::string_view text);
+EscapesToSourceFunction setEscapesToSourceText(EscapesToSourceFunction function);
+std::string escapesToSourceTextLink(std::string_view text);
+
+// Answers a query tag of the map scene, pictures or sound ("<<GET_SOUNDTIME>>",
+// "<<GET_MAPEVENT_ID_FROM_NAME>>", "<<GET_MAPEVENT_NAME_FROM_ID>>", "<<GET_FILENAME_FROM_PICTURE>>",
+// "<<GET_TILE_FILENAME>>", "<<GET_MAPEV_FILENAME>>") with its argument; false when it has no answer,
+// and the query's failure text ("-1" or "<<NotFound>>") is stored.
+using StringQueryFunction = bool (*)(std::string_view tag, std::string_view argument, std::string& out);
+StringQueryFunction setStringQueryHandler(StringQueryFunction function);
