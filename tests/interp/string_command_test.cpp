@@ -1,0 +1,133 @@
+// The string operation command run by an event runner: the operations, numeric targets, files of the
+// game folder and the text-input wait.
+#include <filesystem>
+#include <fstream>
+
+#include "interp/runner_fixture.h"
+#include "interp/string_command.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr int32_t S0 = 3000000;  // string variables
+constexpr int32_t Op(int op, int kind = 1) {
+    return (op << 8) | kind;
+}
+
+class StringCommandTest : public RunnerTest {
+  protected:
+    static std::string str(int k) { return g_variableStore.getString(S0 + k); }
+    static void setStr(int k, const std::string& text) { g_variableStore.setString(S0 + k, text); }
+    void run(std::initializer_list<int32_t> args, std::initializer_list<std::string> texts = {}) {
+        EventListBuilder b;
+        b.add(122, args, texts);
+        EventRunner runner;
+        runToEnd(runner, b);
+    }
+};
+
+TEST_F(StringCommandTest, OperationsOnVariables) {
+    const struct {
+        int32_t word;
+        std::string target, source, result, sourceAfter;
+    } cases[] = {
+        {Op(0), "x", "abc", "abc", "abc"},
+        {Op(1), "x", "abc", "xabc", "abc"},
+        {Op(2), "x", "ab\r\ncd", "ab", "ab\r\ncd"},
+        {Op(3), "x", "ab\r\ncd", "ab", "cd"},
+        {Op(4), "x", "", "", ""},
+        {Op(4), "x", std::string("\x01\x02\x01z", 4), std::string("\x01\x02\x01", 3), "z"},
+        {Op(1) | 0x40000, "x", "abc", "c", "ab"},
+        {Op(8), "banana", "an", "ba", "an"},
+        {Op(9), "aba", "a", "aabaa", "a"},
+        {Op(9), "aba", "", "aba", ""},
+        {Op(10), "key=v", "=", "key", "="},
+        {Op(11), "key=v", "=", "v", "="},
+        {Op(10), "key", "=", "<<NotFound>>", "="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.source) + " " + std::to_string(c.word));
+        setStr(0, c.target);
+        setStr(1, c.source);
+        run({S0, c.word, S0 + 1}, {"", "aa"});
+        EXPECT_EQ(str(0), c.result);
+        EXPECT_EQ(str(1), c.sourceAfter);
+    }
+    // A numeric target takes the decimal value; an indirect target and source kind 2.
+    setStr(1, "12abc");
+    run({2000000, Op(0), S0 + 1});
+    EXPECT_EQ(var(0), 12);
+    setVar(1, S0 + 2);
+    setVar(2, S0 + 1);
+    run({2000001, Op(0, 2) | 0x10, 2000002});
+    EXPECT_EQ(str(2), "12abc");
+    // Source kind 0: the command's own text.
+    run({S0 + 3, Op(0, 0), 0}, {"lit"});
+    EXPECT_EQ(str(3), "lit");
+    EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(StringCommandTest, FilesQueriesAndListingsOfTheGameFolder) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel_strcmd_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::string previous = platform::gameFolder();
+    ASSERT_TRUE(platform::setGameFolder(pattern));
+
+    setStr(0, "x\ny");
+    run({S0, Op(6, 0), 0}, {"Save/out.txt"});
+    std::ifstream in(pattern + "/Save/out.txt", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, "x\r\ny");
+    EXPECT_EQ(str(0), "x\ny");  // the target is not changed
+
+    run({S0 + 1, Op(5, 0), 0}, {"save/OUT.txt"});
+    EXPECT_EQ(str(1), "x\r\ny");
+    run({S0 + 1, Op(5, 0), 0}, {"nothing.txt"});
+    EXPECT_EQ(str(1), "<NoFile>");
+    run({S0 + 1, Op(5, 0), 0}, {"<<GET_FILE_EXIST>>Save/out.txt"});
+    EXPECT_EQ(str(1), "1");
+    run({S0 + 1, Op(5, 0), 0}, {"<<GET_FILE_EXIST>>/etc/hostname"});
+    EXPECT_EQ(str(1), "0");
+    run({S0 + 1, Op(5, 0), 0}, {"<<GET_MAPEVENT_ID_FROM_NAME>>who"});
+    EXPECT_EQ(str(1), "-1");
+    run({S0 + 1, Op(7, 0), 0}, {"Save"});
+    EXPECT_EQ(str(1), "out.txt");
+    EXPECT_TRUE(reports().empty());
+
+    // Refusals: database files, paths outside the folder (reported in test play), a missing folder.
+    run({S0, Op(6, 0), 0}, {"BasicData/DataBase.dat"});
+    EXPECT_TRUE(reported("Basicdata"));
+    g_isTestPlay = 1;
+    setStr(1, "keep");
+    run({S0 + 1, Op(5, 0), 0}, {"../secret.txt"});
+    EXPECT_EQ(str(1), "keep");
+    EXPECT_TRUE(reported("上位ﾌｫﾙﾀﾞ指定"));
+    run({S0 + 1, Op(7, 0), 0}, {"Nowhere"});
+    EXPECT_TRUE(reported("指定されたフォルダが存在しません"));
+    EXPECT_EQ(str(1), "keep");
+    EXPECT_FALSE(std::filesystem::exists(pattern + "/BasicData"));
+
+    platform::setGameFolder(previous);
+    std::error_code ec;
+    std::filesystem::remove_all(pattern, ec);
+}
+
+TEST_F(StringCommandTest, TextInputWaitsWhileAnotherIsOpen) {
+    g_textInputActive = 1;
+    setStr(0, "old");
+    EventListBuilder b;
+    b.add(122, {S0, Op(0, 3), 10});
+    EventRunner runner;
+    runner.beginOwnRun(closed(b), -1, -1);
+    for (int i = 0; i < 3; ++i) frame(runner);
+    EXPECT_FALSE(runner.isIdle());
+    EXPECT_EQ(str(0), "old");
+    g_textInputActive = 0;
+    frame(runner);
+    EXPECT_EQ(g_textInputActive, 1);
+    EXPECT_EQ(runner.textInputVariable, S0);
+    EXPECT_EQ(str(0), "");  // assignment empties the target at once
+    g_textInputActive = 0;
+}
+
+}  // namespace
