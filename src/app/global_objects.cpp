@@ -24,6 +24,9 @@
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
 
+int g_debugOptions = 0;
+int g_midiAvailable = 0;
+
 std::string g_exeFolder;
 std::string g_gameDataPath;
 std::vector<std::u16string> g_privateFontFiles;

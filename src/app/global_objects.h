@@ -17,3 +17,7 @@ extern std::vector<std::string> g_preloadedArchives;
 extern std::map<std::string, int> g_commonEventNameIndex;
 // The extension of the game's archives, with its dot.
 extern std::string ArchiveExtension;
+// Debug options (bit set); bit 0 is set in test play when "Game_PosErrorStop.txt" exists.
+extern int g_debugOptions;
+// 1 after start-up unless the MIDI library could not be used.
+extern int g_midiAvailable;

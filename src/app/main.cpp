@@ -1,14 +1,18 @@
 // quorvel entry point: quorvel [GAME_FOLDER] [TOKEN...]
-// For now it opens the window (or runs headless), processes messages until the window is closed and
-// exits; the game's start-up grows here.
+// When the first argument is an existing folder it is the game folder; otherwise the game folder is the
+// current folder. The program works from the game folder, which stands for the executable's folder.
+// The other arguments form the command line ("Test_Of_Main", "-f FOLDER", "Use_Debug_Window").
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <vector>
+#include <cstdlib>
+#include <string>
 
-#include "platform/clock.h"
-#include "platform/events.h"
+#include "app/main_loop.h"
+#include "app/main_routine.h"
+#include "picture/scene_control.h"
 #include "platform/window.h"
 
 namespace {
@@ -18,35 +22,40 @@ bool isFolder(const char* path) {
     return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// How long a headless run pumps messages before it ends on its own.
-constexpr int HeadlessRunMilliseconds = 200;
+int g_headlessFrameLimit = 0;
+int g_headlessFramesRun = 0;
+
+void countedFrameStep(FramePacer& pacer) {
+    builtInFrameStep(pacer);
+    if (++g_headlessFramesRun >= g_headlessFrameLimit && g_sceneControl.g_sceneState == 1) {
+        g_sceneControl.g_sceneState = -1;
+    }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     platform::rememberProgramArguments(argc, argv);
-    // The first argument names the game folder when it is one; the program then works from there.
-    if (argc > 1 && isFolder(argv[1]) && chdir(argv[1]) != 0) {
-        std::fprintf(stderr, "quorvel: cannot enter the game folder %s\n", argv[1]);
-        return 1;
+    int first = 1;
+    if (argc > 1 && isFolder(argv[1])) {
+        if (chdir(argv[1]) != 0) {
+            std::fprintf(stderr, "quorvel: cannot enter the game folder %s\n", argv[1]);
+            return 1;
+        }
+        first = 2;
     }
-    platform::setWindowCaption("quorvel");
-    if (platform::startUp() != 0) return 1;
-
+    std::string commandLine;
+    for (int i = first; i < argc; ++i) {
+        if (!commandLine.empty()) commandLine += ' ';
+        commandLine += argv[i];
+    }
+    // Without a window a run ends on its own after QUORVEL_FRAMES frames (default 120).
     if (platform::isHeadless()) {
-        std::printf("quorvel: ran headless (no window shown)\n");
-        platform::waitMilliseconds(HeadlessRunMilliseconds);
-        platform::shutDown();
-        return 0;
+        const char* frames = std::getenv("QUORVEL_FRAMES");
+        g_headlessFrameLimit = frames ? std::max(1, std::atoi(frames)) : 120;
+        g_frameStepFunction = countedFrameStep;
     }
-
-    std::vector<uint32_t> frame(static_cast<size_t>(platform::screenWidth()) * platform::screenHeight(),
-                                0xFF000000u);
-    while (platform::processMessages() == 0) {
-        platform::presentFrame(frame.data(), platform::screenWidth(), platform::screenHeight(),
-                               platform::screenWidth() * 4, false);
-        platform::waitMilliseconds(16);
-    }
-    platform::shutDown();
-    return 0;
+    runGame(commandLine);
+    if (platform::isHeadless()) std::printf("quorvel: ran %d frames headless\n", g_headlessFramesRun);
+    shutdownAndExit();
 }

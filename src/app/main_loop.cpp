@@ -1,0 +1,97 @@
+#include "app/main_loop.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "app/input_state.h"
+#include "app/main_globals.h"
+#include "app/pending_services.h"
+#include "app/replay_recorder.h"
+#include "interp/event_runner.h"
+#include "interp/runner_globals.h"
+#include "interp/runner_links.h"
+#include "picture/game_system_state.h"
+#include "picture/scene_control.h"
+#include "platform/gamepad.h"
+#include "platform/window.h"
+
+FrameStepFunction g_frameStepFunction = nullptr;
+
+void builtInFrameStep(FramePacer& pacer) {
+    g_commandsThisFrame = 0;
+    if (g_resetRequested) {
+        g_resetRequested = false;
+    }
+    g_mainEventRunner.checkAutoStart();
+    g_mainEventRunner.update();
+    if (pacer.drawThisFrame) {
+        static std::vector<uint32_t> blank;
+        const int width = platform::screenWidth();
+        const int height = platform::screenHeight();
+        blank.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFF000000u);
+        platform::presentFrame(blank.data(), width, height, width * 4, false);
+        pacer.skipAccumulator = 0;
+    }
+    pacer.previousStepDrew = pacer.drawThisFrame;
+    writePendingSaveSlots();
+}
+
+void beginFrameLoop(FramePacer& pacer, FrameClock& clock) {
+    pacer.begin(g_frameStep);
+    clock.processMessages();
+    g_inputState.povTrusted = true;
+    platform::PadState pad;
+    if (platform::readPad(0, pad) && pad.pov[0] != -1) g_inputState.povTrusted = false;
+    clock.processMessages();
+}
+
+bool runFrameAfterPacing(FramePacer& pacer, FrameClock& clock) {
+    updateInput(g_inputState);
+    if (g_replayPlaying && g_replayStopped) {
+        g_replayPlaying = g_replayStopped = false;
+        g_sceneControl.g_sceneState = 0;
+        return false;
+    }
+    for (int i = 4; i > 0; --i) g_frameStartHistory[i] = g_frameStartHistory[i - 1];
+    g_frameStartHistory[0] = clock.microseconds();
+
+    (g_frameStepFunction ? g_frameStepFunction : builtInFrameStep)(pacer);
+    if (g_sceneControl.g_sceneState == -1) return false;
+    countFrame(true, clock);
+    if (g_sceneControl.g_sceneState != 1) {
+        stopAllSoundForSceneChange();
+        return false;
+    }
+    // Replay fast-forward by the physical buttons: decide runs frames every 5 ms, with sub every 1 ms;
+    // cancel stops the replay.
+    if (g_replayPlaying && g_inputState.liveButtons[ButtonDecide]) {
+        pacer.framePeriod = g_inputState.liveButtons[ButtonSub] ? 1 : 5;
+    } else {
+        pacer.framePeriod = pacer.basePeriod;
+    }
+    if (g_replayPlaying && g_inputState.liveButtons[ButtonCancel]) g_replayStopped = true;
+    return true;
+}
+
+void runFrameLoop(FramePacer& pacer, FrameClock& clock) {
+    beginFrameLoop(pacer, clock);
+    for (;;) {
+        if (clock.processMessages() != 0) return;
+        if (!pacer.pace(g_gameSystemState.frameSkipFactor, g_frameStep)) return;
+        if (!runFrameAfterPacing(pacer, clock)) return;
+    }
+}
+
+void runMainLoop(void (*restartGame)()) {
+    FrameClock& clock = platformFrameClock();
+    FramePacer pacer(clock);
+    for (;;) {
+        if (clock.processMessages() != 0) return;
+        if (g_sceneControl.g_sceneState == 1) runFrameLoop(pacer, clock);
+        if (g_sceneControl.g_sceneState == 0) {
+            g_resetRequested = true;
+            restartGame();
+        }
+        if (g_sceneControl.g_sceneState == -1) return;
+    }
+}

@@ -1,0 +1,481 @@
+#include "app/main_routine.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/frame_pacing.h"
+#include "app/game_ini.h"
+#include "app/game_random.h"
+#include "app/global_objects.h"
+#include "app/image_cache.h"
+#include "app/input_state.h"
+#include "app/main_globals.h"
+#include "app/main_loop.h"
+#include "app/pending_services.h"
+#include "app/replay_recorder.h"
+#include "app/string_helpers.h"
+#include "data/archive_access.h"
+#include "data/common_event.h"
+#include "data/data_location.h"
+#include "data/database.h"
+#include "data/database_cells.h"
+#include "data/database_files.h"
+#include "data/database_names.h"
+#include "data/file_layer.h"
+#include "data/game_settings.h"
+#include "data/tileset.h"
+#include "interp/event_runner.h"
+#include "interp/runner_globals.h"
+#include "interp/runner_links.h"
+#include "interp/system_values.h"
+#include "interp/variable_store.h"
+#include "picture/game_system_state.h"
+#include "picture/scene_control.h"
+#include "platform/clock.h"
+#include "platform/events.h"
+#include "platform/files.h"
+#include "platform/message_box.h"
+#include "platform/system_info.h"
+#include "platform/window.h"
+#include "text/font_cache.h"
+#include "text/text_icons.h"
+#include "uitext/ui_text.h"
+
+namespace {
+
+constexpr size_t MaxTokens = 50;
+constexpr size_t MaxTokenLength = 255;
+constexpr size_t MaxTokensExamined = 40;
+
+struct StandardSize {
+    int width, height;
+};
+constexpr StandardSize StandardSizes[11] = {{320, 240},  {640, 480},  {800, 600}, {848, 480},
+                                            {854, 480},  {960, 720},  {960, 540}, {1024, 768},
+                                            {1024, 576}, {1280, 960}, {1280, 720}};
+
+bool g_firstRestartDone = false;
+int g_startFlag = 0;
+
+std::string formatMessage(const char* format, const std::string& a, const std::string& b = {}) {
+    std::string text(format);
+    const size_t first = text.find("%s");
+    if (first != std::string::npos) text.replace(first, 2, a);
+    const size_t second = text.find("%s", first == std::string::npos ? 0 : first + a.size());
+    if (second != std::string::npos) text.replace(second, 2, b);
+    return text;
+}
+
+void errorBox(const std::string& text) {
+    platform::showMessageBox("Error!", text);
+}
+
+int8_t settingByte(size_t n) {
+    return n < g_gameSettings.settingBytes.size() ? g_gameSettings.settingBytes[n] : 0;
+}
+int settingWord(size_t n) {
+    return n < g_gameSettings.settingWords.size() ? g_gameSettings.settingWords[n] : 0;
+}
+const std::string& settingText(size_t n) {
+    static const std::string empty;
+    return n < g_gameSettings.texts.size() ? g_gameSettings.texts[n] : empty;
+}
+
+// The data folder or archive: -1 after a reported failure.
+int probeGameData() {
+    const std::string prefixWithoutSlash = DataFolderPrefix.substr(0, DataFolderPrefix.size() - 1);
+    std::string archivePath = g_exeFolder + prefixWithoutSlash + ArchiveExtension;
+    int kind = probeArchiveVersion(archivePath);
+    if (kind == ArchiveKindDataMissing) {
+        errorBox(formatMessage(
+            translateUiText(
+                u"以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"),
+            g_exeFolder + DataFolderPrefix));
+        return -1;
+    }
+    if (kind == ArchiveKindUnknownProgram) {
+        errorBox(formatMessage(
+            translateUiText(u"以下のゲームデータの読み込みに失敗しました。起動を中止します。\r\n\r\n %s"),
+            archivePath));
+        return -1;
+    }
+    if (kind == ArchiveKindUnpackedFolder) {
+        std::string unused;
+        findGameDataLocation(0, g_exeFolder, DataFolderPrefix, unused);
+        std::vector<platform::DirectoryEntry> entries;
+        platform::listDirectory(g_gameDataPath, entries);
+        std::string earlierName;
+        int earlierKind = 0;
+        int lastKind = 0;
+        std::string lastName;
+        for (const platform::DirectoryEntry& entry : entries) {
+            if (entry.isDirectory || entry.name.size() < ArchiveExtension.size() ||
+                !platform::samePathIgnoringCase(
+                    entry.name.substr(entry.name.size() - ArchiveExtension.size()), ArchiveExtension)) {
+                continue;
+            }
+            const int fileKind = probeArchiveVersion(g_gameDataPath + entry.name);
+            lastKind = fileKind;
+            lastName = entry.name;
+            if (fileKind >= 10 && fileKind <= 1999) {
+                if (earlierKind != 0 && earlierKind != fileKind) {
+                    errorBox(formatMessage(
+                        translateUiText(
+                            u"以下の2つの暗号化データの種類が異なります。\r\n暗号化のバージョンが統一されてい"
+                            u"なけ"
+                            u"ればデータを読み込むことはできません。\r\n起動を中断します。\r\n\r\n "
+                            u"%s\r\n\r\n %s"),
+                        earlierName, entry.name));
+                    return -1;
+                }
+                earlierKind = fileKind;
+                earlierName = entry.name;
+            } else if (fileKind == ArchiveKindUnknownProgram) {
+                errorBox(formatMessage(
+                    translateUiText(u"以下の暗号化データは、現在の Quorvel.exe "
+                                    u"では\r\n動作させられない未知のバージョンのため読み込めませ"
+                                    u"ん。\r\n起動を中断します。\r\n\r\n %s"),
+                    entry.name));
+                return -1;
+            } else if (fileKind == ArchiveKindOtherFormat) {
+                errorBox(formatMessage(
+                    translateUiText(u"以下の暗号化データは、古すぎるフォーマットのため\r\n読み込むこ"
+                                    u"とができませんでした。\r\n起動を中断します。\r\n\r\n %s"),
+                    entry.name));
+                return -1;
+            }
+        }
+        kind = lastKind;
+        archivePath = DataFolderPrefix + lastName;
+    }
+    if (kind == ArchiveKindNotArchive || kind == ArchiveKindOtherFormat) {
+        errorBox(formatMessage(
+            translateUiText(u"以下のゲームデータが古すぎるバージョンで読み込めないか、\r\nゲームデー"
+                            u"タと認識できませんでした。起動を中止します。\r\n\r\n %s"),
+            archivePath));
+        return -1;
+    }
+    return kind;
+}
+
+void preloadArchives() {
+    g_preloadedArchives.clear();
+    int64_t budget = std::min<int64_t>(platform::availableMemoryBytes() / 10 * 6, 3145728000LL);
+    constexpr int64_t MaxPreloadSize = 134217728;
+    std::vector<std::string> candidates;
+    const std::string dataArchive =
+        g_exeFolder + DataFolderPrefix.substr(0, DataFolderPrefix.size() - 1) + ArchiveExtension;
+    if (platform::fileExists(dataArchive)) {
+        candidates.push_back(dataArchive);
+    } else {
+        std::vector<platform::DirectoryEntry> entries;
+        platform::listDirectory(g_gameDataPath, entries);
+        for (const platform::DirectoryEntry& e : entries) {
+            if (!e.isDirectory && e.name.size() > ArchiveExtension.size() &&
+                platform::samePathIgnoringCase(e.name.substr(e.name.size() - ArchiveExtension.size()),
+                                               ArchiveExtension)) {
+                candidates.push_back(g_gameDataPath + e.name);
+            }
+        }
+    }
+    for (const std::string& path : candidates) {
+        const int64_t size = getDataFileSize(path.c_str());
+        if (size > 0 && size < MaxPreloadSize && size < budget) {
+            budget -= size;
+            if (preloadArchive(path.c_str(), 0) >= 0) g_preloadedArchives.push_back(path);
+        }
+        platform::processMessages();
+    }
+}
+
+std::string currentFolderWithSlash() {
+    char buffer[4096];
+    if (!getcwd(buffer, sizeof buffer)) return "./";
+    std::string folder = buffer;
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+}  // namespace
+
+std::vector<std::string> splitCommandLine(const std::string& commandLine) {
+    std::vector<std::string> tokens;
+    size_t i = 0;
+    while (i < commandLine.size() && tokens.size() < MaxTokens) {
+        while (i < commandLine.size() && std::isspace(static_cast<unsigned char>(commandLine[i]))) ++i;
+        if (i >= commandLine.size()) break;
+        const size_t start = i;
+        while (i < commandLine.size() && !std::isspace(static_cast<unsigned char>(commandLine[i]))) ++i;
+        tokens.push_back(commandLine.substr(start, std::min(i - start, MaxTokenLength)));
+    }
+    return tokens;
+}
+
+void applyCommandLine(const std::string& commandLine) {
+    const std::vector<std::string> tokens = splitCommandLine(commandLine);
+    const size_t examined = std::min(tokens.size(), MaxTokensExamined);
+    for (size_t i = 0; i < examined; ++i) {
+        if (tokens[i] == "Test_Of_Main") {
+            g_isTestPlay = 1;
+        } else if (tokens[i] == "-f") {
+            if (i + 1 < tokens.size()) DataFolderPrefix = tokens[i + 1] + "/";
+            ++i;
+        }
+    }
+}
+
+bool commandLineAsksForDebugWindow(const std::string& commandLine) {
+    const std::vector<std::string> tokens = splitCommandLine(commandLine);
+    const size_t examined = std::min(tokens.size(), MaxTokensExamined);
+    for (size_t i = 0; i < examined; ++i) {
+        if (tokens[i] == "Use_Debug_Window") return true;
+    }
+    return false;
+}
+
+ScreenChoice chooseScreenSize(int gameWidth, int gameHeight, bool snapToStandard) {
+    ScreenChoice choice;
+    int width = gameWidth;
+    int height = gameHeight;
+    if (snapToStandard) {
+        int64_t best = -1;
+        for (const StandardSize& size : StandardSizes) {
+            const int64_t distance = std::llabs(static_cast<int64_t>(size.width) - gameWidth) +
+                                     std::llabs(static_cast<int64_t>(size.height) - gameHeight);
+            if (best < 0 || distance < best) {
+                best = distance;
+                width = size.width;
+                height = size.height;
+            }
+        }
+    }
+    // A size the window cannot show falls back to 640 x 480.
+    if (width <= 0 || height <= 0) {
+        width = 640;
+        height = 480;
+    }
+    choice.scale = (width == 320 && height == 240) ? 2 : 1;
+    choice.width = width * choice.scale;
+    choice.height = height * choice.scale;
+    return choice;
+}
+
+void updateWindowCaption(int step) {
+    std::string caption;
+    if (step < 0) {
+        caption = translateUiText(u"<TITLE><TITLE_PLUS>　 <SOFT>　 F4:画面変更 / F8:情報変更");
+        caption = replaceAll(caption, "<TITLE>", settingText(0));
+        caption = replaceAll(caption, "<TITLE_PLUS>", settingText(8));
+        caption = replaceAll(caption, "<SOFT>", "");
+    } else {
+        caption =
+            std::string(translateUiText(u"起動中です、初期化処理を行っています")) + " <GUAGE>" + "  <SOFT>";
+        std::string gauge;
+        for (int i = 0; i < 4; ++i) gauge += translateUiText(i < step ? u"■ " : u"□ ");
+        caption = replaceAll(caption, "<GUAGE>", gauge);
+        caption = replaceAll(caption, "<SOFT>",
+                             g_softModeFlag >= 1 ? translateUiText(u"【ソフトウェアモード】") : "");
+        platform::setWindowCaption(caption);
+        platform::processMessages();
+        return;
+    }
+    platform::setWindowCaption(caption);
+}
+
+int startGame(const std::string& commandLine) {
+    g_commandLine = commandLine;
+    g_isTestPlay = 0;
+    applyCommandLine(commandLine);
+    g_uiLanguage = platform::isJapaneseLocale() ? 0 : 1;
+    const int desktopDepth = platform::desktopColorDepth();
+
+    g_exeFolder = currentFolderWithSlash();
+    platform::setGameFolder(g_exeFolder);
+    g_gameDataPath = g_exeFolder + DataFolderPrefix;
+    if (g_isTestPlay && platform::fileExists(g_exeFolder + "Game_PosErrorStop.txt")) g_debugOptions |= 1;
+
+    enableArchiveAccess(1);
+    installArchiveAccess();
+    removeDownloadFolder();
+    std::string extension = ArchiveExtension;
+    std::string keyText = findGameDataLocation(-1, g_exeFolder, DataFolderPrefix, extension);
+    ArchiveExtension = extension;
+    if (keyText.size() > 63) keyText.resize(63);
+    const int kind = probeGameData();
+    if (kind == -1) return -1;
+    setArchiveExtension(ArchiveExtension.substr(1).c_str());
+    setArchiveKeyText(keyText.c_str());
+    setArchiveFilePriority(0);
+    for (char& c : keyText) c = static_cast<char>(gameRandom(GameRandomNext));
+
+    loadGameDat(g_gameSettings, g_exeFolder + DataFolderPrefix + "BasicData/Game.dat", true);
+    g_midiAvailable = 1;
+    for (size_t n : {size_t{15}, size_t{16}}) {
+        if (n < g_gameSettings.settingBytes.size() && g_gameSettings.settingBytes[n] < 4) {
+            g_gameSettings.settingBytes[n] = 4;
+        }
+    }
+
+    const int tileCode = settingByte(0);
+    if (tileCode == 48 || tileCode == 40 || tileCode == 32 || tileCode == 16) g_tileSize = tileCode;
+    const ScreenChoice screen = chooseScreenSize(settingWord(16), settingWord(17), settingByte(21) >= 1);
+    g_screenScale = screen.scale;
+    g_screenWidth = screen.width;
+    g_screenHeight = screen.height;
+    for (size_t n = 22; n <= 31 && n < g_gameSettings.settingBytes.size(); ++n)
+        g_gameSettings.settingBytes[n] = 1;
+    platform::setScreenSize(g_screenWidth, g_screenHeight);
+    platform::setWindowResizable(true);
+    platform::setSmoothScaling(settingByte(18) == 1);
+    g_frameStep = frameStepForRate(settingByte(4));
+    g_gameSystemState.reset();
+
+    int windowMode = 1;
+    readGameIni(&g_startFlag, &g_softModeFlag, &windowMode, &g_soundSwitch, &g_frameSkipSetting);
+    g_isWindowed = windowMode;
+    if (desktopDepth == 24 && g_isWindowed == 1) {
+        g_isWindowed = 0;
+        platform::showMessageBox(
+            translateUiText(u"画面モード調整"),
+            translateUiText(u"24ビットカラーの画面モードでは、\r\nウィンドウモードでの起動ができ"
+                            u"ません。\r\n強制的に全画面で起動します。"));
+    }
+    platform::setTargetDisplay(g_displayNumber >= 1 ? g_displayNumber - 1 : -1);
+    platform::setWindowMode(g_isWindowed == 1);
+    if (g_startFlag == 1) {
+        g_isWindowed = 1;
+        platform::setWindowMode(true);
+        platform::showMessageBox(
+            translateUiText(u"起動中です、初期化処理を行っています"),
+            translateUiText(
+                u"前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下"
+                u"のどちらかをお試しください。\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソフ"
+                u"トウェアモード」にする。\r\n\r\n- "
+                u"または「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替える。"));
+    }
+    if (g_softModeFlag != 1) writeGameIni(1, 0);
+    updateWindowCaption(-1);
+    platform::setWindowSizeRate(1.0);
+
+    if (platform::startUp() != 0) {
+        platform::showMessageBox(translateUiText(u"エラー"),
+                                 translateUiText(u"起動に失敗しました。\r\nすでにQuorvelが実行されている可能"
+                                                 u"性があります。\r\n\r\n※タスクバー上"
+                                                 u"にもGameを確認できない場合は、\r\n　Ctrl+Alt+"
+                                                 u"Delの「タスクマネージャ」からGameプロセスを切っ"
+                                                 u"てください。"));
+        writeGameIni(0, 0);
+        return -1;
+    }
+    updateWindowCaption(0);
+    for (int i = 0; i < 11; ++i) platform::waitMilliseconds(16);
+
+    preloadArchives();
+    platform::removeFile(g_exeFolder + "Game_ErrorLog.txt");
+    updateWindowCaption(1);
+    // The MIDI library is looked for only when the game asks for it; it is not part of this program.
+    if (settingByte(3) == 1) {
+        platform::showMessageBox(translateUiText(u"初期化失敗"),
+                                 translateUiText(u"実行ファイルの場所に「 GuruGuruSMF4.dll "
+                                                 u"」が見つかりませんでした。\r\nMIDI再生なしで起動します。"),
+                                 platform::MessageBoxButtons::OkCancel);
+        g_midiAvailable = 0;
+    }
+    writeGameIni(0, 0);
+    loadAllDatabases(false);
+    linkDatabases();
+    g_firstRestartDone = false;
+    restartGame();
+    return 0;
+}
+
+void restartGame() {
+    const bool firstPass = !g_firstRestartDone;
+    g_firstRestartDone = true;
+    releaseCachedGraphics();
+    g_sceneControl.makeScreenBuffers();
+
+    if (loadGameDat(g_gameSettings, g_exeFolder + DataFolderPrefix + "BasicData/Game.dat", false) == 0) {
+        loadGameDat(g_gameSettings, g_exeFolder + "Game.dat", true);
+    }
+    platform::setSmoothScaling(settingByte(18) == 1);
+    platform::setCursorVisible(g_gameSystemState.mouseCursorVisible != 0);
+
+    g_callByNameCache.clear();
+    g_commonEventNameIndex.clear();
+    g_commonEvents.assign(1, CommonEvent{});
+    if (loadCommonEventFile("BasicData/CommonEvent.dat") == 0) shutdownAndExit();
+    for (size_t i = 0; i < g_commonEvents.size(); ++i) {
+        if (!g_commonEvents[i].name.empty())
+            g_commonEventNameIndex[g_commonEvents[i].name] = static_cast<int>(i);
+    }
+    updateWindowCaption(2);
+    restartSoundManager();
+
+    g_stopRunners = false;
+    if (!g_replayPlaying) {
+        g_replayRecorder = ReplayRecorder();
+    } else if (std::optional<int32_t> seed = g_replayRecorder.startSeed()) {
+        gameRandom(GameRandomSet, static_cast<uint32_t>(*seed));
+    }
+    if (!firstPass || g_isTestPlay) loadAllDatabases(false);
+    selectDefaultFonts();
+    loadTextIcons();
+    g_sceneControl = SceneControl();
+    g_sceneControl.makeScreenBuffers();
+
+    g_variableDatabase = Database();
+    loadDatabase(g_variableDatabase, "BasicData/CDataBase");
+    g_variableStore = Game_VariableStore();
+    g_gameSystemState = GameSystemState();
+    g_mainEventRunner = EventRunner();
+    resetInputState(g_inputState);
+    g_variableStore.systemState = &g_gameSystemState;
+    const SystemValueStore live{&g_gameSystemState, true};
+    for (int n = 1; n <= 4; ++n) setSystemValue(live, n, -1);
+
+    g_frameSkipSetting = std::clamp(g_frameSkipSetting, 0, 2);
+    g_gameSystemState.frameSkipMode = g_frameSkipSetting;
+    g_gameSystemState.frameSkipFactor = frameSkipFactorForMode(g_frameSkipSetting);
+
+    g_sceneControl.g_sceneState = 1;
+    g_sceneControl.transferPending = 0;
+    g_sceneControl.transferTarget[0] = getDbNumber(g_systemDatabase, 7, 0, 0);
+    g_sceneControl.transferTarget[1] = getDbNumber(g_systemDatabase, 7, 0, 1) * 2;
+    g_sceneControl.transferTarget[2] = getDbNumber(g_systemDatabase, 7, 0, 2) * 2;
+    g_sceneControl.makeScreenBuffers();
+    g_tilesets = initTilesetList();
+    loadTilesetFile(g_tilesets);
+    if (g_isTestPlay) linkDatabases();
+    updateWindowCaption(3);
+    compileCommonEventsLink();
+    updateWindowCaption(4);
+    g_mainEventRunner.start(true);
+    updateWindowCaption(-1);
+}
+
+int runGame(const std::string& commandLine) {
+    if (startGame(commandLine) != 0) return -1;
+    runMainLoop(restartGame);
+    writePendingSaveSlots();
+    return 0;
+}
+
+void shutDownGame() {
+    abortRunningDownload();
+    for (const std::string& path : g_preloadedArchives) releasePreloadedArchive(path.c_str());
+    g_preloadedArchives.clear();
+    writeGameIni(0, g_frameSkipSetting);
+    platform::shutDown();
+}
+
+void shutdownAndExit() {
+    shutDownGame();
+    platform::sleepMilliseconds(100);
+    std::fflush(nullptr);
+    std::exit(0);
+}

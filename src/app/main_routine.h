@@ -1,0 +1,38 @@
+#pragma once
+// The main routine: start-up from the command line, the restart that re-creates the game state in
+// place, and shutdown.
+#include <string>
+#include <vector>
+
+// The command line split at white space into at most 50 tokens of at most 255 characters each.
+std::vector<std::string> splitCommandLine(const std::string& commandLine);
+// The first pass over the tokens (at most 40 examined): "Test_Of_Main" sets g_isTestPlay, "-f NAME"
+// sets DataFolderPrefix to NAME + "/" ("-f" as the last token changes nothing).
+void applyCommandLine(const std::string& commandLine);
+// Whether "Use_Debug_Window" is among the first 40 tokens.
+bool commandLineAsksForDebugWindow(const std::string& commandLine);
+
+// The drawn screen for a game size: 320 x 240 is drawn at double size. With snapping the size becomes
+// the nearest of the standard sizes (smallest sum of the width and height differences; the first wins
+// a tie).
+struct ScreenChoice {
+    int width = 640;
+    int height = 480;
+    int scale = 1;
+};
+ScreenChoice chooseScreenSize(int gameWidth, int gameHeight, bool snapToStandard);
+
+// Start-up: everything up to and including the first restart. 0 when the game is ready to run its
+// main loop; -1 after a start-up failure that was reported.
+int startGame(const std::string& commandLine);
+// The restart: re-creates the game state in place (after start-up and for every scene state 0).
+void restartGame();
+// The main routine: start-up, then the main loop. -1 after a start-up failure, 0 when the loop ended.
+int runGame(const std::string& commandLine);
+// Everything shutdownAndExit does except ending the process (for tests and the harness).
+void shutDownGame();
+// Shuts the program down in order and ends the process with code 0.
+[[noreturn]] void shutdownAndExit();
+
+// The window caption: -1 the game's title, 0 .. 4 the start-up caption with that many squares filled.
+void updateWindowCaption(int step);

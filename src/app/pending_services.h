@@ -1,0 +1,18 @@
+#pragma once
+// Stand-ins for services of subsystems that are not built yet, which start-up, the restart and the
+// frame loop call. Each does the least its callers need (mostly nothing) and is replaced by the
+// subsystem that owns it: delete the stand-in here when the real one lands.
+
+// Save data: writes every save file waiting in the pending-write set (nothing is ever pending yet).
+void writePendingSaveSlots();
+
+// Network download: deletes the files of the download folder "_NetDownloadData" of the game folder
+// and the folder itself.
+void removeDownloadFolder();
+// Network download: stops a running download (none can run yet).
+void abortRunningDownload();
+
+// Sound: stops BGM, BGS and sound effects and starts an empty sound manager (at every restart).
+void restartSoundManager();
+// Sound: stops everything when the scene leaves the running state.
+void stopAllSoundForSceneChange();

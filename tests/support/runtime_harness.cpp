@@ -1,0 +1,135 @@
+#include "support/runtime_harness.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/frame_pacing.h"
+#include "app/global_objects.h"
+#include "app/main_globals.h"
+#include "app/main_loop.h"
+#include "app/main_routine.h"
+#include "data/database.h"
+#include "data/map_file.h"
+#include "data/tileset.h"
+#include "interp/variable_store.h"
+#include "picture/scene_control.h"
+#include "platform/input.h"
+#include "platform/window.h"
+#include "support/data_writers/common_event_writer.h"
+#include "support/data_writers/game_dat_writer.h"
+#include "support/data_writers/map_writer.h"
+#include "support/data_writers/tileset_writer.h"
+#include "support/database_writer.h"
+
+bool writeGameFolder(const std::string& folder, const GameFolderSpec& spec) {
+    const std::string basic = folder + "/Data/BasicData/";
+    std::error_code ec;
+    std::filesystem::create_directories(basic, ec);
+    std::filesystem::create_directories(folder + "/Data/MapData", ec);
+
+    GameDatContent settings = defaultGameDatContent();
+    settings.texts[0] = spec.title;
+    settings.settingWords[16] = static_cast<int16_t>(spec.width);
+    settings.settingWords[17] = static_cast<int16_t>(spec.height);
+    settings.settingBytes[4] = static_cast<int8_t>(spec.frameRate);
+    bool ok = writeGameDat(basic + "Game.dat", settings);
+
+    Database systemDb;
+    // Types 14 and up size the variable sets (14 the normal variables); the others hold one row.
+    for (int t = 0; t < 24; ++t)
+        addDbType(systemDb, "type" + std::to_string(t), {1, 1, 1}, {"a", "b", "c"}, t >= 14 ? 100 : 1);
+    ok = ok && writeDatabaseFiles(folder + "/Data/", "BasicData/SysDataBase", systemDb);
+    Database userDb;
+    addDbType(userDb, "items", {1}, {"value"}, 1);
+    ok = ok && writeDatabaseFiles(folder + "/Data/", "BasicData/DataBase", userDb);
+    Database variableDb;
+    addDbType(variableDb, "state", {1}, {"value"}, 1);
+    ok = ok && writeDatabaseFiles(folder + "/Data/", "BasicData/CDataBase", variableDb);
+
+    std::vector<CommonEvent> events = spec.commonEvents;
+    if (events.empty()) events.emplace_back();
+    for (size_t i = 0; i < events.size(); ++i) events[i].number = static_cast<int32_t>(i);
+    ok = ok && writeCommonEventFile(basic + "CommonEvent.dat", events);
+    ok = ok && writeTilesetFile(basic + "TileSetData.dat", initTilesetList());
+    ok = ok && writeMapFile(folder + "/Data/MapData/Map000.mps", MapData{});
+    return ok;
+}
+
+CommonEvent autoStartCommonEvent(std::vector<EventCommand> commands) {
+    CommonEvent event;
+    event.name = "start";
+    event.trigger = 0x21;  // start on the main runner while the condition holds: variable == value
+    event.conditionVariable = 2000000;
+    event.conditionValue = 0;
+    event.commands = std::move(commands);
+    return event;
+}
+
+RuntimeHarness::~RuntimeHarness() {
+    stop();
+}
+
+int RuntimeHarness::start(const std::string& gameFolder, const std::string& commandLine) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    char buffer[4096];
+    previousFolder_ = getcwd(buffer, sizeof buffer) ? buffer : ".";
+    if (chdir(gameFolder.c_str()) != 0) return -1;
+    g_frameStepFunction = nullptr;
+    savedTestPlay_ = g_isTestPlay;
+    savedPrefix_ = DataFolderPrefix;
+    savedExeFolder_ = g_exeFolder;
+    savedDataPath_ = g_gameDataPath;
+    running_ = true;
+    if (startGame(commandLine) != 0) {
+        stop();
+        return -1;
+    }
+    return 0;
+}
+
+void RuntimeHarness::stepFrames(int frames) {
+    FrameClock& clock = platformFrameClock();
+    FramePacer pacer(clock);
+    beginFrameLoop(pacer, clock);
+    for (int i = 0; i < frames && running_; ++i) {
+        if (g_sceneControl.g_sceneState == 0) {
+            restartGame();
+            beginFrameLoop(pacer, clock);
+        }
+        if (g_sceneControl.g_sceneState != 1) break;
+        clock.processMessages();
+        pacer.drawThisFrame = true;
+        runFrameAfterPacing(pacer, clock);
+    }
+}
+
+void RuntimeHarness::setKey(int scanIndex, bool down) {
+    platform::injectKey(scanIndex, down);
+}
+
+int32_t RuntimeHarness::number(int32_t id) const {
+    return g_variableStore.getNumber(id);
+}
+
+std::string RuntimeHarness::text(int32_t id) const {
+    return g_variableStore.getString(id);
+}
+
+int RuntimeHarness::sceneState() const {
+    return g_sceneControl.g_sceneState;
+}
+
+void RuntimeHarness::stop() {
+    if (!running_) return;
+    running_ = false;
+    shutDownGame();
+    g_sceneControl.g_sceneState = 0;  // no game running: reports are not shown over a game
+    g_isTestPlay = savedTestPlay_;
+    DataFolderPrefix = savedPrefix_;
+    g_exeFolder = savedExeFolder_;
+    g_gameDataPath = savedDataPath_;
+    if (!previousFolder_.empty() && chdir(previousFolder_.c_str()) != 0) previousFolder_.clear();
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Writes a whole game folder from the fixture writers, and runs the runtime headless on a game folder:
+// start-up, frames stepped with scripted input, variables read back, shutdown.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/common_event.h"
+
+struct GameFolderSpec {
+    std::string title = "quorvel demo";
+    int width = 640;
+    int height = 480;
+    int frameRate = 60;
+    // Common events in number order (each is renumbered to its index).
+    std::vector<CommonEvent> commonEvents;
+};
+
+// Writes "Data/BasicData" (Game.dat, the three databases, CommonEvent.dat, TileSetData.dat) and a first
+// map "Data/MapData/Map000.mps" below the folder. False when a file cannot be written.
+bool writeGameFolder(const std::string& folder, const GameFolderSpec& spec);
+
+// A common event that starts by itself on the main runner while normal variable 0 is 0.
+CommonEvent autoStartCommonEvent(std::vector<EventCommand> commands);
+
+class RuntimeHarness {
+  public:
+    RuntimeHarness() = default;
+    ~RuntimeHarness();
+    RuntimeHarness(const RuntimeHarness&) = delete;
+    RuntimeHarness& operator=(const RuntimeHarness&) = delete;
+
+    // Starts the runtime headless on the game folder with the command-line tokens. The current folder
+    // is the game folder until stop. 0 on success, -1 when start-up failed.
+    int start(const std::string& gameFolder, const std::string& commandLine = "");
+    // Runs frames without waiting for the frame clock. Stops early when the game leaves scene state 1
+    // (a restart is run as the main loop would; -1 ends the run).
+    void stepFrames(int frames);
+    // Scripted input for the following frames.
+    void setKey(int scanIndex, bool down);
+    // Numeric and string variables by variable ID.
+    int32_t number(int32_t id) const;
+    std::string text(int32_t id) const;
+    int sceneState() const;
+    // Shuts the runtime down (Game.ini is written) and returns to the folder the test started in.
+    void stop();
+
+  private:
+    bool running_ = false;
+    std::string previousFolder_;
+    // Globals that start-up sets, given back at stop so that later tests in the process see them as
+    // they were.
+    int savedTestPlay_ = 0;
+    std::string savedPrefix_, savedExeFolder_, savedDataPath_;
+};
