@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/frame_step.h"
 #include "app/main_loop.h"
 #include "app/main_routine.h"
 #include "picture/scene_control.h"
@@ -26,7 +27,7 @@ int g_headlessFrameLimit = 0;
 int g_headlessFramesRun = 0;
 
 void countedFrameStep(FramePacer& pacer) {
-    builtInFrameStep(pacer);
+    runMapSceneFrameFor(pacer);
     if (++g_headlessFramesRun >= g_headlessFrameLimit && g_sceneControl.g_sceneState == 1) {
         g_sceneControl.g_sceneState = -1;
     }
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
         if (!commandLine.empty()) commandLine += ' ';
         commandLine += argv[i];
     }
+    // Every frame runs the map scene's step: its updates, the drawn frame and the system keys.
+    g_frameStepFunction = &runMapSceneFrameFor<FramePacer>;
     // Without a window a run ends on its own after QUORVEL_FRAMES frames (default 120).
     if (platform::isHeadless()) {
         const char* frames = std::getenv("QUORVEL_FRAMES");
