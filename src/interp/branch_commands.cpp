@@ -3,31 +3,9 @@
 // that follow select the body.
 #include "app/string_helpers.h"
 #include "interp/event_runner.h"
+#include "interp/number_compare.h"
 
-namespace {
-
-bool compareNumbers(int32_t left, int32_t right, int op) {
-    switch (op) {
-        case 0:
-            return left > right;
-        case 1:
-            return left >= right;
-        case 2:
-            return left == right;
-        case 3:
-            return left <= right;
-        case 4:
-            return left < right;
-        case 5:
-            return left != right;
-        case 6:
-            return (left & right) == right;
-        default:
-            return false;
-    }
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool EventRunner::cmdBranchNumber() {
     const int count = arg(1) & 0x0F;

@@ -6,6 +6,7 @@
 #include "data/database.h"
 #include "interp/common_event_compiler.h"
 #include "interp/event_runner.h"
+#include "interp/number_compare.h"
 #include "interp/variable_operation.h"
 #include "interp/variable_store.h"
 
@@ -45,27 +46,6 @@ int32_t readOperand(EventRunner& runner, const EventCommand& command, size_t k, 
         return id < kVarIdMapSelf ? id : runner.getNumber(id);
     }
     return current ? *cell : runner.getNumber(argAt(command, argIndex));
-}
-
-bool compare(int op, int32_t left, int32_t right) {
-    switch (op) {
-        case 0:
-            return left > right;
-        case 1:
-            return left >= right;
-        case 2:
-            return left == right;
-        case 3:
-            return left <= right;
-        case 4:
-            return left < right;
-        case 5:
-            return left != right;
-        case 6:
-            return (left & right) == right;
-        default:
-            return false;
-    }
 }
 
 void popLoop(EventRunner& runner) {
@@ -269,7 +249,7 @@ void runCompiledNumberBranch(EventRunner& runner, const EventCommand& command) {
         const int32_t right =
             literal ? argAt(command, at + 1)
                     : readOperand(runner, command, 2 * static_cast<size_t>(k) + 1, at + 1, current);
-        if (compare(jump(command, 2 + static_cast<size_t>(k)), left, right)) {
+        if (compareNumbers(left, right, jump(command, 2 + static_cast<size_t>(k)))) {
             runner.commandIndex = jump(command, 6 + static_cast<size_t>(k));
             return;
         }
