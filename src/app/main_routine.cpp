@@ -38,6 +38,8 @@
 #include "platform/clock.h"
 #include "platform/events.h"
 #include "platform/files.h"
+#include "platform/fonts/fonts.h"
+#include "platform/graphics/graphics.h"
 #include "platform/message_box.h"
 #include "platform/system_info.h"
 #include "platform/window.h"
@@ -372,6 +374,12 @@ int startGame(const std::string& commandLine) {
         return -1;
     }
     updateWindowCaption(0);
+    // The drawing and text layers stand on the window; the game's own fonts ("*.ttf", "*.ttc" in the
+    // game folder and its data folder) are registered for this process only.
+    platform::startGraphics(g_screenWidth, g_screenHeight);
+    platform::startFonts();
+    platform::addPrivateFontFolder(g_exeFolder);
+    platform::addPrivateFontFolder(g_exeFolder + DataFolderPrefix);
     for (int i = 0; i < 11; ++i) platform::waitMilliseconds(16);
 
     preloadArchives();
@@ -470,6 +478,8 @@ void shutDownGame() {
     for (const std::string& path : g_preloadedArchives) releasePreloadedArchive(path.c_str());
     g_preloadedArchives.clear();
     writeGameIni(0, g_frameSkipSetting);
+    platform::stopFonts();
+    platform::stopGraphics();
     platform::shutDown();
 }
 
