@@ -12,15 +12,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
-    GameFolderSpec spec;
-    spec.title = "quorvel demo";
+    GameFolderPlan plan;
+    plan.title = "quorvel demo";
     // The opening event: V0 := 1 (so it runs once), V1 := 42, V2 := V1 + 8.
     EventListBuilder opening;
     opening.add(121, {2000000, 1, 0, 0});
     opening.add(121, {2000001, 42, 0, 0});
     opening.add(121, {2000002, 2000001, 8, 0});
-    spec.commonEvents.push_back(autoStartCommonEvent(opening.build()));
-    if (!writeGameFolder(folder, spec)) {
+    plan.commonEvents.push_back(autoStartCommonEvent(opening.build()));
+    if (!writeGameFolder(folder, plan)) {
         std::fprintf(stderr, "make_demo_game: cannot write %s\n", folder.c_str());
         return 1;
     }

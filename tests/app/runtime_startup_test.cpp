@@ -16,14 +16,14 @@ namespace {
 
 TEST(RuntimeStartup, WrittenGameStartsRunsItsEventsAndWritesGameIniAtShutdown) {
     ScratchFolder folder;
-    GameFolderSpec spec;
-    spec.frameRate = 30;
+    GameFolderPlan plan;
+    plan.frameRate = 30;
     EventListBuilder opening;
     opening.add(121, {2000000, 1, 0, 0});
     opening.add(121, {2000001, 42, 0, 0});
     opening.add(121, {2000002, 2000001, 8, 0});
-    spec.commonEvents.push_back(autoStartCommonEvent(opening.build()));
-    ASSERT_TRUE(writeGameFolder(folder.path(), spec));
+    plan.commonEvents.push_back(autoStartCommonEvent(opening.build()));
+    ASSERT_TRUE(writeGameFolder(folder.path(), plan));
 
     RuntimeHarness harness;
     ASSERT_EQ(harness.start(folder.path(), "Test_Of_Main"), 0);

@@ -23,17 +23,17 @@
 #include "support/data_writers/tileset_writer.h"
 #include "support/database_writer.h"
 
-bool writeGameFolder(const std::string& folder, const GameFolderSpec& spec) {
+bool writeGameFolder(const std::string& folder, const GameFolderPlan& plan) {
     const std::string basic = folder + "/Data/BasicData/";
     std::error_code ec;
     std::filesystem::create_directories(basic, ec);
     std::filesystem::create_directories(folder + "/Data/MapData", ec);
 
     GameDatContent settings = defaultGameDatContent();
-    settings.texts[0] = spec.title;
-    settings.settingWords[16] = static_cast<int16_t>(spec.width);
-    settings.settingWords[17] = static_cast<int16_t>(spec.height);
-    settings.settingBytes[4] = static_cast<int8_t>(spec.frameRate);
+    settings.texts[0] = plan.title;
+    settings.settingWords[16] = static_cast<int16_t>(plan.width);
+    settings.settingWords[17] = static_cast<int16_t>(plan.height);
+    settings.settingBytes[4] = static_cast<int8_t>(plan.frameRate);
     bool ok = writeGameDat(basic + "Game.dat", settings);
 
     Database systemDb;
@@ -48,7 +48,7 @@ bool writeGameFolder(const std::string& folder, const GameFolderSpec& spec) {
     addDbType(variableDb, "state", {1}, {"value"}, 1);
     ok = ok && writeDatabaseFiles(folder + "/Data/", "BasicData/CDataBase", variableDb);
 
-    std::vector<CommonEvent> events = spec.commonEvents;
+    std::vector<CommonEvent> events = plan.commonEvents;
     if (events.empty()) events.emplace_back();
     for (size_t i = 0; i < events.size(); ++i) events[i].number = static_cast<int32_t>(i);
     ok = ok && writeCommonEventFile(basic + "CommonEvent.dat", events);

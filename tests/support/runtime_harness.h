@@ -7,7 +7,7 @@
 
 #include "data/common_event.h"
 
-struct GameFolderSpec {
+struct GameFolderPlan {
     std::string title = "quorvel demo";
     int width = 640;
     int height = 480;
@@ -18,7 +18,7 @@ struct GameFolderSpec {
 
 // Writes "Data/BasicData" (Game.dat, the three databases, CommonEvent.dat, TileSetData.dat) and a first
 // map "Data/MapData/Map000.mps" below the folder. False when a file cannot be written.
-bool writeGameFolder(const std::string& folder, const GameFolderSpec& spec);
+bool writeGameFolder(const std::string& folder, const GameFolderPlan& plan);
 
 // A common event that starts by itself on the main runner while normal variable 0 is 0.
 CommonEvent autoStartCommonEvent(std::vector<EventCommand> commands);
