@@ -3,9 +3,9 @@
 // further down may read the objects above them: the game-system state's reset reads the settings.
 //
 // Plain globals of built-in type are constant-initialised where they are declared and need no place
-// here. Globals of other subsystems that are still defined next to their code: the font cache
-// (text/font_cache.cpp), the map state, player, sound manager, pictures, download job and save manager
-// (not built yet).
+// here (the locale-name table EncodingLocaleNames is such a constant table). The objects of the map,
+// sound, picture, download and save subsystems join this list, at their places, when those
+// subsystems are built.
 #include "app/global_objects.h"
 
 #include <map>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/game_ini.h"
+#include "app/image_cache.h"
 #include "app/main_globals.h"
 #include "app/replay_recorder.h"
 #include "data/common_event.h"
@@ -21,8 +22,12 @@
 #include "data/database_names.h"
 #include "data/game_settings.h"
 #include "data/tileset.h"
+#include "interp/event_runner.h"
+#include "interp/runner_globals.h"
+#include "interp/variable_store.h"
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
+#include "text/font_cache.h"
 
 int g_debugOptions = 0;
 int g_midiAvailable = 0;
@@ -31,18 +36,25 @@ std::string g_exeFolder;
 std::string g_gameDataPath;
 std::vector<std::u16string> g_privateFontFiles;
 std::string g_commandLine;
+std::set<int32_t> g_pictureWatchSet;
+std::set<int32_t> g_valWatchSet;
 std::string g_proxyHost;
 std::string g_proxyPort;
 std::vector<std::string> g_preloadedArchives;
 std::map<std::string, int> g_commonEventNameIndex;
+std::map<std::string, int> g_callByNameCache;
 std::array<DbNameIndex, 3> g_dbTypeNameIndex;
 std::array<std::vector<DbNameIndex>, 3> g_dbDataNameIndex;
 std::array<std::vector<DbNameIndex>, 3> g_dbItemNameIndex;
 std::vector<std::vector<int32_t>> g_variableDbInitialItemClasses;
 std::vector<std::vector<int32_t>> g_variableDbInitialItemDefaults;
+std::string g_debugLogText;
 ReplayRecorder g_replayRecorder;
+// Built before the common events and databases exist; the restart sizes it once they are loaded.
+Game_VariableStore g_variableStore{Game_VariableStore::Unloaded{}};
 std::string DataFolderPrefix = "Data/";
 std::string ArchiveExtension = ".zelk";
+ImageCache g_imageCache;
 GameSettings g_gameSettings;
 Database g_systemDatabase;
 Database g_userDatabase;
@@ -51,4 +63,7 @@ std::vector<CommonEvent> g_commonEvents(1);
 std::vector<Tileset> g_tilesets = initTilesetList();
 std::vector<int32_t> g_variableDbInitialRowCounts;
 GameSystemState g_gameSystemState;
+// The main event runner belongs with the game-system state, right after it.
+EventRunner g_mainEventRunner;
 SceneControl g_sceneControl;
+FontCache g_fontCache;

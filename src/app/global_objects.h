@@ -15,6 +15,10 @@ extern std::vector<std::u16string> g_privateFontFiles;
 extern std::vector<std::string> g_preloadedArchives;
 // Common-event name to its index in g_commonEvents; rebuilt at every restart.
 extern std::map<std::string, int> g_commonEventNameIndex;
+// The ".common" files already inserted by the call-by-name command, by name; emptied at every restart.
+extern std::map<std::string, int> g_callByNameCache;
+// The debug window's log: the game's legacy code page, lines ended by CR LF.
+extern std::string g_debugLogText;
 // The extension of the game's archives, with its dot.
 extern std::string ArchiveExtension;
 // Debug options (bit set); bit 0 is set in test play when "Game_PosErrorStop.txt" exists.

@@ -10,8 +10,6 @@
 #include "platform/graphics/graphics.h"
 #include "uitext/ui_text.h"
 
-ImageCache g_imageCache;
-
 namespace {
 
 std::string formatted(const char* format, ...) {

@@ -11,3 +11,6 @@ int g_isWindowed = 1;
 int g_drawAreaWidth = 0;
 int g_drawAreaHeight = 0;
 int g_resetCause = 0;
+bool g_resetRequested = false;
+int g_debugWindowOpen = 0;
+int g_debugLogChanged = 0;

@@ -22,3 +22,9 @@ extern int g_drawAreaWidth;
 extern int g_drawAreaHeight;
 // How the game was last reset: 0 not, 1 by the reset key, 2 by a command.
 extern int g_resetCause;
+// Set by a restart, a reset or a save load; every event runner stops at once.
+extern bool g_resetRequested;
+// The debug window: open (1 or more) and whether its log changed since it was last shown. The log
+// itself, g_debugLogText, is in app/global_objects.h.
+extern int g_debugWindowOpen;
+extern int g_debugLogChanged;

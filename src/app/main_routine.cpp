@@ -385,6 +385,7 @@ int startGame(const std::string& commandLine) {
     preloadArchives();
     platform::removeFile(g_exeFolder + "Game_ErrorLog.txt");
     updateWindowCaption(1);
+    if (g_isWindowed != 0 && commandLineAsksForDebugWindow(g_commandLine)) createDebugWindow();
     // The MIDI library is looked for only when the game asks for it; it is not part of this program.
     if (settingByte(3) == 1) {
         platform::showMessageBox(translateUiText(u"初期化失敗"),
@@ -474,6 +475,7 @@ int runGame(const std::string& commandLine) {
 }
 
 void shutDownGame() {
+    destroyDebugWindow();
     abortRunningDownload();
     for (const std::string& path : g_preloadedArchives) releasePreloadedArchive(path.c_str());
     g_preloadedArchives.clear();

@@ -19,6 +19,10 @@ void removeDownloadFolder() {
 
 void abortRunningDownload() {}
 
+void createDebugWindow() {}
+
+void destroyDebugWindow() {}
+
 void restartSoundManager() {}
 
 void stopAllSoundForSceneChange() {}

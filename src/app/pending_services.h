@@ -12,6 +12,11 @@ void removeDownloadFolder();
 // Network download: stops a running download (none can run yet).
 void abortRunningDownload();
 
+// Debug window: opened by the "Use_Debug_Window" token in window mode and closed at shutdown. The
+// stand-in opens nothing, so g_debugWindowOpen stays 0 and no watch line is collected.
+void createDebugWindow();
+void destroyDebugWindow();
+
 // Sound: stops BGM, BGS and sound effects and starts an empty sound manager (at every restart).
 void restartSoundManager();
 // Sound: stops everything when the scene leaves the running state.

@@ -13,8 +13,6 @@
 #include "interp/variable_store.h"
 #include "picture/scene_control.h"
 
-EventRunner g_mainEventRunner;
-
 namespace {
 
 // Marks a runner-relative ID that names nothing because the run has no such event.

@@ -7,7 +7,5 @@ int g_currentCommandLine = 0;
 EventRunner* g_currentRunner = nullptr;
 int g_reservedCommonEvent = -1;
 bool g_stopRunners = false;
-std::set<int32_t> g_valWatchSet;
-std::set<int32_t> g_pictureWatchSet;
 int g_textInputActive = 0;
 int g_textInputState = 0;

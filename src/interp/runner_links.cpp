@@ -7,12 +7,6 @@
 #include "interp/common_event_compiler.h"
 #include "uitext/ui_text.h"
 
-bool g_resetRequested = false;
-int g_debugWindowOpen = 0;
-std::string g_debugLogText;
-int g_debugLogChanged = 0;
-std::map<std::string, int> g_callByNameCache;
-
 namespace {
 
 std::string plainExpander(const std::string& text, const TextExpandContext&) {

@@ -7,16 +7,10 @@
 #include <string>
 
 #include "app/global_objects.h"
+#include "app/main_globals.h"
 
-// Main routine: set by a restart, a reset or a save load; every runner stops at once.
-extern bool g_resetRequested;
-// Debug window: open (1 or more), its log in the legacy code page with CR LF lines, changed flag.
-extern int g_debugWindowOpen;
-extern std::string g_debugLogText;
-extern int g_debugLogChanged;
-// Main routine: the ".common" files already inserted, by name (g_commonEventNameIndex, the names of
-// the common events, is in app/global_objects.h).
-extern std::map<std::string, int> g_callByNameCache;
+// The reset request and the debug window's log are in app/main_globals.h; the call-by-name cache
+// and the common-event name index in app/global_objects.h.
 
 // Text codes: expands the codes of text in the context of a run. The stand-in returns the text.
 struct TextExpandContext {

@@ -19,8 +19,6 @@
 
 uint64_t g_variableStoreGeneration = 0;
 
-Game_VariableStore g_variableStore{Game_VariableStore::Unloaded{}};
-
 namespace {
 
 // Map-event self variables are kept for maps 0 up to this ID; a write naming a larger map (which no

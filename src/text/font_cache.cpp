@@ -7,8 +7,6 @@
 #include "platform/fonts/fonts.h"
 #include "text/font_cache_links.h"
 
-FontCache g_fontCache;
-
 namespace {
 
 // The kit's font types.
