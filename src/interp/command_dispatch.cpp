@@ -158,6 +158,15 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
             if (cmdStringOperation()) return After::GoOn;
             *result = false;
             return After::Return;
+        case 123:
+            *result = cmdKeyInput();
+            return After::Return;
+        case 125:
+            cmdSimulateKeyInput();
+            return After::GoOn;
+        case 126:
+            cmdKeyInputControl();
+            return After::GoOn;
         case 250:
             cmdDatabase();
             return After::GoOn;

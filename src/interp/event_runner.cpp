@@ -294,7 +294,10 @@ bool EventRunner::runWaitChecks() {
         if (runnerMapSeam().scrollRunning()) return false;
         waitingForScroll = false;
     }
-    if (inputWaiting) return false;  // the key-input wait steps itself (key-input commands)
+    if (inputWaiting) {
+        updateInputWait();
+        return false;
+    }
     if (waitFrames > 0) {
         waitFrames -= g_frameStep;
         return false;

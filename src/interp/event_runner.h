@@ -100,6 +100,11 @@ class EventRunner {
     bool cmdDatabase();
     bool cmdDatabaseCsv();
     bool cmdDatabaseInsert();
+    bool cmdKeyInput();
+    void cmdSimulateKeyInput();
+    void cmdKeyInputControl();
+    // One read of the key-input command: at once from cmdKeyInput, or once a frame while inputWaiting.
+    void updateInputWait();
 
     // ---- fields ----
     bool isMain = false;

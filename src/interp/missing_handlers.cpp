@@ -3,9 +3,7 @@
 namespace {
 
 constexpr MissingHandler kMissingHandlers[] = {
-    {123, 123, "key input", "key-input commands"},
     {124, 124, "variable operation plus", "variable operation plus command"},
-    {125, 126, "simulated key input, key input switches", "key-input commands"},
     {130, 130, "transfer", "transfer, sound, tone and transition commands"},
     {140, 140, "sound", "transfer, sound, tone and transition commands"},
     {150, 150, "picture", "picture command"},
