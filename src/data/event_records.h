@@ -61,6 +61,9 @@ struct EventCommand {
     std::uint64_t cellDbGeneration = 0;
     // The code as loaded when the compilation rewrote args[0]; 0 when it did not.
     std::int32_t plainCode = 0;
+    // Every argument as loaded when the compilation rewrote more than the code (database names
+    // resolved into numbers); empty when it did not.
+    std::vector<std::int32_t> plainArgs;
 
     // Reads one command at the data-file cursor.
     void read();

@@ -5,6 +5,10 @@
 #include "app/main_globals.h"
 #include "data/common_event.h"
 #include "data/database.h"
+#include "data/database_cells.h"
+#include "data/database_names.h"
+#include "interp/compiled_database_operation.h"
+#include "interp/database_command.h"
 #include "interp/event_runner.h"
 #include "interp/variable_store.h"
 #include "platform/clock.h"
@@ -244,6 +248,106 @@ void compileNumberBranch(std::vector<EventCommand>& commands, int32_t at, int ce
     if (n == 1 && op <= 6) rewrite(command, kFastNumberBranch + op);
 }
 
+constexpr int32_t kTypeByName = 0x10000;
+constexpr int32_t kDataByName = 0x20000;
+constexpr int32_t kItemByName = 0x40000;
+constexpr int32_t kNameForm = -3;
+
+// The stored data and item numbers -1, -2 and -3 choose the command's form (counts, resets, names).
+bool isFormSelector(int32_t value) {
+    return value >= -3 && value <= -1;
+}
+
+const std::string* textOf(const EventCommand& command, size_t k) {
+    return k < command.texts.size() ? &command.texts[k] : nullptr;
+}
+
+bool findName(const DbNameIndex& index, const std::string* name, int32_t* out) {
+    if (!name) return false;
+    const auto found = index.find(*name);
+    if (found == index.end()) return false;
+    *out = found->second;
+    return true;
+}
+
+// The type, data and item names of a database operation turned into numbers where the name indexes
+// know them, so the run needs no lookup. A name flag stays set where the command's form still wants
+// the name (a number asked for by name). The data names of the variable database change while the
+// game runs and are left to the run. A stored -1, -2 or -3 is never replaced, since it chooses the
+// command's form. The args as loaded are kept in plainArgs.
+void resolveDatabaseNames(EventCommand& command) {
+    if (command.args.size() < 5 || command.texts.size() < 2) return;
+    std::vector<int32_t> args = command.args;
+    int32_t& type = args[1];
+    int32_t& data = args[2];
+    int32_t& item = args[3];
+    int32_t& word = args[4];
+    const int selector = (word >> 8) & 0x0F;
+    if ((word & (kTypeByName | kDataByName | kItemByName)) == 0 || selector > 2) return;
+    const auto s = static_cast<size_t>(selector);
+    int32_t found = 0;
+    if ((word & kTypeByName) != 0 && findName(g_dbTypeNameIndex[s], textOf(command, 1), &found)) {
+        type = found;
+        if (data != kNameForm && item != kNameForm) word &= ~kTypeByName;
+    }
+    if (type >= 0 && type < kLiteralLimit) {
+        const auto t = static_cast<size_t>(type);
+        if ((word & kDataByName) != 0 && selector != kDbSelectorVariable && !isFormSelector(data) &&
+            t < g_dbDataNameIndex[s].size() &&
+            findName(g_dbDataNameIndex[s][t], textOf(command, 2), &found)) {
+            data = found;
+            if (item != kNameForm) word &= ~kDataByName;
+        }
+        if ((word & kItemByName) != 0 && !isFormSelector(item) && t < g_dbItemNameIndex[s].size() &&
+            findName(g_dbItemNameIndex[s][t], textOf(command, 3), &found)) {
+            item = found;
+            if (data != kNameForm) word &= ~kItemByName;
+        }
+    }
+    if (args == command.args) return;
+    if (command.plainArgs.empty()) command.plainArgs = command.args;
+    command.args = std::move(args);
+}
+
+// A database operation that moves a number between a variable and a numeric cell of a type and
+// item given as literals becomes 250100 (write) or 250101 (read); see compiled_database_operation.h.
+// Commands with names left unresolved keep their code, so that the run reports them.
+void compileDatabaseOperation(EventCommand& command, int ce, Game_VariableStore& store) {
+    command.jumpTargets.clear();
+    command.operandCells.clear();
+    resolveDatabaseNames(command);
+    if (command.args.size() < 6) return;
+    const int32_t type = command.args[1];
+    const int32_t data = command.args[2];
+    const int32_t item = command.args[3];
+    const int32_t word = command.args[4];
+    const int32_t variable = command.args[5];
+    const DbCommandFlags flags = decodeDbCommandFlags(word);
+    Database* database = databaseOfSelector(flags.selector);
+    if (!database || !isValidVariableCode(variable) || type < 0 || type >= kLiteralLimit || item < 0 ||
+        item >= kLiteralLimit || data < 0 || flags.operandKind != 0 || variable >= kVarIdUserDb ||
+        (word & (kTypeByName | kDataByName | kItemByName)) != 0)
+        return;
+    // Other directions do nothing; they keep the plain form, which does the same.
+    if (flags.direction > 1 || type >= database->typeCount()) return;
+    const DbTypeData& typeData = database->typeData[static_cast<size_t>(type)];
+    if (static_cast<size_t>(item) >= typeData.itemKinds.size()) return;
+    const int32_t kind = typeData.itemKinds[static_cast<size_t>(item)];
+    if (dbItemClass(kind) != 1) return;
+    int32_t* dataCell = nullptr;
+    int32_t* variableCell = nullptr;
+    if (data >= kLiteralLimit) {
+        dataCell = store.cellPointer(data, ce);
+        if (!dataCell) return;
+    }
+    if (!resolveOperand(store, variable, ce, &variableCell)) return;
+    command.jumpTargets = {1, kind % 1000, flags.op, flags.direction, 0};
+    command.operandCells = {dataCell, variableCell};
+    if (data < getDbDataCount(*database, type) && flags.selector != kDbSelectorVariable)
+        command.jumpTargets[kDbJumpRowKnown] = 1;
+    rewrite(command, kFastDatabaseWrite + flags.direction);
+}
+
 // Loop entry of a loop start: indent x 10 + 1 for an endless loop, indent x 10 for a counted one.
 int32_t loopEntry(const EventCommand& command) {
     return command.indent * 10 + (codeOf(command) == 170 ? 1 : 0);
@@ -340,7 +444,11 @@ void compileLabelJump(std::vector<EventCommand>& commands, int32_t at, bool labe
 
 void resetCompiledCommands(std::vector<EventCommand>& commands) {
     for (EventCommand& command : commands) {
-        if (command.plainCode != 0 && !command.args.empty()) command.args[0] = command.plainCode;
+        if (!command.plainArgs.empty())
+            command.args = std::move(command.plainArgs);
+        else if (command.plainCode != 0 && !command.args.empty())
+            command.args[0] = command.plainCode;
+        command.plainArgs.clear();
         command.plainCode = 0;
         command.jumpTargets.clear();
         command.operandCells.clear();
@@ -385,6 +493,9 @@ bool compileCommandList(std::vector<EventCommand>& commands, int ce, Game_Variab
                 break;
             case 121:
                 compileVariableOperation(command, ce, store);
+                break;
+            case 250:
+                compileDatabaseOperation(command, ce, store);
                 break;
             default:
                 break;

@@ -4,8 +4,9 @@
 // operandCells, and rewrites those commands into fast codes that the dispatch runs itself (see
 // fast_opcodes.h). Map events are never compiled.
 //
-// Every compilation first puts each command back as loaded (plainCode), so compiling twice gives the
-// same result and nothing of an earlier pass survives a store or database replacement.
+// Every compilation first puts each command back as loaded (plainCode, plainArgs), so compiling twice
+// gives the same result and nothing of an earlier pass survives a store or database replacement, nor
+// a database name resolved by a pass before a reload.
 #include <cstdint>
 #include <vector>
 
@@ -23,8 +24,10 @@ inline constexpr int32_t kFastVariableOperation = 210000;  // + 10 x assignment 
 inline constexpr int32_t kFastElse = 420000;
 inline constexpr int32_t kFastEndlessLoopEnd = 498000;
 inline constexpr int32_t kFastCountedLoopEnd = 498001;
+// The database operations 250100 and 250101: see compiled_database_operation.h.
 
-// Puts every command of the list back as loaded: the original code, no jump targets, no cells.
+// Puts every command of the list back as loaded: the original code and arguments, no jump targets,
+// no cells.
 void resetCompiledCommands(std::vector<EventCommand>& commands);
 
 // Compiles one list, that of common event commonEventIndex, against store. Returns false when the

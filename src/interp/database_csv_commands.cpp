@@ -9,6 +9,7 @@
 #include "data/database_csv.h"
 #include "data/database_names.h"
 #include "data/database_rows.h"
+#include "interp/compiled_database_operation.h"
 #include "interp/event_runner.h"
 #include "interp/runner_links.h"
 #include "interp/string_command.h"
@@ -178,7 +179,9 @@ CommandValueAccess runnerValueAccess(EventRunner& runner) {
 }
 
 bool EventRunner::cmdDatabase() {
-    if (currentCommand) runDatabaseCommand(*currentCommand, runnerValueAccess(*this));
+    // A command the compilation prepared but left as 250 runs its prepared form.
+    if (currentCommand && !runCompiledDatabaseOperation(*this, *currentCommand))
+        runDatabaseCommand(*currentCommand, runnerValueAccess(*this));
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "data/database.h"
 #include "interp/common_event_compiler.h"
+#include "interp/compiled_database_operation.h"
 #include "interp/event_runner.h"
 #include "interp/number_compare.h"
 #include "interp/variable_operation.h"
@@ -28,24 +29,8 @@ int32_t wrapMul(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
-bool cellsCurrent(const EventCommand& command) {
-    return command.cellStoreGeneration == g_variableStoreGeneration &&
-           command.cellDbGeneration == g_dbLayoutGeneration;
-}
-
 int32_t argAt(const EventCommand& command, size_t k) {
     return k < command.args.size() ? command.args[k] : 0;
-}
-
-// Operand slot k of a command whose operand IDs sit at args[argIndex].
-int32_t readOperand(EventRunner& runner, const EventCommand& command, size_t k, size_t argIndex,
-                    bool current) {
-    const int32_t* cell = k < command.operandCells.size() ? command.operandCells[k] : nullptr;
-    if (!cell) {
-        const int32_t id = argAt(command, argIndex);
-        return id < kVarIdMapSelf ? id : runner.getNumber(id);
-    }
-    return current ? *cell : runner.getNumber(argAt(command, argIndex));
 }
 
 void popLoop(EventRunner& runner) {
@@ -58,9 +43,9 @@ int32_t jump(const EventCommand& command, size_t k) {
 }
 
 void runVariableOperation(EventRunner& runner, const EventCommand& command) {
-    const bool current = cellsCurrent(command) && command.operandCells.size() == 3;
-    const int32_t a = readOperand(runner, command, 1, 2, current);
-    const int32_t b = readOperand(runner, command, 2, 3, current);
+    const bool current = compiledCellsCurrent(command) && command.operandCells.size() == 3;
+    const int32_t a = readCompiledOperand(runner, command, 1, 2, current);
+    const int32_t b = readCompiledOperand(runner, command, 2, 3, current);
     int32_t* target = current ? command.operandCells[0] : nullptr;
     const int32_t code = command.args[0];
     const int32_t t = target ? *target : runner.getNumber(argAt(command, 1));
@@ -87,6 +72,21 @@ int32_t wrapMod(int32_t a, int32_t b) {
 }
 
 }  // namespace
+
+bool compiledCellsCurrent(const EventCommand& command) {
+    return command.cellStoreGeneration == g_variableStoreGeneration &&
+           command.cellDbGeneration == g_dbLayoutGeneration;
+}
+
+int32_t readCompiledOperand(EventRunner& runner, const EventCommand& command, size_t k, size_t argIndex,
+                            bool current) {
+    const int32_t* cell = k < command.operandCells.size() ? command.operandCells[k] : nullptr;
+    if (!cell) {
+        const int32_t id = argAt(command, argIndex);
+        return id < kVarIdMapSelf ? id : runner.getNumber(id);
+    }
+    return current ? *cell : runner.getNumber(argAt(command, argIndex));
+}
 
 bool preparedVariableResult(int kind, int assign, int calc, int32_t t, int32_t a, int32_t b, int32_t* out) {
     int32_t r = a;
@@ -168,9 +168,9 @@ bool preparedVariableResult(int kind, int assign, int calc, int32_t t, int32_t a
 bool runPreparedVariableOperation(EventRunner& runner, const EventCommand& command) {
     const std::vector<int32_t>& j = command.jumpTargets;
     if (j.size() != 8 || (j[0] != 1 && j[0] != 2) || command.operandCells.size() != 3) return false;
-    const bool current = cellsCurrent(command);
-    const int32_t a = readOperand(runner, command, 1, 2, current);
-    const int32_t b = readOperand(runner, command, 2, 3, current);
+    const bool current = compiledCellsCurrent(command);
+    const int32_t a = readCompiledOperand(runner, command, 1, 2, current);
+    const int32_t b = readCompiledOperand(runner, command, 2, 3, current);
     int32_t* target = current ? command.operandCells[0] : nullptr;
     const int32_t t = target ? *target : runner.getNumber(argAt(command, 1));
     int32_t value = 0;
@@ -230,6 +230,8 @@ bool isFastOpcode(int32_t code) {
         case kFastElse:
         case kFastEndlessLoopEnd:
         case kFastCountedLoopEnd:
+        case kFastDatabaseWrite:
+        case kFastDatabaseRead:
             return true;
         default:
             return (code >= kFastNumberBranch && code <= kFastNumberBranch + 6) ||
@@ -240,15 +242,15 @@ bool isFastOpcode(int32_t code) {
 
 void runCompiledNumberBranch(EventRunner& runner, const EventCommand& command) {
     runner.setBranchAt(command.indent, kBranchClosed);
-    const bool current = cellsCurrent(command);
+    const bool current = compiledCellsCurrent(command);
     const int n = jump(command, 1);
     for (int k = 0; k < n && k < 4; ++k) {
         const size_t at = 2 + 3 * static_cast<size_t>(k);
-        const int32_t left = readOperand(runner, command, 2 * static_cast<size_t>(k), at, current);
+        const int32_t left = readCompiledOperand(runner, command, 2 * static_cast<size_t>(k), at, current);
         const bool literal = (argAt(command, at + 2) & 0x10) != 0;
         const int32_t right =
             literal ? argAt(command, at + 1)
-                    : readOperand(runner, command, 2 * static_cast<size_t>(k) + 1, at + 1, current);
+                    : readCompiledOperand(runner, command, 2 * static_cast<size_t>(k) + 1, at + 1, current);
         if (compareNumbers(left, right, jump(command, 2 + static_cast<size_t>(k)))) {
             runner.commandIndex = jump(command, 6 + static_cast<size_t>(k));
             return;
@@ -318,6 +320,8 @@ bool runFastOpcode(EventRunner& runner, const EventCommand& command) {
         runCompiledNumberBranch(runner, command);
         return true;
     }
+    if (code == kFastDatabaseWrite || code == kFastDatabaseRead)
+        return runCompiledDatabaseOperation(runner, command);
     runVariableOperation(runner, command);
     return true;
 }

@@ -5,11 +5,20 @@
 // other entry is used only while the store and database layouts are those the compilation saw, and
 // otherwise the operand is read and written again through its variable ID. Arithmetic is 32-bit and
 // wraps.
+#include <cstddef>
 #include <cstdint>
 
 #include "data/event_records.h"
 
 class EventRunner;
+
+// Whether the command's operandCells still point where the compilation left them: both layout
+// generations unchanged since then.
+bool compiledCellsCurrent(const EventCommand& command);
+// Operand k of a compiled command whose variable ID sits at args[argIndex]: a literal by value for a
+// null cell, else the cell while current is set, else the value read again by ID through the runner.
+int32_t readCompiledOperand(EventRunner& runner, const EventCommand& command, std::size_t k,
+                            std::size_t argIndex, bool current);
 
 // True when code is one of the fast codes run by runFastOpcode.
 bool isFastOpcode(int32_t code);
