@@ -15,6 +15,7 @@
 #include "data/tileset.h"
 #include "interp/variable_store.h"
 #include "picture/scene_control.h"
+#include "platform/files.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "support/data_writers/common_event_writer.h"
@@ -131,5 +132,7 @@ void RuntimeHarness::stop() {
     DataFolderPrefix = savedPrefix_;
     g_exeFolder = savedExeFolder_;
     g_gameDataPath = savedDataPath_;
-    if (!previousFolder_.empty() && chdir(previousFolder_.c_str()) != 0) previousFolder_.clear();
+    // Back to the folder the test started in, as the platform's game folder too, so that later tests
+    // in the process do not see the (possibly deleted) game folder.
+    if (!previousFolder_.empty() && !platform::setGameFolder(previousFolder_)) previousFolder_.clear();
 }
