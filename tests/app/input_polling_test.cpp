@@ -156,6 +156,18 @@ TEST_F(InputPolling, SimulatedInputCountsOncePastEnableSwitchesAndFocus) {
     EXPECT_EQ(s.keys[platform::ScanA], 0);
     EXPECT_EQ(s.keysAnyFocus[platform::ScanA], 1);
     platform::injectKey(platform::ScanA, false);
+    // F-keys count only while the window is active, simulated ones too: F12 held when the focus comes
+    // back is a new press.
+    platform::injectWindowActive(false);
+    s.forcedKeys[platform::ScanF12] = 1;
+    poll();
+    EXPECT_FALSE(s.fKeyHeld[12]);
+    platform::injectWindowActive(true);
+    platform::injectKey(platform::ScanF12, true);
+    poll();
+    EXPECT_TRUE(s.fKeyHeld[12]);
+    EXPECT_TRUE(s.fKeyPressed[12]);
+    platform::injectKey(platform::ScanF12, false);
 }
 
 TEST_F(InputPolling, MouseDragKeepsButtonOutsideAndWheelWaitsForFocus) {
