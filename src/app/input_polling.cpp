@@ -159,7 +159,14 @@ void readDirections(InputState& s, bool active) {
 
 void readMouse(InputState& s, bool active) {
     for (int b = 0; b < 3; ++b) s.mouseDown[b] = s.mouseClicked[b] = false;
-    if (active && s.mouseEnabled) platform::getMousePosition(s.mouseX, s.mouseY);
+    // A pointer that is not read keeps the position of the previous poll before its scaling, so
+    // that a double-size game does not see it halved again every frame.
+    if (active && s.mouseEnabled) {
+        platform::getMousePosition(s.mouseX, s.mouseY);
+    } else {
+        s.mouseX = s.rawMouseX;
+        s.mouseY = s.rawMouseY;
+    }
     if (s.forcedMouseX != ForcedNone) s.mouseX = s.forcedMouseX;
     if (s.forcedMouseY != ForcedNone) s.mouseY = s.forcedMouseY;
     const bool inside =

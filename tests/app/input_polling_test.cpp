@@ -191,6 +191,19 @@ TEST_F(InputPolling, MouseDragKeepsButtonOutsideAndWheelWaitsForFocus) {
     EXPECT_EQ(s.rawMouseX, 900);
     platform::injectMouseButton(platform::MouseLeft, false);
 
+    // A double-size game sees the pointer halved once; while the pointer is not read (inactive
+    // window) it stays where it was.
+    g_screenScale = 2;
+    platform::injectMousePosition(200, 100);
+    poll();
+    EXPECT_EQ(s.mouseX, 100);
+    platform::injectWindowActive(false);
+    poll(2);
+    EXPECT_EQ(s.mouseX, 100);
+    EXPECT_EQ(s.mouseY, 50);
+    EXPECT_EQ(s.mouseDX, 0);
+    g_screenScale = 1;
+
     platform::injectWindowActive(false);
     poll();
     platform::injectWindowActive(true);

@@ -11,6 +11,7 @@
 #include "app/main_routine.h"
 #include "app/system_keys.h"
 #include "data/archive_format.h"
+#include "data/database.h"
 #include "data/game_settings.h"
 #include "data/scratch_folder.h"
 #include "picture/game_system_state.h"
@@ -127,6 +128,12 @@ TEST(RuntimeStartup, PackedDataOfTheProgramKindsOpensWithTheBuiltInKeys) {
         harness.stepFrames(2);
         EXPECT_EQ(harness.number(2000002), 50) << c.kind;
         EXPECT_EQ(g_infoDisplayMode, -10);  // outside test play the plain caption
+        // Outside test play too, every database reaches the three databases after a restart.
+        for (const Database* database : {&g_systemDatabase, &g_userDatabase, &g_variableDatabase}) {
+            EXPECT_EQ(database->systemDb, &g_systemDatabase);
+            EXPECT_EQ(database->userDb, &g_userDatabase);
+            EXPECT_EQ(database->variableDb, &g_variableDatabase);
+        }
         harness.stop();
     }
 }
