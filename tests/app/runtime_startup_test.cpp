@@ -5,10 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/game_random.h"
 #include "app/global_objects.h"
 #include "app/input_state.h"
 #include "app/main_globals.h"
 #include "app/main_routine.h"
+#include "app/replay_recorder.h"
 #include "app/system_keys.h"
 #include "data/archive_format.h"
 #include "data/database.h"
@@ -193,6 +195,48 @@ TEST(RuntimeStartup, PrivateFontsOfTheGameAreRegisteredByNameAndRemovedAtShutdow
     EXPECT_EQ(platform::privateFontFiles().size(), 3u);
     harness.stop();
     EXPECT_TRUE(platform::privateFontFiles().empty());
+}
+
+std::vector<std::string> g_replayReports;
+
+TEST(RuntimeStartup, AReplaySeedsTheGeneratorAtItsRestartAndItsEndReturnsToTheTitle) {
+    ScratchFolder folder;
+    ASSERT_TRUE(writeGameFolder(folder.path(), openingEventPlan()));
+    RuntimeHarness harness;
+    ASSERT_EQ(harness.start(folder.path()), 0);
+    g_replayReports.clear();
+    const ReplayReportSink previousSink =
+        setReplayReportSink([](const std::string& text) { g_replayReports.push_back(text); });
+
+    // A loaded replay: its seed, then two frames of decide.
+    ReplayRecorder replay;
+    replay.counts = {250, 2};
+    replay.values = {12345, ReplayDecide};
+    g_replayRecorder = replay;
+    g_replayPlaying = true;
+    g_sceneControl.g_sceneState = 0;
+    harness.stepFrames(1);
+    EXPECT_EQ(gameRandom(GameRandomRead), 12345);
+    EXPECT_TRUE(g_inputState.buttons[ButtonDecide]);
+    harness.stepFrames(1);
+    EXPECT_EQ(harness.sceneState(), 1);
+    EXPECT_TRUE(g_replayReports.empty());
+
+    // The next frame finds the stream at its end: the report, then back to the title.
+    harness.stepFrames(1);
+    EXPECT_EQ(harness.sceneState(), 0);
+    EXPECT_EQ(g_replayReports.size(), 1u);
+    EXPECT_FALSE(g_replayPlaying);
+    EXPECT_FALSE(g_replayStopped);
+    // The title starts a new recording.
+    harness.stepFrames(1);
+    EXPECT_EQ(harness.sceneState(), 1);
+    EXPECT_EQ(g_replayRecorder.counts, std::vector<uint8_t>{ReplaySeedEntry});
+    EXPECT_EQ(g_replayRecorder.runLength, 1);
+    EXPECT_EQ(g_replayRecorder.playedFrames, 0);
+
+    setReplayReportSink(previousSink);
+    harness.stop();
 }
 
 }  // namespace
