@@ -159,7 +159,14 @@ void readDirections(InputState& s, bool active) {
 
 void readMouse(InputState& s, bool active) {
     for (int b = 0; b < 3; ++b) s.mouseDown[b] = s.mouseClicked[b] = false;
-    if (active && s.mouseEnabled) platform::getMousePosition(s.mouseX, s.mouseY);
+    // A pointer that is not read keeps the position of the previous poll before its scaling, so
+    // that a double-size game does not see it halved again every frame.
+    if (active && s.mouseEnabled) {
+        platform::getMousePosition(s.mouseX, s.mouseY);
+    } else {
+        s.mouseX = s.rawMouseX;
+        s.mouseY = s.rawMouseY;
+    }
     if (s.forcedMouseX != ForcedNone) s.mouseX = s.forcedMouseX;
     if (s.forcedMouseY != ForcedNone) s.mouseY = s.forcedMouseY;
     const bool inside =
@@ -360,10 +367,11 @@ void deriveDirections(InputState& s) {
     g_memory.dir8 = s.dir8;
 }
 
-void readFunctionKeys(InputState& s) {
+// F-keys count only while the window is active, simulated ones included.
+void readFunctionKeys(InputState& s, bool active) {
     static constexpr int scans[13] = {0, 0, 60, 61, 62, 63, 64, 65, 66, 67, 68, 87, 88};
     for (int f = 2; f <= 12; ++f) {
-        s.fKeyHeld[f] = s.keys[scans[f]] == 1;
+        s.fKeyHeld[f] = active && s.keys[scans[f]] == 1;
         s.fKeyPressed[f] = s.fKeyHeld[f] && !g_memory.fKeys[f];
         g_memory.fKeys[f] = s.fKeyHeld[f];
     }
@@ -429,10 +437,7 @@ void updateInput(InputState& s) {
     }
 
     deriveDirections(s);
-    readFunctionKeys(s);
-    if (!active) {
-        for (int f = 2; f <= 12; ++f) s.fKeyHeld[f] = s.fKeyPressed[f] = false;
-    }
+    readFunctionKeys(s, active);
     clearSimulatedInput(s);
 
     g_memory.activeBefore[1] = g_memory.activeBefore[0];

@@ -50,8 +50,9 @@ int main(int argc, char** argv) {
         if (!commandLine.empty()) commandLine += ' ';
         commandLine += argv[i];
     }
-    // Every frame runs the map scene's step: its updates, the drawn frame and the system keys.
+    // Every frame runs the map scene's step: its updates and the drawn frame.
     g_frameStepFunction = &runMapSceneFrameFor<FramePacer>;
+    g_frameLoopEntryFunction = resetRunningGameScene;
     // Without a window a run ends on its own after QUORVEL_FRAMES frames (default 120).
     if (platform::isHeadless()) {
         const char* frames = std::getenv("QUORVEL_FRAMES");

@@ -1,18 +1,17 @@
 #include "app/main_loop.h"
 
-#include <cstdint>
-#include <vector>
-
 #include "app/input_state.h"
 #include "app/main_globals.h"
 #include "app/pending_services.h"
 #include "app/replay_recorder.h"
+#include "app/system_keys.h"
 #include "interp/event_runner.h"
 #include "interp/runner_globals.h"
 #include "interp/runner_links.h"
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
 #include "platform/gamepad.h"
+#include "platform/graphics/graphics.h"
 #include "platform/window.h"
 
 FrameStepFunction g_frameStepFunction = nullptr;
@@ -24,20 +23,17 @@ void builtInFrameStep(FramePacer& pacer) {
     }
     g_mainEventRunner.checkAutoStart();
     g_mainEventRunner.update();
-    if (pacer.drawThisFrame) {
-        static std::vector<uint32_t> blank;
-        const int width = platform::screenWidth();
-        const int height = platform::screenHeight();
-        blank.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFF000000u);
-        platform::presentFrame(blank.data(), width, height, width * 4, false);
-        pacer.skipAccumulator = 0;
-    }
-    pacer.previousStepDrew = pacer.drawThisFrame;
     writePendingSaveSlots();
+    // The back screen stays as it is (black): drawing it is all there is to draw.
+    if (pacer.drawThisFrame) pacer.skipAccumulator = 0;
+    pacer.previousStepDrew = pacer.drawThisFrame;
 }
+
+FrameLoopEntryFunction g_frameLoopEntryFunction = nullptr;
 
 void beginFrameLoop(FramePacer& pacer, FrameClock& clock) {
     pacer.begin(g_frameStep);
+    if (g_frameLoopEntryFunction) g_frameLoopEntryFunction();
     clock.processMessages();
     g_inputState.povTrusted = true;
     platform::PadState pad;
@@ -46,6 +42,8 @@ void beginFrameLoop(FramePacer& pacer, FrameClock& clock) {
 }
 
 bool runFrameAfterPacing(FramePacer& pacer, FrameClock& clock) {
+    // The frame drawn by the previous step is shown right after the wait.
+    if (pacer.previousStepDrew) platform::presentBackScreen(platform::isSmoothScaling());
     updateInput(g_inputState);
     if (g_replayPlaying && g_replayStopped) {
         g_replayPlaying = g_replayStopped = false;
@@ -57,6 +55,7 @@ bool runFrameAfterPacing(FramePacer& pacer, FrameClock& clock) {
 
     (g_frameStepFunction ? g_frameStepFunction : builtInFrameStep)(pacer);
     if (g_sceneControl.g_sceneState == -1) return false;
+    updateSystemKeys(false);
     countFrame(true, clock);
     if (g_sceneControl.g_sceneState != 1) {
         stopAllSoundForSceneChange();

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/encoding.h"
 #include "app/frame_pacing.h"
 #include "app/game_ini.h"
 #include "app/game_random.h"
@@ -18,7 +19,9 @@
 #include "app/pending_services.h"
 #include "app/replay_recorder.h"
 #include "app/string_helpers.h"
+#include "app/system_keys.h"
 #include "data/archive_access.h"
+#include "data/archive_format.h"
 #include "data/common_event.h"
 #include "data/data_location.h"
 #include "data/database.h"
@@ -40,6 +43,7 @@
 #include "platform/files.h"
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/graphics_draw.h"
 #include "platform/message_box.h"
 #include "platform/system_info.h"
 #include "platform/window.h"
@@ -194,6 +198,25 @@ void preloadArchives() {
     }
 }
 
+// The game's own fonts ("*.ttf", then "*.ttc", of the game folder and then of the data folder) are
+// registered for this process only and listed by their names relative to the game folder. Fonts
+// inside archives are not registered.
+void registerPrivateFonts() {
+    g_privateFontFiles.clear();
+    for (const std::string& folder : {g_exeFolder, g_gameDataPath}) {
+        for (const std::string& path : platform::addPrivateFontFolder(folder)) {
+            g_privateFontFiles.emplace_back(utf8ToUtf16(path.substr(g_exeFolder.size())));
+        }
+    }
+}
+
+// Removes every registered font file by the name it was registered with.
+void removePrivateFonts() {
+    for (const std::u16string& name : g_privateFontFiles) {
+        platform::removePrivateFontFile(g_exeFolder + utf16ToUtf8(name));
+    }
+}
+
 std::string currentFolderWithSlash() {
     char buffer[4096];
     if (!getcwd(buffer, sizeof buffer)) return "./";
@@ -309,10 +332,15 @@ int startGame(const std::string& commandLine) {
     if (keyText.size() > 63) keyText.resize(63);
     const int kind = probeGameData();
     if (kind == -1) return -1;
+    // Archives of kinds 10, 11 and 12 open with the key built into the program, not the key text of
+    // the information file.
+    if (kind >= ArchiveKindProgram0 && kind <= ArchiveKindProgram314) keyText = builtInArchiveKeyText(kind);
     setArchiveExtension(ArchiveExtension.substr(1).c_str());
     setArchiveKeyText(keyText.c_str());
     setArchiveFilePriority(0);
-    for (char& c : keyText) c = static_cast<char>(gameRandom(GameRandomNext));
+    // Our copy of the key text is overwritten with bytes of the C runtime's generator (not the game
+    // generator, whose sequence belongs to the game and its replays).
+    for (char& c : keyText) c = static_cast<char>(std::rand());
 
     loadGameDat(g_gameSettings, g_exeFolder + DataFolderPrefix + "BasicData/Game.dat", true);
     g_midiAvailable = 1;
@@ -365,23 +393,21 @@ int startGame(const std::string& commandLine) {
 
     if (platform::startUp() != 0) {
         platform::showMessageBox(translateUiText(u"エラー"),
-                                 translateUiText(u"起動に失敗しました。\r\nすでにQuorvelが実行されている可能"
-                                                 u"性があります。\r\n\r\n※タスクバー上"
-                                                 u"にもGameを確認できない場合は、\r\n　Ctrl+Alt+"
-                                                 u"Delの「タスクマネージャ」からGameプロセスを切っ"
+                                 translateUiText(u"起動に失敗しました。\r\nすでにQuorvel.exeが実行されている"
+                                                 u"可能性があります。\r\n\r\n※タスクバー上"
+                                                 u"にもQuorvelを確認できない場合は、\r\n　Ctrl+Alt+"
+                                                 u"Delの「タスクマネージャ」からQuorvelプロセスを切っ"
                                                  u"てください。"));
         writeGameIni(0, 0);
         return -1;
     }
-    updateWindowCaption(0);
-    // The drawing and text layers stand on the window; the game's own fonts ("*.ttf", "*.ttc" in the
-    // game folder and its data folder) are registered for this process only.
+    // The drawing and text layers stand on the window.
     platform::startGraphics(g_screenWidth, g_screenHeight);
     platform::startFonts();
-    platform::addPrivateFontFolder(g_exeFolder);
-    platform::addPrivateFontFolder(g_exeFolder + DataFolderPrefix);
+    updateWindowCaption(0);
     for (int i = 0; i < 11; ++i) platform::waitMilliseconds(16);
 
+    registerPrivateFonts();
     preloadArchives();
     platform::removeFile(g_exeFolder + "Game_ErrorLog.txt");
     updateWindowCaption(1);
@@ -405,7 +431,10 @@ int startGame(const std::string& commandLine) {
 void restartGame() {
     const bool firstPass = !g_firstRestartDone;
     g_firstRestartDone = true;
+    platform::setDrawTarget(platform::backScreen());
+    // Every image goes; their owners load them again below or on their next use.
     releaseCachedGraphics();
+    platform::deleteAllImages();
     g_sceneControl.makeScreenBuffers();
 
     if (loadGameDat(g_gameSettings, g_exeFolder + DataFolderPrefix + "BasicData/Game.dat", false) == 0) {
@@ -442,7 +471,7 @@ void restartGame() {
     g_variableStore = Game_VariableStore();
     g_gameSystemState = GameSystemState();
     g_mainEventRunner = EventRunner();
-    resetInputState(g_inputState);
+    resetSystemRequests();
     g_variableStore.systemState = &g_gameSystemState;
     const SystemValueStore live{&g_gameSystemState, true};
     for (int n = 1; n <= 4; ++n) setSystemValue(live, n, -1);
@@ -459,11 +488,25 @@ void restartGame() {
     g_sceneControl.makeScreenBuffers();
     g_tilesets = initTilesetList();
     loadTilesetFile(g_tilesets);
-    if (g_isTestPlay) linkDatabases();
+    if (g_isTestPlay) {
+        linkDatabases();
+        g_infoDisplayMode = 1;
+    } else {
+        g_infoDisplayMode = -10;
+    }
     updateWindowCaption(3);
     compileCommonEventsLink();
     updateWindowCaption(4);
     g_mainEventRunner.start(true);
+    // Every database reaches the other two (and itself) for the names that refer to them; the
+    // databases were replaced above, and outside test play nothing else links them.
+    for (Database* database : {&g_systemDatabase, &g_userDatabase, &g_variableDatabase}) {
+        database->systemDb = &g_systemDatabase;
+        database->userDb = &g_userDatabase;
+        database->variableDb = &g_variableDatabase;
+    }
+    // The frame statistics write the plain caption once for information mode -10; until they are
+    // built, the restart writes it.
     updateWindowCaption(-1);
 }
 
@@ -479,7 +522,10 @@ void shutDownGame() {
     abortRunningDownload();
     for (const std::string& path : g_preloadedArchives) releasePreloadedArchive(path.c_str());
     g_preloadedArchives.clear();
+    // The player's frame-skip choice is written back.
     writeGameIni(0, g_frameSkipSetting);
+    platform::sleepMilliseconds(100);
+    removePrivateFonts();
     platform::stopFonts();
     platform::stopGraphics();
     platform::shutDown();
@@ -487,7 +533,6 @@ void shutDownGame() {
 
 void shutdownAndExit() {
     shutDownGame();
-    platform::sleepMilliseconds(100);
     std::fflush(nullptr);
     std::exit(0);
 }

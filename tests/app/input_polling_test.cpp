@@ -156,6 +156,18 @@ TEST_F(InputPolling, SimulatedInputCountsOncePastEnableSwitchesAndFocus) {
     EXPECT_EQ(s.keys[platform::ScanA], 0);
     EXPECT_EQ(s.keysAnyFocus[platform::ScanA], 1);
     platform::injectKey(platform::ScanA, false);
+    // F-keys count only while the window is active, simulated ones too: F12 held when the focus comes
+    // back is a new press.
+    platform::injectWindowActive(false);
+    s.forcedKeys[platform::ScanF12] = 1;
+    poll();
+    EXPECT_FALSE(s.fKeyHeld[12]);
+    platform::injectWindowActive(true);
+    platform::injectKey(platform::ScanF12, true);
+    poll();
+    EXPECT_TRUE(s.fKeyHeld[12]);
+    EXPECT_TRUE(s.fKeyPressed[12]);
+    platform::injectKey(platform::ScanF12, false);
 }
 
 TEST_F(InputPolling, MouseDragKeepsButtonOutsideAndWheelWaitsForFocus) {
@@ -178,6 +190,19 @@ TEST_F(InputPolling, MouseDragKeepsButtonOutsideAndWheelWaitsForFocus) {
     EXPECT_EQ(s.mouseX, 640);
     EXPECT_EQ(s.rawMouseX, 900);
     platform::injectMouseButton(platform::MouseLeft, false);
+
+    // A double-size game sees the pointer halved once; while the pointer is not read (inactive
+    // window) it stays where it was.
+    g_screenScale = 2;
+    platform::injectMousePosition(200, 100);
+    poll();
+    EXPECT_EQ(s.mouseX, 100);
+    platform::injectWindowActive(false);
+    poll(2);
+    EXPECT_EQ(s.mouseX, 100);
+    EXPECT_EQ(s.mouseY, 50);
+    EXPECT_EQ(s.mouseDX, 0);
+    g_screenScale = 1;
 
     platform::injectWindowActive(false);
     poll();

@@ -2,17 +2,50 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "app/game_random.h"
 #include "app/global_objects.h"
+#include "app/input_state.h"
 #include "app/main_globals.h"
+#include "app/main_routine.h"
+#include "app/replay_recorder.h"
+#include "app/system_keys.h"
+#include "data/archive_format.h"
+#include "data/database.h"
 #include "data/game_settings.h"
 #include "data/scratch_folder.h"
+#include "picture/game_system_state.h"
 #include "picture/scene_control.h"
 #include "platform/files.h"
+#include "platform/fonts/fonts.h"
+#include "platform/graphics/graphics.h"
+#include "platform/key_scan_codes.h"
+#include "support/archive_builder.h"
 #include "support/event_builder.h"
 #include "support/runtime_harness.h"
 
 namespace {
+
+// A game whose opening event sets V0 := 1, V1 := 42 and V2 := V1 + 8.
+GameFolderPlan openingEventPlan() {
+    GameFolderPlan plan;
+    EventListBuilder opening;
+    opening.add(121, {2000000, 1, 0, 0});
+    opening.add(121, {2000001, 42, 0, 0});
+    opening.add(121, {2000002, 2000001, 8, 0});
+    plan.commonEvents.push_back(autoStartCommonEvent(opening.build()));
+    return plan;
+}
+
+std::vector<uint8_t> archiveOfKind(uint16_t formatVersion, uint16_t programVersion, const std::string& key) {
+    ArchiveBuildOptions o;
+    o.formatVersion = formatVersion;
+    o.programVersion = programVersion;
+    o.keyText = key.c_str();
+    return buildArchive(ArchiveNode::folder("", {ArchiveNode::file("a.txt", {1})}), o);
+}
 
 TEST(RuntimeStartup, WrittenGameStartsRunsItsEventsAndWritesGameIniAtShutdown) {
     ScratchFolder folder;
@@ -36,16 +69,174 @@ TEST(RuntimeStartup, WrittenGameStartsRunsItsEventsAndWritesGameIniAtShutdown) {
     EXPECT_EQ(harness.number(2000001), 42);
     EXPECT_EQ(harness.number(2000002), 50);
 
+    EXPECT_EQ(g_infoDisplayMode, 1);  // test play shows the frame-rate line
+    // The frame loop serves the system keys after the frame step: F5 (allowed by setting byte 23)
+    // steps the frame skip.
+    g_gameSettings.settingBytes[23] = 1;
+    harness.setKey(platform::ScanF5, true);
+    harness.stepFrames(1);
+    harness.setKey(platform::ScanF5, false);
+    EXPECT_EQ(g_frameSkipSetting, 1);
+    EXPECT_EQ(g_gameSystemState.frameSkipFactor, 0.5f);
+
     // A return to the title re-creates the game state: the opening event runs again from fresh values.
     g_sceneControl.g_sceneState = 0;
     harness.stepFrames(2);
     EXPECT_EQ(harness.sceneState(), 1);
     EXPECT_EQ(harness.number(2000001), 42);
+
+    // The restart puts the input requests into their start state; the pointer position and the
+    // held mouse buttons stay, so a button held through a reset is no new click.
+    g_inputState.mouseX = 77;
+    g_inputState.mouseHeld[MouseIndexLeft] = true;
+    g_inputState.keyEnabled[30] = 0;
+    g_inputState.buttonEnabled[InputCancel] = false;
+    g_inputState.forcedKeys[31] = 1;
+    const int imagesAfterOneRestart = platform::imageCount();
+    restartGame();
+    EXPECT_EQ(platform::imageCount(), imagesAfterOneRestart);  // a restart keeps no image of the last
+    EXPECT_EQ(g_inputState.mouseX, 77);
+    EXPECT_TRUE(g_inputState.mouseHeld[MouseIndexLeft]);
+    EXPECT_EQ(g_inputState.keyEnabled[30], 1);
+    EXPECT_TRUE(g_inputState.buttonEnabled[InputCancel]);
+    EXPECT_EQ(g_inputState.forcedKeys[31], 0);
     harness.stop();
 
     std::string ini;
     ASSERT_TRUE(platform::readFile(folder / "Game.ini", ini));
     EXPECT_EQ(ini.rfind("Start=0\r\n", 0), 0u);
+}
+
+TEST(RuntimeStartup, PackedDataOfTheProgramKindsOpensWithTheBuiltInKeys) {
+    // The information file names a key of its own; archives of kinds 10, 11 and 12 still open with
+    // the key built into the program.
+    const struct {
+        uint16_t programVersion;
+        int kind;
+    } cases[] = {{0, 10}, {300, 11}, {314, 12}};
+    for (const auto& c : cases) {
+        ScratchFolder folder;
+        ASSERT_TRUE(writeGameFolder(folder.path(), openingEventPlan()));
+        ArchiveBuildOptions o;
+        o.programVersion = c.programVersion;
+        const std::string key = builtInArchiveKeyText(c.kind);
+        o.keyText = key.c_str();
+        ASSERT_TRUE(writeArchiveFromFolder(folder / "Data", folder / "Data.zelk", o));
+        std::filesystem::remove_all(folder / "Data");
+        ASSERT_TRUE(writeBytesToFile(folder / "Game.zelk", buildArchiveInfoFile("another key", 0, 9)));
+
+        RuntimeHarness harness;
+        ASSERT_EQ(harness.start(folder.path()), 0) << c.kind;
+        harness.stepFrames(2);
+        EXPECT_EQ(harness.number(2000002), 50) << c.kind;
+        EXPECT_EQ(g_infoDisplayMode, -10);  // outside test play the plain caption
+        // Outside test play too, every database reaches the three databases after a restart.
+        for (const Database* database : {&g_systemDatabase, &g_userDatabase, &g_variableDatabase}) {
+            EXPECT_EQ(database->systemDb, &g_systemDatabase);
+            EXPECT_EQ(database->userDb, &g_userDatabase);
+            EXPECT_EQ(database->variableDb, &g_variableDatabase);
+        }
+        harness.stop();
+    }
+}
+
+TEST(RuntimeStartup, UnusableDataStopsStartUpNamingTheFiles) {
+    const std::string oldArchive = "old.zelk";
+    struct Case {
+        const char* what;
+        // Files written besides the unpacked data folder (none: no data at all).
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+        bool dataFolder;
+        std::vector<std::string> named;
+    };
+    const std::vector<Case> cases = {
+        {"no data", {}, false, {"/Data/"}},
+        {"two kinds",
+         {{"Data/a.zelk", archiveOfKind(8, 0, builtInArchiveKeyText(10))},
+          {"Data/b.zelk", archiveOfKind(8, 300, builtInArchiveKeyText(11))}},
+         true,
+         {"a.zelk", "b.zelk"}},
+        {"old format", {{"Data/old.zelk", archiveOfKind(7, 0, "k")}}, true, {"old.zelk"}},
+        {"unknown version", {{"Data/new.zelk", archiveOfKind(8, 200, "k")}}, true, {"new.zelk"}},
+        {"not an archive", {{"Data.zelk", {'P', 'K', 3, 4}}}, false, {"Data.zelk"}},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        if (c.dataFolder) {
+            ASSERT_TRUE(writeGameFolder(folder.path(), openingEventPlan()));
+        }
+        for (const auto& [name, bytes] : c.files) {
+            folder.write(name, "");
+            ASSERT_TRUE(writeBytesToFile(folder / name, bytes));
+        }
+        RuntimeHarness harness;
+        testing::internal::CaptureStderr();
+        const int result = harness.start(folder.path());
+        const std::string shown = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, -1) << c.what;
+        EXPECT_NE(shown.find("[Error!]"), std::string::npos) << c.what << ": " << shown;
+        for (const std::string& name : c.named) EXPECT_NE(shown.find(name), std::string::npos) << c.what;
+    }
+}
+
+TEST(RuntimeStartup, PrivateFontsOfTheGameAreRegisteredByNameAndRemovedAtShutdown) {
+    const std::string font = (std::filesystem::path(__FILE__).parent_path().parent_path() / "platform" /
+                              "fonts" / "fixtures" / "fixture_sans.ttf")
+                                 .string();
+    ScratchFolder folder;
+    ASSERT_TRUE(writeGameFolder(folder.path(), openingEventPlan()));
+    std::filesystem::copy_file(font, folder / "b.ttc");
+    std::filesystem::copy_file(font, folder / "a.ttf");
+    std::filesystem::copy_file(font, folder / "Data/c.ttf");
+
+    RuntimeHarness harness;
+    ASSERT_EQ(harness.start(folder.path()), 0);
+    EXPECT_EQ(g_privateFontFiles, (std::vector<std::u16string>{u"a.ttf", u"b.ttc", u"Data/c.ttf"}));
+    EXPECT_EQ(platform::privateFontFiles().size(), 3u);
+    harness.stop();
+    EXPECT_TRUE(platform::privateFontFiles().empty());
+}
+
+std::vector<std::string> g_replayReports;
+
+TEST(RuntimeStartup, AReplaySeedsTheGeneratorAtItsRestartAndItsEndReturnsToTheTitle) {
+    ScratchFolder folder;
+    ASSERT_TRUE(writeGameFolder(folder.path(), openingEventPlan()));
+    RuntimeHarness harness;
+    ASSERT_EQ(harness.start(folder.path()), 0);
+    g_replayReports.clear();
+    const ReplayReportSink previousSink =
+        setReplayReportSink([](const std::string& text) { g_replayReports.push_back(text); });
+
+    // A loaded replay: its seed, then two frames of decide.
+    ReplayRecorder replay;
+    replay.counts = {250, 2};
+    replay.values = {12345, ReplayDecide};
+    g_replayRecorder = replay;
+    g_replayPlaying = true;
+    g_sceneControl.g_sceneState = 0;
+    harness.stepFrames(1);
+    EXPECT_EQ(gameRandom(GameRandomRead), 12345);
+    EXPECT_TRUE(g_inputState.buttons[ButtonDecide]);
+    harness.stepFrames(1);
+    EXPECT_EQ(harness.sceneState(), 1);
+    EXPECT_TRUE(g_replayReports.empty());
+
+    // The next frame finds the stream at its end: the report, then back to the title.
+    harness.stepFrames(1);
+    EXPECT_EQ(harness.sceneState(), 0);
+    EXPECT_EQ(g_replayReports.size(), 1u);
+    EXPECT_FALSE(g_replayPlaying);
+    EXPECT_FALSE(g_replayStopped);
+    // The title starts a new recording.
+    harness.stepFrames(1);
+    EXPECT_EQ(harness.sceneState(), 1);
+    EXPECT_EQ(g_replayRecorder.counts, std::vector<uint8_t>{ReplaySeedEntry});
+    EXPECT_EQ(g_replayRecorder.runLength, 1);
+    EXPECT_EQ(g_replayRecorder.playedFrames, 0);
+
+    setReplayReportSink(previousSink);
+    harness.stop();
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ void RuntimeHarness::stepFrames(int frames) {
     beginFrameLoop(pacer, clock);
     for (int i = 0; i < frames && running_; ++i) {
         if (g_sceneControl.g_sceneState == 0) {
+            g_resetRequested = true;
             restartGame();
             beginFrameLoop(pacer, clock);
         }
