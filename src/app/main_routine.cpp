@@ -142,7 +142,7 @@ int probeGameData() {
                 earlierName = entry.name;
             } else if (fileKind == ArchiveKindUnknownProgram) {
                 errorBox(formatMessage(
-                    translateUiText(u"以下の暗号化データは、現在の Quorvel.exe "
+                    translateUiText(u"以下の暗号化データは、現在の Quorvel "
                                     u"では\r\n動作させられない未知のバージョンのため読み込めませ"
                                     u"ん。\r\n起動を中断します。\r\n\r\n %s"),
                     entry.name));
@@ -393,10 +393,10 @@ int startGame(const std::string& commandLine) {
 
     if (platform::startUp() != 0) {
         platform::showMessageBox(translateUiText(u"エラー"),
-                                 translateUiText(u"起動に失敗しました。\r\nすでにQuorvel.exeが実行されている"
+                                 translateUiText(u"起動に失敗しました。\r\nすでにQuorvelが実行されている"
                                                  u"可能性があります。\r\n\r\n※タスクバー上"
-                                                 u"にもQuorvelを確認できない場合は、\r\n　Ctrl+Alt+"
-                                                 u"Delの「タスクマネージャ」からQuorvelプロセスを切っ"
+                                                 u"にもGameを確認できない場合は、\r\n　Ctrl+Alt+"
+                                                 u"Delの「タスクマネージャ」からGameプロセスを切っ"
                                                  u"てください。"));
         writeGameIni(0, 0);
         return -1;

@@ -13,7 +13,7 @@ constexpr std::u16string_view kApplicationShell[] = {
     u"ゲーム基本情報ファイル読み込み完了\n",
     u"24ビットカラーの画面モードでは、\r\nウィンドウモードでの起動ができません。\r\n強制的に全画面で起動します。",
     u"画面モード調整",
-    u"起動に失敗しました。\r\nすでにQuorvel.exeが実行されている可能性があります。\r\n\r\n※タスクバー上にもQuorvelを確認できない場合は、\r\n　Ctrl+Alt+Delの「タスクマネージャ」からQuorvelプロセスを切ってください。",
+    u"起動に失敗しました。\r\nすでにQuorvelが実行されている可能性があります。\r\n\r\n※タスクバー上にもGameを確認できない場合は、\r\n　Ctrl+Alt+Delの「タスクマネージャ」からGameプロセスを切ってください。",
     u"エラー",  // also looked up through translateUiTextWide
     u"起動中です、初期化処理を行っています",
     u"実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。",
@@ -25,7 +25,7 @@ constexpr std::u16string_view kApplicationShell[] = {
     u"以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s",  // looked up through translateUiTextWide only
     u"以下のゲームデータが古すぎるバージョンで読み込めないか、\r\nゲームデータと認識できませんでした。起動を中止します。\r\n\r\n %s",  // looked up through translateUiTextWide only
     u"以下のゲームデータの読み込みに失敗しました。起動を中止します。\r\n\r\n %s",  // looked up through translateUiTextWide only
-    u"以下の暗号化データは、現在の Quorvel.exe では\r\n動作させられない未知のバージョンのため読み込めません。\r\n起動を中断します。\r\n\r\n %s",  // looked up through translateUiTextWide only
+    u"以下の暗号化データは、現在の Quorvel では\r\n動作させられない未知のバージョンのため読み込めません。\r\n起動を中断します。\r\n\r\n %s",  // looked up through translateUiTextWide only
     u"以下の暗号化データは、古すぎるフォーマットのため\r\n読み込むことができませんでした。\r\n起動を中断します。\r\n\r\n %s",  // looked up through translateUiTextWide only
     u"以下の2つの暗号化データの種類が異なります。\r\n暗号化のバージョンが統一されていなければデータを読み込むことはできません。\r\n起動を中断します。\r\n\r\n %s\r\n\r\n %s",  // looked up through translateUiTextWide only
     u"<TITLE><TITLE_PLUS>　 <SOFT>　 F4:画面変更 / F8:情報変更",
