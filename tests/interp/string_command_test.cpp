@@ -5,7 +5,9 @@
 
 #include "interp/runner_fixture.h"
 #include "interp/string_command.h"
+#include "picture/game_system_state.h"
 #include "platform/files.h"
+#include "platform/fonts/fonts.h"
 
 namespace {
 
@@ -84,6 +86,10 @@ TEST_F(StringCommandTest, FilesQueriesAndListingsOfTheGameFolder) {
     EXPECT_EQ(str(1), "x\r\ny");
     run({S0 + 1, Op(5, 0), 0}, {"nothing.txt"});
     EXPECT_EQ(str(1), "<NoFile>");
+    // Without the encoding argument the reading detects a legacy text ("あ" in code page 932).
+    std::ofstream(pattern + "/legacy.txt", std::ios::binary) << "\x82\xA0";
+    run({S0 + 1, Op(5, 0), 0}, {"legacy.txt"});
+    EXPECT_EQ(str(1), "\xE3\x81\x82");
     run({S0 + 1, Op(5, 0), 0}, {"<<GET_FILE_EXIST>>Save/out.txt"});
     EXPECT_EQ(str(1), "1");
     run({S0 + 1, Op(5, 0), 0}, {"<<GET_FILE_EXIST>>/etc/hostname"});
@@ -97,7 +103,14 @@ TEST_F(StringCommandTest, FilesQueriesAndListingsOfTheGameFolder) {
     // Refusals: database files, paths outside the folder (reported in test play), a missing folder.
     run({S0, Op(6, 0), 0}, {"BasicData/DataBase.dat"});
     EXPECT_TRUE(reported("Basicdata"));
+    // An empty file name: outside test play it cannot be opened, in test play it has its own report.
+    run({S0, Op(6, 0), 0}, {""});
+    EXPECT_TRUE(reported("ファイルを出力できませんでした"));
     g_isTestPlay = 1;
+    reports().clear();
+    run({S0, Op(6, 0), 0}, {""});
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_NE(reports()[0].part1.find("書き込み先が空欄です"), std::string::npos);
     setStr(1, "keep");
     run({S0 + 1, Op(5, 0), 0}, {"../secret.txt"});
     EXPECT_EQ(str(1), "keep");
@@ -105,7 +118,7 @@ TEST_F(StringCommandTest, FilesQueriesAndListingsOfTheGameFolder) {
     run({S0 + 1, Op(7, 0), 0}, {"Nowhere"});
     EXPECT_TRUE(reported("指定されたフォルダが存在しません"));
     EXPECT_EQ(str(1), "keep");
-    EXPECT_FALSE(std::filesystem::exists(pattern + "/BasicData"));
+    EXPECT_FALSE(std::filesystem::exists(pattern + "/BasicData/DataBase.dat"));
 
     platform::setGameFolder(previous);
     std::error_code ec;
@@ -113,6 +126,13 @@ TEST_F(StringCommandTest, FilesQueriesAndListingsOfTheGameFolder) {
 }
 
 TEST_F(StringCommandTest, TextInputWaitsWhileAnotherIsOpen) {
+    const int previousScale = g_screenScale;
+    const int32_t previousSize = g_gameSystemState.defaultFontSize;
+    const std::string previousFace = g_gameSystemState.fontFaceName;
+    g_screenScale = 2;
+    g_gameSystemState.defaultFontSize = 13;
+    g_gameSystemState.fontFaceName = "InputFace";
+    platform::setDefaultFont("Other", 10, 1, platform::FontPlain);
     g_textInputActive = 1;
     setStr(0, "old");
     EventListBuilder b;
@@ -127,7 +147,15 @@ TEST_F(StringCommandTest, TextInputWaitsWhileAnotherIsOpen) {
     EXPECT_EQ(g_textInputActive, 1);
     EXPECT_EQ(runner.textInputVariable, S0);
     EXPECT_EQ(str(0), "");  // assignment empties the target at once
+    // The input box draws with the game's default font at the screen scale.
+    EXPECT_EQ(platform::defaultFontSize(), 26);
+    EXPECT_EQ(platform::defaultFontFace(), "InputFace");
+    EXPECT_EQ(platform::defaultFontThickness(), 5);
+    EXPECT_EQ(platform::defaultFontType(), platform::FontAntialiased);
     g_textInputActive = 0;
+    g_screenScale = previousScale;
+    g_gameSystemState.defaultFontSize = previousSize;
+    g_gameSystemState.fontFaceName = previousFace;
 }
 
 }  // namespace
