@@ -129,7 +129,9 @@ bool StringOperation::queryOrRead() {
         if (s.starts_with("<<GET_FILE_EXIST>>")) {
             std::string name = argumentAfter("<<GET_FILE_EXIST>>");
             // Only names inside the game folder are looked for.
-            s = isGameFileNameAllowed(name) && findFirstDataFile(name.c_str(), nullptr) != -1 ? "1" : "0";
+            std::intptr_t find = isGameFileNameAllowed(name) ? findFirstDataFile(name.c_str(), nullptr) : -1;
+            if (find != -1) closeDataFileFind(find);
+            s = find != -1 ? "1" : "0";
             return true;
         }
         if (s.starts_with("<<GET_COMMONEVENT_ID_FROM_NAME>>")) {

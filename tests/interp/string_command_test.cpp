@@ -3,11 +3,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "data/archive_access.h"
+#include "data/file_layer.h"
 #include "interp/runner_fixture.h"
 #include "interp/string_command.h"
 #include "picture/game_system_state.h"
 #include "platform/files.h"
 #include "platform/fonts/fonts.h"
+#include "support/archive_builder.h"
 
 namespace {
 
@@ -73,6 +76,7 @@ TEST_F(StringCommandTest, FilesQueriesAndListingsOfTheGameFolder) {
     std::string pattern = (std::filesystem::temp_directory_path() / "quorvel_strcmd_XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const std::string previous = platform::gameFolder();
+    const std::filesystem::path previousCurrent = std::filesystem::current_path();
     ASSERT_TRUE(platform::setGameFolder(pattern));
 
     setStr(0, "x\ny");
@@ -121,6 +125,35 @@ TEST_F(StringCommandTest, FilesQueriesAndListingsOfTheGameFolder) {
     EXPECT_FALSE(std::filesystem::exists(pattern + "/BasicData/DataBase.dat"));
 
     platform::setGameFolder(previous);
+    std::filesystem::current_path(previousCurrent);  // the folder removed below must not stay current
+    std::error_code ec;
+    std::filesystem::remove_all(pattern, ec);
+}
+
+TEST_F(StringCommandTest, FileExistQueryFindsArchivedFiles) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel_strarc_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::string previous = platform::gameFolder();
+    const std::filesystem::path previousCurrent = std::filesystem::current_path();
+    ASSERT_TRUE(platform::setGameFolder(pattern));
+    installArchiveAccess();
+    setArchiveExtension("zelk");
+    clearArchivePathCache();
+    std::filesystem::create_directories(pattern + "/Loose/Inner");
+    std::ofstream(pattern + "/Loose/Inner/packed.txt") << "p";
+    ASSERT_TRUE(writeArchiveFromFolder(pattern + "/Loose", pattern + "/Packed.zelk", {}));
+    std::filesystem::remove_all(pattern + "/Loose");
+
+    run({S0, Op(5, 0), 0}, {"<<GET_FILE_EXIST>>Packed/Inner/packed.txt"});
+    EXPECT_EQ(str(0), "1");
+    run({S0, Op(5, 0), 0}, {"<<GET_FILE_EXIST>>Packed/Inner/other.txt"});
+    EXPECT_EQ(str(0), "0");
+
+    closeAllDataFiles();
+    shutdownArchiveAccess();
+    setArchiveExtension("");
+    platform::setGameFolder(previous);
+    std::filesystem::current_path(previousCurrent);  // the folder removed below must not stay current
     std::error_code ec;
     std::filesystem::remove_all(pattern, ec);
 }
