@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "app/encoding.h"
 #include "app/error_report.h"
@@ -17,8 +18,11 @@
 #include "interp/string_operations.h"
 #include "interp/variable_ids.h"
 #include "picture/game_state_links.h"
+#include "picture/game_system_state.h"
 #include "platform/files.h"
+#include "platform/fonts/fonts.h"
 #include "platform/text_input.h"
+#include "text/font_cache_links.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -56,6 +60,20 @@ void reportOutsideFolder(const std::string& second) {
         second, currentEventLocationText());
 }
 
+// The kit's default font draws the text-input box: the game's default font size at the screen scale,
+// the face of the kit's default font slot and the text renderer's thickness, anti-aliased unless the
+// game draws its texts plain.
+void setTextInputBoxFont() {
+    constexpr int TextRendererThickness = 5;
+    const int64_t scale = g_screenScale > 0 ? g_screenScale : 1;
+    const int64_t size = std::clamp<int64_t>(int64_t{g_gameSystemState.defaultFontSize} * scale, 0,
+                                             std::numeric_limits<int>::max());
+    const std::string face =
+        g_gameSystemState.fontFaceName.empty() ? platform::defaultFontFace() : g_gameSystemState.fontFaceName;
+    platform::setDefaultFont(face, static_cast<int>(size), TextRendererThickness,
+                             gameTextDrawMode() == 0 ? platform::FontAntialiased : platform::FontPlain);
+}
+
 std::string refusalText() {
     return translateUiTextCopy(
         u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)");
@@ -87,7 +105,7 @@ struct StringOperation {
     int32_t target = 0;
     int kind = 0;
     int32_t sourceId = 0;  // the variable S came from (source kinds 1 and 2)
-    int encoding = -1;     // argument 4, -1 when the command has none
+    int encoding = 0;      // argument 4, 0 when the command has none
     std::string s, t0;
 
     bool sourceIsVariable() const { return kind == 1 || kind == 2; }
@@ -111,7 +129,9 @@ bool StringOperation::queryOrRead() {
         if (s.starts_with("<<GET_FILE_EXIST>>")) {
             std::string name = argumentAfter("<<GET_FILE_EXIST>>");
             // Only names inside the game folder are looked for.
-            s = isGameFileNameAllowed(name) && findFirstDataFile(name.c_str(), nullptr) != -1 ? "1" : "0";
+            std::intptr_t find = isGameFileNameAllowed(name) ? findFirstDataFile(name.c_str(), nullptr) : -1;
+            if (find != -1) closeDataFileFind(find);
+            s = find != -1 ? "1" : "0";
             return true;
         }
         if (s.starts_with("<<GET_COMMONEVENT_ID_FROM_NAME>>")) {
@@ -148,12 +168,12 @@ bool StringOperation::queryOrRead() {
 
 void StringOperation::writeFile() const {
     const std::string location = currentEventLocationText();
-    if (s.empty()) {
-        if (g_isTestPlay)
-            reportRunnerError(
-                translateUiTextCopy(
-                    u"[文字列操作] テスト専用エラー:書き込み先が空欄です。ファイル出力しませんでした。"),
-                location, "");
+    // Outside test play an empty name goes on and fails where the file is opened.
+    if (s.empty() && g_isTestPlay) {
+        reportRunnerError(
+            translateUiTextCopy(
+                u"[文字列操作] テスト専用エラー:書き込み先が空欄です。ファイル出力しませんでした。"),
+            location, "");
         return;
     }
     if (s.find(':') != std::string::npos || s.find("..") != std::string::npos) {
@@ -166,13 +186,6 @@ void StringOperation::writeFile() const {
     switch (result) {
         case StringFileWrite::Done:
             break;
-        case StringFileWrite::EmptyName:
-            if (g_isTestPlay)
-                reportRunnerError(
-                    translateUiTextCopy(
-                        u"[文字列操作] テスト専用エラー:書き込み先が空欄です。ファイル出力しませんでした。"),
-                    location, "");
-            break;
         case StringFileWrite::Refused:
         case StringFileWrite::UnsafePath:
             reportRunnerError(refusalText(), s, location);
@@ -182,6 +195,7 @@ void StringOperation::writeFile() const {
                                                   u"projectファイルを出力することはできません。"),
                               name, location);
             break;
+        case StringFileWrite::EmptyName:  // no file can be opened under an empty name
         case StringFileWrite::OpenFailed:
             reportRunnerError(
                 translateUiTextCopy(u"【テキスト出力】 ファイルを出力できませんでした。"),
@@ -240,6 +254,7 @@ bool EventRunner::cmdStringOperation() {
             if (g_textInputActive) return false;
             g_textInputActive = 1;
             g_textInputState = 1;
+            setTextInputBoxFont();
             int64_t length = getNumber(arg(3));
             if (gameDataVersion() < 230 || !gameTextsAreUtf8()) length = length * 3 / 2;
             length = std::clamp<int64_t>(length, 4, 5000);

@@ -62,9 +62,8 @@ int stringCharacterLength(std::string_view text, std::size_t position) {
     const auto lead = static_cast<unsigned char>(text[position]);
     std::size_t length = 0;
     if (lead == static_cast<unsigned char>(EscapeStart)) {
-        // The block's 0x01 and its L bytes; never less than the two bytes that announce it.
-        length =
-            remaining < 2 ? 1 : std::max<std::size_t>(2, static_cast<unsigned char>(text[position + 1]) + 1u);
+        // The block's 0x01 and its L bytes.
+        length = remaining < 2 ? 1 : static_cast<unsigned char>(text[position + 1]) + std::size_t{1};
     } else if (lead < 0x80) {
         length = 1;
     } else if (lead >= 0xC0 && lead <= 0xDF) {
@@ -187,8 +186,7 @@ StringFileRead readGameTextFile(std::string_view name, int encoding, bool gameTe
     }
     std::size_t zero = bytes.find('\0');
     if (zero != std::string::npos) bytes.resize(zero);
-    bool legacy =
-        encoding == 2 || ((encoding == 0 || encoding == -1) && !isValidUtf8(std::string_view(bytes)));
+    bool legacy = encoding == 2 || (encoding == 0 && !isValidUtf8(std::string_view(bytes)));
     if ((legacy && !startsWith(bytes, ByteOrderMark)) || !gameTextsAreUtf8)
         bytes = codePageToUtf8(bytes, nullptr, localeName);
     if (startsWith(bytes, ByteOrderMark)) bytes.erase(0, ByteOrderMark.size());
@@ -214,11 +212,11 @@ StringFileWrite writeGameTextFile(std::string_view name, std::string_view text, 
     if (name.empty()) return StringFileWrite::EmptyName;
     if (!isGameFileNameAllowed(name)) return StringFileWrite::Refused;
     if (!isSafeGamePath(1, name)) return StringFileWrite::UnsafePath;
+    createDirectoryPath(name, gameFolder);
     std::string upper = upperAscii(name);
     if ((upper.find("BASICDATA\\") != std::string::npos || upper.find("BASICDATA/") != std::string::npos) &&
         (upper.find(".DAT") != std::string::npos || upper.find(".PROJECT") != std::string::npos))
         return StringFileWrite::DatabaseFile;
-    createDirectoryPath(name, gameFolder);
 
     std::string bytes = withCrLf(text);
     if (!gameTextsAreUtf8) bytes = utf16ToCodePage(utf8ToUtf16(bytes), localeName);

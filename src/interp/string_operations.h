@@ -57,10 +57,10 @@ bool isGameFileNameAllowed(std::string_view name);
 
 enum class StringFileRead { Done, Refused, NoFile };
 // Reads a text file through the archive-aware file layer (relative to the current folder, the game
-// folder). The text ends at its first zero byte. encoding: 0 or -1 (absent) automatic, 1 UTF-8,
-// 2 legacy. A text counted as legacy and without a UTF-8 byte-order mark, and every text when the
-// game's texts are not UTF-8, is converted from the locale's code page; a leading byte-order mark is
-// then removed. Refused names (see isGameFileNameAllowed) read nothing.
+// folder). The text ends at its first zero byte. encoding: 0 automatic (also for a command without
+// the argument), 2 legacy, any other value UTF-8. A text counted as legacy and without a UTF-8 byte-order
+// mark, and every text when the game's texts are not UTF-8, is converted from the locale's code page; a
+// leading byte-order mark is then removed. Refused names (see isGameFileNameAllowed) read nothing.
 StringFileRead readGameTextFile(std::string_view name, int encoding, bool gameTextsAreUtf8,
                                 std::string_view localeName, std::string& out);
 // The file's bytes as Base64, by the same name rules.
@@ -71,7 +71,7 @@ enum class StringFileWrite { Done, EmptyName, Refused, UnsafePath, DatabaseFile,
 // by a CR is written as CR LF, the text is converted to the locale's code page when the game's texts
 // are not UTF-8, and a UTF-8 byte-order mark is put first when asked (unless the text has one).
 // Refused: an empty name, ":" or ".." or an absolute name, a name isSafeGamePath refuses, and ".dat"
-// or ".project" files in a "BasicData" folder (any case).
+// or ".project" files in a "BasicData" folder (any case; their folders are made before that test).
 StringFileWrite writeGameTextFile(std::string_view name, std::string_view text, bool byteOrderMark,
                                   bool gameTextsAreUtf8, std::string_view localeName,
                                   std::string_view gameFolder);

@@ -3,9 +3,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "data/archive_access.h"
+#include "data/file_layer.h"
 #include "interp/runner_fixture.h"
 #include "interp/string_command.h"
+#include "picture/game_system_state.h"
 #include "platform/files.h"
+#include "platform/fonts/fonts.h"
+#include "support/archive_builder.h"
 
 namespace {
 
@@ -71,6 +76,7 @@ TEST_F(StringCommandTest, FilesQueriesAndListingsOfTheGameFolder) {
     std::string pattern = (std::filesystem::temp_directory_path() / "quorvel_strcmd_XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const std::string previous = platform::gameFolder();
+    const std::filesystem::path previousCurrent = std::filesystem::current_path();
     ASSERT_TRUE(platform::setGameFolder(pattern));
 
     setStr(0, "x\ny");
@@ -84,6 +90,10 @@ TEST_F(StringCommandTest, FilesQueriesAndListingsOfTheGameFolder) {
     EXPECT_EQ(str(1), "x\r\ny");
     run({S0 + 1, Op(5, 0), 0}, {"nothing.txt"});
     EXPECT_EQ(str(1), "<NoFile>");
+    // Without the encoding argument the reading detects a legacy text ("あ" in code page 932).
+    std::ofstream(pattern + "/legacy.txt", std::ios::binary) << "\x82\xA0";
+    run({S0 + 1, Op(5, 0), 0}, {"legacy.txt"});
+    EXPECT_EQ(str(1), "\xE3\x81\x82");
     run({S0 + 1, Op(5, 0), 0}, {"<<GET_FILE_EXIST>>Save/out.txt"});
     EXPECT_EQ(str(1), "1");
     run({S0 + 1, Op(5, 0), 0}, {"<<GET_FILE_EXIST>>/etc/hostname"});
@@ -97,7 +107,14 @@ TEST_F(StringCommandTest, FilesQueriesAndListingsOfTheGameFolder) {
     // Refusals: database files, paths outside the folder (reported in test play), a missing folder.
     run({S0, Op(6, 0), 0}, {"BasicData/DataBase.dat"});
     EXPECT_TRUE(reported("Basicdata"));
+    // An empty file name: outside test play it cannot be opened, in test play it has its own report.
+    run({S0, Op(6, 0), 0}, {""});
+    EXPECT_TRUE(reported("ファイルを出力できませんでした"));
     g_isTestPlay = 1;
+    reports().clear();
+    run({S0, Op(6, 0), 0}, {""});
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_NE(reports()[0].part1.find("書き込み先が空欄です"), std::string::npos);
     setStr(1, "keep");
     run({S0 + 1, Op(5, 0), 0}, {"../secret.txt"});
     EXPECT_EQ(str(1), "keep");
@@ -105,14 +122,50 @@ TEST_F(StringCommandTest, FilesQueriesAndListingsOfTheGameFolder) {
     run({S0 + 1, Op(7, 0), 0}, {"Nowhere"});
     EXPECT_TRUE(reported("指定されたフォルダが存在しません"));
     EXPECT_EQ(str(1), "keep");
-    EXPECT_FALSE(std::filesystem::exists(pattern + "/BasicData"));
+    EXPECT_FALSE(std::filesystem::exists(pattern + "/BasicData/DataBase.dat"));
 
     platform::setGameFolder(previous);
+    std::filesystem::current_path(previousCurrent);  // the folder removed below must not stay current
+    std::error_code ec;
+    std::filesystem::remove_all(pattern, ec);
+}
+
+TEST_F(StringCommandTest, FileExistQueryFindsArchivedFiles) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel_strarc_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::string previous = platform::gameFolder();
+    const std::filesystem::path previousCurrent = std::filesystem::current_path();
+    ASSERT_TRUE(platform::setGameFolder(pattern));
+    installArchiveAccess();
+    setArchiveExtension("zelk");
+    clearArchivePathCache();
+    std::filesystem::create_directories(pattern + "/Loose/Inner");
+    std::ofstream(pattern + "/Loose/Inner/packed.txt") << "p";
+    ASSERT_TRUE(writeArchiveFromFolder(pattern + "/Loose", pattern + "/Packed.zelk", {}));
+    std::filesystem::remove_all(pattern + "/Loose");
+
+    run({S0, Op(5, 0), 0}, {"<<GET_FILE_EXIST>>Packed/Inner/packed.txt"});
+    EXPECT_EQ(str(0), "1");
+    run({S0, Op(5, 0), 0}, {"<<GET_FILE_EXIST>>Packed/Inner/other.txt"});
+    EXPECT_EQ(str(0), "0");
+
+    closeAllDataFiles();
+    shutdownArchiveAccess();
+    setArchiveExtension("");
+    platform::setGameFolder(previous);
+    std::filesystem::current_path(previousCurrent);  // the folder removed below must not stay current
     std::error_code ec;
     std::filesystem::remove_all(pattern, ec);
 }
 
 TEST_F(StringCommandTest, TextInputWaitsWhileAnotherIsOpen) {
+    const int previousScale = g_screenScale;
+    const int32_t previousSize = g_gameSystemState.defaultFontSize;
+    const std::string previousFace = g_gameSystemState.fontFaceName;
+    g_screenScale = 2;
+    g_gameSystemState.defaultFontSize = 13;
+    g_gameSystemState.fontFaceName = "InputFace";
+    platform::setDefaultFont("Other", 10, 1, platform::FontPlain);
     g_textInputActive = 1;
     setStr(0, "old");
     EventListBuilder b;
@@ -127,7 +180,15 @@ TEST_F(StringCommandTest, TextInputWaitsWhileAnotherIsOpen) {
     EXPECT_EQ(g_textInputActive, 1);
     EXPECT_EQ(runner.textInputVariable, S0);
     EXPECT_EQ(str(0), "");  // assignment empties the target at once
+    // The input box draws with the game's default font at the screen scale.
+    EXPECT_EQ(platform::defaultFontSize(), 26);
+    EXPECT_EQ(platform::defaultFontFace(), "InputFace");
+    EXPECT_EQ(platform::defaultFontThickness(), 5);
+    EXPECT_EQ(platform::defaultFontType(), platform::FontAntialiased);
     g_textInputActive = 0;
+    g_screenScale = previousScale;
+    g_gameSystemState.defaultFontSize = previousSize;
+    g_gameSystemState.fontFaceName = previousFace;
 }
 
 }  // namespace

@@ -29,6 +29,9 @@ TEST(StringOperationsTest, CharacterCutsTakeWholeCharactersAndEscapeBlocks) {
         {HiraganaA + "b" + HiraganaA, HiraganaA, "b" + HiraganaA, HiraganaA, HiraganaA + "b", false},
         {Block + "x", Block, "x", "x", Block, false},
         {"x" + Block, "x", Block, Block, "x", false},
+        // A block is its 0x01 and L bytes, so L = 0 takes the 0x01 alone.
+        {std::string("\x01\x00z", 3), "\x01", std::string("\x00z", 2), "z", std::string("\x01\x00", 2),
+         false},
         // A cut-off sequence at the end is one character of the bytes that remain.
         {"a\xE3\x81", "a", "\xE3\x81", "\xE3\x81", "a", false},
         // A stray continuation byte counts as one byte and is flagged.
@@ -163,7 +166,10 @@ TEST_F(StringFileTest, WriteRefusals) {
     };
     for (const auto& [name, result] : cases)
         EXPECT_EQ(writeGameTextFile(name, "t", false, true, Sjis, folder_), result) << name;
-    EXPECT_FALSE(std::filesystem::exists(folder_ + "/Data"));
+    // The folders of a database file are made before it is refused; the file itself is not written.
+    EXPECT_TRUE(std::filesystem::is_directory(folder_ + "/Data/BasicData"));
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/Data/BasicData/DataBase.dat"));
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/tmp"));
     // A name that is an existing folder cannot be opened as a file.
     put("dir/keep", "");
     EXPECT_EQ(writeGameTextFile("dir", "t", false, true, Sjis, folder_), StringFileWrite::OpenFailed);
@@ -187,7 +193,10 @@ TEST_F(StringFileTest, ReadEncodingsAndResults) {
     };
     const Case cases[] = {
         {"utf8.txt", 0, true, StringFileRead::Done, HiraganaA + "\r\nb"},
-        {"utf8.txt", -1, true, StringFileRead::Done, HiraganaA + "\r\nb"},
+        {"utf8.txt", 3, true, StringFileRead::Done, HiraganaA + "\r\nb"},
+        // Values other than 0 and 2 take the text as UTF-8, as 1 does.
+        {"sjis.txt", -1, true, StringFileRead::Done, HiraganaASjis},
+        {"sjis.txt", 3, true, StringFileRead::Done, HiraganaASjis},
         {"bom.txt", 0, true, StringFileRead::Done, HiraganaA},
         {"bom.txt", 2, true, StringFileRead::Done, HiraganaA},  // the mark wins over the argument
         {"sjis.txt", 0, true, StringFileRead::Done, HiraganaA},
