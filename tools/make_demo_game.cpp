@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     GameFolderPlan plan;
     plan.title = "quorvel demo";
+    plan.uiLanguage = 1;  // English captions and messages
     // The opening event: V0 := 1 (so it runs once), V1 := 42, V2 := V1 + 8.
     EventListBuilder opening;
     opening.add(121, {2000000, 1, 0, 0});

@@ -35,6 +35,7 @@ bool writeGameFolder(const std::string& folder, const GameFolderPlan& plan) {
     settings.settingWords[16] = static_cast<int16_t>(plan.width);
     settings.settingWords[17] = static_cast<int16_t>(plan.height);
     settings.settingBytes[4] = static_cast<int8_t>(plan.frameRate);
+    settings.settingBytes[20] = static_cast<int8_t>(plan.uiLanguage);
     bool ok = writeGameDat(basic + "Game.dat", settings);
 
     Database systemDb;

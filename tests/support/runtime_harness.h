@@ -12,6 +12,7 @@ struct GameFolderPlan {
     int width = 640;
     int height = 480;
     int frameRate = 60;
+    int uiLanguage = 0;  // the game's user-interface language: 0 Japanese, 1 English
     // Common events in number order (each is renumbered to its index).
     std::vector<CommonEvent> commonEvents;
 };
