@@ -366,7 +366,9 @@ bool applyDbOperator(int op, int32_t current, int32_t value, int32_t* result) {
 
 std::string expandNumberedItemCodes(std::string_view name, int32_t item) {
     std::string text(name);
-    // Each pass removes one "\d[", and the digits put in never form a new one, so the loop ends.
+    // The loop ends: a replacement puts in only digits and a sign, which never form a "\d[", so it
+    // leaves one code fewer; a code without "]" loses its "\d", which may join an earlier "\d" to the
+    // "[" but never adds a code, and the name is two characters shorter.
     for (;;) {
         std::size_t code = text.find("\\d[");
         if (code == std::string::npos) break;

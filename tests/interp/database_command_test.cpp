@@ -1,5 +1,6 @@
 #include <climits>
 
+#include "app/error_report.h"
 #include "data/database_cells.h"
 #include "database_command_fixture.h"
 
@@ -53,12 +54,15 @@ TEST(DatabaseCommandHelpersTest, FlagWordOperatorsAndNumberedCodes) {
     for (const Case& c : cases) {
         int32_t result = 0;
         EXPECT_EQ(applyDbOperator(c.op, c.current, c.value, &result), c.stored) << c.op;
-        if (c.stored) EXPECT_EQ(result, c.result) << c.op << " " << c.current << " " << c.value;
+        if (c.stored) {
+            EXPECT_EQ(result, c.result) << c.op << " " << c.current << " " << c.value;
+        }
     }
 
     const std::tuple<const char*, int32_t, const char*> names[] = {
         {"Slot\\d[1]", 4, "Slot5"}, {"a\\d[0]b\\d[10]c", 2, "a2b12c"}, {"none", 3, "none"},
         {"open\\d[7", 1, "open[7"}, {"\\d[x]\\d[", 1, "1["},           {"\\d[-3]", 1, "-2"},
+        {"\\d\\d[", 1, "["},
     };
     for (const auto& [name, item, result] : names)
         EXPECT_EQ(expandNumberedItemCodes(name, item), result) << name;
@@ -191,7 +195,8 @@ TEST_F(DatabaseCommandTest, ReadCellsNamesAndCounts) {
     // Counts: system types 1-3 lose 10, item count wins when both are -1, an empty type gives -11.
     const std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t> counts[] = {
         {SystemDb, 2, -1, 0, 5},   {SystemDb, 4, -1, 0, 15},  {VariableDb, 0, -1, -1, 3},
-        {VariableDb, 0, 0, -1, 3}, {VariableDb, 0, -1, 0, 3},
+        {VariableDb, 0, 0, -1, 3}, {VariableDb, 0, -1, 0, 3},  {SystemDb, 4, -1, -1, 1},
+        {SystemDb, 2, -1, -1, 1},  {UserDb, 0, 0, -1, 2},
     };
     for (const auto& [db, type, data, item, value] : counts) {
         runDatabaseCommand(command(250, {type, data, item, Read | db, Var + 8}), access);
@@ -240,6 +245,78 @@ TEST_F(DatabaseCommandTest, ReadMismatchesAndNameFailures) {
     runDatabaseCommand(command(250, {0, -3, -3, Read, Str + 0}, {"", "Nobody", ""}), access);
     EXPECT_TRUE(commandReports().empty());
     EXPECT_EQ(str(0), "<Hero>");
+    // The same with the name bit set: the type number as given, in both directions.
+    heroRow(1).numbers[0] = 12;
+    runDatabaseCommand(command(250, {0, 1, 0, Read | 0x10000, Var + 0}, {"", "Nobody", ""}), access);
+    EXPECT_EQ(var(0), 12);
+    runDatabaseCommand(command(250, {0, 1, 0, Write | 0x10000, 44}, {"", "Nobody", ""}), access);
+    EXPECT_EQ(heroRow(1).numbers[0], 44);
+    EXPECT_TRUE(commandReports().empty());
+}
+
+// Each report's three parts, in their order.
+TEST_F(DatabaseCommandTest, ReportsCarryTheirPartsInOrder) {
+    var(3) = Str + 1;
+    var(4) = Var + 1;
+    const std::string loc = currentEventLocationText();
+    const std::string var0 = std::to_string(Var), str0 = std::to_string(Str);
+    const std::string error7 = "DB読込 ERROR7：変数を格納すべき場所に文字列を代入しようとしました ";
+    const std::string missingType = "DB読込 ERROR：読み込もうとしたタイプ番号が存在しません ";
+    const struct {
+        std::vector<int32_t> args;
+        std::vector<std::string> texts;
+        CommandReport report;
+    } cases[] = {
+        {{0, 0, 0, Read | 0x10000, Var}, {"", "Nobody", "", ""}, {"【DB操作】 以下のタイプ名は存在しません", "Nobody", loc}},
+        {{0, 0, 0, Read | 0x20000, Var},
+         {"", "", "Nobody", ""},
+         {"【DB操作】 タイプ0  には以下のデータ名は存在しません", "Nobody", loc}},
+        {{0, 1, 0, Read | 0x40000, Var},
+         {"", "", "", "Nobody"},
+         {"【DB操作】 タイプ0 データ1 には以下の項目名は存在しません", "Nobody", loc}},
+        {{-1, 0, 0, Write, 5}, {}, {"DB操作：タイプ番号がマイナスです！", "-1", loc}},
+        {{0, -5, 0, Write, 5}, {}, {"DB操作：データ番号がマイナスです！ => データ -5", loc, ""}},
+        {{0, 0, -4, Write, 5}, {}, {"DB操作：内容番号がマイナスです！", "-4", loc}},
+        {{-1, 0, 0, Read, Var}, {}, {"DB操作：タイプ番号がマイナスです！", loc, ""}},
+        {{0, -5, 0, Read, Var}, {}, {"DB操作：データ番号がマイナスです！ => データ -5", loc, ""}},
+        {{0, 0, -4, Read, Var}, {}, {"DB操作：内容番号がマイナスです！", loc, ""}},
+        {{0, 0, 0, Write | Direct, Str + 1},
+         {},
+         {"DB書込 ERROR1：変数を格納すべき場所に文字列を代入しようとしました", loc, ""}},
+        {{0, 0, 1, Write | Direct, Var + 1},
+         {},
+         {"DB書込 ERROR2：文字列を格納すべき場所に変数を代入しようとしました", loc, "1100000001"}},
+        {{0, 0, 0, Write | Indirect, Var + 3},
+         {},
+         {"DB書込 ERROR3.5：変数を格納すべき場所に文字列を代入しようとしました", "代入先 1100000000", loc}},
+        {{0, 0, 1, Write | Indirect, Var + 4},
+         {},
+         {"DB書込 ERROR4：文字列を格納すべき場所に変数を代入しようとしました", loc, ""}},
+        {{0, 0, 0, Write | Literal, 0}, {"t"}, {"DB書込 ERROR5：変数を格納すべき場所に文字列を代入しようとしました", loc, ""}},
+        {{0, -3, -3, Read | 0x10000, Str},
+         {"", "Hero", "", ""},
+         {"DB書込 ERROR3.5：変数を格納すべき場所に文字列を代入しようとしました", loc, ""}},
+        {{0, -3, -3, Read, Var}, {}, {error7 + "(タイプ名を" + var0 + "に)", loc, ""}},
+        {{0, 0, -3, Read, Var}, {}, {error7 + "(データ名を" + var0 + "に)", loc, ""}},
+        {{0, -3, 0, Read, Var}, {}, {error7 + "(項目名を" + var0 + "に)", loc, ""}},
+        {{9, -1, 0, Read | VariableDb, Var}, {}, {missingType, "可変DB タイプ9", loc}},
+        {{9, -1, 0, Read | SystemDb, Var}, {}, {missingType, "ｼｽﾃﾑDB タイプ9", loc}},
+        {{9, 0, -1, Read | UserDb, Var}, {}, {missingType, "ユーザDB タイプ9", loc}},
+        {{0, 1, 0, Read, Str},
+         {},
+         {"DB読込 ERROR6：文字列を格納すべき場所に変数を代入しようとしました", "代入先 " + str0 + " 代入元 1100000100",
+          loc}},
+        {{0, 1, 1, Read, Var}, {}, {error7 + "(1100000101を" + var0 + "に)", loc, ""}},
+    };
+    for (const auto& c : cases) {
+        commandReports().clear();
+        runDatabaseCommand(command(250, c.args, c.texts), access);
+        ASSERT_EQ(commandReports().size(), 1u) << c.report.part1;
+        const CommandReport& r = commandReports()[0];
+        EXPECT_EQ(r.part1, c.report.part1);
+        EXPECT_EQ(r.part2, c.report.part2) << c.report.part1;
+        EXPECT_EQ(r.part3, c.report.part3) << c.report.part1;
+    }
 }
 
 }  // namespace
