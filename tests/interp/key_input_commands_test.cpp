@@ -74,6 +74,20 @@ TEST_F(KeyInputTest, SticksHatAndTriggers) {
         EXPECT_EQ(read(Kind(4, 9), false), c.value);
         EXPECT_EQ(read(Kind(4, 10), false), c.value);
     }
+    // Each axis from its own field: Y comes before X, and the right stick likewise.
+    in().stickX = 11;
+    in().stickY = 22;
+    in().stickRx = 33;
+    in().stickRy = 44;
+    in().stickZ = 55;
+    in().leftTrigger = 51;
+    in().rightTrigger = 255;
+    const int axes[] = {0, 22, 11, -1, -1, 44, 33, -1, -1, 200, 1000, 55, 0};
+    for (int sub = 0; sub <= 12; ++sub) {
+        if (axes[sub] >= 0) {
+            EXPECT_EQ(read(Kind(4, sub), false), axes[sub]) << sub;
+        }
+    }
 
     // Hat up-right, then straight down, then centred.
     in().povRaw = 4500;
@@ -128,6 +142,20 @@ TEST_F(KeyInputTest, ButtonsDirectionsAndMouse) {
     in().cancelRepeat = 1;
     EXPECT_EQ(read(0x30, true, 1, 1), 0);
     EXPECT_EQ(read(0x20, true, 1, 1), 11);
+
+    // The repeat fires only for a setting of exactly 1; any setting with bit 0 blocks the directions.
+    in().decideRepeat = 1;
+    const struct {
+        int32_t word, decideSetting, cancelSetting, value;
+    } settings[] = {
+        {0x10 | 1, 1, 0, 10}, {0x10 | 1, 3, 0, 0}, {0x10 | 1, 2, 0, 6}, {0x10 | 1, -1, 0, 0},
+        {0x20 | 1, 0, 1, 11}, {0x20 | 1, 0, 3, 0}, {0x20 | 1, 0, 2, 6}, {0x30 | 1, 3, 1, 0},
+        {0x30 | 1, 2, 1, 11},
+    };
+    for (const auto& c : settings)
+        EXPECT_EQ(read(c.word, true, c.decideSetting, c.cancelSetting), c.value)
+            << c.word << " " << c.decideSetting << " " << c.cancelSetting;
+    in().decideRepeat = in().cancelRepeat = 0;
 
     // Mouse: waiting reads clicks, immediate reads held buttons, in the order left, right, middle.
     in().mouseDown[MouseIndexRight] = in().mouseDown[MouseIndexMiddle] = true;
@@ -184,6 +212,14 @@ TEST_F(KeyInputTest, ImmediateReadWritesAtOnceAndWaitsEndOnAValue) {
     in().keys[44] = 0;
     startOne(runner, 123, {2000002, Kind(1) | 0x1000, 2000005});
     EXPECT_EQ(var(2), 0);
+    // Without bit 12, or without argument 3, any key is read.
+    in().keys[30] = 1;
+    startOne(runner, 123, {2000002, Kind(1), 2000005});
+    EXPECT_EQ(var(2), 130);
+    setVar(2, 0);
+    startOne(runner, 123, {2000002, Kind(1) | 0x1000});
+    EXPECT_EQ(var(2), 130);
+    in().keys[30] = 0;
 
     // Pad: the button held at the start is remembered and does not end the wait.
     in().padButtons = 0x20;
@@ -288,6 +324,24 @@ TEST_F(KeyInputTest, SimulatedInputAndSwitches) {
         EXPECT_EQ(in().playerEnabled[InputDecide], c.player) << c.word;
         EXPECT_TRUE(in().buttonEnabled[InputCancel]);
     }
+    // Each bit of the basic-button word names one button, for simulation and switches alike.
+    const struct {
+        int32_t bit;
+        int index;
+    } bits[] = {{0x01, InputDecide}, {0x02, InputCancel}, {0x04, InputSub}, {0x10, InputDown},
+                {0x20, InputLeft},   {0x40, InputRight},  {0x80, InputUp}};
+    for (const auto& c : bits) {
+        resetInputState(g_inputState);
+        startOne(runner, 125, {c.bit});
+        startOne(runner, 126, {0x200 | c.bit});
+        for (int i = 0; i < 7; ++i) {
+            EXPECT_EQ(in().forcedButtons[i], i == c.index) << c.bit << " " << i;
+            EXPECT_EQ(in().buttonEnabled[i], i != c.index) << c.bit << " " << i;
+        }
+    }
+    resetInputState(g_inputState);
+    startOne(runner, 125, {0x08});  // bit 3 names no button
+    for (int i = 0; i < 7; ++i) EXPECT_FALSE(in().forcedButtons[i]) << i;
     startOne(runner, 126, {0x30000000 | 0x200 | 0xFF});  // kinds 2-15 do nothing
     EXPECT_TRUE(in().buttonEnabled[InputCancel]);
     EXPECT_TRUE(reports().empty());
@@ -319,6 +373,18 @@ TEST_F(KeyInputWithPlatform, SimulatedKeyLastsOnePollAndTouchReads) {
     updateInput(g_inputState);
     startOne(runner, 123, {2000001, Kind(1), 0});
     EXPECT_EQ(var(1), 0);
+
+    // A simulated mouse button reaches the read as that button: bit 1 right, bit 2 middle.
+    const struct {
+        int32_t bit, value;
+    } clicks[] = {{0x01, 20}, {0x02, 21}, {0x04, 22}};
+    for (const auto& c : clicks) {
+        startOne(runner, 125, {0x20000000 | c.bit});
+        updateInput(g_inputState);
+        startOne(runner, 123, {2000001, Kind(3) | 0x70, 0});
+        EXPECT_EQ(var(1), c.value) << c.bit;
+    }
+    updateInput(g_inputState);
 
     // No touch: -1, and a waiting touch read ends at once with it.
     startOne(runner, 123, {2000002, Kind(6, 1) | 0x80, 0});
