@@ -79,6 +79,7 @@ TEST_F(CompileTest, LoopJumpTargets) {
     b.add(179, {3}).in();  // 8
     b.add(103).out();      // 9
     b.add(498);            // 10
+    b.add(179, {0});       // 11: no loop end to skip to
     const auto& list = compiled(b);
     EXPECT_EQ(code(list, 0), 176);
     EXPECT_TRUE(list[0].jumpTargets.empty());
@@ -97,6 +98,8 @@ TEST_F(CompileTest, LoopJumpTargets) {
     EXPECT_EQ(code(list, 8), 179);
     EXPECT_EQ(code(list, 10), 498001);
     EXPECT_EQ(list[10].jumpTargets, std::vector<int32_t>{8});
+    EXPECT_EQ(code(list, 11), 179);
+    EXPECT_TRUE(list[11].jumpTargets.empty());
 }
 
 TEST_F(CompileTest, FastCodesAsLoadedAreExaminedInTheirPlainForm) {
