@@ -125,8 +125,13 @@ void compileLoops(std::vector<EventCommand>& commands) {
             }
         } else if (code == kFastNextPass) {
             if (ends.top() == -1 || command.jumpTargets.size() < 2) {
-                command.args[0] = command.plainCode;
-                command.plainCode = 0;
+                // Back to the plain next pass; a list may also hold 176000 as loaded.
+                if (command.plainCode == 176) {
+                    command.args[0] = 176;
+                    command.plainCode = 0;
+                } else {
+                    rewrite(command, 176);
+                }
                 command.jumpTargets.clear();
             } else {
                 command.jumpTargets[1] = ends.top();
@@ -440,6 +445,15 @@ void compileLabelJump(std::vector<EventCommand>& commands, int32_t at, bool labe
     jump.jumpTargets = std::move(jumps);
 }
 
+// The fast codes of number branches and variable operations that the pass examines as 111 and 121,
+// should a list hold them as loaded.
+int32_t plainFormOfFastCode(int32_t code) {
+    if (code >= kFastNumberBranch && code <= kFastNumberBranch + 6) return 111;
+    const int32_t offset = code - kFastVariableOperation;
+    if (offset >= 0 && offset <= 43 && offset % 10 <= 3) return 121;
+    return 0;
+}
+
 }  // namespace
 
 void resetCompiledCommands(std::vector<EventCommand>& commands) {
@@ -467,6 +481,7 @@ bool compileCommandList(std::vector<EventCommand>& commands, int ce, Game_Variab
         EventCommand& command = commands[static_cast<size_t>(i)];
         command.cellStoreGeneration = g_variableStoreGeneration;
         command.cellDbGeneration = g_dbLayoutGeneration;
+        if (const int32_t plain = plainFormOfFastCode(codeOf(command))) rewrite(command, plain);
         switch (codeOf(command)) {
             case 106:
                 if (command.texts.empty()) break;

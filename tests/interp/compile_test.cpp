@@ -3,6 +3,7 @@
 
 #include "interp/common_event_compiler.h"
 #include "interp/runner_fixture.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -58,9 +59,12 @@ TEST_F(CompileTest, DebugTextsOutsideAndInTestPlay) {
     g_commonEvents[2].commands = closed(watch);
     const std::vector<EventCommand> before0 = g_commonEvents[0].commands;
     const std::vector<EventCommand> before2 = g_commonEvents[2].commands;
+    platform::setWindowCaption("");
     compileCommonEvents();
     EXPECT_EQ(g_commonEvents[0].commands, before0);
     EXPECT_EQ(g_commonEvents[2].commands, before2);
+    EXPECT_EQ(platform::windowCaption(),
+              "* ValWatch機能が使われているためコモンイベント高速化「オフ」で起動します。");
 }
 
 TEST_F(CompileTest, LoopJumpTargets) {
@@ -75,6 +79,7 @@ TEST_F(CompileTest, LoopJumpTargets) {
     b.add(179, {3}).in();  // 8
     b.add(103).out();      // 9
     b.add(498);            // 10
+    b.add(179, {0});       // 11: no loop end to skip to
     const auto& list = compiled(b);
     EXPECT_EQ(code(list, 0), 176);
     EXPECT_TRUE(list[0].jumpTargets.empty());
@@ -93,6 +98,30 @@ TEST_F(CompileTest, LoopJumpTargets) {
     EXPECT_EQ(code(list, 8), 179);
     EXPECT_EQ(code(list, 10), 498001);
     EXPECT_EQ(list[10].jumpTargets, std::vector<int32_t>{8});
+    EXPECT_EQ(code(list, 11), 179);
+    EXPECT_TRUE(list[11].jumpTargets.empty());
+}
+
+TEST_F(CompileTest, FastCodesAsLoadedAreExaminedInTheirPlainForm) {
+    EventListBuilder b;
+    b.add(176000);                                                     // 0: outside any loop
+    b.add(170).in().add(176000).out().add(498);                        // 1-3: a loop, no targets
+    b.add(111003, {1, 2000000, 5, 0x10 | 2}).add(401, {1}).add(499);  // 4-6
+    b.add(111006, {1, 2000000, 5, 0x10 | 0}).add(401, {1}).add(499);  // 7-9
+    b.add(210013, {2000005, 2000006, 3, opWord(0, 0)});                // 10
+    b.add(210041, {2000005, 2000006, 3, opWord(0, 2)});                // 11
+    const auto& list = compiled(b);
+    EXPECT_EQ(code(list, 0), 176);
+    EXPECT_EQ(code(list, 2), 176);
+    EXPECT_TRUE(list[2].jumpTargets.empty());
+    EXPECT_EQ(code(list, 4), 111002);
+    EXPECT_EQ(list[4].jumpTargets[6], 5);
+    EXPECT_EQ(code(list, 7), 111000);
+    EXPECT_EQ(code(list, 10), 210000);
+    EXPECT_EQ(code(list, 11), 210002);
+    EXPECT_EQ(list[11].operandCells, (std::vector<int32_t*>{normal(5), normal(6), nullptr}));
+    resetCompiledCommands(g_commonEvents[0].commands);
+    EXPECT_EQ(g_commonEvents[0].commands, closed(b));
 }
 
 TEST_F(CompileTest, VariableOperations) {
