@@ -37,8 +37,13 @@ bool EventRunner::executeCommands() {
             return true;
         }
         currentCommand = &(*list)[static_cast<size_t>(commandIndex)];
-        bool result = true;
-        if (dispatchCommand(*currentCommand, &result) == After::Return) return result;
+        // The fast codes of compiled common events skip the dispatch table: they are most of what a
+        // compiled loop runs.
+        const int32_t code = currentCommand->args.empty() ? 0 : currentCommand->args[0];
+        if (code < kFastCommentRun || !runFastOpcode(*this, *currentCommand)) {
+            bool result = true;
+            if (dispatchCommand(*currentCommand, &result) == After::Return) return result;
+        }
         if (++g_commandsThisFrame >= kCommandsPerFrameLimit) return true;
     }
 }
@@ -192,8 +197,8 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
             setBranchAt(command.indent, kBranchClosed);
             return After::GoOn;
         default:
-            if (code >= kFastCommentRun && runFastOpcode(*this, command)) return After::GoOn;
-            // Comments, labels, codes without effect, and the handlers still to come (missing_handlers).
+            // Comments, labels, codes without effect, fast codes without their jump targets, and the
+            // handlers still to come (missing_handlers).
             return After::GoOn;
     }
 }

@@ -184,21 +184,6 @@ void EventRunner::beginExternalRun(const std::vector<EventCommand>* commands, in
     commandIndex = 0;
 }
 
-const std::vector<EventCommand>* EventRunner::commandList() const {
-    switch (commandSource) {
-        case CommandSource::Own:
-            return &ownCommands;
-        case CommandSource::CommonEvent:
-            if (commonListIndex < 0 || static_cast<size_t>(commonListIndex) >= g_commonEvents.size())
-                return nullptr;
-            return &g_commonEvents[static_cast<size_t>(commonListIndex)].commands;
-        case CommandSource::External:
-            return externalCommands;
-        case CommandSource::None:
-            break;
-    }
-    return nullptr;
-}
 
 void EventRunner::finish() {
     commandSource = CommandSource::None;

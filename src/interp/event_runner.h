@@ -59,7 +59,21 @@ class EventRunner {
     void finish();
     void checkAutoStart();
     // The list being run; null while idle or when the list it names is gone.
-    const std::vector<EventCommand>* commandList() const;
+    const std::vector<EventCommand>* commandList() const {
+        switch (commandSource) {
+            case CommandSource::Own:
+                return &ownCommands;
+            case CommandSource::CommonEvent:
+                if (commonListIndex < 0 || static_cast<size_t>(commonListIndex) >= g_commonEvents.size())
+                    return nullptr;
+                return &g_commonEvents[static_cast<size_t>(commonListIndex)].commands;
+            case CommandSource::External:
+                return externalCommands;
+            case CommandSource::None:
+                break;
+        }
+        return nullptr;
+    }
     bool isIdle() const { return commandSource == CommandSource::None; }
 
     // ---- operand access ----
