@@ -2,6 +2,7 @@
 // The records that hold a game's logic: event commands, move routes, map-event pages and map events,
 // with their stored forms in map files and the common-event file (read through g_fileReadCursor) and
 // the save form of a move route (through g_saveCursor). All are plain values copied member by member.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,6 +65,9 @@ struct EventCommand {
     // Every argument as loaded when the compilation rewrote more than the code (database names
     // resolved into numbers); empty when it did not.
     std::vector<std::int32_t> plainArgs;
+
+    // Integer argument k (args[0] is the code); 0 when the command has none there.
+    std::int32_t arg(std::size_t k) const { return k < args.size() ? args[k] : 0; }
 
     // Reads one command at the data-file cursor.
     void read();

@@ -25,10 +25,6 @@ int32_t codeOf(const EventCommand& command) {
     return command.args.empty() ? 0 : command.args[0];
 }
 
-int32_t argOf(const EventCommand& command, size_t k) {
-    return k < command.args.size() ? command.args[k] : 0;
-}
-
 void rewrite(EventCommand& command, int32_t code) {
     if (command.plainCode == 0) command.plainCode = command.args[0];
     command.args[0] = code;
@@ -114,7 +110,7 @@ void compileLoops(std::vector<EventCommand>& commands) {
             command.jumpTargets = {ends.top()};
         } else if (code == 179 || code == kFastSkippedLoop) {
             // A count of the literal 0 skips the loop; without a loop end there is nowhere to go.
-            if (argOf(command, 1) == 0 && ends.top() != -1) {
+            if (command.arg(1) == 0 && ends.top() != -1) {
                 rewrite(command, kFastSkippedLoop);
                 command.jumpTargets = {ends.top()};
             }
@@ -193,7 +189,7 @@ void compileNumberBranch(std::vector<EventCommand>& commands, int32_t at, int ce
     EventCommand& command = commands[static_cast<size_t>(at)];
     command.jumpTargets.clear();
     command.operandCells.clear();
-    const int n = argOf(command, 1) & 0x0F;
+    const int n = command.arg(1) & 0x0F;
     if (n > 4 || command.args.size() < static_cast<size_t>(2 + 3 * n)) return;
     std::vector<int32_t> jumps(12, 0);
     std::vector<int32_t*> cells(static_cast<size_t>(2 * n), nullptr);

@@ -79,19 +79,19 @@ bool runCompiledDatabaseOperation(EventRunner& runner, const EventCommand& comma
     }
     const int direction = jumps[kDbJumpDirection];
     if (direction != 0 && direction != 1) return true;
-    Database* database = databaseOfSelector(decodeDbCommandFlags(commandArg(command, 4)).selector);
-    const int32_t type = commandArg(command, 1);
+    Database* database = databaseOfSelector(decodeDbCommandFlags(command.arg(4)).selector);
+    const int32_t type = command.arg(1);
     if (!database || type < 0 || type >= database->typeCount()) return true;
     // The compilation's slot holds while the layout does; after a change the item's kind is read again.
     const int32_t slot =
         command.cellDbGeneration == g_dbLayoutGeneration
             ? jumps[kDbJumpSlot]
-            : numericSlot(database->typeData[static_cast<std::size_t>(type)], commandArg(command, 3));
+            : numericSlot(database->typeData[static_cast<std::size_t>(type)], command.arg(3));
     if (slot < 0) return true;
     const bool rowKnown = jumps[kDbJumpRowKnown] == 1;
     const int op = jumps[kDbJumpOperator];
     int32_t* variableCell = current ? command.operandCells[kDbCellVariable] : nullptr;
-    const int32_t variableId = commandArg(command, kVariableArg);
+    const int32_t variableId = command.arg(kVariableArg);
     const int32_t variable = readCompiledOperand(runner, command, kDbCellVariable, kVariableArg, current);
     int32_t result = 0;
 
@@ -111,7 +111,7 @@ bool runCompiledDatabaseOperation(EventRunner& runner, const EventCommand& comma
         const int32_t* cell = rowSlot(rows, data, slot);
         source = cell ? *cell : 0;
     } else {
-        source = itemDefault(*database, type, commandArg(command, 3));
+        source = itemDefault(*database, type, command.arg(3));
     }
     if (!compiledDbOperator(op, variable, source, &result)) return true;
     if (variableCell)

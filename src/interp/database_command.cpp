@@ -62,7 +62,7 @@ struct DbOperation {
 // Stored data -2 resets every row of the variable-database type, first restoring its load-time row
 // count; stored item -2 resets one row.
 void DbOperation::resetRows() const {
-    if (access.getNumber(commandArg(command, 2)) == -2) {
+    if (access.getNumber(command.arg(2)) == -2) {
         if (type < 0 || type >= g_variableDatabase.typeCount()) return;
         int32_t rows = getDbDataCount(g_variableDatabase, type);
         if (static_cast<std::size_t>(type) < g_variableDbInitialRowCounts.size()) {
@@ -71,13 +71,13 @@ void DbOperation::resetRows() const {
         }
         rows = getDbDataCount(g_variableDatabase, type);
         for (int32_t row = 0; row < rows; ++row) resetDbDataRow(g_variableDatabase, type, row);
-    } else if (access.getNumber(commandArg(command, 3)) == -2) {
+    } else if (access.getNumber(command.arg(3)) == -2) {
         resetDbDataRow(g_variableDatabase, type, data);
     }
 }
 
 void DbOperation::runWrite() {
-    if (commandArg(command, 2) == -2 || commandArg(command, 3) == -2) {
+    if (command.arg(2) == -2 || command.arg(3) == -2) {
         resetRows();
         return;
     }
@@ -115,7 +115,7 @@ void DbOperation::runWrite() {
         else if (flags.op == 1)
             access.setString(cell, currentText + text);
     };
-    const int32_t operand = commandArg(command, 5);
+    const int32_t operand = command.arg(5);
     switch (flags.operandKind) {
         case 0:
             if (numericCell) {
@@ -171,10 +171,10 @@ void DbOperation::runWrite() {
 }
 
 void DbOperation::runRead() {
-    const int32_t storedData = commandArg(command, 2);
-    const int32_t storedItem = commandArg(command, 3);
+    const int32_t storedData = command.arg(2);
+    const int32_t storedItem = command.arg(3);
     const int32_t target =
-        flags.operandKind == 1 ? access.getNumber(commandArg(command, 5)) : commandArg(command, 5);
+        flags.operandKind == 1 ? access.getNumber(command.arg(5)) : command.arg(5);
     const bool numericTarget = isValidVariableCode(target);
     const int32_t current = numericTarget ? access.getNumber(target) : 0;
 
@@ -416,10 +416,10 @@ bool resolveDbCommandNames(const EventCommand& command, const DbCommandFlags& fl
 }
 
 void runDatabaseCommand(const EventCommand& command, const CommandValueAccess& access) {
-    DbOperation operation{command, access, decodeDbCommandFlags(commandArg(command, 4))};
-    operation.type = access.getNumber(commandArg(command, 1));
-    operation.data = access.getNumber(commandArg(command, 2));
-    operation.item = access.getNumber(commandArg(command, 3));
+    DbOperation operation{command, access, decodeDbCommandFlags(command.arg(4))};
+    operation.type = access.getNumber(command.arg(1));
+    operation.data = access.getNumber(command.arg(2));
+    operation.item = access.getNumber(command.arg(3));
     // Selectors beyond the three databases name nothing; the command does nothing.
     operation.database = databaseOfSelector(operation.flags.selector);
     if (!operation.database) return;
@@ -432,10 +432,6 @@ void runDatabaseCommand(const EventCommand& command, const CommandValueAccess& a
         operation.runWrite();
     else if (operation.flags.direction == 1)
         operation.runRead();
-}
-
-int32_t commandArg(const EventCommand& command, std::size_t index) {
-    return index < command.args.size() ? command.args[index] : 0;
 }
 
 std::string commandText(const EventCommand& command, std::size_t index) {

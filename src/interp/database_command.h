@@ -61,6 +61,5 @@ bool resolveDbCommandNames(const EventCommand& command, const DbCommandFlags& fl
 // Runs one database operation command.
 void runDatabaseCommand(const EventCommand& command, const CommandValueAccess& access);
 
-// The command's integer argument or text, 0 or empty when it has none.
-int32_t commandArg(const EventCommand& command, std::size_t index);
+// The command's text, empty when it has none there.
 std::string commandText(const EventCommand& command, std::size_t index);

@@ -53,9 +53,9 @@ void exportRows(const Database& database, const std::string& file, int32_t type,
 }  // namespace
 
 void runDatabaseCsvCommand(const EventCommand& command, const CommandValueAccess& access) {
-    int32_t type = access.getNumber(commandArg(command, 1));
-    int32_t first = access.getNumber(commandArg(command, 2));
-    const DbCommandFlags flags = decodeDbCommandFlags(commandArg(command, 4));
+    int32_t type = access.getNumber(command.arg(1));
+    int32_t first = access.getNumber(command.arg(2));
+    const DbCommandFlags flags = decodeDbCommandFlags(command.arg(4));
     Database* database = databaseOfSelector(flags.selector);
     if (!database) {
         access.reportError(translateUiText(u"DB操作：CSV読み書き　データベース指定がおかしいです"),
@@ -74,7 +74,7 @@ void runDatabaseCsvCommand(const EventCommand& command, const CommandValueAccess
         failed = true;
     }
     if (failed) return;
-    const int32_t count = access.getNumber(commandArg(command, 5));
+    const int32_t count = access.getNumber(command.arg(5));
     if (count <= 0) return;
     const std::string file = access.sourceForm(access.expand(commandText(command, 0)));
     if (!isSafeGamePath(1, file)) {
@@ -109,9 +109,9 @@ bool removeDbDataRows(Database& database, int32_t type, int32_t position, int32_
 }
 
 void runDatabaseRowCommand(const EventCommand& command, const CommandValueAccess& access) {
-    int32_t type = access.getNumber(commandArg(command, 1));
-    int32_t position = access.getNumber(commandArg(command, 2));
-    const DbCommandFlags flags = decodeDbCommandFlags(commandArg(command, 4));
+    int32_t type = access.getNumber(command.arg(1));
+    int32_t position = access.getNumber(command.arg(2));
+    const DbCommandFlags flags = decodeDbCommandFlags(command.arg(4));
     if (flags.selector != 0) {
         access.reportError(
             translateUiText(u"DB操作：データの挿入/抜き取り　CDB以外のデータベース操作はできません"),
@@ -122,7 +122,7 @@ void runDatabaseRowCommand(const EventCommand& command, const CommandValueAccess
     if (!resolveDbCommandNames(command, flags, false, access, type, position, unusedItem)) return;
     if (type < 0) access.reportError(translateUiText(u"DB操作：タイプ番号がマイナスです！"), location(), "");
     if (position < 0) access.reportError(dataNegativeText(position), location(), "");
-    int32_t count = access.getNumber(commandArg(command, 5));
+    int32_t count = access.getNumber(command.arg(5));
     Database& database = g_variableDatabase;
     switch (flags.direction) {
         case 0: {

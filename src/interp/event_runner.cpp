@@ -395,8 +395,7 @@ void EventRunner::setString(int32_t id, const std::string& value) {
 }
 
 int32_t EventRunner::arg(size_t k) const {
-    if (!currentCommand || k >= currentCommand->args.size()) return 0;
-    return currentCommand->args[k];
+    return currentCommand ? currentCommand->arg(k) : 0;
 }
 
 const std::string& EventRunner::text(size_t k) const {

@@ -29,10 +29,6 @@ int32_t wrapMul(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
-int32_t argAt(const EventCommand& command, size_t k) {
-    return k < command.args.size() ? command.args[k] : 0;
-}
-
 void popLoop(EventRunner& runner) {
     if (!runner.loopIndents.empty()) runner.loopIndents.pop_back();
     if (!runner.loopCounters.empty()) runner.loopCounters.pop_back();
@@ -42,21 +38,32 @@ int32_t jump(const EventCommand& command, size_t k) {
     return k < command.jumpTargets.size() ? command.jumpTargets[k] : 0;
 }
 
-void runVariableOperation(EventRunner& runner, const EventCommand& command) {
-    const bool current = compiledCellsCurrent(command) && command.operandCells.size() == 3;
+// Reads operands A and B (args[2], args[3]) and target t (args[1]) of a compiled variable operation,
+// through its cells while they are current and by ID otherwise, and stores what compute gives; compute
+// answers false to store nothing.
+template <class Compute>
+void updateCompiledTarget(EventRunner& runner, const EventCommand& command, bool current, Compute compute) {
     const int32_t a = readCompiledOperand(runner, command, 1, 2, current);
     const int32_t b = readCompiledOperand(runner, command, 2, 3, current);
     int32_t* target = current ? command.operandCells[0] : nullptr;
-    const int32_t code = command.args[0];
-    const int32_t t = target ? *target : runner.getNumber(argAt(command, 1));
-    const int32_t value = fastVariableResult(code, t, a, b);
+    const int32_t t = target ? *target : runner.getNumber(command.arg(1));
+    int32_t value = 0;
+    if (!compute(t, a, b, &value)) return;
     if (target)
         *target = value;
     else
-        runner.setNumber(argAt(command, 1), value);
+        runner.setNumber(command.arg(1), value);
 }
 
-constexpr double kPi = 3.1415926535;
+void runVariableOperation(EventRunner& runner, const EventCommand& command) {
+    const bool current = compiledCellsCurrent(command) && command.operandCells.size() == 3;
+    const int32_t code = command.args[0];
+    updateCompiledTarget(runner, command, current, [code](int32_t t, int32_t a, int32_t b, int32_t* out) {
+        *out = fastVariableResult(code, t, a, b);
+        return true;
+    });
+}
+
 
 int32_t truncated(double value) {
     if (!(value == value)) return 0;  // NaN
@@ -82,10 +89,10 @@ int32_t readCompiledOperand(EventRunner& runner, const EventCommand& command, si
                             bool current) {
     const int32_t* cell = k < command.operandCells.size() ? command.operandCells[k] : nullptr;
     if (!cell) {
-        const int32_t id = argAt(command, argIndex);
+        const int32_t id = command.arg(argIndex);
         return id < kVarIdMapSelf ? id : runner.getNumber(id);
     }
-    return current ? *cell : runner.getNumber(argAt(command, argIndex));
+    return current ? *cell : runner.getNumber(command.arg(argIndex));
 }
 
 bool preparedVariableResult(int kind, int assign, int calc, int32_t t, int32_t a, int32_t b, int32_t* out) {
@@ -150,16 +157,14 @@ bool preparedVariableResult(int kind, int assign, int calc, int32_t t, int32_t a
             return true;
         case 9: {
             const double theta = std::atan2(static_cast<double>(b), static_cast<double>(a));
-            const int32_t value = truncated(theta * 1800.0 / kPi + 3600.0);
+            const int32_t value = truncated(theta * 1800.0 / kVariablePi + 3600.0);
             *out = ((value % 3600) + 3600) % 3600;
             return true;
         }
         case 10:
-        case 11: {
-            const double radians = r * kPi / 1800.0;
-            *out = truncated((assign == 10 ? std::sin(radians) : std::cos(radians)) * 1000.0);
+        case 11:
+            *out = variableTrig(r, assign == 10);
             return true;
-        }
         default:
             return false;
     }
@@ -168,20 +173,15 @@ bool preparedVariableResult(int kind, int assign, int calc, int32_t t, int32_t a
 bool runPreparedVariableOperation(EventRunner& runner, const EventCommand& command) {
     const std::vector<int32_t>& j = command.jumpTargets;
     if (j.size() != 8 || (j[0] != 1 && j[0] != 2) || command.operandCells.size() != 3) return false;
-    const bool current = compiledCellsCurrent(command);
-    const int32_t a = readCompiledOperand(runner, command, 1, 2, current);
-    const int32_t b = readCompiledOperand(runner, command, 2, 3, current);
-    int32_t* target = current ? command.operandCells[0] : nullptr;
-    const int32_t t = target ? *target : runner.getNumber(argAt(command, 1));
-    int32_t value = 0;
-    if (!preparedVariableResult(j[0], j[1], j[2], t, a, b, &value)) return true;
-    if (target)
-        *target = value;
-    else
-        runner.setNumber(argAt(command, 1), value);
+    updateCompiledTarget(runner, command, compiledCellsCurrent(command),
+                         [&j](int32_t t, int32_t a, int32_t b, int32_t* out) {
+                             return preparedVariableResult(j[0], j[1], j[2], t, a, b, out);
+                         });
     return true;
 }
 
+// The same arithmetic as preparedVariableResult for its few codes, with a switch of its own: this is
+// the inner step of compiled loops, and going through the general table costs a quarter of their time.
 int32_t fastVariableResult(int32_t code, int32_t t, int32_t a, int32_t b) {
     const int assign = (code - kFastVariableOperation) / 10;
     const int calc = (code - kFastVariableOperation) % 10;
@@ -247,9 +247,9 @@ void runCompiledNumberBranch(EventRunner& runner, const EventCommand& command) {
     for (int k = 0; k < n && k < 4; ++k) {
         const size_t at = 2 + 3 * static_cast<size_t>(k);
         const int32_t left = readCompiledOperand(runner, command, 2 * static_cast<size_t>(k), at, current);
-        const bool literal = (argAt(command, at + 2) & 0x10) != 0;
+        const bool literal = (command.arg(at + 2) & 0x10) != 0;
         const int32_t right =
-            literal ? argAt(command, at + 1)
+            literal ? command.arg(at + 1)
                     : readCompiledOperand(runner, command, 2 * static_cast<size_t>(k) + 1, at + 1, current);
         if (compareNumbers(left, right, jump(command, 2 + static_cast<size_t>(k)))) {
             runner.commandIndex = jump(command, 6 + static_cast<size_t>(k));
@@ -308,7 +308,7 @@ bool runFastOpcode(EventRunner& runner, const EventCommand& command) {
             }
             return true;
         case kFastElse:
-            if (runner.branchAt(command.indent) == argAt(command, 1))
+            if (runner.branchAt(command.indent) == command.arg(1))
                 runner.setBranchAt(command.indent, kBranchClosed);
             else
                 runner.commandIndex = jump(command, 1) - 1;

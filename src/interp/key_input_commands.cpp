@@ -68,22 +68,21 @@ void EventRunner::updateInputWait() {
         return;
     }
     const EventCommand& command = (*list)[static_cast<size_t>(at)];
-    auto argOf = [&command](size_t k) { return k < command.args.size() ? command.args[k] : 0; };
     KeyInputRead read;
-    read.word = argOf(2);
+    read.word = command.arg(2);
     read.waiting = inputWaiting;
     read.requestedKeyCode = requestedKeyCode;
     const int kind = (read.word >> 8) & 0x0F;
-    if (kind == KeyInputTouch) read.touchNumber = getNumber(argOf(3));
+    if (kind == KeyInputTouch) read.touchNumber = getNumber(command.arg(3));
     if (kind == KeyInputButtons) {
         read.decideRepeatSetting = getNumber(kSystemValueIdBase + 59);
         read.cancelRepeatSetting = getNumber(kSystemValueIdBase + 60);
     }
     const int32_t value = readKeyInputValue(g_inputState, read, lastKeyCode, lastPadCode);
     if (!inputWaiting) {
-        setNumber(argOf(1), value);
+        setNumber(command.arg(1), value);
     } else if (value != 0) {
-        setNumber(argOf(1), value);
+        setNumber(command.arg(1), value);
         inputWaiting = false;
     }
 }

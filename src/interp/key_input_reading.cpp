@@ -8,13 +8,10 @@
 #include "app/input_state.h"
 #include "app/key_codes.h"
 #include "app/main_globals.h"
+#include "interp/variable_operation.h"
 #include "platform/input.h"
 
 namespace {
-
-// The divisor of the stick angle is this ten-place value, not the full double value of pi, so angles
-// that fall on a boundary come out as the games expect.
-constexpr double kAnglePi = 3.1415926535;
 
 int32_t stickLength(int32_t x, int32_t y) {
     const double squared = static_cast<double>(x) * x + static_cast<double>(y) * y;
@@ -209,7 +206,7 @@ int32_t buttonValue(const InputState& s, int32_t word, bool waiting, int32_t dec
 
 int32_t stickAngle(int32_t x, int32_t y) {
     if (x == 0 && y == 0) return 0;
-    const double turned = std::atan2(static_cast<double>(x), -static_cast<double>(y)) / -kAnglePi * 1800.0;
+    const double turned = std::atan2(static_cast<double>(x), -static_cast<double>(y)) / -kVariablePi * 1800.0;
     const int32_t value = 2700 - static_cast<int32_t>(std::trunc(turned));
     return ((value % 3600) + 3600) % 3600;
 }

@@ -175,15 +175,27 @@ bool isGameFileNameAllowed(std::string_view name) {
     return platform::isSafeRelativePath(name);
 }
 
-StringFileRead readGameTextFile(std::string_view name, int encoding, bool gameTextsAreUtf8,
-                                std::string_view localeName, std::string& out) {
+namespace {
+
+// The bytes of a game file that game data names. Refused for a name outside the game folder; NoFile,
+// with out holding the no-file text, when it cannot be read. out is cleared either way.
+StringFileRead readAllowedGameFile(std::string_view name, std::string& bytes, std::string& out) {
     out.clear();
     if (!isGameFileNameAllowed(name)) return StringFileRead::Refused;
-    std::string bytes;
     if (!readWholeDataFile(std::string(name).c_str(), bytes)) {
         out = kStringNoFileText;
         return StringFileRead::NoFile;
     }
+    return StringFileRead::Done;
+}
+
+}  // namespace
+
+StringFileRead readGameTextFile(std::string_view name, int encoding, bool gameTextsAreUtf8,
+                                std::string_view localeName, std::string& out) {
+    std::string bytes;
+    const StringFileRead read = readAllowedGameFile(name, bytes, out);
+    if (read != StringFileRead::Done) return read;
     std::size_t zero = bytes.find('\0');
     if (zero != std::string::npos) bytes.resize(zero);
     bool legacy = encoding == 2 || (encoding == 0 && !isValidUtf8(std::string_view(bytes)));
@@ -195,13 +207,9 @@ StringFileRead readGameTextFile(std::string_view name, int encoding, bool gameTe
 }
 
 StringFileRead readGameFileBase64(std::string_view name, std::string& out) {
-    out.clear();
-    if (!isGameFileNameAllowed(name)) return StringFileRead::Refused;
     std::string bytes;
-    if (!readWholeDataFile(std::string(name).c_str(), bytes)) {
-        out = kStringNoFileText;
-        return StringFileRead::NoFile;
-    }
+    const StringFileRead read = readAllowedGameFile(name, bytes, out);
+    if (read != StringFileRead::Done) return read;
     out = base64Encode(bytes.data(), bytes.size());
     return StringFileRead::Done;
 }

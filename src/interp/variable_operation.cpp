@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int64_t kValueLimit = 2000000000;
-constexpr double kPi = 3.1415926535;
 
 int32_t limitValue(int64_t value) {
     return static_cast<int32_t>(std::clamp(value, -kValueLimit, kValueLimit));
@@ -38,16 +37,16 @@ int32_t decimalValue(const std::string& text) {
 
 int32_t angleOf(int32_t a, int32_t b) {
     const double theta = std::atan2(static_cast<double>(b), static_cast<double>(a));
-    const int64_t value = 3600 - truncToInt(theta * 1800.0 / -kPi);
+    const int64_t value = 3600 - truncToInt(theta * 1800.0 / -kVariablePi);
     return static_cast<int32_t>(((value % 3600) + 3600) % 3600);
 }
 
-int32_t trigOf(double tenths, bool sine) {
-    const double radians = tenths * kPi / 1800.0;
+}  // namespace
+
+int32_t variableTrig(double tenths, bool sine) {
+    const double radians = tenths * kVariablePi / 1800.0;
     return limitReal((sine ? std::sin(radians) : std::cos(radians)) * 1000.0);
 }
-
-}  // namespace
 
 int32_t variableCalculation(int op, int32_t a, int32_t* b) {
     const int64_t x = a;
@@ -111,10 +110,10 @@ bool variableAssignment(int op, int32_t t, int32_t r, int32_t a, int32_t b, int3
             *out = angleOf(a, b);
             return true;
         case 10:
-            *out = trigOf(r, true);
+            *out = variableTrig(r, true);
             return true;
         case 11:
-            *out = trigOf(r, false);
+            *out = variableTrig(r, false);
             return true;
         default:
             return false;
@@ -189,10 +188,10 @@ bool variableAssignmentReal(int calcOp, int assignOp, int32_t t, int32_t a, int3
             *out = angleOf(a, divisorB);
             return true;
         case 10:
-            *out = trigOf(d, true);
+            *out = variableTrig(d, true);
             return true;
         case 11:
-            *out = trigOf(d, false);
+            *out = variableTrig(d, false);
             return true;
         default:
             return false;
