@@ -32,9 +32,10 @@ void importRows(Database& database, const std::string& file, int32_t type, int32
     if (int64_t{first} + count >= rows) {
         const int32_t supplied = importDbCsv(database, file, type, first, count, false);
         rows = getDbDataCount(database, type);
-        // The type never grows past the row limit; rows of the file beyond it are skipped.
+        // The type never grows past the row limit; rows of the file beyond it are skipped. A first row
+        // at or past the limit takes nothing, so the type does not grow for it either.
         const int64_t wanted = std::min<int64_t>(int64_t{first} + supplied, kDbMaxRows);
-        if (wanted > rows) growDbDataRows(database, type, static_cast<int32_t>(wanted));
+        if (first < kDbMaxRows && wanted > rows) growDbDataRows(database, type, static_cast<int32_t>(wanted));
     }
     importDbCsv(database, file, type, first, count, true);
 }
@@ -127,7 +128,8 @@ void runDatabaseRowCommand(const EventCommand& command, const CommandValueAccess
     switch (flags.direction) {
         case 0: {
             if (count <= 0) return;
-            const int32_t rows = getDbDataCount(database, type);
+            // A type without rows counts -1; it has room for the whole limit.
+            const int32_t rows = std::max(getDbDataCount(database, type), 0);
             if (int64_t{count} >= int64_t{kDbMaxRows} - rows) count = kDbMaxRows - rows;
             if (insertDbDataRows(database, type, position, count))
                 shiftDatabaseIndices(kDbSelectorVariable, type, position, count);

@@ -63,6 +63,11 @@ TEST_F(DatabaseRowsTest, CsvImportGrowsTheTypeOnlyAsFarAsTheFileReaches) {
     runDatabaseCsvCommand(command(251, {0, 9998, 0, 0x0000, 5}, {"in.csv"}), access);
     EXPECT_EQ(rows(), kDbMaxRows);
     EXPECT_EQ(heroRow(9999).numbers[0], 101);
+    // A first row at or past the limit takes nothing and grows nothing.
+    ASSERT_TRUE(growDbDataRows(g_variableDatabase, 0, 10));
+    runDatabaseCsvCommand(command(251, {0, kDbMaxRows, 0, 0x0000, 5}, {"in.csv"}), access);
+    EXPECT_EQ(rows(), 10);
+    EXPECT_TRUE(commandReports().empty());
     // Refusals: a path outside the game folder, a bad database, negative numbers.
     commandReports().clear();
     runDatabaseCsvCommand(command(251, {0, 0, 0, 0x0000, 5}, {"../in.csv"}), access);
@@ -85,7 +90,10 @@ TEST_F(DatabaseRowsTest, CsvExportCutsTheCountToTheRows) {
 }
 
 TEST_F(DatabaseRowsTest, InsertRemoveAndCopyRows) {
-    // Insert is cut at the row limit.
+    // Insert is cut at the row limit, also in a type without rows.
+    ASSERT_TRUE(growDbDataRows(g_variableDatabase, 1, 0));
+    runDatabaseRowCommand(command(252, {1, 0, 0, 0x0000, 20000}), access);
+    EXPECT_EQ(getDbDataCount(g_variableDatabase, 1), kDbMaxRows);
     ASSERT_TRUE(growDbDataRows(g_variableDatabase, 1, 9950));
     runDatabaseRowCommand(command(252, {1, 0, 0, 0x0000, 100}), access);
     EXPECT_EQ(getDbDataCount(g_variableDatabase, 1), kDbMaxRows);
