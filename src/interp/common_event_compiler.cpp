@@ -216,7 +216,8 @@ void compileNumberBranch(std::vector<EventCommand>& commands, int32_t at, int ce
             end = static_cast<int32_t>(i);
             break;
         }
-        if (code == 401 || code == 420 || code == kFastElse) {
+        // A 420000 that a list holds as loaded is no header: taking it for one would lose its code.
+        if (code == 401 || code == 420) {
             if (headers.size() < 4 && code == 401) jumps[6 + headers.size()] = static_cast<int32_t>(i);
             headers.push_back(static_cast<int32_t>(i));
         }
@@ -226,14 +227,7 @@ void compileNumberBranch(std::vector<EventCommand>& commands, int32_t at, int ce
     if (end == -1 || headers.size() >= 6) return;
     for (int k = 0; k < n; ++k)
         if (jumps[static_cast<size_t>(6 + k)] == 0) return;
-    for (int32_t header : headers) {
-        EventCommand& h = commands[static_cast<size_t>(header)];
-        if (codeOf(h) == kFastElse) {
-            h.args[0] = h.plainCode;
-            h.plainCode = 0;
-        }
-        h.jumpTargets = {2, end};
-    }
+    for (int32_t header : headers) commands[static_cast<size_t>(header)].jumpTargets = {2, end};
     jumps[10] = end;
     for (int32_t header : headers) {
         const int32_t code = codeOf(commands[static_cast<size_t>(header)]);

@@ -67,7 +67,8 @@ EventListBuilder endlessWithBranches() {
 }
 
 TEST_F(CompiledRunTest, CompiledAndPlainFormsAgree) {
-    for (int32_t count : {0, 1, 5}) {
+    // With count 3 the next pass is met on the last pass and leaves the loop.
+    for (int32_t count : {0, 1, 3, 5}) {
         SCOPED_TRACE(count);
         EXPECT_EQ(run(countedSums(count), true), run(countedSums(count), false));
     }
@@ -175,7 +176,9 @@ TEST_F(CompiledRunTest, PreparedOperationsAgreeExceptForWrapAndAngle) {
             runner.beginCommonEventRun(0, -1);
             frame(runner);
             EXPECT_EQ(var(1), compile ? c.compiled : c.plain);
-            if (c.b == 0) EXPECT_EQ(var(2), var(1));  // the literal 0 as B: assignment of A
+            if (c.b == 0) {
+                EXPECT_EQ(var(2), var(1));  // the literal 0 as B: assignment of A
+            }
         }
     }
 }

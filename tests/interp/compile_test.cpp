@@ -110,6 +110,8 @@ TEST_F(CompileTest, FastCodesAsLoadedAreExaminedInTheirPlainForm) {
     b.add(111006, {1, 2000000, 5, 0x10 | 0}).add(401, {1}).add(499);  // 7-9
     b.add(210013, {2000005, 2000006, 3, opWord(0, 0)});                // 10
     b.add(210041, {2000005, 2000006, 3, opWord(0, 2)});                // 11
+    b.add(111, {1, 2000000, 5, 0x10 | 2}).add(401, {1});               // 12, 13
+    b.add(420000, {0}).add(499);                                       // 14, 15: not an else header
     const auto& list = compiled(b);
     EXPECT_EQ(code(list, 0), 176);
     EXPECT_EQ(code(list, 2), 176);
@@ -120,6 +122,12 @@ TEST_F(CompileTest, FastCodesAsLoadedAreExaminedInTheirPlainForm) {
     EXPECT_EQ(code(list, 10), 210000);
     EXPECT_EQ(code(list, 11), 210002);
     EXPECT_EQ(list[11].operandCells, (std::vector<int32_t*>{normal(5), normal(6), nullptr}));
+    EXPECT_EQ(code(list, 12), 111002);
+    EXPECT_EQ(list[12].jumpTargets[10], 15);
+    EXPECT_EQ(code(list, 14), 420000);
+    EXPECT_TRUE(list[14].jumpTargets.empty());
+    compileCommonEvents();
+    EXPECT_EQ(code(g_commonEvents[0].commands, 14), 420000);
     resetCompiledCommands(g_commonEvents[0].commands);
     EXPECT_EQ(g_commonEvents[0].commands, closed(b));
 }
@@ -148,7 +156,9 @@ TEST_F(CompileTest, VariableOperations) {
         varOp(b, c.target, c.a, c.b, c.word);
         const auto& list = compiled(b);
         EXPECT_EQ(code(list, 0), c.code);
-        if (c.code != 121) EXPECT_EQ(list[0].operandCells.size(), 3u);
+        if (c.code != 121) {
+            EXPECT_EQ(list[0].operandCells.size(), 3u);
+        }
     }
     EventListBuilder b;
     varOp(b, 2000005, 2000006, 3, opWord(0, 0));
@@ -225,6 +235,18 @@ TEST_F(CompileTest, LabelJumps) {
     EXPECT_TRUE(list[8].jumpTargets.empty());
     EXPECT_TRUE(list[9].jumpTargets.empty());
     for (size_t i : {0u, 7u, 8u, 9u}) EXPECT_EQ(code(list, i), 213);
+
+    // Into an endless loop from before it, and from inside it back before it.
+    EventListBuilder simple;
+    simple.add(212, {}, {"start"});         // 0
+    simple.add(213, {}, {"loop"});          // 1
+    simple.add(170).in();                   // 2
+    simple.add(212, {}, {"loop"});          // 3
+    simple.add(213, {}, {"start"}).out();  // 4
+    simple.add(498);                        // 5
+    const auto& jumps = compiled(simple);
+    EXPECT_EQ(jumps[1].jumpTargets, (std::vector<int32_t>{1, 3, 1, 0, 2000000000}));
+    EXPECT_EQ(jumps[4].jumpTargets, (std::vector<int32_t>{1, 0, 1, -1, -1}));
 }
 
 }  // namespace
