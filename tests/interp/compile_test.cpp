@@ -4,6 +4,7 @@
 #include "interp/common_event_compiler.h"
 #include "interp/runner_fixture.h"
 #include "platform/window.h"
+#include "support/data_writers/common_event_writer.h"
 
 namespace {
 
@@ -214,6 +215,31 @@ TEST_F(CompileTest, HeadersOfPlainBranchesAndRecompiling) {
     EXPECT_EQ(g_commonEvents[0].commands[6].operandCells[0], normal(5));
     resetCompiledCommands(g_commonEvents[0].commands);
     EXPECT_EQ(g_commonEvents[0].commands, closed(b));
+}
+
+TEST_F(CompileTest, ReloadedListsAreCompiledFromWhatWasLoaded) {
+    // A restart reads the common-event file again into the lists there; the file may have changed
+    // since (test play). Compiled, the reloaded lists are those of a first load.
+    auto load = [](const std::vector<EventListBuilder>& lists) {
+        std::vector<CommonEvent> events(lists.size());
+        for (size_t i = 0; i < lists.size(); ++i) events[i].commands = lists[i].build();
+        std::string bytes = buildCommonEventFile(events);
+        ASSERT_NE(loadCommonEventsFromBuffer(bytes, "CommonEvent.dat"), 0);
+    };
+    EventListBuilder before;
+    varOp(before, 2000005, 2000006, 3, opWord(0, 0));
+    before.add(170).in().add(171).out().add(498);
+    EventListBuilder after;
+    after.add(101, {}, {"text"}).add(103).add(179, {2}).in().add(103).out().add(498);
+    load({after, after});
+    compileCommonEvents();
+    const std::vector<EventCommand> fresh = g_commonEvents[1].commands;
+    load({before, before});
+    compileCommonEvents();
+    ASSERT_EQ(g_commonEvents[1].commands[0].args[0], 210000);
+    load({after, after});
+    compileCommonEvents();
+    EXPECT_EQ(g_commonEvents[1].commands, fresh);
 }
 
 TEST_F(CompileTest, LabelJumps) {
