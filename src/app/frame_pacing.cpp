@@ -111,16 +111,18 @@ bool FramePacer::pace(float frameSkipFactor, int frameStep) {
                 }
             }
         } else {
-            if (previousStepDrew) {
-                // Wait so that the last three frames add up to three periods, but never make this
-                // frame longer than one period: a short frame is not followed by a double-length one,
-                // so the frames do not settle into an uneven long-short cycle.
-                const int sum = recentDurations[0] + recentDurations[1] + recentDurations[2];
-                const int w = std::max(0, std::min(threePeriods - sum, framePeriod - recentDurations[0]));
-                if (clock_->wait(w) < 0) return false;
-                recentDurations[0] += w;
-                g_frameWaitDebt -= w;
-            }
+            // Wait so that the last three frames add up to three periods, but never make this frame
+            // longer than one period: a short frame is not followed by a double-length one, so the
+            // frames do not settle into an uneven long-short cycle. The wait also follows a step that
+            // drew nothing (frame skip, a frozen screen): this path is the only pacing a slower game
+            // has, and its undrawn frames must not run faster than its frame rate.
+            const int sum = recentDurations[0] + recentDurations[1] + recentDurations[2];
+            const int w = std::max(0, std::min(threePeriods - sum, framePeriod - recentDurations[0]));
+            if (clock_->wait(w) < 0) return false;
+            recentDurations[0] += w;
+            // The wait pays off waiting debt but builds no credit: a debt added later is waited in
+            // full, and the debt cannot run down without bound.
+            g_frameWaitDebt = std::max(0, g_frameWaitDebt - w);
             lateCount = 0;
             if (skipAccumulator >= 1.0f) drawThisFrame = true;
             if (g_frameWaitDebt >= 1) {

@@ -4,7 +4,15 @@
 
 #include <vector>
 
+#include "app/input_state.h"
+#include "app/main_globals.h"
+#include "app/main_loop.h"
+#include "app/replay_recorder.h"
 #include "picture/game_system_state.h"
+#include "picture/scene_control.h"
+#include "platform/input.h"
+#include "platform/key_scan_codes.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -33,15 +41,17 @@ struct PacedRun {
     std::vector<int64_t> starts;  // frameStampHiRes after each pace
     std::vector<bool> drawn;
 };
+// A frozen screen: the step draws nothing even when the frame is to be drawn.
 PacedRun runFrames(FakeClock& clock, FramePacer& pacer, int frames, int frameStep, float factor,
-                   int stepCostMs) {
+                   int stepCostMs, bool frozen = false) {
     PacedRun run;
     for (int i = 0; i < frames; ++i) {
         EXPECT_TRUE(pacer.pace(factor, frameStep));
         run.starts.push_back(pacer.frameStampHiRes);
         run.drawn.push_back(pacer.drawThisFrame);
-        if (pacer.drawThisFrame) pacer.skipAccumulator = 0;
-        pacer.previousStepDrew = pacer.drawThisFrame;
+        const bool drew = pacer.drawThisFrame && !frozen;
+        if (drew) pacer.skipAccumulator = 0;
+        pacer.previousStepDrew = drew;
         clock.spend(stepCostMs);
     }
     return run;
@@ -120,6 +130,34 @@ TEST_F(FramePacing, SlowGameKeepsItsOwnRateEvenWhenTheCounterReadsHigh) {
     }
 }
 
+// Steps that draw nothing (frame skip, a screen frozen for a transition) are paced like drawn ones:
+// the game keeps its frame rate and only the drawing is skipped.
+TEST_F(FramePacing, UndrawnFramesKeepTheGamesRateOnThePeriodPath) {
+    struct Case {
+        int frameStep;
+        float factor;
+        bool frozen;
+        int drawnOf24;  // frames the pacing decides to draw
+    };
+    for (Case c : {Case{2, 0.5f, false, 12}, Case{2, 0.25f, false, 6}, Case{2, 1.0f, true, 24},
+                   Case{1, 0.5f, false, 12}, Case{1, 1.0f, true, 24}}) {
+        FakeClock clock;
+        FramePacer pacer(clock);
+        pacer.begin(c.frameStep);
+        g_measuredFps = c.frameStep == 1 ? 30 : 60;
+        runFrames(clock, pacer, 3, c.frameStep, c.factor, 2, c.frozen);
+        const PacedRun run = runFrames(clock, pacer, 24, c.frameStep, c.factor, 2, c.frozen);
+        const int64_t period = pacer.basePeriod * 1000;
+        for (size_t i = 1; i < run.starts.size(); ++i) {
+            EXPECT_GE(run.starts[i] - run.starts[i - 1], period - 1000) << c.frameStep << " " << c.factor << " " << i;
+            EXPECT_LE(run.starts[i] - run.starts[i - 1], period + 1000) << c.frameStep << " " << c.factor << " " << i;
+        }
+        int drawn = 0;
+        for (bool d : run.drawn) drawn += d ? 1 : 0;
+        EXPECT_EQ(drawn, c.drawnOf24) << c.frameStep << " " << c.factor;
+    }
+}
+
 TEST_F(FramePacing, BehindTimeLeavesAtMostOneFrameInARowUndrawnAndRepaysDebt) {
     FakeClock clock;
     FramePacer pacer(clock);
@@ -131,15 +169,18 @@ TEST_F(FramePacing, BehindTimeLeavesAtMostOneFrameInARowUndrawnAndRepaysDebt) {
         undrawnInARow = d ? 0 : undrawnInARow + 1;
         EXPECT_LE(undrawnInARow, 1);
     }
-    // Waiting debt is paid off on time: a frame step that is fast waits the debt.
+    // Waiting debt is paid off on time: a frame step that is fast waits the debt, also after a long
+    // run of paced frames (whose own waits leave no credit against it).
     FramePacer onTime(clock);
-    onTime.begin(1);
-    onTime.previousStepDrew = true;
+    onTime.begin(2);
+    runFrames(clock, onTime, 60, 2, 1.0f, 2);
+    EXPECT_EQ(g_frameWaitDebt, 0);
     g_frameWaitDebt = 100;
     const int64_t before = clock.micros;
-    EXPECT_TRUE(onTime.pace(1.0f, 1));
+    EXPECT_TRUE(onTime.pace(1.0f, 2));
     EXPECT_EQ(g_frameWaitDebt, 0);
-    EXPECT_GE(clock.micros - before, 50'000);
+    EXPECT_GE(clock.micros - before, 100'000);
+    EXPECT_LT(clock.micros - before, 101'000);
 }
 
 TEST_F(FramePacing, CountFrameMeasuresRateAndPlayTime) {
@@ -158,6 +199,140 @@ TEST_F(FramePacing, CountFrameMeasuresRateAndPlayTime) {
     EXPECT_EQ(g_gameSystemState.playTimeSeconds - playBefore, 5);
     EXPECT_LT(g_gameSystemState.msSinceSecond, 1000);
     g_gameSystemState.playTimeSeconds = playBefore;
+}
+
+// The frame loop and the main loop around the pacing: a frame step that records its calls and sets
+// the scene state when told to.
+struct LoopRecord {
+    int steps = 0;
+    int setStateAtStep = -1;  // the step of this number (from 1) sets newState
+    int newState = 1;
+    int restarts = 0;
+    bool resetRequestedAtRestart = false;
+};
+LoopRecord g_loop;
+
+void recordingStep(FramePacer& pacer) {
+    ++g_loop.steps;
+    if (g_loop.steps == g_loop.setStateAtStep) g_sceneControl.g_sceneState = g_loop.newState;
+    if (pacer.drawThisFrame) pacer.skipAccumulator = 0;
+    pacer.previousStepDrew = pacer.drawThisFrame;
+}
+
+class FrameLoop : public FramePacing {
+  protected:
+    void SetUp() override { startCase(); }
+    void startCase() {
+        FramePacing::SetUp();
+        g_loop = LoopRecord{};
+        g_frameStepFunction = recordingStep;
+        g_sceneControl.g_sceneState = 1;
+        g_replayPlaying = g_replayStopped = false;
+        resetFrameCounter();
+        g_currentSecondStartMs = -1;  // the frame counter sets it on its first call
+    }
+    void TearDown() override {
+        g_frameStepFunction = nullptr;
+        g_sceneControl.g_sceneState = 1;
+        g_replayPlaying = g_replayStopped = false;
+        FramePacing::TearDown();
+    }
+};
+
+TEST_F(FrameLoop, ReturnsOnSceneChangeClosedWindowAndEndedReplay) {
+    struct Case {
+        const char* name;
+        int setStateAtStep, newState;
+        int closeAtPoll;  // the loop polls twice on entry, then once at the top of every frame
+        bool replayEnded;
+        int steps, stateAfter;
+        bool counted;  // the frame counter ran
+    };
+    for (Case c : {Case{"game end", 2, -1, -1, false, 2, -1, true},   // counted in frame 1 only
+                   Case{"game end at once", 1, -1, -1, false, 1, -1, false},
+                   Case{"title", 3, 0, -1, false, 3, 0, true},
+                   Case{"window closed", -1, 1, 5, false, 2, 1, true},
+                   Case{"window closed at entry", -1, 1, 3, false, 0, 1, false},
+                   Case{"replay ended", -1, 1, -1, true, 0, 0, false}}) {
+        startCase();
+        g_loop.setStateAtStep = c.setStateAtStep;
+        g_loop.newState = c.newState;
+        g_replayPlaying = g_replayStopped = c.replayEnded;
+        FakeClock clock;
+        clock.closeAtPoll = c.closeAtPoll;
+        FramePacer pacer(clock);
+        runFrameLoop(pacer, clock);
+        EXPECT_EQ(g_loop.steps, c.steps) << c.name;
+        EXPECT_EQ(g_sceneControl.g_sceneState, c.stateAfter) << c.name;
+        EXPECT_EQ(g_currentSecondStartMs != -1, c.counted) << c.name;
+        EXPECT_FALSE(g_replayPlaying) << c.name;
+        EXPECT_FALSE(g_replayStopped) << c.name;
+    }
+}
+
+void recordRestart() {
+    ++g_loop.restarts;
+    g_loop.resetRequestedAtRestart = g_resetRequested;
+    g_resetRequested = false;
+    g_sceneControl.g_sceneState = 1;
+}
+
+// State 0 restarts with the reset request set and runs the frame loop again; state -1 ends the loop.
+TEST_F(FrameLoop, MainLoopRestartsAtStateZeroAndEndsAtMinusOne) {
+    g_loop.setStateAtStep = 2;
+    g_loop.newState = 0;
+    g_frameStepFunction = [](FramePacer& pacer) {
+        recordingStep(pacer);
+        if (g_loop.restarts == 1 && g_loop.steps == 3) g_sceneControl.g_sceneState = -1;
+    };
+    runMainLoop(recordRestart);
+    EXPECT_EQ(g_loop.restarts, 1);
+    EXPECT_TRUE(g_loop.resetRequestedAtRestart);
+    EXPECT_EQ(g_loop.steps, 3);
+    EXPECT_EQ(g_sceneControl.g_sceneState, -1);
+}
+
+// While a replay plays, the keys held on the keyboard (not the replayed buttons) fast-forward it:
+// decide runs frames every 5 ms, decide with sub every 1 ms; cancel stops the replay, and the next
+// frame returns to the title.
+TEST_F(FrameLoop, ReplayFastForwardAndStopFollowThePhysicalKeys) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(platform::startUp(), 0);
+    platform::injectWindowActive(true);
+    resetInputState(g_inputState);
+    resetInputPollMemory();
+    ReplayRecorder replay;
+    replay.counts = {ReplaySeedEntry, 200};
+    replay.values = {1, ReplayDecide};  // the replayed decide button is held throughout
+    g_replayRecorder = replay;
+    g_replayPlaying = true;
+
+    FakeClock clock;
+    FramePacer pacer(clock);
+    pacer.begin(2);
+    struct Step {
+        std::vector<int> held;
+        int period;
+        bool stopped;
+    };
+    for (const Step& step : {Step{{}, 33, false}, Step{{platform::ScanEnter}, 5, false},
+                             Step{{platform::ScanEnter, platform::ScanLeftShift}, 1, false},
+                             Step{{}, 33, false}, Step{{platform::ScanX}, 33, true}}) {
+        for (int scan : step.held) platform::injectKey(scan, true);
+        EXPECT_TRUE(runFrameAfterPacing(pacer, clock));
+        EXPECT_EQ(pacer.framePeriod, step.period);
+        EXPECT_EQ(g_replayStopped, step.stopped);
+        for (int scan : step.held) platform::injectKey(scan, false);
+    }
+    EXPECT_FALSE(runFrameAfterPacing(pacer, clock));
+    EXPECT_EQ(g_sceneControl.g_sceneState, 0);
+    EXPECT_FALSE(g_replayPlaying);
+    EXPECT_EQ(g_loop.steps, 5);
+
+    resetInputState(g_inputState);
+    resetInputPollMemory();
+    g_replayRecorder = ReplayRecorder();
+    platform::shutDown();
 }
 
 }  // namespace

@@ -5,13 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include "app/encoding.h"
+#include "app/game_random.h"
+#include "app/image_cache.h"
 #include "app/main_globals.h"
 #include "app/replay_recorder.h"
 #include "data/common_event.h"
+#include "data/database.h"
+#include "data/database_names.h"
+#include "data/game_settings.h"
 #include "data/tileset.h"
 #include "interp/event_runner.h"
+#include "interp/runner_globals.h"
 #include "interp/variable_store.h"
 #include "picture/game_system_state.h"
+#include "text/font_cache.h"
+#include "uitext/ui_text.h"
 
 namespace {
 
@@ -30,8 +39,45 @@ TEST(GlobalObjects, HoldTheirConstructedStatesBeforeStartUp) {
     // Plain globals the main routine reads before it sets them.
     EXPECT_EQ(g_frameStep, 1);
     EXPECT_EQ(g_tileSize, 32);
+    EXPECT_EQ(g_uiLanguage, 1);
+    EXPECT_EQ(g_encodingIndex, 1);
     EXPECT_EQ(g_isTestPlay, 0);
     EXPECT_EQ(g_midiAvailable, 0);
+}
+
+TEST(GlobalObjects, ContainersStartEmptyAndConstructorsRecordTheirStartStates) {
+    EXPECT_TRUE(g_privateFontFiles.empty());
+    EXPECT_TRUE(g_preloadedArchives.empty());
+    EXPECT_TRUE(g_pictureWatchSet.empty());
+    EXPECT_TRUE(g_valWatchSet.empty());
+    EXPECT_TRUE(g_commonEventNameIndex.empty());
+    EXPECT_TRUE(g_callByNameCache.empty());
+    for (int db = 0; db < 3; ++db) {
+        EXPECT_TRUE(g_dbTypeNameIndex[db].empty());
+        EXPECT_TRUE(g_dbDataNameIndex[db].empty());
+        EXPECT_TRUE(g_dbItemNameIndex[db].empty());
+    }
+    EXPECT_TRUE(g_variableDbInitialItemClasses.empty());
+    EXPECT_TRUE(g_variableDbInitialItemDefaults.empty());
+    EXPECT_TRUE(g_variableDbInitialRowCounts.empty());
+    EXPECT_TRUE(g_imageCache.entries.empty());
+    EXPECT_TRUE(g_imageCache.names.empty());
+    for (const Database* db : {&g_systemDatabase, &g_userDatabase, &g_variableDatabase})
+        EXPECT_EQ(db->typeCount(), 0);
+
+    // The replay recorder's one entry holds the random generator's state from before start-up.
+    EXPECT_EQ(g_replayRecorder.counts, std::vector<uint8_t>{ReplaySeedEntry});
+    ASSERT_EQ(g_replayRecorder.values.size(), 1u);
+    EXPECT_EQ(g_replayRecorder.values[0], gameRandom(GameRandomRead));
+    // The settings hold their defaults.
+    const GameSettings defaults;
+    EXPECT_EQ(g_gameSettings.settingBytes, defaults.settingBytes);
+    EXPECT_EQ(g_gameSettings.settingWords, defaults.settingWords);
+    EXPECT_EQ(g_gameSettings.texts, defaults.texts);
+    // The font cache has its 100 empty handle lists.
+    ASSERT_EQ(g_fontCache.handles.size(), 100u);
+    for (const std::vector<int32_t>& list : g_fontCache.handles) EXPECT_TRUE(list.empty());
+    EXPECT_EQ(g_gameSystemState.frameSkipFactor, 1.0f);
 }
 
 }  // namespace
