@@ -72,6 +72,44 @@ TEST_F(StringCommandTest, OperationsOnVariables) {
     EXPECT_TRUE(reports().empty());
 }
 
+TEST_F(StringCommandTest, QueriesAlternativeFormsAndBadCharacters) {
+    g_commonEventNameIndex["Shop"] = 7;
+    const struct {
+        int32_t word;
+        std::string source, result;
+    } cases[] = {
+        {Op(5), "<<GET_COMMONEVENT_ID_FROM_NAME>>Shop", "7"},
+        {Op(5), "<<GET_COMMONEVENT_ID_FROM_NAME>>Inn", "-1"},
+        // Backslashes count as "X", line ends are dropped, "あ" is two wide: aXb + あ + c.
+        {Op(5), "<<GET_STRING_WIDTH_COUNT>>a\\b\xE3\x81\x82\r\nc\n", "6"},
+        {Op(5), "<<GET_MAPEV_FILENAME>>3", "<<NotFound>>"},
+        // The alternative assignment resolves escape blocks first (this one is dropped).
+        {Op(0) | 0x40000, std::string("\x01\x02\x05xy", 5), "xy"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.source));
+        setStr(1, c.source);
+        run({S0, c.word, S0 + 1});
+        EXPECT_EQ(str(0), c.result);
+    }
+    // The last-character cut of source kind 2 shortens the variable the text came from.
+    setStr(1, "abc");
+    setVar(2, S0 + 1);
+    run({S0, Op(1, 2) | 0x40000, 2000002});
+    EXPECT_EQ(str(0), "c");
+    EXPECT_EQ(str(1), "ab");
+    EXPECT_TRUE(reports().empty());
+
+    // A byte that starts no character is taken alone and reported with the source text.
+    setStr(1, "\x81z");
+    run({S0, Op(4), S0 + 1});
+    EXPECT_EQ(str(0), "\x81");
+    EXPECT_EQ(str(1), "z");
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_NE(reports()[0].part1.find("文字コードが違う可能性"), std::string::npos);
+    EXPECT_EQ(reports()[0].part2, "\x81z");
+}
+
 TEST_F(StringCommandTest, FilesQueriesAndListingsOfTheGameFolder) {
     std::string pattern = (std::filesystem::temp_directory_path() / "quorvel_strcmd_XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -104,7 +142,27 @@ TEST_F(StringCommandTest, FilesQueriesAndListingsOfTheGameFolder) {
     EXPECT_EQ(str(1), "out.txt");
     EXPECT_TRUE(reports().empty());
 
+    // The encoding argument: 1 writes a byte-order mark, 2 reads the legacy code page; Base64 reading.
+    setStr(0, "\xE3\x81\x82");
+    run({S0, Op(6, 0), 0, 1}, {"bom.txt"});
+    std::ifstream bomIn(pattern + "/bom.txt", std::ios::binary);
+    std::string bomBytes((std::istreambuf_iterator<char>(bomIn)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bomBytes, "\xEF\xBB\xBF\xE3\x81\x82");
+    run({S0 + 1, Op(5, 0), 0, 1}, {"bom.txt"});
+    EXPECT_EQ(str(1), "\xE3\x81\x82");
+    run({S0 + 1, Op(5, 0), 0, 2}, {"legacy.txt"});
+    EXPECT_EQ(str(1), "\xE3\x81\x82");
+    run({S0 + 1, Op(14, 0), 0}, {"legacy.txt"});
+    EXPECT_EQ(str(1), "gqA=");
+    run({S0 + 1, Op(14, 0), 0}, {"none.bin"});
+    EXPECT_EQ(str(1), "<NoFile>");
+    EXPECT_TRUE(reports().empty());
+
     // Refusals: database files, paths outside the folder (reported in test play), a missing folder.
+    // A name outside the folder is refused in every mode when writing.
+    run({S0, Op(6, 0), 0}, {pattern + "_outside.txt"});
+    EXPECT_TRUE(reported("ゲームフォルダ外部"));
+    EXPECT_FALSE(std::filesystem::exists(pattern + "_outside.txt"));
     run({S0, Op(6, 0), 0}, {"BasicData/DataBase.dat"});
     EXPECT_TRUE(reported("Basicdata"));
     // An empty file name: outside test play it cannot be opened, in test play it has its own report.
@@ -115,10 +173,22 @@ TEST_F(StringCommandTest, FilesQueriesAndListingsOfTheGameFolder) {
     run({S0, Op(6, 0), 0}, {""});
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_NE(reports()[0].part1.find("書き込み先が空欄です"), std::string::npos);
-    setStr(1, "keep");
-    run({S0 + 1, Op(5, 0), 0}, {"../secret.txt"});
-    EXPECT_EQ(str(1), "keep");
-    EXPECT_TRUE(reported("上位ﾌｫﾙﾀﾞ指定"));
+    // A file beside the game folder, named after it so that parallel runs do not meet.
+    const std::string secretName = std::filesystem::path(pattern).filename().string() + "_secret.txt";
+    const std::string secretPath = pattern + "_secret.txt";
+    std::ofstream(secretPath) << "secret";
+    for (int op : {5, 6, 14}) {
+        SCOPED_TRACE(op);
+        reports().clear();
+        setStr(1, "keep");
+        run({S0 + 1, Op(op, 0), 0}, {"../" + secretName});
+        EXPECT_EQ(str(1), "keep");
+        EXPECT_TRUE(reported("上位ﾌｫﾙﾀﾞ指定"));
+    }
+    std::ifstream secret(secretPath);
+    std::string secretText((std::istreambuf_iterator<char>(secret)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(secretText, "secret");  // not overwritten
+    std::filesystem::remove(secretPath);
     run({S0 + 1, Op(7, 0), 0}, {"Nowhere"});
     EXPECT_TRUE(reported("指定されたフォルダが存在しません"));
     EXPECT_EQ(str(1), "keep");

@@ -147,6 +147,11 @@ TEST_F(StringFileTest, WriteMakesFoldersAndCrLfOnce) {
     EXPECT_EQ(bytesOf("bom.txt"),
               "\xEF\xBB\xBF"
               "a");
+    // An existing folder is found whatever the case the name gives it.
+    put("save/old.txt", "");
+    EXPECT_EQ(writeGameTextFile("SAVE\\Sub/new.txt", "n", false, true, Sjis, folder_), StringFileWrite::Done);
+    EXPECT_EQ(bytesOf("save/Sub/new.txt"), "n");
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/SAVE"));
     // Games whose texts are in the legacy code page write it.
     EXPECT_EQ(writeGameTextFile("legacy.txt", HiraganaA, false, false, Sjis, folder_), StringFileWrite::Done);
     EXPECT_EQ(bytesOf("legacy.txt"), HiraganaASjis);
