@@ -1,5 +1,7 @@
 #include "app/game_ini.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -75,6 +77,20 @@ void readText(std::string_view text, std::string_view key, std::string& out) {
     out.assign(value);
 }
 
+// The start of the file, as much of it as the reader uses; empty when it is missing or unreadable.
+std::string readGameIniBytes(const std::string& path) {
+    std::string bytes;
+    const std::int64_t size = getDataFileSize(path.c_str());
+    if (size <= 0) return bytes;
+    const int handle = openDataFile(path.c_str());
+    if (handle == 0) return bytes;
+    bytes.resize(static_cast<size_t>(std::min<std::int64_t>(size, GameIniBufferSize - 1)));
+    const std::int64_t got = readDataFile(bytes.data(), static_cast<std::int64_t>(bytes.size()), handle);
+    closeDataFile(handle);
+    bytes.resize(got > 0 ? std::min(static_cast<size_t>(got), bytes.size()) : 0);
+    return bytes;
+}
+
 }  // namespace
 
 GameIniValues parseGameIniText(std::string_view raw) {
@@ -103,10 +119,7 @@ GameIniValues parseGameIniText(std::string_view raw) {
 }
 
 void readGameIni(int* startFlag, int* softModeFlag, int* windowModeFlag, int* soundSwitch, int* frameSkip) {
-    std::string bytes;
-    const std::string path = g_exeFolder + "Game.ini";
-    if (!readWholeDataFile(path.c_str(), bytes)) bytes.clear();
-    const GameIniValues v = parseGameIniText(bytes);
+    const GameIniValues v = parseGameIniText(readGameIniBytes(g_exeFolder + "Game.ini"));
     if (startFlag) *startFlag = v.start;
     if (softModeFlag) *softModeFlag = v.softModeFlag;
     if (windowModeFlag) *windowModeFlag = v.windowModeFlag;

@@ -51,6 +51,44 @@ TEST(GameIni, ProxyKeepsItsLastCharacterWithoutCarriageReturn) {
     EXPECT_EQ(parseGameIniText("ProxyPort=81\r\n").proxy, "");
 }
 
+TEST(GameIni, OnlyTheFirst4999BytesOfTheFileAreRead) {
+    ScratchFolder folder;
+    const std::string savedFolder = g_exeFolder;
+    g_exeFolder = folder.path() + "/";
+    // Blanks are removed only after the cut, so they count towards the limit.
+    struct Case {
+        size_t padding;
+        const char* line;
+        int start, f12Reset;
+    };
+    const Case cases[] = {
+        {4991, "Start=42", 42, 1},    // ends at byte 4999
+        {4992, "Start=42", 4, 1},     // the last digit is cut off
+        {4989, "F12_Reset=1", 0, 0},  // the key is there, its value is cut off
+        {4990, "F12_Reset=0", 0, 1},  // "=" is cut off: the key is absent
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string(c.padding, ' ') + c.line + "\r\nDisplay_Number=2\r\n";
+        ASSERT_TRUE(platform::writeFile(folder / "Game.ini", text));
+        int start = -1;
+        readGameIni(&start, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(start, c.start) << c.padding << " blanks, " << c.line;
+        EXPECT_EQ(g_f12ResetFlag, c.f12Reset) << c.padding << " blanks, " << c.line;
+        EXPECT_EQ(g_displayNumber, 0) << c.padding << " blanks, " << c.line;
+    }
+    // The text ends at a zero byte.
+    std::string text = "Start=1\r\n";
+    text += '\0';
+    text += "Display_Number=2\r\n";
+    ASSERT_TRUE(platform::writeFile(folder / "Game.ini", text));
+    int start = 0;
+    readGameIni(&start, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(g_displayNumber, 0);
+    g_f12ResetFlag = 1;
+    g_exeFolder = savedFolder;
+}
+
 TEST(GameIni, WriteThenReadRoundTripsWithCrLf) {
     ScratchFolder folder;
     const std::string savedFolder = g_exeFolder;
@@ -96,7 +134,22 @@ TEST(GameIni, WriteThenReadRoundTripsWithCrLf) {
 TEST(GameIni, UnwritableFileIsReportedAsFailure) {
     const std::string savedFolder = g_exeFolder;
     g_exeFolder = "/nonexistent-quorvel-folder/";
-    EXPECT_FALSE(writeGameIni(0, 0));
+    const int savedLanguage = g_uiLanguage;
+    struct Case {
+        int language;
+        const char* box;  // as a headless message box prints it
+    };
+    const Case cases[] = {
+        {0, "[書き込みエラー] Game.iniに書き込めませんでした。\nアクセス権限などをご確認下さい。\n"},
+        {1, "[Writing Error] Could not write to Game.ini.\nPlease check the access permissions.\n"},
+    };
+    for (const Case& c : cases) {
+        setUiLanguage(c.language);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(writeGameIni(0, 0));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.box);
+    }
+    setUiLanguage(savedLanguage);
     int start = -1;
     readGameIni(&start, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(start, 0);

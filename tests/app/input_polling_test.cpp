@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "app/input_state.h"
 #include "app/main_globals.h"
@@ -48,25 +51,185 @@ TEST_F(InputPolling, HatCountsOnlyAfterItWasSeenCentredAndTurnsDiagonals) {
     EXPECT_EQ(s.povRaw, -1);
     EXPECT_EQ(s.povDirection, 0);  // keeps its value while centred
 
+    using platform::PadButton;
     struct Case {
-        platform::PadButton first;
+        PadButton first;                 // the straight direction held before
+        PadButton diagonalA, diagonalB;  // then held instead: the diagonal
+        int diagonal;
         int expectedDirection;
     };
-    // Up-right reached from up turns right; reached from right turns up.
-    for (Case c : {Case{platform::PadButton::DpadUp, 9000}, Case{platform::PadButton::DpadRight, 0}}) {
+    // A diagonal reached from one of its straight directions turns to the other axis; any other way
+    // it resolves to its vertical neighbour.
+    const Case cases[] = {
+        {PadButton::DpadUp, PadButton::DpadUp, PadButton::DpadRight, 4500, 9000},
+        {PadButton::DpadRight, PadButton::DpadUp, PadButton::DpadRight, 4500, 0},
+        {PadButton::DpadDown, PadButton::DpadUp, PadButton::DpadRight, 4500, 0},
+        {PadButton::DpadDown, PadButton::DpadDown, PadButton::DpadRight, 13500, 9000},
+        {PadButton::DpadRight, PadButton::DpadDown, PadButton::DpadRight, 13500, 18000},
+        {PadButton::DpadDown, PadButton::DpadDown, PadButton::DpadLeft, 22500, 27000},
+        {PadButton::DpadLeft, PadButton::DpadDown, PadButton::DpadLeft, 22500, 18000},
+        {PadButton::DpadUp, PadButton::DpadDown, PadButton::DpadLeft, 22500, 18000},
+        {PadButton::DpadUp, PadButton::DpadUp, PadButton::DpadLeft, 31500, 27000},
+        {PadButton::DpadLeft, PadButton::DpadUp, PadButton::DpadLeft, 31500, 0},
+    };
+    const int straight[] = {0, 18000, 27000, 9000};  // up, down, left, right
+    for (const Case& c : cases) {
+        const int firstHat = straight[static_cast<int>(c.first) - static_cast<int>(PadButton::DpadUp)];
         platform::injectPadButton(pad, c.first, true);
         poll();
-        EXPECT_TRUE(c.first == platform::PadButton::DpadUp ? s.up : s.right);
-        platform::injectPadButton(pad, platform::PadButton::DpadUp, true);
-        platform::injectPadButton(pad, platform::PadButton::DpadRight, true);
+        EXPECT_EQ(s.povDirection, firstHat);
+        platform::injectPadButton(pad, c.first, false);
+        platform::injectPadButton(pad, c.diagonalA, true);
+        platform::injectPadButton(pad, c.diagonalB, true);
         poll();
-        EXPECT_EQ(s.povRaw, 4500);
-        EXPECT_EQ(s.povDirection, c.expectedDirection);
-        EXPECT_TRUE(s.up && s.right);
-        platform::injectPadButton(pad, platform::PadButton::DpadUp, false);
-        platform::injectPadButton(pad, platform::PadButton::DpadRight, false);
+        EXPECT_EQ(s.povRaw, c.diagonal);
+        EXPECT_EQ(s.povDirection, c.expectedDirection) << c.diagonal << " from " << firstHat;
+        EXPECT_EQ(s.povLastCardinal, firstHat);
+        // The directions of the hat's range: a diagonal counts for both of its neighbours.
+        const bool held[4] = {s.up, s.down, s.left, s.right};
+        EXPECT_EQ(std::count(held, held + 4, true), 2) << c.diagonal;
+        platform::injectPadButton(pad, c.diagonalA, false);
+        platform::injectPadButton(pad, c.diagonalB, false);
+        poll();
+        EXPECT_EQ(s.povDirection, c.expectedDirection);  // kept while centred
+    }
+}
+
+TEST_F(InputPolling, StickHatAndTriggersFollowTheirSwitchesAndThresholds) {
+    using platform::PadAxis;
+    const int pad = platform::injectPad();
+    ASSERT_GE(pad, 0);
+    poll();  // the first poll sets the pad's dead zone; the cases below need exact stick values
+    ASSERT_EQ(platform::setPadDeadZone(pad, 0.0), 0);
+
+    struct StickCase {
+        int raw;  // raw Y axis; -1638 reads -50, -1606 reads -49
+        bool stickSwitch, upEnabled;
+        int stickY;
+        bool up, down;
+    };
+    const StickCase stickCases[] = {
+        {-1638, true, true, -50, true, false},   {-1606, true, true, -49, false, false},
+        {1638, true, true, 50, false, true},     {1606, true, true, 49, false, false},
+        {-1638, false, true, -50, false, false},  // stick directions switched off
+        {-1638, true, false, -50, false, false},  // up disabled
+    };
+    for (const StickCase& c : stickCases) {
+        g_gameSystemState.inputSwitches[1] = c.stickSwitch ? 1 : 0;
+        s.buttonEnabled[InputUp] = c.upEnabled;
+        platform::injectPadAxis(pad, PadAxis::LeftY, c.raw);
+        poll();
+        EXPECT_EQ(s.stickY, c.stickY) << c.raw;
+        EXPECT_EQ(s.up, c.up) << c.raw << " switch " << c.stickSwitch << " enabled " << c.upEnabled;
+        EXPECT_EQ(s.down, c.down) << c.raw;
+    }
+    platform::injectPadAxis(pad, PadAxis::LeftY, 0);
+    g_gameSystemState.inputSwitches[1] = 1;
+
+    // The hat does not look at the enable switches, only at its own switch.
+    ASSERT_TRUE(s.povTrusted);
+    platform::injectPadButton(pad, platform::PadButton::DpadUp, true);
+    poll();
+    EXPECT_TRUE(s.up);
+    g_gameSystemState.inputSwitches[0] = 0;
+    poll();
+    EXPECT_FALSE(s.up);
+    platform::injectPadButton(pad, platform::PadButton::DpadUp, false);
+    g_gameSystemState.inputSwitches[0] = 1;
+    s.buttonEnabled[InputUp] = true;
+
+    // Triggers of 10 or more add buttons 11 and 12; button 11 is the fourth basic button.
+    struct TriggerCase {
+        PadAxis axis;
+        int raw;  // 1285 reads 10, 1284 reads 9
+        uint32_t bits;
+        bool fourth;
+    };
+    const TriggerCase triggerCases[] = {
+        {PadAxis::LeftTrigger, 1284, 0, false},
+        {PadAxis::LeftTrigger, 1285, 0x4000, true},
+        {PadAxis::RightTrigger, 32767, 0x8000, false},
+    };
+    for (const TriggerCase& c : triggerCases) {
+        platform::injectPadAxis(pad, c.axis, c.raw);
+        poll();
+        EXPECT_EQ(s.padButtons & 0xC000u, c.bits) << c.raw;
+        EXPECT_EQ(s.buttons[ButtonFourth], c.fourth) << c.raw;
+        EXPECT_EQ(s.buttonsPressed[ButtonFourth], c.fourth) << c.raw;
+        EXPECT_EQ((g_replayRecorder.runByte & ReplayFourth) != 0, c.fourth) << c.raw;
+        platform::injectPadAxis(pad, c.axis, 0);
         poll();
     }
+
+    // A pad that is not read: sticks 0, no triggers, no hat, no buttons.
+    platform::injectPadAxis(pad, PadAxis::LeftX, -32767);
+    platform::injectPadAxis(pad, PadAxis::LeftTrigger, 32767);
+    platform::injectPadButton(pad, platform::PadButton::DpadDown, true);
+    s.padEnabled = false;
+    poll();
+    EXPECT_EQ(s.stickX, 0);
+    EXPECT_EQ(s.leftTrigger, -1);
+    EXPECT_EQ(s.padButtons, 0u);
+    EXPECT_EQ(s.povRaw, -1);
+    EXPECT_EQ(s.povDirection, -1);
+    EXPECT_FALSE(s.left || s.down || s.buttons[ButtonFourth]);
+}
+
+TEST_F(InputPolling, SoleDirectionIsTheLastPressedAndHandsOverOnRelease) {
+    constexpr int Up = 0xC8, Down = 0xD0, Left = 0xCB, Right = 0xCD;
+    struct Step {
+        std::vector<int> press, release;
+        int dir4, dir4Pressed, dir8, dir8Changed;
+    };
+    const Step steps[] = {
+        {{Left}, {}, 4, 4, 4, 4},
+        {{Up}, {}, 8, 8, 7, 7},
+        {{}, {Up}, 4, 0, 4, 4},           // up hands over to the first held of down, left, right
+        {{Down, Right}, {}, 6, 6, 3, 3},  // both go down: the later of the four wins
+        {{}, {Right}, 4, 0, 1, 1},        // right hands over to left
+        {{}, {Left}, 2, 0, 2, 2},         // left hands over to right, up, down: down
+        {{}, {}, 2, 0, 2, 0},
+    };
+    int index = 0;
+    for (const Step& step : steps) {
+        for (int key : step.press) platform::injectKey(key, true);
+        for (int key : step.release) platform::injectKey(key, false);
+        poll();
+        EXPECT_EQ(s.dir4, step.dir4) << "step " << index;
+        EXPECT_EQ(s.dir4Pressed, step.dir4Pressed) << "step " << index;
+        EXPECT_EQ(s.dir8, step.dir8) << "step " << index;
+        EXPECT_EQ(s.dir8Changed, step.dir8Changed) << "step " << index;
+        ++index;
+    }
+    platform::injectKey(Down, false);
+}
+
+TEST_F(InputPolling, HiddenCursorShowsOverTheTitleBarAndWhileInactive) {
+    g_gameSystemState.mouseCursorVisible = 0;
+    platform::setCursorVisible(true);
+    struct Step {
+        bool active;
+        int y;
+        bool visible;
+    };
+    const Step steps[] = {
+        {true, 10, false}, {true, -1, false}, {true, -2, true},
+        {true, -1, true},  {true, 0, false},  {false, 10, true},
+    };
+    for (const Step& step : steps) {
+        platform::injectWindowActive(step.active);
+        platform::injectMousePosition(10, step.y);
+        poll();
+        EXPECT_EQ(platform::isCursorVisible(), step.visible) << "y " << step.y << " active " << step.active;
+    }
+    // With the cursor switched on the poll leaves it alone.
+    g_gameSystemState.mouseCursorVisible = 1;
+    platform::injectWindowActive(true);
+    platform::setCursorVisible(false);
+    platform::injectMousePosition(10, -5);
+    poll();
+    EXPECT_FALSE(platform::isCursorVisible());
+    platform::setCursorVisible(true);
 }
 
 TEST_F(InputPolling, LaterPressedDirectionHoldsTheAxis) {
@@ -241,6 +404,56 @@ TEST_F(InputPolling, FramesAreRecordedAndReplayReplacesTheButtons) {
     EXPECT_EQ(s.horizontal, 4);
     platform::injectKey(platform::ScanZ, false);
     g_replayPlaying = false;
+}
+
+std::vector<std::string> g_replayReports;
+void collectReplayReport(const std::string& text) {
+    g_replayReports.push_back(text);
+}
+
+TEST_F(InputPolling, ReplayLiveButtonsIgnoreSimulationAndTheEndFreezesThePoll) {
+    const ReplayReportSink previousSink = setReplayReportSink(collectReplayReport);
+    g_replayReports.clear();
+    ReplayRecorder replay;
+    replay.counts = {250, 1};
+    replay.values = {1, ReplayDecide};
+    g_replayRecorder = replay;
+    g_replayPlaying = true;
+
+    // Live buttons come from the keys alone: forced and disabled buttons do not matter.
+    s.buttonEnabled[InputCancel] = false;
+    s.forcedButtons[InputSub] = true;
+    platform::injectKey(platform::ScanEscape, true);
+    platform::injectKey(platform::ScanLeftControl, true);
+    poll();
+    EXPECT_TRUE(s.buttons[ButtonDecide]);
+    EXPECT_FALSE(s.liveButtons[ButtonDecide]);
+    EXPECT_TRUE(s.liveButtons[ButtonCancel]);
+    EXPECT_TRUE(s.livePressed[ButtonCancel]);
+    EXPECT_FALSE(s.buttons[ButtonCancel]);
+    EXPECT_FALSE(s.liveButtons[ButtonSub]);
+    EXPECT_FALSE(s.buttons[ButtonSub]);
+    EXPECT_FALSE(s.ctrlHeld);
+    EXPECT_FALSE(s.escHeld);
+    EXPECT_EQ(g_replayRecorder.counts.size(), 2u);  // nothing is recorded while a replay plays
+    EXPECT_TRUE(g_replayReports.empty());
+
+    // The stream is spent: reported once, and the poll stops changing anything.
+    poll();
+    EXPECT_TRUE(g_replayStopped);
+    EXPECT_FALSE(s.buttons[ButtonDecide]);
+    EXPECT_EQ(g_replayReports.size(), 1u);
+    platform::injectKey(platform::ScanEscape, false);
+    s.forcedKeys[platform::ScanA] = 1;
+    poll();
+    EXPECT_TRUE(s.liveButtons[ButtonCancel]);
+    EXPECT_EQ(s.keys[platform::ScanEscape], 1);
+    EXPECT_EQ(s.forcedKeys[platform::ScanA], 1);
+    EXPECT_EQ(g_replayReports.size(), 1u);
+
+    platform::injectKey(platform::ScanLeftControl, false);
+    g_replayPlaying = g_replayStopped = false;
+    setReplayReportSink(previousSink);
 }
 
 }  // namespace
