@@ -190,8 +190,25 @@ TEST_F(KeyInputTest, ImmediateReadWritesAtOnceAndWaitsEndOnAValue) {
     frame(runner);
     EXPECT_FALSE(runner.inputWaiting);
     EXPECT_EQ(var(0), 42);
+    EXPECT_FALSE(runner.isIdle());  // the frame that ends the wait runs nothing after it
     frame(runner);
     EXPECT_TRUE(runner.isIdle());
+
+    // The wait reads in the frame it begins: a value already there ends it at once.
+    setVar(0, 0);
+    startOne(runner, 123, {2000000, Kind(3, 1) | 0x80, 0});
+    EXPECT_FALSE(runner.inputWaiting);
+    EXPECT_EQ(var(0), 42);
+    in().mouseX = 0;
+
+    // A key going down in the frame the wait begins is remembered, so that frame's read skips it.
+    in().keys[44] = 1;
+    startOne(runner, 123, {2000001, Kind(1) | 0x80, 0});
+    EXPECT_TRUE(runner.inputWaiting);
+    in().prevKeys[44] = 1;  // the next poll: still held, no longer new
+    frame(runner);
+    EXPECT_TRUE(runner.inputWaiting);
+    in().keys[44] = in().prevKeys[44] = 0;
 
     // A key held when the wait begins does not end it; a key going down afterwards does.
     in().keys[44] = in().prevKeys[44] = 1;
