@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "app/encoding.h"
 #include "app/frame_pacing.h"
@@ -44,6 +45,7 @@
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
+#include "platform/graphics/graphics_mask.h"
 #include "platform/message_box.h"
 #include "platform/system_info.h"
 #include "platform/window.h"
@@ -66,6 +68,14 @@ constexpr StandardSize StandardSizes[11] = {{320, 240},  {640, 480},  {800, 600}
 
 bool g_firstRestartDone = false;
 int g_startFlag = 0;
+// Set once start-up has read "Game.ini": only then does shutdown write the player's settings back (a
+// start that stopped earlier would otherwise replace them with the defaults).
+bool g_gameIniRead = false;
+
+// Progress lines of start-up, written in test play only.
+void writeStartupLog(std::u16string_view key) {
+    if (g_isTestPlay) std::fputs(translateUiText(key), stderr);
+}
 
 std::string formatMessage(const char* format, const std::string& a, const std::string& b = {}) {
     std::string text(format);
@@ -91,8 +101,9 @@ const std::string& settingText(size_t n) {
     return n < g_gameSettings.texts.size() ? g_gameSettings.texts[n] : empty;
 }
 
-// The data folder or archive: -1 after a reported failure.
-int probeGameData() {
+// The data folder or archive: false after a reported failure, else the kind in hand (which may be any
+// kind the probe gives, also -1 for a listed file that cannot be opened).
+bool probeGameData(int& kindInHand) {
     const std::string prefixWithoutSlash = DataFolderPrefix.substr(0, DataFolderPrefix.size() - 1);
     std::string archivePath = g_exeFolder + prefixWithoutSlash + ArchiveExtension;
     int kind = probeArchiveVersion(archivePath);
@@ -101,17 +112,18 @@ int probeGameData() {
             translateUiText(
                 u"以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"),
             g_exeFolder + DataFolderPrefix));
-        return -1;
+        return false;
     }
     if (kind == ArchiveKindUnknownProgram) {
         errorBox(formatMessage(
             translateUiText(u"以下のゲームデータの読み込みに失敗しました。起動を中止します。\r\n\r\n %s"),
             archivePath));
-        return -1;
+        return false;
     }
     if (kind == ArchiveKindUnpackedFolder) {
-        std::string unused;
-        findGameDataLocation(0, g_exeFolder, DataFolderPrefix, unused);
+        // An information file in the data folder may choose another archive extension; its key text
+        // is not used.
+        findGameDataLocation(0, g_exeFolder, DataFolderPrefix, ArchiveExtension);
         std::vector<platform::DirectoryEntry> entries;
         platform::listDirectory(g_gameDataPath, entries);
         std::string earlierName;
@@ -136,7 +148,7 @@ int probeGameData() {
                             u"ればデータを読み込むことはできません。\r\n起動を中断します。\r\n\r\n "
                             u"%s\r\n\r\n %s"),
                         earlierName, entry.name));
-                    return -1;
+                    return false;
                 }
                 earlierKind = fileKind;
                 earlierName = entry.name;
@@ -146,13 +158,13 @@ int probeGameData() {
                                     u"では\r\n動作させられない未知のバージョンのため読み込めませ"
                                     u"ん。\r\n起動を中断します。\r\n\r\n %s"),
                     entry.name));
-                return -1;
+                return false;
             } else if (fileKind == ArchiveKindOtherFormat) {
                 errorBox(formatMessage(
                     translateUiText(u"以下の暗号化データは、古すぎるフォーマットのため\r\n読み込むこ"
                                     u"とができませんでした。\r\n起動を中断します。\r\n\r\n %s"),
                     entry.name));
-                return -1;
+                return false;
             }
         }
         kind = lastKind;
@@ -163,9 +175,10 @@ int probeGameData() {
             translateUiText(u"以下のゲームデータが古すぎるバージョンで読み込めないか、\r\nゲームデー"
                             u"タと認識できませんでした。起動を中止します。\r\n\r\n %s"),
             archivePath));
-        return -1;
+        return false;
     }
-    return kind;
+    kindInHand = kind;
+    return true;
 }
 
 void preloadArchives() {
@@ -312,11 +325,13 @@ void updateWindowCaption(int step) {
 }
 
 int startGame(const std::string& commandLine) {
+    g_gameIniRead = false;
     g_commandLine = commandLine;
     g_isTestPlay = 0;
     applyCommandLine(commandLine);
     g_uiLanguage = platform::isJapaneseLocale() ? 0 : 1;
     const int desktopDepth = platform::desktopColorDepth();
+    writeStartupLog(u"Main 初期化開始\n");
 
     g_exeFolder = currentFolderWithSlash();
     platform::setGameFolder(g_exeFolder);
@@ -330,8 +345,8 @@ int startGame(const std::string& commandLine) {
     std::string keyText = findGameDataLocation(-1, g_exeFolder, DataFolderPrefix, extension);
     ArchiveExtension = extension;
     if (keyText.size() > 63) keyText.resize(63);
-    const int kind = probeGameData();
-    if (kind == -1) return -1;
+    int kind = 0;
+    if (!probeGameData(kind)) return -1;
     // Archives of kinds 10, 11 and 12 open with the key built into the program, not the key text of
     // the information file.
     if (kind >= ArchiveKindProgram0 && kind <= ArchiveKindProgram314) keyText = builtInArchiveKeyText(kind);
@@ -343,12 +358,15 @@ int startGame(const std::string& commandLine) {
     for (char& c : keyText) c = static_cast<char>(std::rand());
 
     loadGameDat(g_gameSettings, g_exeFolder + DataFolderPrefix + "BasicData/Game.dat", true);
+    // Start-up runs on while the window is inactive; the restart applies the game's own choice.
+    platform::setRunWhileInactive(true);
     g_midiAvailable = 1;
     for (size_t n : {size_t{15}, size_t{16}}) {
         if (n < g_gameSettings.settingBytes.size() && g_gameSettings.settingBytes[n] < 4) {
             g_gameSettings.settingBytes[n] = 4;
         }
     }
+    writeStartupLog(u"ゲーム基本情報ファイル読み込み完了\n");
 
     const int tileCode = settingByte(0);
     if (tileCode == 48 || tileCode == 40 || tileCode == 32 || tileCode == 16) g_tileSize = tileCode;
@@ -366,6 +384,7 @@ int startGame(const std::string& commandLine) {
 
     int windowMode = 1;
     readGameIni(&g_startFlag, &g_softModeFlag, &windowMode, &g_soundSwitch, &g_frameSkipSetting);
+    g_gameIniRead = true;
     g_isWindowed = windowMode;
     if (desktopDepth == 24 && g_isWindowed == 1) {
         g_isWindowed = 0;
@@ -423,6 +442,7 @@ int startGame(const std::string& commandLine) {
     writeGameIni(0, 0);
     loadAllDatabases(false);
     linkDatabases();
+    writeStartupLog(u"タイトル処理開始\n");
     g_firstRestartDone = false;
     restartGame();
     return 0;
@@ -435,12 +455,14 @@ void restartGame() {
     // Every image goes; their owners load them again below or on their next use.
     releaseCachedGraphics();
     platform::deleteAllImages();
+    platform::deleteAllSoftImages();
     g_sceneControl.makeScreenBuffers();
 
     if (loadGameDat(g_gameSettings, g_exeFolder + DataFolderPrefix + "BasicData/Game.dat", false) == 0) {
         loadGameDat(g_gameSettings, g_exeFolder + "Game.dat", true);
     }
     platform::setSmoothScaling(settingByte(18) == 1);
+    platform::setRunWhileInactive(settingByte(19) != 0);
     platform::setCursorVisible(g_gameSystemState.mouseCursorVisible != 0);
 
     g_callByNameCache.clear();
@@ -522,8 +544,12 @@ void shutDownGame() {
     abortRunningDownload();
     for (const std::string& path : g_preloadedArchives) releasePreloadedArchive(path.c_str());
     g_preloadedArchives.clear();
+    platform::deleteMaskPlane();
+    platform::deleteAllImages();
+    platform::deleteAllSoftImages();
+    platform::deleteAllFonts();
     // The player's frame-skip choice is written back.
-    writeGameIni(0, g_frameSkipSetting);
+    if (g_gameIniRead) writeGameIni(0, g_frameSkipSetting);
     platform::sleepMilliseconds(100);
     removePrivateFonts();
     platform::stopFonts();

@@ -9,6 +9,7 @@ namespace platform {
 namespace {
 
 bool g_closing = false;
+bool g_runWhileInactive = true;
 EventObserver g_observer = nullptr;
 void* g_observerUser = nullptr;
 
@@ -57,15 +58,30 @@ void resetEventState() {
 }
 }  // namespace detail
 
+namespace {
+void handle(SDL_Event& event) {
+    dispatch(event);
+    if (event.type == SDL_TEXTEDITING_EXT && event.editExt.text) SDL_free(event.editExt.text);
+}
+}  // namespace
+
 int processMessages() {
     if (isStarted()) {
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            dispatch(event);
-            if (event.type == SDL_TEXTEDITING_EXT && event.editExt.text) SDL_free(event.editExt.text);
+        while (SDL_PollEvent(&event)) handle(event);
+        while (!g_runWhileInactive && !g_closing && isStarted() && !isHeadless() && !isWindowActive()) {
+            if (SDL_WaitEventTimeout(&event, 100)) handle(event);
         }
     }
     return g_closing ? -1 : 0;
+}
+
+void setRunWhileInactive(bool run) {
+    g_runWhileInactive = run;
+}
+
+bool runsWhileInactive() {
+    return g_runWhileInactive;
 }
 
 bool isClosing() {

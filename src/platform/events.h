@@ -5,8 +5,15 @@
 namespace platform {
 
 // Processes every pending message. Returns 0, or -1 once the window is closing. Before start-up and
-// after shutdown nothing is read and the closing flag is returned as it stands.
+// after shutdown nothing is read and the closing flag is returned as it stands. While the program
+// does not run while inactive (below) and its window is inactive, it waits here, still processing
+// messages, until the window is active again or closing.
 int processMessages();
+
+// Whether the program keeps running while its window is inactive (on until set otherwise). Headless
+// the program never waits for the window.
+void setRunWhileInactive(bool run);
+bool runsWhileInactive();
 
 // The window was closed or the program was asked to quit.
 bool isClosing();

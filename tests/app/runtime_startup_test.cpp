@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,12 +21,15 @@
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
 #include "platform/files.h"
+#include "platform/events.h"
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/key_scan_codes.h"
+#include "platform/window.h"
 #include "support/archive_builder.h"
 #include "support/event_builder.h"
 #include "support/runtime_harness.h"
+#include "uitext/ui_text.h"
 
 namespace {
 
@@ -93,8 +98,10 @@ TEST(RuntimeStartup, WrittenGameStartsRunsItsEventsAndWritesGameIniAtShutdown) {
     g_inputState.buttonEnabled[InputCancel] = false;
     g_inputState.forcedKeys[31] = 1;
     const int imagesAfterOneRestart = platform::imageCount();
+    ASSERT_GT(platform::makeSoftImage(4, 4), 0);
     restartGame();
     EXPECT_EQ(platform::imageCount(), imagesAfterOneRestart);  // a restart keeps no image of the last
+    EXPECT_EQ(platform::softImageCount(), 0);
     EXPECT_EQ(g_inputState.mouseX, 77);
     EXPECT_TRUE(g_inputState.mouseHeld[MouseIndexLeft]);
     EXPECT_EQ(g_inputState.keyEnabled[30], 1);
@@ -130,6 +137,8 @@ TEST(RuntimeStartup, PackedDataOfTheProgramKindsOpensWithTheBuiltInKeys) {
         harness.stepFrames(2);
         EXPECT_EQ(harness.number(2000002), 50) << c.kind;
         EXPECT_EQ(g_infoDisplayMode, -10);  // outside test play the plain caption
+        // The data archive alone is preloaded, and released at shutdown.
+        EXPECT_EQ(g_preloadedArchives, std::vector<std::string>{g_exeFolder + "Data.zelk"}) << c.kind;
         // Outside test play too, every database reaches the three databases after a restart.
         for (const Database* database : {&g_systemDatabase, &g_userDatabase, &g_variableDatabase}) {
             EXPECT_EQ(database->systemDb, &g_systemDatabase);
@@ -137,6 +146,7 @@ TEST(RuntimeStartup, PackedDataOfTheProgramKindsOpensWithTheBuiltInKeys) {
             EXPECT_EQ(database->variableDb, &g_variableDatabase);
         }
         harness.stop();
+        EXPECT_TRUE(g_preloadedArchives.empty());
     }
 }
 
@@ -159,7 +169,16 @@ TEST(RuntimeStartup, UnusableDataStopsStartUpNamingTheFiles) {
         {"old format", {{"Data/old.zelk", archiveOfKind(7, 0, "k")}}, true, {"old.zelk"}},
         {"unknown version", {{"Data/new.zelk", archiveOfKind(8, 200, "k")}}, true, {"new.zelk"}},
         {"not an archive", {{"Data.zelk", {'P', 'K', 3, 4}}}, false, {"Data.zelk"}},
+        // An information file in the data folder chooses ".pak" (extension 2): the archives of the data
+        // folder are then the ".pak" files.
+        {"extension from the data folder",
+         {{"Data/Game.data", buildArchiveInfoFile("k", 2, 7)}, {"Data/old.pak", archiveOfKind(7, 0, "k")}},
+         true,
+         {"old.pak"}},
     };
+    // The player's settings of an earlier run stay as they were: start-up stopped before it read them.
+    const std::string playerIni = "Start=0\r\nSoftModeFlag=1\r\nWindowModeFlag=0\r\nFrameSkip=2\r\n";
+
     for (const Case& c : cases) {
         ScratchFolder folder;
         if (c.dataFolder) {
@@ -169,6 +188,7 @@ TEST(RuntimeStartup, UnusableDataStopsStartUpNamingTheFiles) {
             folder.write(name, "");
             ASSERT_TRUE(writeBytesToFile(folder / name, bytes));
         }
+        folder.write("Game.ini", playerIni);
         RuntimeHarness harness;
         testing::internal::CaptureStderr();
         const int result = harness.start(folder.path());
@@ -176,7 +196,103 @@ TEST(RuntimeStartup, UnusableDataStopsStartUpNamingTheFiles) {
         EXPECT_EQ(result, -1) << c.what;
         EXPECT_NE(shown.find("[Error!]"), std::string::npos) << c.what << ": " << shown;
         for (const std::string& name : c.named) EXPECT_NE(shown.find(name), std::string::npos) << c.what;
+        harness.stop();
+        std::string ini;
+        ASSERT_TRUE(platform::readFile(folder / "Game.ini", ini));
+        EXPECT_EQ(ini, playerIni) << c.what;
     }
+}
+
+TEST(RuntimeStartup, AListedArchiveThatCannotBeOpenedIsSkipped) {
+    ScratchFolder folder;
+    ASSERT_TRUE(writeGameFolder(folder.path(), openingEventPlan()));
+    std::filesystem::create_symlink(folder / "missing.bin", folder / "Data/x.zelk");
+    RuntimeHarness harness;
+    testing::internal::CaptureStderr();
+    const int result = harness.start(folder.path());
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 0) << shown;
+    harness.stepFrames(1);
+    EXPECT_EQ(harness.number(2000002), 50);
+}
+
+TEST(RuntimeStartup, StartUpClearsLeftoversRecoversFromAnUnfinishedStartAndPreloadsTheDataArchives) {
+    ScratchFolder folder;
+    GameFolderPlan plan = openingEventPlan();
+    plan.settingBytes = {{19, 0}};  // the game waits while its window is inactive
+    ASSERT_TRUE(writeGameFolder(folder.path(), plan));
+    const std::vector<uint8_t> archive = archiveOfKind(8, 0, builtInArchiveKeyText(10));
+    ASSERT_TRUE(writeBytesToFile(folder / "Data/a.zelk", archive));
+    ASSERT_TRUE(writeBytesToFile(folder / "Data/b.zelk", archive));
+    folder.write("_NetDownloadData/part.tmp", "x");
+    folder.write("Game_ErrorLog.txt", "an old report\r\n");
+    folder.write("Game_PosErrorStop.txt", "");
+    // The last start stopped before it finished, in full screen.
+    folder.write("Game.ini", "Start=1\r\nWindowModeFlag=0\r\n");
+    g_debugOptions = 0;
+
+    RuntimeHarness harness;
+    testing::internal::CaptureStderr();
+    const int result = harness.start(folder.path(), "Test_Of_Main");
+    const std::string shown = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(result, 0) << shown;
+    EXPECT_FALSE(std::filesystem::exists(folder / "_NetDownloadData"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "Game_ErrorLog.txt"));
+    EXPECT_EQ(g_debugOptions & 1, 1);
+    // This start runs in a window, after saying so.
+    EXPECT_EQ(g_isWindowed, 1);
+    EXPECT_TRUE(platform::isWindowed());
+    EXPECT_NE(shown.find("[起動中です、初期化処理を行っています]"), std::string::npos) << shown;
+    EXPECT_FALSE(platform::runsWhileInactive());
+    EXPECT_EQ(g_preloadedArchives, (std::vector<std::string>{g_gameDataPath + "a.zelk", g_gameDataPath + "b.zelk"}));
+    harness.stop();
+
+    std::string ini;
+    ASSERT_TRUE(platform::readFile(folder / "Game.ini", ini));
+    EXPECT_EQ(ini.rfind("Start=0\r\nSoftModeFlag=0\r\nWindowModeFlag=1\r\n", 0), 0u) << ini;
+    g_debugOptions = 0;
+    platform::setRunWhileInactive(true);
+}
+
+TEST(RuntimeStartup, TestPlayLogsStartUpInTheSystemLanguageUntilGameDatChoosesTheGamesOwn) {
+    ScratchFolder folder;
+    GameFolderPlan plan = openingEventPlan();
+    plan.uiLanguage = 1;
+    ASSERT_TRUE(writeGameFolder(folder.path(), plan));
+    const char* lcAll = std::getenv("LC_ALL");
+    const std::optional<std::string> savedLcAll = lcAll ? std::optional<std::string>(lcAll) : std::nullopt;
+    setenv("LC_ALL", "ja_JP.UTF-8", 1);
+    const int savedLanguage = g_uiLanguage;
+
+    for (const char* tokens : {"Test_Of_Main", ""}) {
+        RuntimeHarness harness;
+        testing::internal::CaptureStderr();
+        const int result = harness.start(folder.path(), tokens);
+        const std::string shown = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(result, 0) << shown;
+        EXPECT_EQ(g_uiLanguage, 1);
+        const size_t first = shown.find("Main 初期化開始\n");
+        const size_t second = shown.find("Basic game information file loaded\n");
+        const size_t third = shown.find("Title process started\n");
+        if (*tokens != '\0') {
+            ASSERT_NE(first, std::string::npos) << shown;
+            ASSERT_NE(second, std::string::npos) << shown;
+            ASSERT_NE(third, std::string::npos) << shown;
+            EXPECT_LT(first, second);
+            EXPECT_LT(second, third);
+        } else {
+            EXPECT_EQ(first, std::string::npos);
+            EXPECT_EQ(second, std::string::npos);
+            EXPECT_EQ(third, std::string::npos);
+        }
+        harness.stop();
+    }
+    if (savedLcAll) {
+        setenv("LC_ALL", savedLcAll->c_str(), 1);
+    } else {
+        unsetenv("LC_ALL");
+    }
+    g_uiLanguage = savedLanguage;
 }
 
 TEST(RuntimeStartup, PrivateFontsOfTheGameAreRegisteredByNameAndRemovedAtShutdown) {

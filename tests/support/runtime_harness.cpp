@@ -36,6 +36,7 @@ bool writeGameFolder(const std::string& folder, const GameFolderPlan& plan) {
     settings.settingWords[17] = static_cast<int16_t>(plan.height);
     settings.settingBytes[4] = static_cast<int8_t>(plan.frameRate);
     settings.settingBytes[20] = static_cast<int8_t>(plan.uiLanguage);
+    for (const auto& [index, value] : plan.settingBytes) settings.settingBytes.at(index) = value;
     bool ok = writeGameDat(basic + "Game.dat", settings);
 
     Database systemDb;
@@ -84,6 +85,7 @@ int RuntimeHarness::start(const std::string& gameFolder, const std::string& comm
     savedPrefix_ = DataFolderPrefix;
     savedExeFolder_ = g_exeFolder;
     savedDataPath_ = g_gameDataPath;
+    savedExtension_ = ArchiveExtension;
     running_ = true;
     if (startGame(commandLine) != 0) {
         stop();
@@ -134,6 +136,7 @@ void RuntimeHarness::stop() {
     DataFolderPrefix = savedPrefix_;
     g_exeFolder = savedExeFolder_;
     g_gameDataPath = savedDataPath_;
+    ArchiveExtension = savedExtension_;
     // Back to the folder the test started in, as the platform's game folder too, so that later tests
     // in the process do not see the (possibly deleted) game folder.
     if (!previousFolder_.empty() && !platform::setGameFolder(previousFolder_)) previousFolder_.clear();

@@ -3,6 +3,7 @@
 // start-up, frames stepped with scripted input, variables read back, shutdown.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/common_event.h"
@@ -13,6 +14,8 @@ struct GameFolderPlan {
     int height = 480;
     int frameRate = 60;
     int uiLanguage = 0;  // the game's user-interface language: 0 Japanese, 1 English
+    // Setting bytes of "Game.dat" that differ from the defaults: index and value.
+    std::vector<std::pair<int, int8_t>> settingBytes;
     // Common events in number order (each is renumbered to its index).
     std::vector<CommonEvent> commonEvents;
 };
@@ -52,5 +55,5 @@ class RuntimeHarness {
     // Globals that start-up sets, given back at stop so that later tests in the process see them as
     // they were.
     int savedTestPlay_ = 0;
-    std::string savedPrefix_, savedExeFolder_, savedDataPath_;
+    std::string savedPrefix_, savedExeFolder_, savedDataPath_, savedExtension_;
 };

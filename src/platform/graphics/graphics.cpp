@@ -208,6 +208,11 @@ bool deleteSoftImage(int soft) {
     return s && s->softImages.erase(soft);
 }
 
+void deleteAllSoftImages() {
+    GraphicsState* s = state();
+    if (s) s->softImages.eraseIf([](int, const Image&) { return true; });
+}
+
 static Image* findSoft(int soft) {
     GraphicsState* s = state();
     return s ? s->softImages.find(soft) : nullptr;

@@ -64,6 +64,8 @@ void imagePixelsChanged(int image);
 
 int makeSoftImage(int width, int height);
 bool deleteSoftImage(int soft);
+// Deletes every soft image.
+void deleteAllSoftImages();
 bool softImageSize(int soft, int* width, int* height);
 // Copies the rectangle (x1, y1)-(x2, y2) of the current draw target into the soft image at (0, 0).
 bool copyScreenToSoftImage(int x1, int y1, int x2, int y2, int soft);
