@@ -4,7 +4,11 @@
 
 #include <string>
 
+#include "app/game_ini.h"
 #include "app/main_globals.h"
+#include "data/game_settings.h"
+#include "platform/window.h"
+#include "uitext/ui_text.h"
 
 namespace {
 
@@ -58,6 +62,31 @@ TEST(ScreenSize, DoubleSizeAndSnapping) {
         EXPECT_EQ(s.height, c.height) << c.w << "x" << c.h;
         EXPECT_EQ(s.scale, c.scale) << c.w << "x" << c.h;
     }
+}
+
+TEST(WindowCaption, TitleAndStartUpGauge) {
+    const GameSettings savedSettings = g_gameSettings;
+    const int savedLanguage = g_uiLanguage;
+    const int savedSoftMode = g_softModeFlag;
+    g_uiLanguage = 0;
+    g_gameSettings.texts[0] = "My Game";
+    g_gameSettings.texts[8] = " Ver.2";
+    struct Case {
+        int step;
+        int softMode;
+        std::string caption;
+    };
+    for (const Case& c : {Case{-1, 1, "My Game Ver.2　 　 F4:画面変更 / F8:情報変更"},
+                          Case{0, 0, "起動中です、初期化処理を行っています □ □ □ □   "},
+                          Case{3, 1, "起動中です、初期化処理を行っています ■ ■ ■ □   【ソフトウェアモード】"},
+                          Case{4, 0, "起動中です、初期化処理を行っています ■ ■ ■ ■   "}}) {
+        g_softModeFlag = c.softMode;
+        updateWindowCaption(c.step);
+        EXPECT_EQ(platform::windowCaption(), c.caption) << c.step;
+    }
+    g_gameSettings = savedSettings;
+    g_uiLanguage = savedLanguage;
+    g_softModeFlag = savedSoftMode;
 }
 
 }  // namespace

@@ -68,6 +68,8 @@ TEST(RuntimeStartup, WrittenGameStartsRunsItsEventsAndWritesGameIniAtShutdown) {
     EXPECT_EQ(g_isTestPlay, 1);
     EXPECT_EQ(g_frameStep, 2);
     EXPECT_EQ(g_exeFolder, std::filesystem::canonical(folder.path()).string() + "/");
+    EXPECT_EQ(g_midiAvailable, 1);  // the game does not ask for the MIDI library
+    EXPECT_TRUE(platform::runsWhileInactive());
     harness.stepFrames(3);
     EXPECT_EQ(harness.sceneState(), 1);
     EXPECT_EQ(harness.number(2000000), 1);
@@ -219,7 +221,8 @@ TEST(RuntimeStartup, AListedArchiveThatCannotBeOpenedIsSkipped) {
 TEST(RuntimeStartup, StartUpClearsLeftoversRecoversFromAnUnfinishedStartAndPreloadsTheDataArchives) {
     ScratchFolder folder;
     GameFolderPlan plan = openingEventPlan();
-    plan.settingBytes = {{19, 0}};  // the game waits while its window is inactive
+    // The game waits while its window is inactive, and asks for the MIDI library, which is missing.
+    plan.settingBytes = {{19, 0}, {3, 1}};
     ASSERT_TRUE(writeGameFolder(folder.path(), plan));
     const std::vector<uint8_t> archive = archiveOfKind(8, 0, builtInArchiveKeyText(10));
     ASSERT_TRUE(writeBytesToFile(folder / "Data/a.zelk", archive));
@@ -244,6 +247,8 @@ TEST(RuntimeStartup, StartUpClearsLeftoversRecoversFromAnUnfinishedStartAndPrelo
     EXPECT_TRUE(platform::isWindowed());
     EXPECT_NE(shown.find("[起動中です、初期化処理を行っています]"), std::string::npos) << shown;
     EXPECT_FALSE(platform::runsWhileInactive());
+    EXPECT_NE(shown.find("[初期化失敗]"), std::string::npos) << shown;
+    EXPECT_EQ(g_midiAvailable, 0);
     EXPECT_EQ(g_preloadedArchives, (std::vector<std::string>{g_gameDataPath + "a.zelk", g_gameDataPath + "b.zelk"}));
     harness.stop();
 
