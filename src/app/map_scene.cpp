@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "app/frame_pacing.h"
 #include "app/frame_step_services.h"
 #include "app/image_cache.h"
 #include "app/main_globals.h"
@@ -13,6 +14,7 @@
 #include "interp/runner_links.h"
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
+#include "platform/clock.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
 
@@ -156,6 +158,8 @@ void GameScene::stepFrame(FrameDrawState& pacing) {
     g_commandsThisFrame = 0;
     if (!runUpdates()) return;
     call(s.writePendingSaves);
+    // The frame loop put the time before the step here; it becomes the step's update time.
+    g_frameStartHistory[0] = platform::nowMicroseconds() - g_frameStartHistory[0];
     if (s.mapScroll) {
         MapScroll scroll = s.mapScroll();
         cameraX = scroll.scrollX / 4;

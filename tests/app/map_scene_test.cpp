@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_pacing.h"
 #include "app/frame_step_services.h"
 #include "app/main_globals.h"
 #include "app/map_scene_text_input.h"
@@ -14,6 +15,7 @@
 #include "interp/runner_links.h"
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
+#include "platform/clock.h"
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
@@ -99,8 +101,13 @@ TEST_F(MapSceneTest, UpdateOrderByDataVersion) {
         g_gameSettings.settingWords[15] = static_cast<int16_t>(c.version);
         g_calls.clear();
         FrameDrawState pacing;  // not a drawn frame
+        const int64_t before = platform::nowMicroseconds();
+        g_frameStartHistory[0] = before;
         scene.stepFrame(pacing);
         EXPECT_EQ(g_calls, c.calls) << "data version " << c.version;
+        // The newest frame-start entry now holds the step's update time, not a time stamp.
+        EXPECT_GE(g_frameStartHistory[0], 0);
+        EXPECT_LE(g_frameStartHistory[0], platform::nowMicroseconds() - before);
         EXPECT_FALSE(pacing.previousStepDrew);
     }
 }
