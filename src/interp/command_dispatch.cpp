@@ -160,8 +160,8 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
         case 1002:
             return After::Return;
         case 122:
-            if (cmdStringOperation()) return After::GoOn;
-            *result = false;
+            // Back to the run loop even when done: an opened text input is waited for there.
+            *result = cmdStringOperation();
             return After::Return;
         case 123:
             *result = cmdKeyInput();

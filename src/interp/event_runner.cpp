@@ -8,6 +8,7 @@
 #include "app/main_globals.h"
 #include "data/database_report.h"
 #include "interp/runner_globals.h"
+#include "platform/text_input.h"
 #include "interp/runner_links.h"
 #include "interp/runner_map_seam.h"
 #include "interp/variable_store.h"
@@ -51,6 +52,7 @@ EventRunner::~EventRunner() {
     // An open text input is abandoned: the variable gets the text it had before typing.
     if (textInputHandle != 0) {
         g_textInputActive = 0;
+        platform::deleteTextInput(textInputHandle);
         g_textInputState = -1;
         textInputHandle = 0;
         setString(textInputVariable, textInputText);
@@ -264,6 +266,7 @@ void EventRunner::passReturnValue() {
 }
 
 bool EventRunner::runWaitChecks() {
+    if (!updateTextInput()) return false;
     if (downloadWaiting != 0 || waitingForMessage) return false;
     if (g_sceneControl.transitionRunning && g_sceneControl.transitionFlag) return false;
     if (waitCharacter != kNoWaitCharacter) {

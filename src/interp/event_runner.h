@@ -119,6 +119,10 @@ class EventRunner {
     void cmdKeyInputControl();
     // One read of the key-input command: at once from cmdKeyInput, or once a frame while inputWaiting.
     void updateInputWait();
+    // Run-loop step of an open text-input field: finishes it on Escape, a simulated Enter or when
+    // the field is done, writing the typed (or, cancelled, the former) text into its variable. False
+    // while the field is still being typed in.
+    bool updateTextInput();
 
     // ---- fields ----
     bool isMain = false;

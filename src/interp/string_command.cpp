@@ -7,6 +7,7 @@
 #include "app/encoding.h"
 #include "app/error_report.h"
 #include "app/global_objects.h"
+#include "app/input_state.h"
 #include "app/main_globals.h"
 #include "app/path_helpers.h"
 #include "app/string_helpers.h"
@@ -347,5 +348,34 @@ bool EventRunner::cmdStringOperation() {
         setNumber(operation.target, leadingDecimalValue(result));
     else
         setString(operation.target, result);
+    return true;
+}
+
+bool EventRunner::updateTextInput() {
+    if (textInputHandle == 0) return true;
+    const bool escape = g_inputState.escPressed;
+    const int status = platform::textInputStatus(textInputHandle);
+    const bool finished = (escape && (gameDataVersion() <= 202 || textInputNoCancel == 0)) ||
+                          g_inputState.enterSimulated || status != platform::TextInputTyping;
+    if (!finished) return false;
+    g_textInputActive = 0;
+    // A field the platform no longer knows counts as cancelled: the variable keeps its former text.
+    if (escape || status == platform::TextInputCancelled || status < 0) {
+        platform::deleteTextInput(textInputHandle);
+        g_textInputState = -1;
+        textInputHandle = 0;
+        textInputNoCancel = 0;
+        setString(textInputVariable, textInputText);
+        return true;
+    }
+    g_textInputState = 0;
+    std::string typed = platform::textInputText(textInputHandle);
+    platform::deleteTextInput(textInputHandle);
+    textInputHandle = 0;
+    // A typed backslash is stored as the text escape that stands for one, so that it is shown as
+    // typed instead of starting a text code.
+    typed.erase(std::remove(typed.begin(), typed.end(), '\x01'), typed.end());
+    textInputText += replaceAll(typed, "\\", LiteralBackslash);
+    setString(textInputVariable, textInputText);
     return true;
 }

@@ -3,13 +3,19 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/input_state.h"
 #include "data/archive_access.h"
+#include "data/game_settings.h"
 #include "data/file_layer.h"
 #include "interp/runner_fixture.h"
 #include "interp/string_command.h"
 #include "picture/game_system_state.h"
 #include "platform/files.h"
 #include "platform/fonts/fonts.h"
+#include "platform/input.h"
+#include "platform/key_scan_codes.h"
+#include "platform/text_input.h"
+#include "platform/window.h"
 #include "support/archive_builder.h"
 
 namespace {
@@ -229,6 +235,7 @@ TEST_F(StringCommandTest, FileExistQueryFindsArchivedFiles) {
 }
 
 TEST_F(StringCommandTest, TextInputWaitsWhileAnotherIsOpen) {
+    ASSERT_EQ(platform::startUp(), 0);
     const int previousScale = g_screenScale;
     const int32_t previousSize = g_gameSystemState.defaultFontSize;
     const std::string previousFace = g_gameSystemState.fontFaceName;
@@ -259,6 +266,78 @@ TEST_F(StringCommandTest, TextInputWaitsWhileAnotherIsOpen) {
     g_screenScale = previousScale;
     g_gameSystemState.defaultFontSize = previousSize;
     g_gameSystemState.fontFaceName = previousFace;
+    platform::shutDown();
+}
+
+// The run loop finishes an open field: accepted with Enter (a typed backslash becomes its text escape and
+// the typed text follows the field's starting text), cancelled with Escape unless the field may not be
+// cancelled; the runner waits while the field is open and goes on in the frame that finishes it.
+TEST_F(StringCommandTest, RunLoopAcceptsOrCancelsTheTextInput) {
+    ASSERT_EQ(platform::startUp(), 0);
+    const std::vector<int16_t> previousWords = g_gameSettings.settingWords;
+    g_gameSettings.settingWords.assign(20, 0);
+    g_gameSettings.settingWords[15] = 300;
+    const struct {
+        const char* name;
+        int32_t word;  // text input, with 0x1000 when Escape may cancel it
+        bool escape, enter, simulatedEnter;
+        bool stillOpen;
+        std::string result;
+        int state;
+    } cases[] = {
+        {"enter", Op(1, 3) | 0x1000, false, true, false, false, std::string("olda\x01\x02\x01" "b"), 0},
+        {"simulated enter", Op(1, 3), false, false, true, false, std::string("olda\x01\x02\x01" "b"), 0},
+        {"escape", Op(1, 3) | 0x1000, true, false, false, false, "old", -1},
+        {"escape refused", Op(1, 3), true, false, false, true, "", 1},
+        {"still typing", Op(1, 3) | 0x1000, false, false, false, true, "", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_textInputActive = 0;
+        g_textInputState = 0;
+        g_inputState.escPressed = g_inputState.enterSimulated = false;
+        setStr(0, "old");
+        setVar(9, 0);
+        EventListBuilder b;
+        b.add(122, {S0, c.word, 10});  // append what is typed to S0
+        b.add(121, {2000009, 7, 0, 0});
+        EventRunner runner;
+        runner.beginOwnRun(closed(b), -1, -1);
+        frame(runner);
+        ASSERT_NE(runner.textInputHandle, 0);
+        EXPECT_EQ(g_textInputState, 1);
+        platform::injectTextInput("a\\b");
+        frame(runner);  // the field is open: the runner waits
+        EXPECT_EQ(var(9), 0);
+        if (c.enter) platform::injectKey(platform::ScanEnter, true);
+        g_inputState.escPressed = c.escape;
+        g_inputState.enterSimulated = c.simulatedEnter;
+        frame(runner);
+        EXPECT_EQ(str(0), c.result);
+        EXPECT_EQ(g_textInputState, c.state);
+        EXPECT_EQ(var(9), c.stillOpen ? 0 : 7);
+        EXPECT_EQ(g_textInputActive, c.stillOpen ? 1 : 0);
+        if (c.enter) platform::injectKey(platform::ScanEnter, false);
+    }
+    // A runner that goes away with its field open gives the variable back its former text.
+    g_inputState.escPressed = false;
+    g_textInputActive = 0;
+    setStr(1, "before");
+    {
+        EventListBuilder b;
+        b.add(122, {S0 + 1, Op(1, 3), 10});
+        EventRunner runner;
+        runner.beginOwnRun(closed(b), -1, -1);
+        frame(runner);
+        ASSERT_NE(runner.textInputHandle, 0);
+    }
+    EXPECT_EQ(str(1), "before");
+    EXPECT_EQ(g_textInputState, -1);
+    EXPECT_EQ(g_textInputActive, 0);
+    EXPECT_EQ(platform::activeTextInput(), 0);
+    g_textInputState = 0;
+    g_gameSettings.settingWords = previousWords;
+    platform::shutDown();
 }
 
 }  // namespace
