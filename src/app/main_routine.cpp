@@ -25,6 +25,7 @@
 #include "data/archive_format.h"
 #include "data/common_event.h"
 #include "data/data_location.h"
+#include "data/data_message.h"
 #include "data/database.h"
 #include "data/database_cells.h"
 #include "data/database_files.h"
@@ -326,6 +327,8 @@ void updateWindowCaption(int step) {
 
 int startGame(const std::string& commandLine) {
     g_gameIniRead = false;
+    // A loader that meets an unusable data file ends the program through the orderly shutdown.
+    setDataFailureExit([] { shutdownAndExit(1); });
     g_commandLine = commandLine;
     g_isTestPlay = 0;
     applyCommandLine(commandLine);
@@ -468,7 +471,7 @@ void restartGame() {
     g_callByNameCache.clear();
     g_commonEventNameIndex.clear();
     g_commonEvents.assign(1, CommonEvent{});
-    if (loadCommonEventFile("BasicData/CommonEvent.dat") == 0) shutdownAndExit();
+    if (loadCommonEventFile("BasicData/CommonEvent.dat") == 0) shutdownAndExit(1);
     for (size_t i = 0; i < g_commonEvents.size(); ++i) {
         if (!g_commonEvents[i].name.empty())
             g_commonEventNameIndex[g_commonEvents[i].name] = static_cast<int>(i);
@@ -557,8 +560,8 @@ void shutDownGame() {
     platform::shutDown();
 }
 
-void shutdownAndExit() {
+void shutdownAndExit(int exitStatus) {
     shutDownGame();
     std::fflush(nullptr);
-    std::exit(0);
+    std::exit(exitStatus);
 }

@@ -31,8 +31,9 @@ void restartGame();
 int runGame(const std::string& commandLine);
 // Everything shutdownAndExit does except ending the process (for tests and the harness).
 void shutDownGame();
-// Shuts the program down in order and ends the process with code 0.
-[[noreturn]] void shutdownAndExit();
+// Shuts the program down in order and ends the process with the exit status: 0 when the game ended,
+// 1 when start-up failed or a data file the game needs was unusable.
+[[noreturn]] void shutdownAndExit(int exitStatus = 0);
 
 // The window caption: -1 the game's title, 0 .. 4 the start-up caption with that many squares filled.
 void updateWindowCaption(int step);

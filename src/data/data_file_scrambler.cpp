@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/error_report.h"
+#include "data/data_message.h"
 #include "platform/files.h"
 #include "uitext/ui_text.h"
 
@@ -65,7 +66,7 @@ void unscrambleDataFile(std::uint8_t* buffer, std::int64_t start, std::int64_t e
         std::string message(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
         std::snprintf(message.data(), message.size() + 1, format, fileName ? fileName : "");
         showErrorReport(true, message, "", "");
-        std::exit(1);
+        exitOnUnusableData();
     }
 }
 

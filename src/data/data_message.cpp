@@ -1,12 +1,14 @@
 #include "data/data_message.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/message_box.h"
 
 namespace {
 
 DataMessageSink g_sink = nullptr;
+DataFailureExit g_failureExit = nullptr;
 
 }  // namespace
 
@@ -31,4 +33,15 @@ std::string formatDataMessage(const char* format, const std::string& argument) {
     std::string out(static_cast<std::size_t>(n), '\0');
     std::snprintf(out.data(), out.size() + 1, format, argument.c_str());
     return out;
+}
+
+void exitOnUnusableData() {
+    if (g_failureExit) g_failureExit();
+    std::exit(1);
+}
+
+DataFailureExit setDataFailureExit(DataFailureExit handler) {
+    DataFailureExit previous = g_failureExit;
+    g_failureExit = handler;
+    return previous;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Message boxes of the data loaders (missing, damaged or newer files). The text and caption are UTF-8.
+// Message boxes of the data loaders (missing, damaged or newer files), and the end of the program when
+// a file the game cannot run without is unusable. The text and caption are UTF-8.
 #include <string>
 
 using DataMessageSink = void (*)(const std::string& text, const std::string& caption);
@@ -12,3 +13,10 @@ DataMessageSink setDataMessageSink(DataMessageSink sink);
 
 // printf-style formatting of a looked-up message into a string.
 std::string formatDataMessage(const char* format, const std::string& argument);
+
+// Ends the program after a loader reported an unusable data file: through the handler the program
+// installed (its orderly shutdown), else at once; the exit status is 1 either way.
+[[noreturn]] void exitOnUnusableData();
+// Installs the handler (it should not return); null ends the process at once. Returns the one before.
+using DataFailureExit = void (*)();
+DataFailureExit setDataFailureExit(DataFailureExit handler);

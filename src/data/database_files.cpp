@@ -50,7 +50,7 @@ constexpr const char* kVariableDbBase = "BasicData/CDataBase";
                                           u"\n\r\n\r%s\r\nのファイルがあるか確認してください"),
                           path),
         translateUiText(u"読み込みエラー"));
-    std::exit(1);
+    exitOnUnusableData();
 }
 
 void reportDamagedFile(const std::string& baseName) {

@@ -25,7 +25,7 @@ std::string expandRunnerText(const std::string& text, const TextExpandContext& c
 // Installs the text subsystem's expander (null restores the stand-in); returns the one before.
 TextExpander setTextExpander(TextExpander expander);
 
-// Common-event compilation after an insert; the stand-in does nothing.
+// Compiles the common events again (after an insert or a reload of the common-event file).
 void compileCommonEventsLink();
 // Main routine: the game-end command's request to shut the program down. The runner has already set
 // the scene state to -1, on which the main loop ends and the program shuts down in order; the

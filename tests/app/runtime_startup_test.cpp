@@ -20,8 +20,8 @@
 #include "data/scratch_folder.h"
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
-#include "platform/files.h"
 #include "platform/events.h"
+#include "platform/files.h"
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/key_scan_codes.h"
@@ -205,6 +205,26 @@ TEST(RuntimeStartup, UnusableDataStopsStartUpNamingTheFiles) {
     }
 }
 
+// A database file that goes missing ends the program through its orderly shutdown: the player's
+// settings are written back and the exit status says it failed.
+TEST(RuntimeStartup, AnUnusableDatabaseEndsTheProgramThroughItsShutdown) {
+    ScratchFolder folder;
+    ASSERT_TRUE(writeGameFolder(folder.path(), openingEventPlan()));
+    std::filesystem::remove(folder / "Data/BasicData/DataBase.dat");
+    // Start-up writes frame skip 0 while it runs; the shutdown writes the player's choice back.
+    folder.write("Game.ini", "Start=0\r\nFrameSkip=2\r\n");
+    EXPECT_EXIT(
+        {
+            RuntimeHarness harness;
+            harness.start(folder.path());
+        },
+        testing::ExitedWithCode(1), "DataBase");
+    std::string ini;
+    ASSERT_TRUE(platform::readFile(folder / "Game.ini", ini));
+    EXPECT_EQ(ini.rfind("Start=0\r\n", 0), 0u);
+    EXPECT_NE(ini.find("FrameSkip=2\r\n"), std::string::npos) << ini;
+}
+
 TEST(RuntimeStartup, AListedArchiveThatCannotBeOpenedIsSkipped) {
     ScratchFolder folder;
     ASSERT_TRUE(writeGameFolder(folder.path(), openingEventPlan()));
@@ -249,7 +269,8 @@ TEST(RuntimeStartup, StartUpClearsLeftoversRecoversFromAnUnfinishedStartAndPrelo
     EXPECT_FALSE(platform::runsWhileInactive());
     EXPECT_NE(shown.find("[初期化失敗]"), std::string::npos) << shown;
     EXPECT_EQ(g_midiAvailable, 0);
-    EXPECT_EQ(g_preloadedArchives, (std::vector<std::string>{g_gameDataPath + "a.zelk", g_gameDataPath + "b.zelk"}));
+    EXPECT_EQ(g_preloadedArchives,
+              (std::vector<std::string>{g_gameDataPath + "a.zelk", g_gameDataPath + "b.zelk"}));
     harness.stop();
 
     std::string ini;

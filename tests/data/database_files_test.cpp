@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/main_globals.h"
+#include "data/data_message.h"
 #include "data/database_cells.h"
 #include "data/database_files.h"
 #include "data/database_rows.h"
@@ -192,6 +195,15 @@ TEST_F(DatabaseFilesTest, MissingAndTamperedFilesEndTheProgram) {
     write("BasicData/DataBase", makeSample(), tampered);
     EXPECT_EXIT(loadDatabase(db, "BasicData/DataBase"), testing::ExitedWithCode(1), "");
     EXPECT_TRUE(std::filesystem::exists(g_gameDataPath + "BasicData/DataBase.dat.broken"));
+
+    // The program's own ending runs when it installed one (its orderly shutdown).
+    std::filesystem::remove(g_gameDataPath + "BasicData/DataBase.dat");
+    const DataFailureExit previous = setDataFailureExit([] {
+        std::fputs("orderly shutdown\n", stderr);
+        std::exit(1);
+    });
+    EXPECT_EXIT(loadDatabase(db, "BasicData/DataBase"), testing::ExitedWithCode(1), "orderly shutdown");
+    setDataFailureExit(previous);
 }
 
 TEST_F(DatabaseFilesTest, LoadAllGivesSpareSystemRowsAndCapturesTheVariableDatabase) {
