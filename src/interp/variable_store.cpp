@@ -65,9 +65,10 @@ Database& databaseOf(const DbCellId& cell, Database* variableDatabase) {
     return g_systemDatabase;
 }
 
-// Gives an existing type enough rows to hold the cell's data number.
+// Gives the type enough rows to hold the cell's data number. A type the database does not have counts
+// as one without rows: the row change reports that the type does not exist (naming the likely cause,
+// a wrong database), and the cell access that follows fails as it would without it.
 void growRowsFor(Database& db, const DbCellId& cell) {
-    if (cell.type >= db.typeCount()) return;  // reported by the cell access itself
     if (getDbDataCount(db, cell.type) <= cell.data) growDbDataRows(db, cell.type, cell.data + 1);
 }
 

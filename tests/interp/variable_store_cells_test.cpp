@@ -78,7 +78,7 @@ TEST_F(VariableStoreCellsTest, RowGrowth) {
 }
 
 // Writes of the wrong class, or to a type or item that does not exist, report with the database's
-// message and the ID.
+// message and the ID; a type that does not exist is reported first by the row growth.
 TEST_F(VariableStoreCellsTest, FailedWritesReport) {
     struct Row {
         int32_t id;
@@ -101,11 +101,25 @@ TEST_F(VariableStoreCellsTest, FailedWritesReport) {
             store.setString(row.id, "x");
         else
             store.setNumber(row.id, 1);
-        ASSERT_FALSE(storeReports().empty()) << row.id;
+        const bool typeMissing = row.id == 1099000000;
+        ASSERT_EQ(storeReports().size(), typeMissing ? 2u : 1u) << row.id;
+        if (typeMissing)
+            EXPECT_EQ(storeReports()[0].part1,
+                      "このDBにタイプ99は存在しません、対象DBを間違えていないかご確認下さい");
         const StoreReport& last = storeReports().back();
         EXPECT_EQ(last.part1, row.message) << row.id;
         EXPECT_EQ(last.part3, std::string("格納先 ") + std::to_string(row.id)) << row.id;
     }
+    // Reads grow, and so report a missing type, only in the live variable database.
+    storeReports().clear();
+    EXPECT_EQ(store.getNumber(1107000000), 0);
+    ASSERT_EQ(storeReports().size(), 2u);
+    EXPECT_NE(storeReports()[0].part1.find("このDBにタイプ7は存在しません"), std::string::npos);
+    EXPECT_NE(storeReports()[1].part1.find("存在しないタイプ番号 7 を"), std::string::npos);
+    storeReports().clear();
+    EXPECT_EQ(store.getString(1007000001), "<<ERROR>>");
+    ASSERT_EQ(storeReports().size(), 1u);
+    EXPECT_NE(storeReports()[0].part1.find("存在しないタイプ番号 7 を"), std::string::npos);
 }
 
 // Cells behind IDs for compiled commands: variable sets, common self numbers, numeric database cells.

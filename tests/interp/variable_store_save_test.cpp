@@ -20,8 +20,8 @@ std::vector<uint8_t> saveBytes(const Game_VariableStore& store) {
 }
 
 bool loadBytes(Game_VariableStore& store, const std::vector<uint8_t>& bytes, bool live = false,
-               int16_t version = kSaveFormatVersion) {
-    g_saveCursor.beginRead(bytes.data(), static_cast<int32_t>(bytes.size()), true);
+               int16_t version = kSaveFormatVersion, bool utf8 = true) {
+    g_saveCursor.beginRead(bytes.data(), static_cast<int32_t>(bytes.size()), utf8);
     g_saveCursor.version = version;
     return store.load(live);
 }
@@ -156,7 +156,8 @@ TEST_F(VariableStoreSaveTest, LoadKeepsTheRunningGamesSizes) {
     EXPECT_EQ(smaller.commonSelfNumbers.size(), 2u);
 }
 
-// Texts of saves before version 111 have 16-bit lengths; saves before 125 get their escapes upgraded.
+// Texts of saves before version 111 have 16-bit lengths; saves before 125 get their escapes upgraded;
+// texts of saves in the game's code page become UTF-8 before their escapes are upgraded.
 TEST_F(VariableStoreSaveTest, OldFormatVersions) {
     auto part = [](bool length16) {
         return PartWriter{}
@@ -172,20 +173,27 @@ TEST_F(VariableStoreSaveTest, OldFormatVersions) {
             .bytes;
     };
     TextEscapeUpgrader previous = setTextEscapeUpgrader([](const std::string& t) { return "<" + t + ">"; });
+    SaveLegacyTextConverter previousConverter =
+        setSaveLegacyTextConverter([](std::string_view t) { return "[" + std::string(t) + "]"; });
     struct Row {
         int16_t version;
         bool length16;
+        bool utf8;
         const char* string0;
+        const char* self0;
     };
     const Row rows[] = {
-        {110, true, "<old>"}, {111, false, "<old>"}, {124, false, "<old>"}, {125, false, "old"}};
+        {110, true, true, "<old>", "<self>"},     {111, false, true, "<old>", "<self>"},
+        {124, false, true, "<old>", "<self>"},    {125, false, true, "old", "self"},
+        {110, true, false, "<[old]>", "<[self]>"}, {125, false, false, "[old]", "[self]"},
+    };
     for (const Row& row : rows) {
         Game_VariableStore s;
-        ASSERT_TRUE(loadBytes(s, part(row.length16), false, row.version)) << row.version;
-        EXPECT_EQ(s.stringVariables[0], row.string0) << row.version;
-        EXPECT_EQ(s.commonSelfStrings[0][0], std::string(row.string0) == "old" ? "self" : "<self>")
-            << row.version;
+        ASSERT_TRUE(loadBytes(s, part(row.length16), false, row.version, row.utf8)) << row.version;
+        EXPECT_EQ(s.stringVariables[0], row.string0) << row.version << " utf8 " << row.utf8;
+        EXPECT_EQ(s.commonSelfStrings[0][0], row.self0) << row.version << " utf8 " << row.utf8;
     }
+    setSaveLegacyTextConverter(previousConverter);
     setTextEscapeUpgrader(previous);
 }
 

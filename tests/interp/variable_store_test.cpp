@@ -212,7 +212,9 @@ TEST_F(VariableStoreTest, StringsOverTheRanges) {
         storeReports().clear();
         EXPECT_EQ(store.getString(row.id), row.expected) << row.id;
         EXPECT_EQ(storeReports().size(), row.report ? 1u : 0u) << row.id;
-        if (row.report) EXPECT_TRUE(reported(row.report)) << row.id;
+        if (row.report) {
+            EXPECT_TRUE(reported(row.report)) << row.id;
+        }
     }
 }
 
