@@ -41,7 +41,7 @@ bool assignKey(int code, int slot, bool keyboard, KeySlots entries, bool testPla
             if (testPlay) {
                 showErrorReport(
                     false, translateUiText(u"ERROR:キー設定(キーボード)で範囲外(100～355外)の値を与えました"),
-                    currentEventLocationText(), std::string());
+                    std::string(), std::string());
             }
             return false;
         }
@@ -51,7 +51,7 @@ bool assignKey(int code, int slot, bool keyboard, KeySlots entries, bool testPla
             if (testPlay) {
                 showErrorReport(
                     false, translateUiText(u"ERROR:キー設定(パッド)で範囲外(301～308外)の値を与えました"),
-                    currentEventLocationText(), std::string());
+                    std::string(), std::string());
             }
             return false;
         }

@@ -1,8 +1,16 @@
 #include "interp/system_value_links.h"
 
-#include "text/font_cache.h"
+#include <algorithm>
 
-#include <chrono>
+#include "app/error_report_links.h"
+#include "app/frame_pacing.h"
+#include "app/game_ini.h"
+#include "app/system_keys.h"
+#include "interp/character_property_seam.h"
+#include "interp/event_runner.h"
+#include "interp/runner_globals.h"
+#include "platform/clock.h"
+#include "text/font_cache.h"
 
 SystemValueStandIns g_systemValueStandIns;
 
@@ -12,13 +20,14 @@ SystemValueStandIns& s = g_systemValueStandIns;
 
 // Event runner.
 bool mainRunnerHasCommands() {
-    return s.mainRunnerBusy;
+    return g_mainEventRunner.commandList() != nullptr;
 }
 int commandsThisFrame() {
-    return s.commandsThisFrame;
+    return g_commandsThisFrame;
 }
+// From the running runner up through its callers, as the error location shows the chain.
 std::string runningEventCallPath() {
-    return std::string();
+    return describeEventLocation(g_currentRunner, true);
 }
 
 // Map scene.
@@ -39,11 +48,12 @@ MapScrollAccess liveMapScroll() {
 }
 
 std::string characterGraphicName(int index) {
-    return index >= 0 && index < 6 ? s.characterGraphics[index] : std::string();
+    if (index < 0 || index > 5) return std::string();
+    return characterPropertySeam().graphic(CharacterSelector{true, index});
 }
 
 void setCharacterGraphicName(int index, const std::string& name) {
-    if (index >= 0 && index < 6) s.characterGraphics[index] = name;
+    if (index >= 0 && index <= 5) characterPropertySeam().setGraphic(CharacterSelector{true, index}, name);
 }
 
 void reloadFogLayer() {
@@ -61,10 +71,13 @@ void abortDownload() {
     ++s.downloadAborts;
 }
 std::string downloadProxySetting(int n) {
-    return n == 20 || n == 21 ? s.proxy[n - 20] : std::string();
+    if (n == 20) return g_proxyHost;
+    if (n == 21) return g_proxyPort;
+    return std::string();
 }
 void setDownloadProxySetting(int n, const std::string& value) {
-    if (n == 20 || n == 21) s.proxy[n - 20] = value;
+    if (n == 20) g_proxyHost = value;
+    if (n == 21) g_proxyPort = value;
 }
 
 // Sound.
@@ -81,18 +94,18 @@ void clearFontCache() {
     g_fontCache.clear();
 }
 
-// Application shell: the "SoftModeFlag" of "Game.ini".
+// Application shell: the drawing mode chosen at start-up from "SoftModeFlag".
 int softwareDrawing() {
-    return 0;
+    return g_softModeFlag == 1 ? 1 : 0;
 }
 
 // Application shell: the graphics reload after a screen-mode switch.
 void reloadAllGraphics() {
-    ++s.graphicsReloads;
+    reloadGraphicsAfterModeSwitch();
 }
 
-// The monotonic clock in milliseconds, wrapping like a 32-bit tick count.
-uint32_t frameTickMs() {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+// Application shell: the frame loop publishes the start of its current second on the platform clock.
+int msSinceFrameSecond() {
+    const int64_t elapsed = platform::nowMilliseconds() - g_currentSecondStartMs;
+    return static_cast<int>(std::clamp<int64_t>(elapsed, 0, 1999));
 }

@@ -1,8 +1,9 @@
 #pragma once
-// What system values and system strings read from and do to subsystems that join the build later
-// (event runner, map scene, sound, download, window, fonts). Every call of that kind goes through one
-// operation here; its body in system_value_links.cpp names the subsystem that completes it. Until
-// then each keeps the value it was given in SystemValueStandIns, so the table stays testable.
+// What system values and system strings read from and do to other subsystems (event runner, map
+// scene, sound, download, fonts, application shell). Every call of that kind goes through one
+// operation here; its body in system_value_links.cpp names the subsystem that completes it. Those
+// whose subsystem has not joined the build yet keep the value they were given in
+// SystemValueStandIns, so the table stays testable.
 #include <cstdint>
 #include <string>
 
@@ -27,13 +28,15 @@ std::string runningEventCallPath();
 int playerBetweenCells();
 // Map scene: the live map's scroll.
 MapScrollAccess liveMapScroll();
-// Map scene: graphic file names of the player (0) and followers 1..5 (system strings 10..15).
+// Map scene: graphic file names of the player (0) and followers 1..5 (system strings 10..15), through
+// the characters the variable store reaches.
 std::string characterGraphicName(int index);
 void setCharacterGraphicName(int index, const std::string& name);
 // Map scene: reload a back layer's image at once (system values 61 and 66).
 void reloadFogLayer();
 void reloadPanoramaLayer();
-// Download: published values 43..48 and the HTTP status 51; abort; proxy address and port (20, 21).
+// Download: published values 43..48 and the HTTP status 51; abort; proxy address and port (20, 21),
+// the "Proxy" and "ProxyPort" settings of "Game.ini".
 int downloadValue(int n);
 void abortDownload();
 std::string downloadProxySetting(int n);
@@ -47,13 +50,12 @@ void clearFontCache();
 int softwareDrawing();
 // Application shell: reload every image after the screen mode changed.
 void reloadAllGraphics();
-// The millisecond tick the frame loop marks its whole seconds with.
-uint32_t frameTickMs();
+// Application shell: milliseconds since the frame loop's last whole-second mark, at most 1999
+// (system value 30).
+int msSinceFrameSecond();
 
 // Stand-ins kept by the operations above until their subsystems join.
 struct SystemValueStandIns {
-    bool mainRunnerBusy = false;
-    int commandsThisFrame = 0;
     int playerBetweenCells = 0;
     int32_t scrollX = 0;
     int32_t scrollY = 0;
@@ -61,14 +63,11 @@ struct SystemValueStandIns {
     int mapHeightTiles = 0;
     bool mapLoopsHorizontally = false;
     bool mapLoopsVertically = false;
-    std::string characterGraphics[6];
     int fogReloads = 0;
     int panoramaReloads = 0;
     int downloadValues[9] = {0, -1, 0, 0, 0, -1, 0, 0, -1};  // 43..51
     int downloadAborts = 0;
-    std::string proxy[2];
     int soundValues[4] = {0, 100, 0, 100};  // 95..98
     int soundCorrections[2] = {100, 100};   // what the live sound manager got for 100, 101
-    int graphicsReloads = 0;
 };
 extern SystemValueStandIns g_systemValueStandIns;

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <ctime>
 
+#include "app/error_report.h"
 #include "app/game_random.h"
 #include "app/key_codes.h"
 #include "app/main_globals.h"
+#include "data/game_settings.h"
 #include "interp/system_value_links.h"
 #include "interp/window_values.h"
 #include "picture/game_state_links.h"
@@ -20,11 +22,11 @@ int scale() {
 }
 
 // Date and time parts (system values 77..82) of the clock moved by the offset of system value 83, in UTC
-// when system value 75 is 1, else in local time.
+// when system value 75 is 1, else in local time. The daylight-saving flag (76) is always local time's.
 int datePart(int n) {
     const std::time_t now = std::time(nullptr) + g_sceneControl.clockOffset;
     std::tm parts{};
-    if (g_sceneControl.dateMode == 1) {
+    if (g_sceneControl.dateMode == 1 && n != 76) {
         gmtime_r(&now, &parts);
     } else {
         localtime_r(&now, &parts);
@@ -47,10 +49,12 @@ int datePart(int n) {
     }
 }
 
-// The screen-size code of the game's screen: 0 320 x 240, 1 640 x 480, 2 800 x 600, -1 other.
+// The screen-size code of the game's screen size settings: 0 320 x 240, 1 640 x 480, 2 800 x 600, -1
+// other.
 int screenSizeCode() {
-    const int width = g_screenWidth / scale();
-    const int height = g_screenHeight / scale();
+    const auto& words = g_gameSettings.settingWords;
+    const int width = words.size() > 16 ? words[16] : 640;
+    const int height = words.size() > 17 ? words[17] : 480;
     if (width == 320 && height == 240) return 0;
     if (width == 640 && height == 480) return 1;
     if (width == 800 && height == 600) return 2;
@@ -96,6 +100,12 @@ std::string graphicNameFromText(std::string text) {
     }
     for (size_t at = text.find("//"); at != std::string::npos; at = text.find("//")) text.erase(at, 1);
     return text;
+}
+
+// A drawing-area length in window pixels; huge values stay within int.
+int windowPixels(int gamePixels) {
+    const int64_t pixels = int64_t(gamePixels) * g_screenScale;
+    return static_cast<int>(std::clamp<int64_t>(pixels, INT32_MIN, INT32_MAX));
 }
 
 int32_t* partyNumber(GameSystemState& state, int k) {
@@ -168,10 +178,8 @@ int getSystemValue(const SystemValueStore& store, int n) {
             return s.sysValue28;
         case 29:
             return s.playTimeSeconds;
-        case 30: {
-            const uint32_t elapsed = frameTickMs() - static_cast<uint32_t>(g_sceneControl.secondBoundaryTick);
-            return static_cast<int>(std::min<uint32_t>(elapsed, 1999));
-        }
+        case 30:
+            return msSinceFrameSecond();
         case 31:
             return s.measuredFps;
         case 32:
@@ -359,13 +367,25 @@ void setSystemValue(const SystemValueStore& store, int n, int value) {
         case 57:
             assignKey(value, n - 55, false, store.systemState);
             return;
+        case 33: {
+            if (store.systemState != nullptr) store.systemState->frameSkipMode = value;
+            const int level = std::clamp(value, 0, 2);
+            live.frameSkipMode = level;
+            g_frameSkipSetting = level;
+            live.frameSkipFactor = frameSkipFactorForMode(level);
+            return;
+        }
         case 71:
             g_drawAreaWidth = value;
-            requestWindowClientSize(value * g_screenScale, g_drawAreaHeight * g_screenScale);
+            requestWindowClientSize(windowPixels(value), windowPixels(g_drawAreaHeight));
             return;
         case 72:
             g_drawAreaHeight = value;
-            requestWindowClientSize(g_drawAreaWidth * g_screenScale, value * g_screenScale);
+            requestWindowClientSize(windowPixels(g_drawAreaWidth), windowPixels(value));
+            return;
+        case 74:
+            if (store.systemState != nullptr) store.systemState->mouseCursorVisible = value != 0 ? 1 : 0;
+            applyMousePointerSetting(live.mouseCursorVisible != 0);
             return;
         case 75:
             g_sceneControl.dateMode = value;
@@ -476,14 +496,6 @@ void setSystemValue(const SystemValueStore& store, int n, int value) {
         case 30:
             s.msSinceSecond = value;
             break;
-        case 33: {
-            s.frameSkipMode = value;
-            const int level = std::clamp(value, 0, 2);
-            live.frameSkipMode = level;
-            g_frameSkipSetting = level;
-            live.frameSkipFactor = frameSkipFactorForMode(level);
-            break;
-        }
         case 36:
             s.sysValue36 = static_cast<int16_t>(value);
             break;
@@ -523,10 +535,6 @@ void setSystemValue(const SystemValueStore& store, int n, int value) {
             break;
         case 73:
             s.sysValue73 = value;
-            break;
-        case 74:
-            s.mouseCursorVisible = value != 0 ? 1 : 0;
-            applyMousePointerSetting(live.mouseCursorVisible != 0);
             break;
         case 87:
         case 88:
@@ -613,7 +621,7 @@ std::string getSystemString(int n) {
         case 52:
             return DataFolderPrefix;
         case 54:
-            return g_sceneControl.lastErrorText;
+            return g_lastErrorText;
         case 55:
             return runningEventCallPath();
         default:

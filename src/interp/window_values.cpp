@@ -4,7 +4,25 @@
 
 #include "app/main_globals.h"
 #include "interp/system_value_links.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/graphics_draw.h"
 #include "platform/window.h"
+
+namespace {
+
+// Switches the window mode; drawing then goes to the back screen again.
+void enterWindowMode(bool windowed) {
+    platform::setWindowMode(windowed);
+    platform::setDrawTarget(platform::backScreen());
+}
+
+// A normal window with title bar and frame, sized to rate times the drawn screen.
+void sizeNormalWindow(double rate) {
+    platform::setWindowBorderless(false);
+    platform::setWindowSizeRate(rate);
+}
+
+}  // namespace
 
 void requestWindowClientSize(int width, int height) {
     platform::setWindowClientSize(width, height);
@@ -31,7 +49,7 @@ void setWindowMagnificationPercent(int percent) {
         if (g_screenHeight > 0) m = std::min(m, displayHeight * 100 / g_screenHeight);
     }
     platform::restoreWindow();
-    platform::setWindowSizeRate(m / 100.0);
+    sizeNormalWindow(m / 100.0);
 }
 
 int screenMode() {
@@ -43,27 +61,28 @@ void setScreenMode(int mode, bool pointerSetting) {
     if (mode < 0 || mode > 2) return;
     const bool wasFullScreen = !platform::isWindowed();
     if (mode == 2) {
-        platform::setWindowMode(false);
+        enterWindowMode(false);
         g_isWindowed = 0;
         reloadAllGraphics();
+        platform::setCursorVisible(pointerSetting);
     } else if (mode == 1) {
-        platform::setWindowMode(true);
+        enterWindowMode(true);
         g_isWindowed = 1;
         platform::setWindowBorderless(true);
         platform::maximizeWindow();
+        platform::setCursorVisible(pointerSetting);
         if (wasFullScreen) reloadAllGraphics();
     } else {
         double rate = platform::windowSizeRate();
         if (rate <= 0.01 || wasFullScreen || platform::isWindowMaximized()) rate = 1.0;
-        platform::setWindowMode(true);
+        enterWindowMode(true);
         g_isWindowed = 1;
         platform::restoreWindow();
-        platform::setWindowBorderless(false);
+        platform::setCursorVisible(pointerSetting);
         if (wasFullScreen) reloadAllGraphics();
-        platform::setWindowSizeRate(rate);
+        sizeNormalWindow(rate);
         int x = 0, y = 0;
         platform::getWindowPosition(x, y);
         if (y < 0) platform::setWindowPosition(x, 0);
     }
-    applyMousePointerSetting(pointerSetting);
 }

@@ -14,5 +14,5 @@ int windowMagnificationPercent();
 void setWindowMagnificationPercent(int percent);
 // 0 window, 1 virtual full screen (a maximised borderless window), 2 full screen.
 int screenMode();
-// Switches to mode 0, 1 or 2; other values are ignored. The pointer follows pointerSetting afterwards.
+// Switches to mode 0, 1 or 2; other values are ignored. The pointer is shown as pointerSetting says.
 void setScreenMode(int mode, bool pointerSetting);

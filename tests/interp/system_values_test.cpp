@@ -2,17 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <map>
 
+#include "app/error_report.h"
+#include "app/error_report_links.h"
+#include "app/frame_pacing.h"
+#include "app/game_ini.h"
 #include "app/key_codes.h"
 #include "app/main_globals.h"
 #include "data/game_settings.h"
+#include "interp/character_property_seam.h"
+#include "interp/event_runner.h"
+#include "interp/runner_globals.h"
 #include "interp/system_value_links.h"
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/graphics_draw.h"
 #include "platform/window.h"
 #include "text/font_cache.h"
+#include "uitext/ui_text.h"
 
 namespace {
 
@@ -30,6 +46,10 @@ class SystemValuesTest : public ::testing::Test {
         g_resetCause = 0;
         g_drawAreaWidth = 0;
         g_drawAreaHeight = 0;
+        g_softModeFlag = 0;
+        g_proxyHost.clear();
+        g_proxyPort.clear();
+        g_lastErrorText.clear();
         setDefaultGameSettings(g_gameSettings);
         g_systemValueStandIns = SystemValueStandIns{};
         g_gameSystemState = GameSystemState();
@@ -188,6 +208,10 @@ TEST_F(SystemValuesTest, StoreWithoutStateReadsZeroAndSnapshotsKeepTheirOwnField
     EXPECT_EQ(g_systemValueStandIns.soundCorrections[0], 100);
     setSystemValue(live(), 100, 60);
     EXPECT_EQ(g_systemValueStandIns.soundCorrections[0], 60);
+    // A store without a state still moves the live frame-skip level.
+    setSystemValue(SystemValueStore{}, 33, 1);
+    EXPECT_EQ(g_frameSkipSetting, 1);
+    EXPECT_EQ(g_gameSystemState.frameSkipFactor, 0.5f);
 }
 
 TEST_F(SystemValuesTest, FrameSkipLevelIsClampedIntoTheLiveBlockAndTheSetting) {
@@ -288,6 +312,24 @@ TEST_F(SystemValuesTest, DateAndTimeFollowTheUtcSwitchAndTheOffset) {
     EXPECT_LT(getSystemValue(live(), 82), 5);
     // The clock values never touch follower 1's shadow.
     EXPECT_EQ(getSystemValue(live(), 87), -1);
+
+    // The daylight-saving flag is local time's, also while the date values are taken in UTC.
+    const char* previousTz = std::getenv("TZ");
+    const std::string savedTz = previousTz ? previousTz : "";
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    setSystemValue(live(), 83, 1593604800 - static_cast<int>(std::time(nullptr)));  // 2020-07-01 12:00 UTC
+    EXPECT_EQ(getSystemValue(live(), 76), 1);
+    EXPECT_EQ(getSystemValue(live(), 80), 12);
+    setSystemValue(live(), 75, 0);
+    EXPECT_EQ(getSystemValue(live(), 80), 14);
+    EXPECT_EQ(getSystemValue(live(), 76), 1);
+    if (previousTz) {
+        setenv("TZ", savedTz.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
 }
 
 TEST_F(SystemValuesTest, SideEffectsReachTheirOwners) {
@@ -307,10 +349,16 @@ TEST_F(SystemValuesTest, SideEffectsReachTheirOwners) {
     setSystemValue(live(), 72, 200);
     EXPECT_EQ(getSystemValue(live(), 71), 300);
     EXPECT_EQ(getSystemValue(live(), 72), 200);
+    // Sizes too large for the window stay within int on the way there.
+    setSystemValue(live(), 71, INT_MAX);
+    setSystemValue(live(), 72, INT_MIN);
+    EXPECT_EQ(getSystemValue(live(), 71), INT_MAX);
+    EXPECT_EQ(getSystemValue(live(), 72), INT_MIN);
 }
 
 // The window values act on the headless window.
 TEST_F(SystemValuesTest, WindowPointerMagnificationAndScreenMode) {
+    ASSERT_TRUE(platform::startGraphics(640, 480));
     // Before the window opens it is not active, and the pointer stays visible whatever the game asks.
     setSystemValue(live(), 74, 0);
     EXPECT_EQ(getSystemValue(live(), 74), 0);
@@ -329,16 +377,38 @@ TEST_F(SystemValuesTest, WindowPointerMagnificationAndScreenMode) {
     setSystemValue(live(), 137, 10);
     EXPECT_EQ(getSystemValue(live(), 137), 25);
 
+    // Switching into and out of full screen rebuilds the graphics (new screen buffers); drawing goes
+    // to the back screen afterwards.
+    const int image = platform::makeImage(8, 8, false);
+    platform::setDrawTarget(image);
+    const int buffersBefore = g_sceneControl.screenSnapshot;
     setSystemValue(live(), 138, 2);
     EXPECT_EQ(getSystemValue(live(), 138), 2);
     EXPECT_EQ(g_isWindowed, 0);
+    EXPECT_EQ(platform::drawTarget(), platform::backScreen());
+    const int buffersInFullScreen = g_sceneControl.screenSnapshot;
+    EXPECT_GT(buffersInFullScreen, 0);
+    EXPECT_NE(buffersInFullScreen, buffersBefore);
     setSystemValue(live(), 138, 3);  // not a mode: ignored
     EXPECT_EQ(getSystemValue(live(), 138), 2);
     setSystemValue(live(), 138, 0);
     EXPECT_EQ(getSystemValue(live(), 138), 0);
     EXPECT_EQ(g_isWindowed, 1);
     EXPECT_EQ(getSystemValue(live(), 137), 100);  // back from full screen at the plain size
-    EXPECT_EQ(g_systemValueStandIns.graphicsReloads, 2);
+    const int buffersInWindow = g_sceneControl.screenSnapshot;
+    EXPECT_NE(buffersInWindow, buffersInFullScreen);
+
+    // Virtual full screen: a maximised borderless window, no rebuild from a window. A magnification
+    // brings the normal window back.
+    setSystemValue(live(), 138, 1);
+    EXPECT_EQ(getSystemValue(live(), 138), 1);
+    EXPECT_TRUE(platform::isWindowBorderless());
+    EXPECT_EQ(g_sceneControl.screenSnapshot, buffersInWindow);
+    setSystemValue(live(), 137, 150);
+    EXPECT_EQ(getSystemValue(live(), 138), 0);
+    EXPECT_FALSE(platform::isWindowBorderless());
+    EXPECT_EQ(getSystemValue(live(), 137), 150);
+    platform::stopGraphics();
     platform::shutDown();
 }
 
@@ -361,18 +431,128 @@ TEST_F(SystemValuesTest, SystemStrings) {
 
     g_sceneControl.choiceItems[9] = "tenth";
     EXPECT_EQ(getSystemString(49), "tenth");
-    g_sceneControl.lastErrorText = "oops";
-    EXPECT_EQ(getSystemString(54), "oops");
     EXPECT_EQ(getSystemString(52), "Data/");
 
     setSystemString(99, "x");
     EXPECT_EQ(getSystemString(99), "");
 
-    // Graphic names: 0x01 0x02 0x01 stands for "/", doubled separators collapse.
+    // The proxy strings are the download's settings that "Game.ini" keeps.
+    setSystemString(20, "proxy.example");
+    setSystemString(21, "8080");
+    EXPECT_EQ(g_proxyHost, "proxy.example");
+    EXPECT_EQ(g_proxyPort, "8080");
+    g_proxyHost = "other";
+    EXPECT_EQ(getSystemString(20), "other");
+    EXPECT_EQ(getSystemString(21), "8080");
+}
+
+// The party's graphics as the characters of the map scene keep them.
+std::map<int, std::string> s_partyGraphics;
+
+TEST_F(SystemValuesTest, GraphicNamesGoToThePartyCharacters) {
+    CharacterPropertySeam seam;
+    seam.graphic = [](CharacterSelector who) { return who.isPartySlot ? s_partyGraphics[who.number] : "?"; };
+    seam.setGraphic = [](CharacterSelector who, const std::string& name) {
+        if (who.isPartySlot) s_partyGraphics[who.number] = name;
+    };
+    const CharacterPropertySeam previous = setCharacterPropertySeam(seam);
+    s_partyGraphics.clear();
+    // 0x01 0x02 0x01 stands for "/", doubled separators collapse.
     setSystemString(10, std::string("Chara\x01\x02\x01\x01\x02\x01hero.png", 19));
-    EXPECT_EQ(getSystemString(10), "Chara/hero.png");
     setSystemString(15, "a///b.png");
-    EXPECT_EQ(getSystemString(15), "a/b.png");
+    EXPECT_EQ(s_partyGraphics[0], "Chara/hero.png");
+    EXPECT_EQ(s_partyGraphics[5], "a/b.png");
+    s_partyGraphics[3] = "third.png";
+    EXPECT_EQ(getSystemString(13), "third.png");
+    EXPECT_EQ(getSystemString(10), "Chara/hero.png");
+    setCharacterPropertySeam(previous);
+}
+
+// A refused key is reported in test play with the message alone; system string 54 reads the last report.
+TEST_F(SystemValuesTest, RefusedKeysAreReportedInTestPlayAndTheReportIsSystemString54) {
+    const std::string previousFolder = platform::gameFolder();
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quorvel_sysvalues_report";
+    std::filesystem::create_directories(folder);
+    platform::setGameFolder(folder.string() + "/");
+    g_sceneControl.g_sceneState = 1;
+
+    setSystemValue(live(), 52, 99);  // outside test play: silent
+    EXPECT_EQ(getSystemString(54), "");
+    g_isTestPlay = 1;
+    setSystemValue(live(), 52, 0);
+    EXPECT_EQ(getSystemString(54),
+              std::string(translateUiText(u"ERROR:キー設定(キーボード)で範囲外(100～355外)の値を与えました")) + "\n\n");
+    setSystemValue(live(), 55, 321);
+    EXPECT_EQ(getSystemString(54),
+              std::string(translateUiText(u"ERROR:キー設定(パッド)で範囲外(301～308外)の値を与えました")) + "\n\n");
+    EXPECT_EQ(std::to_array(g_gameSystemState.keyboardKeys), (std::array<int32_t, 3>{144, 145, 146}));
+    EXPECT_EQ(std::to_array(g_gameSystemState.padButtons), (std::array<int32_t, 3>{0x10, 0x20, 0x40}));
+
+    platform::setGameFolder(previousFolder);
+    std::filesystem::remove_all(folder);
+}
+
+// 13, 108 and string 55 read the event runners.
+TEST_F(SystemValuesTest, RunnerValuesReadTheRunners) {
+    const EventRunner savedMain = g_mainEventRunner;
+    g_mainEventRunner = EventRunner();
+    EXPECT_EQ(getSystemValue(live(), 13), 0);
+    EventCommand end;
+    end.args = {-1};
+    g_mainEventRunner.beginOwnRun({end}, 4, -1);
+    EXPECT_EQ(getSystemValue(live(), 13), 1);
+    g_mainEventRunner.finish();
+    EXPECT_EQ(getSystemValue(live(), 13), 0);
+    g_mainEventRunner = savedMain;
+
+    const int previousCount = g_commandsThisFrame;
+    g_commandsThisFrame = 1234;
+    EXPECT_EQ(getSystemValue(live(), 108), 1234);
+    g_commandsThisFrame = previousCount;
+
+    EXPECT_EQ(getSystemString(55), "");
+    EventRunner caller, called;
+    caller.mapEventId = 5;
+    caller.commandIndex = 7;
+    called.commonEventId = 30;
+    called.commandIndex = 2;
+    called.parent = &caller;
+    g_currentRunner = &called;
+    EXPECT_EQ(getSystemString(55), describeEventLocation(&called, true));
+    EXPECT_NE(getSystemString(55).find("Common30"), std::string::npos);
+    EXPECT_NE(getSystemString(55).find("Ev5"), std::string::npos);
+    g_currentRunner = nullptr;
+}
+
+// 30 counts from the frame loop's whole-second mark; a write goes to the block's field only.
+TEST_F(SystemValuesTest, MillisecondsOfThePlaySecond) {
+    const int64_t previousMark = g_currentSecondStartMs;
+    g_currentSecondStartMs = platform::nowMilliseconds() - 250;
+    const int ms = getSystemValue(live(), 30);
+    EXPECT_GE(ms, 250);
+    EXPECT_LT(ms, 1000);
+    setSystemValue(live(), 30, 5);
+    EXPECT_EQ(g_gameSystemState.msSinceSecond, 5);
+    EXPECT_GE(getSystemValue(live(), 30), 250);
+    g_currentSecondStartMs = platform::nowMilliseconds() - 60000;
+    EXPECT_EQ(getSystemValue(live(), 30), 1999);
+    g_currentSecondStartMs = previousMark;
+}
+
+// 84 reads the screen size settings of "Game.dat"; 85 the drawing mode chosen from "SoftModeFlag".
+TEST_F(SystemValuesTest, ScreenSizeCodeAndDrawingMode) {
+    struct Case {
+        int width, height, code;
+    };
+    const Case cases[] = {{320, 240, 0}, {640, 480, 1}, {800, 600, 2}, {1280, 720, -1}, {330, 240, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        g_gameSettings.settingWords[16] = static_cast<int16_t>(c.width);
+        g_gameSettings.settingWords[17] = static_cast<int16_t>(c.height);
+        EXPECT_EQ(getSystemValue(live(), 84), c.code);
+    }
+    g_softModeFlag = 1;
+    EXPECT_EQ(getSystemValue(live(), 85), 1);
 }
 
 }  // namespace
