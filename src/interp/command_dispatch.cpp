@@ -102,7 +102,12 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
             return After::GoOn;
         case 160: {
             const int32_t frames = command.args.size() >= 4 ? getNumber(arg(3)) : (arg(2) & 0xFFFF);
-            g_sceneControl.setTransitionImage(arg(1), frames, ((arg(2) >> 16) & 1) != 0);
+            const bool flag = ((arg(2) >> 16) & 1) != 0;
+            // Kept in the game-system state, so a loaded save chooses the same transition again.
+            g_gameSystemState.transitionId = arg(1);
+            g_gameSystemState.transitionFrames = frames;
+            g_gameSystemState.transitionFlag = flag ? 1 : 0;
+            g_sceneControl.setTransitionImage(arg(1), frames, flag);
             return After::Return;
         }
         case 170:
@@ -276,7 +281,7 @@ void EventRunner::runReserveEvent() {
     const RunnerMapSeam& map = runnerMapSeam();
     const int32_t event = static_cast<int32_t>(v);
     std::vector<EventCommand> current;
-    if (map.eventPageCount(event) > getNumber(arg(2)) && map.eventCurrentCommands(event, &current) &&
-        !current.empty() && map.eventEraseLength(event) == -1)
+    if (map.eventPageCount(event) >= 0 && map.eventPageCount(event) > getNumber(arg(2)) &&
+        map.eventCurrentCommands(event, &current) && !current.empty() && map.eventEraseLength(event) == -1)
         map.requestEventStart(event);
 }

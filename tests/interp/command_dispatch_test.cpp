@@ -1,6 +1,7 @@
 // Loops, branches and case bodies, label jumps, erase and end commands, and the missing-handler table.
 #include "interp/missing_handlers.h"
 #include "interp/runner_fixture.h"
+#include "picture/game_system_state.h"
 
 namespace {
 
@@ -278,6 +279,77 @@ TEST_F(DispatchTest, FirstLabelInListOrderWinsAndMissingLabelsDoNothing) {
     varOp(missing, 2000003, 1, 0, opWord(0, 0));
     runToEnd(runner, missing);
     EXPECT_EQ(var(3), 1);
+}
+
+TEST_F(DispatchTest, ReserveEventNamesACommonEventOrAMapEventThatMayStart) {
+    // Common events: absolute, and relative to the running one, clamped to the list.
+    struct CommonCase {
+        int32_t v, running, reserved;
+    };
+    for (const CommonCase c : {CommonCase{500002, -1, 2}, CommonCase{600100, 2, 2}, CommonCase{600099, 2, 1},
+                               CommonCase{600100, -1, 0}, CommonCase{600900, 1, 3}}) {
+        SCOPED_TRACE(c.v);
+        g_reservedCommonEvent = -1;
+        EventRunner runner;
+        runner.beginOwnRun(closed(EventListBuilder().add(211, {c.v, 0})), -1, c.running);
+        runner.update();
+        EXPECT_EQ(g_reservedCommonEvent, c.reserved);
+    }
+
+    // Map events: on the map, the page number within its pages, a current page with commands and
+    // not erased. Event 3 may start; 5 is being erased; 6 shows an empty page; 8 is not on the map.
+    static std::vector<int32_t> started;
+    started.clear();
+    RunnerMapSeam seam;
+    seam.eventPageCount = [](int32_t id) { return id == 3 || id == 5 || id == 6 ? 2 : -1; };
+    seam.eventCurrentCommands = [](int32_t id, std::vector<EventCommand>* out) {
+        *out = {};
+        if (id != 6) out->push_back(endOfListCommand());
+        return true;
+    };
+    seam.eventEraseLength = [](int32_t id) { return id == 5 ? 10 : -1; };
+    seam.requestEventStart = [](int32_t id) { started.push_back(id); };
+    setRunnerMapSeam(seam);
+    struct MapCase {
+        int32_t event, page;
+        bool starts;
+    };
+    for (const MapCase c : {MapCase{3, 1, true}, MapCase{3, 2, false}, MapCase{5, 0, false},
+                            MapCase{6, 0, false}, MapCase{8, -5, false}}) {
+        SCOPED_TRACE(c.event);
+        started.clear();
+        EventRunner runner;
+        runner.beginOwnRun(closed(EventListBuilder().add(211, {c.event, c.page})), -1, -1);
+        runner.update();
+        EXPECT_EQ(started, c.starts ? std::vector<int32_t>{c.event} : std::vector<int32_t>{});
+    }
+}
+
+TEST_F(DispatchTest, TransitionSettingsAreKeptInTheGameState) {
+    const GameSystemState saved = g_gameSystemState;
+    setVar(5, 30);
+    struct Case {
+        std::vector<int32_t> args;
+        int32_t image, frames, flag;
+    };
+    // Frames from the low 16 bits of the second operand (its bit 16 the wait flag), or from the third
+    // operand when there is one; an image transition whose image is not found is still recorded.
+    for (const Case& c : {Case{{-1, 12 | (1 << 16)}, -1, 12, 1},
+                          Case{{-1, 99 | (1 << 16), 2000005}, -1, 30, 1}, Case{{4, 45}, 4, 45, 0}}) {
+        SCOPED_TRACE(c.frames);
+        EventCommand command;
+        command.args = {160};
+        command.args.insert(command.args.end(), c.args.begin(), c.args.end());
+        EventRunner runner;
+        runner.beginOwnRun({command, endOfListCommand()}, -1, -1);
+        frame(runner);
+        EXPECT_EQ(g_gameSystemState.transitionId, c.image);
+        EXPECT_EQ(g_gameSystemState.transitionFrames, c.frames);
+        EXPECT_EQ(g_gameSystemState.transitionFlag, c.flag);
+        EXPECT_EQ(g_sceneControl.transitionFrames, c.frames);
+        EXPECT_EQ(g_sceneControl.transitionFlag, c.flag);
+    }
+    g_gameSystemState = saved;
 }
 
 TEST_F(DispatchTest, MissingHandlersRunAsNothingAndAreListedOnce) {
