@@ -106,13 +106,16 @@ bool EventRunner::cmdCallEvent() {
     int32_t event = static_cast<int32_t>(v);
     if (event == -1) event = mapEventId;
     const RunnerMapSeam& map = runnerMapSeam();
-    const int32_t page = getNumber(arg(2));
-    if (map.eventPageCount(event) < 0 || map.eventPageCount(event) <= page) {
-        if (g_isTestPlay)
+    // The page operand is read again for the report and for the call, as a random operand is too.
+    if (map.eventPageCount(event) < 0 || map.eventPageCount(event) <= getNumber(arg(2))) {
+        if (g_isTestPlay) {
+            const int32_t number = getNumber(arg(1));
+            const int32_t page = getNumber(arg(2));
             reportRunnerError(translateUiTextCopy(u"【テストプレイ専用エラー】"),
-                              formatUiText(u"存在しないマップEv%d,ページ%dを呼び出そうとしました",
-                                           getNumber(arg(1)), page + 1),
+                              formatUiText(u"存在しないマップEv%d,ページ%dを呼び出そうとしました", number,
+                                           static_cast<int32_t>(static_cast<uint32_t>(page) + 1u)),
                               std::string());
+        }
         return true;
     }
     if (chainDepth(this) > kMaxCallDepth) {
@@ -120,6 +123,7 @@ bool EventRunner::cmdCallEvent() {
         reportTooDeep("MapEv" + std::to_string(event));
         return true;
     }
+    const int32_t page = getNumber(arg(2));
     std::vector<EventCommand> commands;
     if (page < 0) {
         map.eventCurrentCommands(event, &commands);
@@ -167,12 +171,24 @@ bool EventRunner::cmdCallEventByName() {
             const int count = importCommonEventFile(name, first);
             // The list may have moved: this command is found again by its index.
             currentCommand = &(*commandList())[static_cast<size_t>(commandIndex)];
-            if (count < 0) return true;
-            for (size_t k = static_cast<size_t>(first); k < g_commonEvents.size(); ++k) {
-                g_variableStore.commonSelfNumbers.push_back(std::vector<int32_t>(kCommonSelfSlots, 0));
-                g_variableStore.commonSelfStrings.push_back(std::vector<std::string>(kCommonSelfStringSlots));
-                g_commonEventNameIndex[g_commonEvents[k].name] = static_cast<int>(k);
+            if (count < 0) {
+                // A damaged file may have left records it had begun to read: they are dropped, so the
+                // list keeps matching the self variables and the next insert's numbers.
+                if (g_commonEvents.size() > static_cast<size_t>(first))
+                    g_commonEvents.erase(g_commonEvents.begin() + first, g_commonEvents.end());
+                return true;
             }
+            // Self variables by index: the lists grow to the list of common events (after a loaded save
+            // they may already be longer).
+            Game_VariableStore& store = g_variableStore;
+            if (store.commonSelfNumbers.size() < g_commonEvents.size())
+                store.commonSelfNumbers.resize(g_commonEvents.size(),
+                                               std::vector<int32_t>(kCommonSelfSlots, 0));
+            if (store.commonSelfStrings.size() < g_commonEvents.size())
+                store.commonSelfStrings.resize(g_commonEvents.size(),
+                                               std::vector<std::string>(kCommonSelfStringSlots));
+            for (size_t k = static_cast<size_t>(first); k < g_commonEvents.size(); ++k)
+                g_commonEventNameIndex[g_commonEvents[k].name] = static_cast<int>(k);
             g_callByNameCache[name] = first;
             index = first;
         }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "data/data_message.h"
 #include "data/game_settings.h"
 #include "interp/runner_fixture.h"
 #include "support/data_writers/common_event_writer.h"
@@ -130,6 +131,54 @@ TEST_F(CallTest, MapEventCallsRunACopyOfThePageAndCannotNestWithoutBound) {
     EXPECT_EQ(reports().size(), 1u);  // the cap; the missing event 4 reports only in test play
 }
 
+TEST_F(CallTest, MapEventCallReadsThePageOperandAgainForTheCall) {
+    // The page operand is map event 50's X offset, which reads as the next value of a list each time,
+    // as a random operand would: the bound test sees the first read, the call and its report the next.
+    static std::vector<int32_t> reads;
+    static size_t nextRead = 0;
+    CharacterPropertySeam characters = characterPropertySeam();
+    characters.exists = [](CharacterSelector who) { return !who.isPartySlot && who.number == 50; };
+    characters.readField = [](CharacterSelector, CharacterField) {
+        return nextRead < reads.size() ? reads[nextRead++] : 0;
+    };
+    setCharacterPropertySeam(characters);
+    RunnerMapSeam seam;
+    seam.eventPageCount = [](int32_t id) { return id == 3 ? 2 : -1; };
+    seam.eventPageCommands = [](int32_t, int32_t page, std::vector<EventCommand>* out) {
+        EventListBuilder b;
+        varOp(b, 2000000 + page, 1, 0, opWord(0, 0));
+        *out = RunnerTest::closed(b);
+        return true;
+    };
+    setRunnerMapSeam(seam);
+    const int32_t pageOperand = 9100000 + 50 * 10 + 7;
+    g_isTestPlay = 1;
+    struct Case {
+        std::vector<int32_t> reads;
+        int32_t runsPage;  // -1: no call
+        const char* report;
+    };
+    for (const Case& c : {Case{{1, 0}, 0, nullptr}, Case{{0, 1}, 1, nullptr}, Case{{5, 7}, -1, "ページ8"}}) {
+        SCOPED_TRACE(c.reads[0]);
+        reads = c.reads;
+        nextRead = 0;
+        setVar(0, 0);
+        setVar(1, 0);
+        reports().clear();
+        EventRunner runner;
+        runner.beginOwnRun(closed(EventListBuilder().add(210, {3, pageOperand})), -1, -1);
+        frame(runner);
+        EXPECT_TRUE(runner.isIdle());
+        EXPECT_EQ(var(0), c.runsPage == 0 ? 1 : 0);
+        EXPECT_EQ(var(1), c.runsPage == 1 ? 1 : 0);
+        if (c.report) {
+            EXPECT_TRUE(reported(c.report));
+        } else {
+            EXPECT_TRUE(reports().empty());
+        }
+    }
+}
+
 TEST_F(CallTest, CallByNameAndCommonInsert) {
     defineAdder(2);
     g_commonEventNameIndex["adder"] = 2;
@@ -170,6 +219,46 @@ TEST_F(CallTest, CallByNameAndCommonInsert) {
     parallel.beginOwnRun(insert, -1, -1);
     frame(parallel);
     EXPECT_EQ(reports().size(), 1u);
+    std::filesystem::remove_all(folderTemplate);
+}
+
+TEST_F(CallTest, DamagedCommonInsertLeavesTheListAsItWas) {
+    static int messages = 0;
+    messages = 0;
+    const DataMessageSink previousSink =
+        setDataMessageSink([](const std::string&, const std::string&) { ++messages; });
+    char folderTemplate[] = "/tmp/quorvel_calltest_XXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    const std::string folder = folderTemplate;
+    // Two events whose file is cut short inside the second.
+    CommonEvent broken;
+    broken.name = "broken";
+    broken.commands = {endOfListCommand()};
+    ASSERT_TRUE(writeCommonImportFile(folder + "/broken.common", {broken, broken}));
+    std::filesystem::resize_file(folder + "/broken.common",
+                                 std::filesystem::file_size(folder + "/broken.common") - 6);
+    // Then an event that keeps its first argument.
+    CommonEvent keeper;
+    keeper.name = "keeper";
+    EventListBuilder body;
+    varOp(body, 2000002, 1600000, 0, opWord(0, 0));
+    keeper.commands = closed(body);
+    ASSERT_TRUE(writeCommonImportFile(folder + "/keeper.common", {keeper}));
+
+    EventRunner runner;
+    runner.isMain = true;
+    runner.beginOwnRun(closed(EventListBuilder()
+                                  .add(300, {0, 0}, {folder + "/broken.common"})
+                                  .add(300, {0, 1, 55}, {folder + "/keeper.common"})),
+                       -1, -1);
+    frame(runner);
+    EXPECT_EQ(messages, 1);
+    EXPECT_EQ(g_callByNameCache.count(folder + "/broken.common"), 0u);
+    ASSERT_EQ(g_commonEvents.size(), 5u);
+    EXPECT_EQ(g_commonEventNameIndex["keeper"], 4);
+    EXPECT_EQ(g_variableStore.getNumber(15000400), 55);
+    EXPECT_EQ(var(2), 55);
+    setDataMessageSink(previousSink);
     std::filesystem::remove_all(folderTemplate);
 }
 
