@@ -13,8 +13,8 @@ FrameStepServices defaultServices() {
         if (g_commonEvents.empty()) resizeCommonEvents(1);
         loadCommonEventFile("BasicData/CommonEvent.dat");
         compileCommonEventsLink();
-        g_mainEventRunner.start(true);
     };
+    s.startMainRunner = [] { g_mainEventRunner.start(true); };
     // Map and characters, back layers, download, text windows, pictures, sound and the save manager
     // are not built yet: their entries stay empty and the frame step skips them.
     return s;

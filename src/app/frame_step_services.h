@@ -4,8 +4,12 @@
 // effects, text windows, sound, save manager, download), and the issue that builds it fills its
 // entries in frame_step_services.cpp. Tests fill every entry with recorders.
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "app/map_scene_draw_order.h"
+
+class EventRunner;
 
 struct MapScroll {
     int scrollX = 0;  // quarter pixels
@@ -20,18 +24,27 @@ struct FrameStepServices {
     // Map and characters.
     std::function<int()> currentMapId;  // -1: no map yet
     std::function<void()> mapUpdate;
+    std::function<void()> mapRefreshUpdate;  // the map update once more with its refresh-update flag set
+    std::function<void(int mapId)> reloadMapFile;  // the tile layers again, after a load that held none
     std::function<void(bool inputPass, bool movementPass)> playerUpdate;
     std::function<void(int mapId)> mapSetup;  // loads the target map of a transfer
     std::function<void()> playMapAudio;
     std::function<void(int halfX, int halfY)> movePlayerTo;
+    // After a transfer: the movement mode from the player's option bytes, its movement fields reset.
+    std::function<void()> settlePlayerAfterTransfer;
     std::function<void()> gatherFollowers;
     std::function<MapScroll()> mapScroll;
     std::function<void(int scrollX, int scrollY)> setMapScroll;
-    std::function<void()> reloadMapView;
+    std::function<void()> reloadMapView;  // MapView::init, and the tileset images in the per-tile mode
     std::function<void()> reloadCharacterChips;
     std::function<void(DrawOrderInput&)> drawCharacters;  // fills the characters of the draw order
     std::function<void()> resetSprites;
     std::function<void()> parallelCommonEvents;
+    // The first runner of every map event and of every parallel common-event entry that has one.
+    std::function<std::vector<const EventRunner*>()> mapRunners;
+    // Test-play reload of the edited data files: common events, user and system databases, tilesets
+    // and the current map.
+    std::function<void()> reloadGameData;
     // Back layers.
     std::function<void()> scrollPanorama;
     std::function<void()> scrollFog;
@@ -39,20 +52,32 @@ struct FrameStepServices {
     std::function<void()> downloadPoll;
     // Event runner.
     std::function<void()> mainRunnerUpdate;
-    std::function<void()> restartCommonEvents;  // reload and compile the common events, start the main runner
+    std::function<void()> restartCommonEvents;  // reload and compile the common events
+    std::function<void()> startMainRunner;
     // Text windows.
     std::function<void()> choiceUpdate;
     std::function<void()> messageUpdate;
-    std::function<void()> windowsClearAndReload;
+    std::function<void()> choiceClearPending;
+    std::function<void()> windowsClearAndReload;  // choice images, message cleared and its image
+    std::function<void()> reloadWindowImages;     // choice and message images after lost graphics
+    // Map drawing.
+    std::function<void()> drawPanorama;
+    std::function<void(int pass)> drawTileLayer;  // pass 0 the lower tile layer, pass 2 the upper one
+    std::function<void(int drawId)> drawSprite;   // an event, follower or player sprite by draw id
+    std::function<void(int row)> drawTileRow;     // one row of the middle tile layer
+    std::function<void()> drawFog;
     // Pictures and screen effects.
     std::function<void()> picturesUpdate;
     std::function<void()> screenEffects;
-    std::function<void()> drawLowerLayers;       // panorama, lowest pictures, lower tile layer
-    std::function<void(int drawId)> drawSprite;  // an event, follower or player sprite by draw id
-    std::function<void(int row)> drawTileRow;    // one row of the middle tile layer
-    std::function<void()> drawUpperLayers;       // upper tile layer and fog
+    // -2 pictures -100000 and below, -1 pictures -99999 to -1, 0 pictures 0 to 99999, 1 the rest.
     std::function<void(int layer)> drawPictureLayer;
     std::function<void()> drawWindows;
+    std::function<void(int stage)> applyScreenFilter;  // 0 redirect, 1 map set, 2 screen set and onto screen
+    std::function<int(int kind)> captureScreen;         // 1 when a capture was taken
+    std::function<void(const std::string& name)> reloadPicturesByFile;
+    std::function<void()> clearPictures;  // every picture and the picture image caches
+    std::function<void(int mode)> reloadPictureImages;
+    std::function<void()> copyHoveredText;  // the text under the mouse to the clipboard
     // Sound.
     std::function<void()> soundFades;
     std::function<void()> stopAllSound;

@@ -8,15 +8,20 @@
 #include "app/image_cache.h"
 #include "app/main_globals.h"
 #include "app/map_scene_text_input.h"
+#include "data/database.h"
 #include "data/game_settings.h"
 #include "interp/event_runner.h"
 #include "interp/runner_globals.h"
 #include "interp/runner_links.h"
+#include "interp/runner_map_seam.h"
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
 #include "platform/clock.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
+#include "platform/window.h"
+
+int64_t g_frameDrawMicroseconds = 0;
 
 namespace {
 
@@ -60,6 +65,35 @@ void applyToneBrightness() {
     if (toneBrightness(g_gameSystemState.toneCurrent, brightness)) {
         platform::setBrightness(brightness[0], brightness[1], brightness[2]);
     }
+}
+
+uint32_t clampedColour(int red, int green, int blue) {
+    auto channel = [](int value) { return static_cast<uint32_t>(std::clamp(value, 0, 255)); };
+    return channel(red) << 16 | channel(green) << 8 | channel(blue);
+}
+
+// The tone's positive channels brighten the finished map by an additive box over the whole screen.
+void drawToneAddBox() {
+    const int16_t* tone = g_gameSystemState.toneCurrent;
+    platform::setBrightness(255, 255, 255);
+    if (tone[0] > 0 || tone[1] > 0 || tone[2] > 0) {
+        platform::setBlendMode(platform::BlendAdd, 255);
+        platform::drawBox(0, 0, g_screenWidth, g_screenHeight, clampedColour(tone[0], tone[1], tone[2]), true);
+    }
+    platform::setBlendMode(platform::BlendNone, 255);
+}
+
+// The colour box of the tone command fades out over the whole screen while its counter runs.
+void drawColourBox() {
+    const GameSystemState& state = g_gameSystemState;
+    if (state.flashRemaining <= 0) return;
+    const int full = std::max<int>(1, state.flashDuration);
+    const int alpha = std::clamp(state.flashRemaining * 255 / full, 0, 255);
+    platform::setBlendMode(platform::BlendAlpha, alpha);
+    platform::setBrightness(255, 255, 255);
+    platform::drawBox(0, 0, g_screenWidth, g_screenHeight,
+                      clampedColour(state.flashColor[0], state.flashColor[1], state.flashColor[2]), true);
+    platform::setBlendMode(platform::BlendNone, 255);
 }
 
 }  // namespace
@@ -107,14 +141,26 @@ void GameScene::restartRefresh() {
     FrameStepServices& s = frameStepServices();
     g_textInputActive = 0;
     g_textInputState = -1;
+    call(s.choiceClearPending);
     releaseCachedGraphics();
     reset();
     call(s.windowsClearAndReload);
     g_resetRequested = false;
     g_stopRunners = false;
     call(s.resumeRememberedSounds);
+    // A restart made the variable database anew; it reaches the other two through these links.
+    g_variableDatabase.systemDb = &g_systemDatabase;
+    g_variableDatabase.userDb = &g_userDatabase;
+    g_variableDatabase.variableDb = &g_variableDatabase;
     call(s.restartCommonEvents);
-    call(s.mapUpdate);
+    // A loaded save that held no tiles takes them from the map file. The request is used up here so
+    // that a later load that did hold tiles keeps its own.
+    if (g_sceneControl.mapLoadByte != 0) {
+        g_sceneControl.mapLoadByte = 0;
+        if (s.reloadMapFile && s.currentMapId) s.reloadMapFile(s.currentMapId());
+    }
+    call(s.startMainRunner);
+    call(s.mapRefreshUpdate);
 }
 
 bool GameScene::runUpdates() {
@@ -155,6 +201,13 @@ void GameScene::stepFrame(FrameDrawState& pacing) {
     if (s.currentMapId && s.currentMapId() == -1) transferPlayer();
     if (g_sceneControl.g_sceneState == -1) return;
     if (g_resetRequested) restartRefresh();
+    // Elapsed frames (system value 28) wrap at 10,000,000.
+    g_gameSystemState.sysValue28 =
+        static_cast<int32_t>((static_cast<int64_t>(g_gameSystemState.sysValue28) + 1) % 10000000);
+    if (g_sceneControl.reloadRequest != 0) {
+        g_sceneControl.reloadRequest = 0;
+        call(s.reloadMapView);
+    }
     g_commandsThisFrame = 0;
     if (!runUpdates()) return;
     call(s.writePendingSaves);
@@ -165,7 +218,7 @@ void GameScene::stepFrame(FrameDrawState& pacing) {
         cameraX = scroll.scrollX / 4;
         cameraY = scroll.scrollY / 4;
     }
-    call(s.reloadCharacterChips);
+    if (g_sceneControl.charReloadRequest != 0) call(s.reloadCharacterChips);
     pacing.previousStepDrew = false;
     if (!pacing.drawThisFrame || g_sceneControl.screenFrozen) return;
     draw(pacing);
@@ -174,6 +227,8 @@ void GameScene::stepFrame(FrameDrawState& pacing) {
 void GameScene::draw(FrameDrawState& pacing) {
     FrameStepServices& s = frameStepServices();
     pacing.previousStepDrew = true;
+    const int64_t drawStart = platform::nowMicroseconds();
+    call(s.applyScreenFilter, 0);
     int width = 0, height = 0;
     platform::backScreenSize(&width, &height);
     platform::setBlendMode(0, 255);
@@ -182,22 +237,48 @@ void GameScene::draw(FrameDrawState& pacing) {
     pacing.skipAccumulator = 0;
     platform::setBilinear(false);
     applyToneBrightness();
-    if (g_gameSystemState.mapDrawSwitch != 0) drawScreen();
+    if (g_gameSystemState.mapDrawSwitch != 0) {
+        drawScreen();
+    } else {
+        // The screen frozen by the hold command stands in for the map.
+        platform::setBlendMode(platform::BlendNone, 255);
+        platform::drawImage(0, 0, g_sceneControl.screenHold, false);
+    }
+    drawToneAddBox();
+    platform::setBilinear(platform::isSmoothScaling());
+    call(s.applyScreenFilter, 1);
+    if (s.captureScreen && s.captureScreen(1) == 1) call(s.reloadPicturesByFile, std::string("<MAP_SCREENSHOT>"));
     call(s.drawPictureLayer, 0);
     platform::setBrightness(255, 255, 255);
     call(s.drawWindows);
     call(s.drawPictureLayer, 1);
     platform::setBilinear(false);
-    if (g_sceneControl.transitionRunning || g_sceneControl.snapshotRequest) g_sceneControl.draw();
-    // Text-input boxes: the main runner's here; those of map events and parallel common events once
-    // the map state that holds their runners is built.
+    drawColourBox();
+    g_sceneControl.draw();
     drawTextInputBox(g_mainEventRunner);
+    if (s.mapRunners) {
+        for (const EventRunner* runner : s.mapRunners()) {
+            if (runner != nullptr) drawTextInputBox(*runner);
+        }
+    }
+    call(s.applyScreenFilter, 2);
+    g_sceneControl.charReloadRequest = 0;
+    g_frameDrawMicroseconds = platform::nowMicroseconds() - drawStart;
 }
 
 void GameScene::drawScreen() {
     FrameStepServices& s = frameStepServices();
+    const bool smoothMap = g_gameSystemState.sysValue122 == 1;
     applyToneBrightness();
-    call(s.drawLowerLayers);
+    call(s.drawPanorama);
+    call(s.drawPictureLayer, -2);
+    platform::setMaskUse(false);
+    applyToneBrightness();
+    if (smoothMap) platform::setBilinear(true);
+    call(s.drawTileLayer, 0);
+    platform::setBilinear(platform::isSmoothScaling());
+    call(s.drawPictureLayer, -1);
+    platform::setBilinear(smoothMap);
     applyToneBrightness();
     DrawOrderInput input;
     input.tileSize = g_tileSize;
@@ -207,10 +288,14 @@ void GameScene::drawScreen() {
     input.mapHeight = scroll.heightTiles;
     input.loopsVertically = scroll.loopsVertically;
     call(s.drawCharacters, input);
-    applyToneBrightness();
     drawOrder.build(input);
+    // The characters' brightness: the tone's dark channels, restored before every item because a
+    // sprite may change it (flash, blink).
+    int characterBrightness[3] = {255, 255, 255};
+    toneBrightness(g_gameSystemState.toneCurrent, characterBrightness);
     int y0 = drawStartRow(scroll.scrollY, scroll.heightTiles, g_tileSize, input.screenHeight, input.loopMode);
     for (;;) {
+        platform::setBrightness(characterBrightness[0], characterBrightness[1], characterBrightness[2]);
         int id = drawOrder.next(y0);
         if (id == DrawIdEnd) break;
         if (id >= 0 || (id <= DrawIdPlayer && id >= DrawIdFirstFollower - 4)) {
@@ -219,7 +304,8 @@ void GameScene::drawScreen() {
             call(s.drawTileRow, DrawIdRowBase - id);
         }
     }
-    call(s.drawUpperLayers);
+    call(s.drawTileLayer, 2);
+    call(s.drawFog);
 }
 
 void GameScene::transferPlayer() {
@@ -244,6 +330,8 @@ void GameScene::transferPlayer() {
                                      g_gameSystemState.cameraOffset[1], map.heightTiles, map.loopsVertically);
         s.setMapScroll(x, y);
     }
+    call(s.settlePlayerAfterTransfer);
+    runnerMapSeam().requestMapRefresh();
     call(s.mapUpdate);
     if (changed) {
         releaseCachedGraphics();

@@ -6,6 +6,9 @@
 
 #include "app/map_scene_draw_order.h"
 
+// How long the last drawn frame took to draw, in microseconds (for the frame statistics).
+extern int64_t g_frameDrawMicroseconds;
+
 // The frame loop's pacing values that the frame step reads and writes.
 struct FrameDrawState {
     bool drawThisFrame = false;

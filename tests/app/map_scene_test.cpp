@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "app/frame_step_services.h"
 #include "app/main_globals.h"
 #include "app/map_scene_text_input.h"
+#include "data/database.h"
 #include "data/game_settings.h"
 #include "interp/event_runner.h"
 #include "interp/runner_globals.h"
@@ -50,10 +52,18 @@ void installRecorders() {
     record(s.soundFades, "fades");
     record(s.screenEffects, "effects");
     record(s.writePendingSaves, "saves");
-    record(s.drawLowerLayers, "lower");
-    record(s.drawUpperLayers, "upper");
+    record(s.drawPanorama, "drawPanorama");
+    s.drawTileLayer = [](int pass) { g_calls.push_back("tiles" + std::to_string(pass)); };
+    record(s.drawFog, "drawFog");
     record(s.drawWindows, "windows");
     s.drawPictureLayer = [](int layer) { g_calls.push_back("pictures" + std::to_string(layer)); };
+    s.applyScreenFilter = [](int stage) { g_calls.push_back("filter" + std::to_string(stage)); };
+    s.captureScreen = [](int kind) {
+        g_calls.push_back("capture" + std::to_string(kind));
+        return 1;
+    };
+    s.reloadPicturesByFile = [](const std::string& name) { g_calls.push_back("reload" + name); };
+    record(s.settlePlayerAfterTransfer, "settle");
     s.mapScroll = [] {
         MapScroll m;
         m.widthTiles = 40;
@@ -136,8 +146,82 @@ TEST_F(MapSceneTest, DrawnFrameDrawsTheLayersInOrder) {
     scene.stepFrame(pacing);
     EXPECT_TRUE(pacing.previousStepDrew);
     EXPECT_EQ(pacing.skipAccumulator, 0.0f);
-    std::vector<std::string> drawing(g_calls.end() - 5, g_calls.end());
-    EXPECT_EQ(drawing, (std::vector<std::string>{"lower", "upper", "pictures0", "windows", "pictures1"}));
+    std::vector<std::string> drawing(std::find(g_calls.begin(), g_calls.end(), "filter0"), g_calls.end());
+    EXPECT_EQ(drawing, (std::vector<std::string>{"filter0", "drawPanorama", "pictures-2", "tiles0", "pictures-1",
+                                                 "tiles2", "drawFog", "filter1", "capture1",
+                                                 "reload<MAP_SCREENSHOT>", "pictures0", "windows", "pictures1",
+                                                 "filter2"}));
+}
+
+TEST_F(MapSceneTest, RestartRefreshRunsInOrderAndUsesUpItsRequests) {
+    g_gameSettings.settingWords[15] = 300;
+    FrameStepServices& s = frameStepServices();
+    record(s.choiceClearPending, "choiceClear");
+    record(s.resetSprites, "sprites");
+    record(s.windowsClearAndReload, "windows");
+    record(s.resumeRememberedSounds, "sounds");
+    record(s.restartCommonEvents, "commons");
+    s.reloadMapFile = [](int id) { g_calls.push_back("mapFile" + std::to_string(id)); };
+    record(s.startMainRunner, "start");
+    record(s.mapRefreshUpdate, "refresh");
+    GameScene scene;
+    g_calls.clear();
+    g_resetRequested = true;
+    g_stopRunners = true;
+    g_sceneControl.mapLoadByte = 1;
+    g_variableDatabase.systemDb = g_variableDatabase.userDb = nullptr;
+    FrameDrawState pacing;
+    scene.stepFrame(pacing);
+    std::vector<std::string> refresh(g_calls.begin(), g_calls.begin() + 8);
+    EXPECT_EQ(refresh, (std::vector<std::string>{"choiceClear", "sprites", "windows", "sounds", "commons",
+                                                 "mapFile1", "start", "refresh"}));
+    EXPECT_EQ(g_calls[8], "map");  // then the frame's updates
+    EXPECT_FALSE(g_resetRequested);
+    EXPECT_FALSE(g_stopRunners);
+    EXPECT_EQ(g_sceneControl.mapLoadByte, 0);
+    EXPECT_EQ(g_variableDatabase.systemDb, &g_systemDatabase);
+    EXPECT_EQ(g_variableDatabase.userDb, &g_userDatabase);
+
+    // The next restart refresh, after a load that kept its tiles, does not read the map file.
+    g_calls.clear();
+    g_resetRequested = true;
+    scene.stepFrame(pacing);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "mapFile1"), 0);
+}
+
+TEST_F(MapSceneTest, FrameCounterAndReloadRequests) {
+    g_gameSettings.settingWords[15] = 300;
+    FrameStepServices& s = frameStepServices();
+    record(s.reloadMapView, "mapView");
+    record(s.reloadCharacterChips, "chips");
+    GameScene scene;
+    FrameDrawState pacing;
+    const struct {
+        int32_t counter;
+        uint8_t mapView, chips;
+        bool drawn;
+        int32_t counterAfter;
+        int mapViewCalls, chipCalls;
+        uint8_t chipsAfter;
+    } cases[] = {
+        {5, 0, 0, false, 6, 0, 0, 0},
+        {9999999, 1, 0, false, 0, 1, 0, 0},  // elapsed frames wrap at 10,000,000
+        {-1, 0, 1, false, 0, 0, 1, 1},       // an undrawn frame keeps the chip request for the next
+        {7, 1, 1, true, 8, 1, 1, 0},         // a drawn frame uses it up
+    };
+    for (const auto& c : cases) {
+        g_calls.clear();
+        g_gameSystemState.sysValue28 = c.counter;
+        g_sceneControl.reloadRequest = c.mapView;
+        g_sceneControl.charReloadRequest = c.chips;
+        pacing.drawThisFrame = c.drawn;
+        scene.stepFrame(pacing);
+        EXPECT_EQ(g_gameSystemState.sysValue28, c.counterAfter) << c.counter;
+        EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "mapView"), c.mapViewCalls) << c.counter;
+        EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "chips"), c.chipCalls) << c.counter;
+        EXPECT_EQ(g_sceneControl.reloadRequest, 0) << c.counter;
+        EXPECT_EQ(g_sceneControl.charReloadRequest, c.chipsAfter) << c.counter;
+    }
 }
 
 TEST(ToneBrightness, DarkTonesDimAndBrightTonesLeaveTheBrightness) {
@@ -200,7 +284,7 @@ TEST_F(MapSceneTest, TransferOntoTheCurrentMapOnlyMovesAndRecentres) {
     int target[4] = {1, 20, 16, 2};
     std::copy(target, target + 4, g_sceneControl.transferTarget);
     scene.transferPlayer();
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"move20,16", "map", "gather"}));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"move20,16", "settle", "map", "gather"}));
     EXPECT_EQ(scrollX, 32);
     EXPECT_EQ(scrollY, (2 * 16 + 2) * 16 - 2 * 240);
     EXPECT_EQ(g_sceneControl.transferPending, 0);
@@ -208,7 +292,7 @@ TEST_F(MapSceneTest, TransferOntoTheCurrentMapOnlyMovesAndRecentres) {
     g_calls.clear();
     g_sceneControl.transferTarget[0] = 2;
     scene.transferPlayer();
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"setup2", "move20,16", "map", "reset", "gather"}));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"setup2", "move20,16", "settle", "map", "reset", "gather"}));
 }
 
 // A 4-row map of 16-pixel tiles on a 64-pixel-high screen: rows and characters interleave by foot line.
@@ -285,6 +369,126 @@ TEST(TextInputBox, DrawsTheDeepestRunnersFieldOnly) {
     platform::stopFonts();
     platform::stopGraphics();
     platform::shutDown();
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t pixelAt(int x, int y) {
+    int pitch = 0;
+    const uint32_t* pixels = platform::imagePixels(platform::backScreen(), &pitch);
+    return pixels[y * pitch + x] & 0xFFFFFF;
+}
+
+// A drawn frame on a 64 x 48 screen, with no map or picture services.
+class MapSceneDrawingTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(platform::startUp(), 0);
+        ASSERT_TRUE(platform::startGraphics(64, 48));
+        ASSERT_TRUE(platform::startFonts());
+        frameStepServices() = FrameStepServices{};
+        g_gameSettings.settingWords.assign(22, 0);
+        g_gameSettings.settingWords[15] = 300;
+        g_sceneControl = SceneControl();
+        g_sceneControl.g_sceneState = 1;
+        g_resetRequested = false;
+        g_gameSystemState = GameSystemState();
+        g_tileSize = 16;
+        g_screenWidth = 64;
+        g_screenHeight = 48;
+        g_screenScale = 1;
+    }
+    void TearDown() override {
+        resetFrameStepServices();
+        g_gameSystemState = GameSystemState();
+        g_sceneControl = SceneControl();
+        platform::stopFonts();
+        platform::stopGraphics();
+        platform::shutDown();
+    }
+    void drawFrame() {
+        FrameDrawState pacing;
+        pacing.drawThisFrame = true;
+        scene.stepFrame(pacing);
+        EXPECT_TRUE(pacing.previousStepDrew);
+    }
+    GameScene scene;
+};
+
+TEST_F(MapSceneDrawingTest, ToneBoxAndColourBoxOverTheMap) {
+    // The tone's bright green channel is added over the map; its dark blue channel only dims.
+    g_gameSystemState.toneCurrent[0] = 0;
+    g_gameSystemState.toneCurrent[1] = 50;
+    g_gameSystemState.toneCurrent[2] = -100;
+    drawFrame();
+    EXPECT_EQ(pixelAt(10, 10), 0x003200u);
+
+    // The colour box, stored up to 510 per channel, is drawn clamped, at full opacity while its
+    // counter is full and fading with it.
+    g_gameSystemState.flashColor[0] = 510;
+    g_gameSystemState.flashColor[1] = -20;
+    g_gameSystemState.flashColor[2] = 100;
+    g_gameSystemState.flashRemaining = 2;
+    g_gameSystemState.flashDuration = 2;
+    drawFrame();
+    EXPECT_EQ(pixelAt(63, 47), 0xFF0064u);
+
+    g_gameSystemState.flashRemaining = 1;
+    drawFrame();
+    const uint32_t half = pixelAt(0, 0);
+    EXPECT_NEAR(static_cast<int>(half >> 16), 127, 1);
+    EXPECT_NEAR(static_cast<int>(half >> 8 & 0xFF), 25, 1);
+    EXPECT_NEAR(static_cast<int>(half & 0xFF), 50, 1);
+
+    // A counter run out, or a zero full value read from elsewhere, draws no box and divides by nothing.
+    g_gameSystemState.flashRemaining = 0;
+    drawFrame();
+    EXPECT_EQ(pixelAt(10, 10), 0x003200u);
+    g_gameSystemState.flashRemaining = 3;
+    g_gameSystemState.flashDuration = 0;
+    drawFrame();
+    EXPECT_EQ(pixelAt(10, 10), 0xFF0064u);
+}
+
+TEST_F(MapSceneDrawingTest, HeldScreenStandsInForTheMap) {
+    int drawnMaps = 0;
+    frameStepServices().drawPanorama = [&] { ++drawnMaps; };
+    g_sceneControl.makeScreenBuffers();
+    int pitch = 0;
+    uint32_t* held = platform::imagePixels(g_sceneControl.screenHold, &pitch);
+    ASSERT_NE(held, nullptr);
+    for (int y = 0; y < 48; ++y) std::fill(held + y * pitch, held + y * pitch + 64, 0xFF804020u);
+    platform::imagePixelsChanged(g_sceneControl.screenHold);
+
+    g_gameSystemState.mapDrawSwitch = 0;
+    drawFrame();
+    EXPECT_EQ(drawnMaps, 0);
+    EXPECT_EQ(pixelAt(5, 5), 0x804020u);
+
+    g_gameSystemState.mapDrawSwitch = 1;
+    drawFrame();
+    EXPECT_EQ(drawnMaps, 1);
+    EXPECT_EQ(pixelAt(5, 5), 0x000000u);
+}
+
+TEST_F(MapSceneDrawingTest, TextInputBoxesOfMapRunnersAreDrawn) {
+    // A white colour box under the boxes; the field's colours of an empty system database are black.
+    g_gameSystemState.flashColor[0] = g_gameSystemState.flashColor[1] = g_gameSystemState.flashColor[2] = 510;
+    g_gameSystemState.flashRemaining = g_gameSystemState.flashDuration = 1;
+    g_gameSystemState.sysValue40 = 4;
+    g_gameSystemState.sysValue41 = 4;
+    EventRunner runner;
+    runner.textInputHandle = platform::makeTextInput(40, true);
+    platform::setTextInputText(runner.textInputHandle, "WWWW");
+    frameStepServices().mapRunners = [&] { return std::vector<const EventRunner*>{nullptr, &runner}; };
+
+    drawFrame();
+    EXPECT_GT(litPixels(), 0);
+    runner.textInputHandle = 0;
+    drawFrame();
+    EXPECT_EQ(litPixels(), 0);
 }
 
 }  // namespace
