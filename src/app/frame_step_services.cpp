@@ -1,5 +1,6 @@
 #include "app/frame_step_services.h"
 
+#include "app/pending_services.h"
 #include "data/common_event.h"
 #include "interp/event_runner.h"
 #include "interp/runner_links.h"
@@ -15,8 +16,9 @@ FrameStepServices defaultServices() {
         compileCommonEventsLink();
     };
     s.startMainRunner = [] { g_mainEventRunner.start(true); };
-    // Map and characters, back layers, download, text windows, pictures, sound and the save manager
-    // are not built yet: their entries stay empty and the frame step skips them.
+    s.writePendingSaves = writePendingSaveSlots;
+    // Map and characters, back layers, download, text windows, pictures and sound are not built yet:
+    // their entries stay empty and the frame step skips them.
     return s;
 }
 

@@ -5,11 +5,13 @@
 #include <iterator>
 
 #include "app/error_report.h"
+#include "app/frame_step_services.h"
 #include "app/game_ini.h"
 #include "app/image_cache.h"
 #include "app/input_state.h"
 #include "app/main_globals.h"
 #include "app/path_helpers.h"
+#include "app/pending_services.h"
 #include "data/game_settings.h"
 #include "interp/runner_links.h"
 #include "picture/game_system_state.h"
@@ -134,8 +136,7 @@ void refreshTestPlayData() {
     const int ys[] = {150, 168, 186, 204, 222, 249, 294};
     for (int i = 0; i < 7; ++i) platform::drawString(50, ys[i], translateUiText(lines[i]), 0xC8C8FF);
     platform::presentBackScreen(platform::isSmoothScaling());
-    // The data reload itself belongs to the map and data subsystems, which are not built yet; the
-    // reset below makes the frame step read the common events again.
+    if (frameStepServices().reloadGameData) frameStepServices().reloadGameData();
     g_resetRequested = true;
     g_testPlayRefreshRequested = 1;
     if (g_gameSystemState.defaultFontSize > 0)
@@ -146,8 +147,10 @@ void resetGame() {
     g_resetCause = 1;
     platform::drawBox(0, 0, drawnWidth(), drawnHeight(), 0x000000, true);
     platform::presentBackScreen(platform::isSmoothScaling());
+    abortRunningDownload();
     releaseCachedGraphics();
     g_fontCache.clear();
+    if (frameStepServices().clearPictures) frameStepServices().clearPictures();
     loadTextIcons();
     g_sceneControl.g_sceneState = 0;
     g_resetRequested = true;
@@ -236,8 +239,16 @@ ScreenshotNoticeWait setScreenshotNoticeWait(ScreenshotNoticeWait wait) {
 
 void updateSystemKeys(bool) {
     InputState& in = g_inputState;
-    // F2 (copy the hovered text) and F3 (debug window) need the text windows and the debug window,
-    // which are not built yet.
+    if (pressed(2) && g_selectedTextToClipboardF2 == 1 && frameStepServices().copyHoveredText)
+        frameStepServices().copyHoveredText();
+    if (pressed(3) && g_isTestPlay) {
+        if (g_debugWindowOpen != 0) {
+            g_debugWindowOpen = 0;
+            destroyDebugWindow();
+        } else {
+            createDebugWindow();
+        }
+    }
     if (pressed(4) && settingOn(22)) {
         stepWindowSize();
         g_sceneControl.clipMouseToWindow(-1);
@@ -305,12 +316,16 @@ void resetSystemRequests() {
 namespace {
 
 void rebuildGraphics(int mode) {
+    FrameStepServices& s = frameStepServices();
     platform::setGameFolder(exeFolderUtf8());
-    // The message and choice windows and the pictures reload their images once they are built.
+    if (s.reloadWindowImages) s.reloadWindowImages();
     reloadCachedGraphics(mode);
     loadTextIcons();
+    if (s.reloadPictureImages) s.reloadPictureImages(mode);
     g_sceneControl.makeScreenBuffers();
     g_sceneControl.setTransitionImage(-2, 0, false);
+    // The frame step reloads the map view's images at its next run.
+    g_sceneControl.reloadRequest = 1;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "app/error_report.h"
 #include "app/error_report_links.h"
+#include "app/frame_step_services.h"
 #include "app/game_ini.h"
 #include "app/image_cache.h"
 #include "app/input_state.h"
@@ -96,6 +97,66 @@ TEST_F(SystemKeysTest, F12ResetsWhenBothSwitchesAllowIt) {
     EXPECT_EQ(g_resetCause, 1);
     EXPECT_TRUE(g_imageCache.entries.empty());
     platform::stopGraphics();
+}
+
+TEST_F(SystemKeysTest, KeysReachTheServicesOfTheOtherSubsystems) {
+    std::vector<std::string> calls;
+    FrameStepServices& s = frameStepServices();
+    s.copyHoveredText = [&] { calls.push_back("copy"); };
+    s.reloadGameData = [&] { calls.push_back("reloadData"); };
+    s.clearPictures = [&] { calls.push_back("pictures"); };
+    g_selectedTextToClipboardF2 = 0;
+    g_f12ResetFlag = 1;
+    g_gameSettings.settingBytes[26] = 1;
+    const struct {
+        int fKey;
+        int testPlay;
+        bool shift;
+        int clipboardF2;
+        std::vector<std::string> calls;
+        bool reset;
+    } cases[] = {
+        {2, 0, false, 0, {}, false},
+        {2, 0, false, 1, {"copy"}, false},
+        {11, 1, false, 0, {"reloadData"}, true},  // test play: F11 alone reloads the data
+        {11, 1, true, 0, {}, false},              // Shift+F11 switches the window mode instead
+        {11, 0, false, 0, {}, false},             // outside test play, setting byte 25 off
+        {12, 0, false, 0, {"pictures"}, true},
+    };
+    for (const auto& c : cases) {
+        calls.clear();
+        g_resetRequested = false;
+        g_testPlayRefreshRequested = 0;
+        g_sceneControl.g_sceneState = 1;
+        g_isTestPlay = c.testPlay;
+        g_selectedTextToClipboardF2 = c.clipboardF2;
+        g_inputState.shiftHeld = c.shift;
+        press(c.fKey);
+        EXPECT_EQ(calls, c.calls) << "F" << c.fKey << " test play " << c.testPlay << " shift " << c.shift;
+        EXPECT_EQ(g_resetRequested, c.reset) << "F" << c.fKey;
+        if (c.fKey == 11) EXPECT_EQ(g_testPlayRefreshRequested, c.reset ? 1 : 0);
+    }
+    g_inputState.shiftHeld = false;
+    g_selectedTextToClipboardF2 = 0;
+    resetFrameStepServices();
+}
+
+TEST_F(SystemKeysTest, GraphicsRestoreReloadsEveryOwnersImages) {
+    std::vector<std::string> calls;
+    FrameStepServices& s = frameStepServices();
+    s.reloadWindowImages = [&] { calls.push_back("windows"); };
+    s.reloadPictureImages = [&](int mode) { calls.push_back("pictures" + std::to_string(mode)); };
+    g_sceneControl.reloadRequest = 0;
+    onGraphicsRestored();
+    EXPECT_EQ(calls, (std::vector<std::string>{"windows", "pictures0"}));
+    EXPECT_EQ(g_sceneControl.reloadRequest, 1);  // the frame step reloads the map view
+
+    calls.clear();
+    g_sceneControl.reloadRequest = 0;
+    reloadGraphicsAfterModeSwitch();
+    EXPECT_EQ(calls, (std::vector<std::string>{"windows", "pictures1"}));
+    EXPECT_EQ(g_sceneControl.reloadRequest, 1);
+    resetFrameStepServices();
 }
 
 TEST(WindowSizeStep, StepsThroughWholeSizesThenMaximisesThenBack) {
