@@ -5,6 +5,7 @@
 #include "app/encoding.h"
 #include "app/error_report.h"
 #include "app/file_helpers.h"
+#include "app/game_ini.h"
 #include "app/string_helpers.h"
 #include "interp/event_runner.h"
 #include "interp/message_handover.h"
@@ -15,10 +16,6 @@
 #include "uitext/ui_text.h"
 
 namespace {
-
-// Game.ini options "MainText_to_ClipBoard" and "ClipBoard_Use" (the settings file sets them).
-int g_mainTextToClipboard = 0;
-int g_clipboardUse = 0;
 
 // Leading decimal digits, with one sign, after leading blanks; 0 when none.
 int32_t leadingInteger(const std::string& text) {
@@ -45,11 +42,6 @@ bool parseSwitch(const std::string& rest, std::string* numberText) {
 
 }  // namespace
 
-void setMessageClipboardOptions(int mainTextToClipboard, int clipboardUse) {
-    g_mainTextToClipboard = mainTextToClipboard;
-    g_clipboardUse = clipboardUse;
-}
-
 bool EventRunner::cmdMessage() {
     if (!pendingMessageText().empty() || !pendingChoiceText().empty()) return false;
     const std::string expanded = expandText(text(0), true);
@@ -58,6 +50,9 @@ bool EventRunner::cmdMessage() {
     messageWaitRunner() = this;
     pendingMessageText() = expanded.empty() ? std::string(" ") : expanded;
     lastMessageText() = expanded;
+    latchedMessageWait() = g_variableStore.getNumber(kVarIdSystemValues + 10);
+    // The Game.ini options "MainText_to_ClipBoard" and "ClipBoard_Use" both on: the message goes to
+    // the clipboard with its escapes in source form.
     if (g_mainTextToClipboard >= 1 && g_clipboardUse >= 1) copyTextToClipboard(expandEscapeBlocks(expanded));
     messageCloseAtOnce() = 0;
     const std::vector<EventCommand>* list = commandList();

@@ -46,6 +46,11 @@ inline std::string* choiceTexts() {
 inline std::string& lastMessageText() {
     return g_sceneControl.texts[2];
 }
+// The display wait latched with the last message (system value 10 when it was given); the window
+// uses it for games of data version 315 or more.
+inline int32_t& latchedMessageWait() {
+    return g_sceneControl.latchedMessageWait;
+}
 // The pending message is shown together with a choice.
 inline uint8_t& messageWithChoice() {
     return g_sceneControl.choiceFollowsMessage;
@@ -60,4 +65,15 @@ inline uint8_t& messageCloseAtOnce() {
 }
 inline uint8_t& choiceCloseAtOnce() {
     return g_sceneControl.choiceCloseWhenShown;
+}
+
+// The windows hold their waiting runner by address: a runner that goes away is forgotten, so a window
+// that closes later never writes into it, and a runner moved to a new address is followed there.
+inline void forgetWaitingRunner(const EventRunner* runner) {
+    if (messageWaitRunner() == runner) messageWaitRunner() = nullptr;
+    if (choiceWaitRunner() == runner) choiceWaitRunner() = nullptr;
+}
+inline void moveWaitingRunner(const EventRunner* from, EventRunner* to) {
+    if (messageWaitRunner() == from) messageWaitRunner() = to;
+    if (choiceWaitRunner() == from) choiceWaitRunner() = to;
 }

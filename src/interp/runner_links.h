@@ -42,7 +42,3 @@ void reportRunnerError(const std::string& part1, const std::string& part2, const
 
 // A translated UI text (the key in Japanese) formatted printf-style.
 std::string formatUiText(std::u16string_view key, ...);
-
-// Settings file: the options "MainText_to_ClipBoard" and "ClipBoard_Use"; a message goes to the
-// clipboard when both are 1 or more.
-void setMessageClipboardOptions(int mainTextToClipboard, int clipboardUse);

@@ -130,6 +130,8 @@ class SceneControl {
     BackLayer* panoramaLayer = nullptr;
     BackLayer* fogLayer = nullptr;
     int32_t messageOpenDelay = 0;
+    // The message window's display wait, latched from system value 10 by the message command.
+    int32_t latchedMessageWait = 0;
 };
 
 extern SceneControl g_sceneControl;
