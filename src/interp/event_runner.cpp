@@ -10,6 +10,7 @@
 #include "interp/runner_globals.h"
 #include "platform/text_input.h"
 #include "interp/runner_links.h"
+#include "interp/message_handover.h"
 #include "interp/runner_map_seam.h"
 #include "interp/variable_store.h"
 #include "picture/scene_control.h"
@@ -49,6 +50,7 @@ EventRunner::EventRunner() {
 EventRunner::~EventRunner() {
     // The error report reads the running chain through g_currentRunner: never leave it dangling.
     if (g_currentRunner == this) g_currentRunner = nullptr;
+    forgetWaitingRunner(this);
     // An open text input is abandoned: the variable gets the text it had before typing.
     if (textInputHandle != 0) {
         g_textInputActive = 0;
@@ -122,6 +124,7 @@ EventRunner& EventRunner::operator=(EventRunner&& other) noexcept {
     ownCommands = std::move(other.ownCommands);
     autoStartCommonEvents = std::move(other.autoStartCommonEvents);
     other.textInputHandle = 0;  // the field now belongs to this runner
+    moveWaitingRunner(&other, this);
     adoptChildren();
     return *this;
 }

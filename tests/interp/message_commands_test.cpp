@@ -1,6 +1,12 @@
 // Messages and choices handed to their windows through the scene control, string branches and the
 // debug text with its directives.
+#include <SDL.h>
+
+#include <optional>
+
+#include "app/game_ini.h"
 #include "interp/runner_fixture.h"
+#include "platform/clipboard.h"
 
 namespace {
 
@@ -20,6 +26,7 @@ void closeChoice(int cursor) {
 
 TEST_F(MessageTest, MessageIsHandedOverAndTheRunWaitsForIt) {
     messageCloseAtOnce() = 1;
+    g_variableStore.setNumber(kVarIdSystemValues + 10, 7);  // message display wait
     EventListBuilder b;
     b.add(101, {}, {"Hello"});
     b.add(101, {}, {""});
@@ -33,11 +40,15 @@ TEST_F(MessageTest, MessageIsHandedOverAndTheRunWaitsForIt) {
     EXPECT_EQ(messageWaitRunner(), &runner);
     EXPECT_TRUE(runner.waitingForMessage);
     EXPECT_EQ(messageCloseAtOnce(), 0);
+    EXPECT_EQ(latchedMessageWait(), 7);
     frame(runner);
     EXPECT_EQ(pendingMessageText(), "Hello");  // still waiting
+    g_variableStore.setNumber(kVarIdSystemValues + 10, 3);
+    EXPECT_EQ(latchedMessageWait(), 7);  // latched when the message was given
     closeMessage();
     frame(runner);
     EXPECT_EQ(pendingMessageText(), " ");  // an empty message still opens the window
+    EXPECT_EQ(latchedMessageWait(), 3);
     EXPECT_EQ(var(0), 0);
     closeMessage();
     frame(runner);
@@ -112,6 +123,58 @@ TEST_F(MessageTest, ChoiceOfEmptyTextsTakesTheCancelCaseAtOnce) {
     frame(runner);
     EXPECT_EQ(var(0), 4);
     EXPECT_TRUE(runner.isIdle());
+}
+
+// The windows' waiting runners follow a runner that moves and forget one that goes away.
+TEST_F(MessageTest, WaitingRunnerIsFollowedWhenMovedAndForgottenWhenGone) {
+    EventListBuilder b;
+    b.add(101, {}, {"Pick"});
+    addChoice(b, {"A", "B", "C"});
+    std::optional<EventRunner> moved;
+    {
+        EventRunner runner;
+        runner.beginOwnRun(closed(b), -1, -1);
+        frame(runner);
+        ASSERT_EQ(messageWaitRunner(), &runner);
+        ASSERT_EQ(choiceWaitRunner(), &runner);
+        moved.emplace(std::move(runner));
+    }
+    EXPECT_EQ(messageWaitRunner(), &*moved);
+    EXPECT_EQ(choiceWaitRunner(), &*moved);
+    closeMessage();
+    closeChoice(2);
+    frame(*moved);
+    EXPECT_EQ(var(0), 4);
+    moved.reset();
+    EXPECT_EQ(messageWaitRunner(), nullptr);
+    EXPECT_EQ(choiceWaitRunner(), nullptr);
+}
+
+// The Game.ini options "MainText_to_ClipBoard" and "ClipBoard_Use" together send each message to the
+// clipboard (headless, SDL keeps it inside the process once video has started).
+TEST_F(MessageTest, MessageGoesToTheClipboardWhenBothOptionsAreOn) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    const int savedMainText = g_mainTextToClipboard;
+    const int savedUse = g_clipboardUse;
+    platform::setClipboardText("before");
+    struct Case {
+        int mainText, use;
+        const char* expected;
+    };
+    const Case cases[] = {{1, 0, "before"}, {0, 1, "before"}, {1, 1, "Shown text"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "MainText " << c.mainText << " Use " << c.use);
+        g_mainTextToClipboard = c.mainText;
+        g_clipboardUse = c.use;
+        pendingMessageText().clear();
+        EventRunner runner;
+        runner.beginOwnRun(closed(EventListBuilder().add(101, {}, {"Shown text"})), -1, -1);
+        frame(runner);
+        EXPECT_EQ(platform::clipboardText(), c.expected);
+    }
+    g_mainTextToClipboard = savedMainText;
+    g_clipboardUse = savedUse;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 TEST_F(MessageTest, StringBranchOperators) {

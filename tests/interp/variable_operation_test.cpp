@@ -90,6 +90,28 @@ TEST_F(VariableOperationTest, RealNumberMode) {
     EXPECT_EQ(operate(1000000, 3, 0, 5000, 0, 0x2), 2000000000);
     EXPECT_EQ(operate(5, 5, 0, 0, 0, 0x2), 0);
     EXPECT_EQ(operate(INT_MIN, 4, 0, -1, 0, 0x2), 2000000000);
+    // The target joins the real value before truncation; bounds keep t itself.
+    struct Case {
+        int32_t t;
+        int assign, calc;
+        int32_t a, b, expected;
+    };
+    const Case cases[] = {
+        {5, 1, 3, -1, 2, 4},       // trunc(5 + -0.5)
+        {5, 2, 3, 1, 2, 4},        // trunc(5 - 0.5)
+        {5, 6, 3, 11, 2, 5},       // 5.5 > 5: trunc(5.5)
+        {5, 6, 3, 1, 2, 5},        // 0.5 is not above 5: t
+        {5, 7, 3, 1, 2, 0},        // 0.5 < 5: trunc(0.5)
+        {0, 8, 3, -7, 2, 3},       // abs(trunc(-3.5))
+        {0, 10, 3, 1801, 2, 999},  // sine of 90.05 degrees
+        {0, 11, 3, 1, 2, 999},     // cosine of 0.05 degrees
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "t " << c.t << " assign " << c.assign << " a " << c.a << " b " << c.b);
+        EXPECT_EQ(operate(c.t, c.assign, c.calc, c.a, c.b, 0x2), c.expected);
+    }
+    EXPECT_EQ(operate(0, 0, 0, 1500000, 0, 0x2 | 0x1), 999999);
 }
 
 TEST_F(VariableOperationTest, RandomStaysWithinItsRange) {
