@@ -9,6 +9,7 @@
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
 #include "platform/events.h"
+#include "platform/files.h"
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
@@ -148,11 +149,13 @@ size_t reportLineSplit(const std::string& text) {
 
 bool appendErrorLog(const char* line) {
     std::string path = exeFolderUtf8() + "Game_ErrorLog.txt";
-    // Binary mode, so that each line ends in exactly one CR LF. A file that cannot be opened is left
-    // alone: earlier reports stay readable.
+    // Binary mode, so that each line ends in exactly one CR LF; a line feed inside a part (several
+    // messages end in one) is written as CR LF too. A file that cannot be opened is left alone:
+    // earlier reports stay readable.
+    std::string bytes = platform::toCrLf(line == nullptr ? "" : line) + "\r\n";
     std::FILE* file = std::fopen(path.c_str(), "ab");
     if (file == nullptr) return false;
-    bool written = std::fputs(line, file) >= 0 && std::fputs("\r\n", file) >= 0;
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
 }
 

@@ -19,8 +19,8 @@ void showErrorReport(bool flushPendingSaves, std::string part1, std::string part
 // The text naming the event command now running, for use as one part of a report.
 std::string currentEventLocationText();
 
-// Appends one line and CR LF to "Game_ErrorLog.txt"; false when the file cannot be opened (it is then
-// left as it is).
+// Appends one line and CR LF to "Game_ErrorLog.txt" (a line feed inside the line is written as CR LF
+// too); false when the file cannot be opened (it is then left as it is).
 bool appendErrorLog(const char* line);
 
 // The call chain of runners as text: `chain` holds a runner followed by its callers, outermost last.

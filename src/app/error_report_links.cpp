@@ -2,6 +2,7 @@
 
 #include "app/error_report.h"
 #include "app/input_state.h"
+#include "app/pending_services.h"
 #include "app/system_keys.h"
 #include "interp/event_runner.h"
 #include "interp/runner_globals.h"
@@ -18,8 +19,6 @@ std::vector<RunnerLocation> runningChain() {
     }
     return chain;
 }
-
-void nothing() {}
 
 void beginNothing() {}
 
@@ -54,9 +53,10 @@ ErrorReportLinks defaultLinks() {
     links.currentCommonEventId = &g_currentCommonEventId;
     links.currentCommandLine = &g_currentCommandLine;
     links.runningChain = runningChain;
-    // The save manager and the debug window are not part of the build yet.
-    links.writePendingSaves = nothing;
-    links.refreshDebugWindow = nothing;
+    // The save manager and the debug window are still stand-ins; their seams are wired here so that
+    // the real services take over when they land.
+    links.writePendingSaves = writePendingSaveSlots;
+    links.refreshDebugWindow = refreshDebugWindow;
     links.beginInput = beginNothing;
     links.pollInput = pollInputState;
     links.systemKeys = serveSystemKeys;

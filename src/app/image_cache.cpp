@@ -21,6 +21,13 @@ std::string formatted(const char* format, ...) {
     return buffer;
 }
 
+// A file that is there but does not decode into an image.
+void reportUnreadableImage(const std::string& name) {
+    showErrorReport(
+        true, formatted(translateUiText(u"【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"), name.c_str()),
+        translateUiText(u"ファイル読み込みエラー"), "");
+}
+
 void deleteHandles(std::vector<int>& handles) {
     for (int handle : handles) platform::deleteImage(handle);
     handles.clear();
@@ -128,12 +135,16 @@ bool reloadCachedGraphics(int mode) {
         }
         std::vector<int>& handles = g_imageCache.entries[index];
         if (mode == 0 && !handles.empty()) {
-            if (!platform::reloadImageFromMemory(handles[0], bytes.data(), bytes.size())) allReloaded = false;
+            if (!platform::reloadImageFromMemory(handles[0], bytes.data(), bytes.size())) {
+                allReloaded = false;
+                reportUnreadableImage(name);
+            }
             continue;
         }
         int image = platform::loadImageFromMemory(bytes.data(), bytes.size());
         if (image == -1) {
             allReloaded = false;
+            reportUnreadableImage(name);
             continue;
         }
         deleteHandles(handles);

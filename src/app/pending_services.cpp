@@ -23,6 +23,8 @@ void createDebugWindow() {}
 
 void destroyDebugWindow() {}
 
+void refreshDebugWindow() {}
+
 void restartSoundManager() {}
 
 void stopAllSoundForSceneChange() {}

@@ -16,6 +16,8 @@ void abortRunningDownload();
 // stand-in opens nothing, so g_debugWindowOpen stays 0 and no watch line is collected.
 void createDebugWindow();
 void destroyDebugWindow();
+// Debug window: shows the debug log again after it grew (an error report adds to it).
+void refreshDebugWindow();
 
 // Sound: stops BGM, BGS and sound effects and starts an empty sound manager (at every restart).
 void restartSoundManager();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
 
 #include "app/error_report.h"
@@ -136,7 +137,8 @@ bool isMovieFileName(std::string_view name) {
 
 int convertChipNumber(int chipNumber) {
     if (chipNumber >= 0 && chipNumber <= 7) return chipNumber;
-    if (chipNumber >= 8) return chipNumber + 24;
+    // Kept at the largest int rather than overflowing: such a number names no chip either way.
+    if (chipNumber >= 8) return chipNumber <= INT_MAX - 24 ? chipNumber + 24 : INT_MAX;
     if (chipNumber >= -34 && chipNumber <= -11) return -3 - chipNumber;
     std::string failure = translateUiText(u"チップ番号変換に失敗しました、開発者に連絡してください");
     std::string number =

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/error_report_links.h"
+#include "app/pending_services.h"
 #include "app/report_test_support.h"
 #include "interp/event_runner.h"
 #include "interp/runner_globals.h"
@@ -24,25 +25,41 @@ class ErrorReportTest : public ::testing::Test {
     ReportCapture capture;
 };
 
+int s_saveFlushes = 0;
+void countSaveFlush() {
+    ++s_saveFlushes;
+}
+
 TEST_F(ErrorReportTest, LogsFourLinesWithTheGameFolderRemoved) {
+    EXPECT_EQ(errorReportLinks().writePendingSaves, &writePendingSaveSlots);
+    errorReportLinks().writePendingSaves = countSaveFlush;
+    s_saveFlushes = 0;
     const std::string game = platform::gameFolder();
     showErrorReport(false, "X " + game + "Data/a.png", "X " + game + "Data/a.png", game + "Data/b.png");
+    EXPECT_EQ(s_saveFlushes, 0);
     showErrorReport(true, "second", "", "");
+    EXPECT_EQ(s_saveFlushes, 1);
+    // A part that ends in a line feed, as several messages do, keeps CR LF line ends in the file.
+    showErrorReport(false, "third", "missing\n", "a\r\nb");
     const std::string expected = "X Data/a.png\r\nX " + game + "Data/a.png\r\nData/b.png\r\n" +
-                                 "--------------------\r\n" + "second\r\n\r\n\r\n--------------------\r\n";
+                                 "--------------------\r\n" + "second\r\n\r\n\r\n--------------------\r\n" +
+                                 "third\r\nmissing\r\n\r\na\r\nb\r\n--------------------\r\n";
     EXPECT_EQ(folder.readFile("Game_ErrorLog.txt"), expected);
-    EXPECT_EQ(g_lastErrorText, "second\n\n");
-    EXPECT_EQ(ReportCapture::reports().size(), 2u);
+    EXPECT_EQ(g_lastErrorText, "third\nmissing\n\na\r\nb");
+    EXPECT_EQ(ReportCapture::reports().size(), 3u);
 }
 
 TEST_F(ErrorReportTest, NothingWhileResetPendingOrSceneNotRunning) {
+    errorReportLinks().writePendingSaves = countSaveFlush;
+    s_saveFlushes = 0;
     *errorReportLinks().resetRequested = true;
-    showErrorReport(false, "a", "b", "c");
+    showErrorReport(true, "a", "b", "c");
     *errorReportLinks().resetRequested = false;
     g_sceneControl.g_sceneState = 0;
-    showErrorReport(false, "a", "b", "c");
+    showErrorReport(true, "a", "b", "c");
     EXPECT_FALSE(std::filesystem::exists(folder.path() + "Game_ErrorLog.txt"));
     EXPECT_TRUE(ReportCapture::reports().empty());
+    EXPECT_EQ(s_saveFlushes, 0);
 }
 
 TEST_F(ErrorReportTest, DebugLogGetsThePartsAndTheLocationLine) {

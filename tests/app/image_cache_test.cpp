@@ -128,6 +128,24 @@ TEST_F(ImageCacheTest, ReloadKeepsOrRenewsHandlesAndGoesOnPastMissingFiles) {
     EXPECT_FALSE(platform::imageSize(before[2][0], nullptr, nullptr));
 }
 
+TEST_F(ImageCacheTest, ReloadReportsAFileThatNoLongerDecodes) {
+    folder.writeImage("a.png", 16, 16);
+    folder.writeImage("b.png", 16, 16);
+    ASSERT_TRUE(loadCachedGraphic(1, 2, 0, "a.png"));
+    ASSERT_TRUE(loadCachedGraphic(1, 2, 0, "b.png"));
+    folder.writeFile("a.png", "no longer an image");
+    for (int mode : {0, 1}) {
+        std::vector<std::vector<int>> before = g_imageCache.entries;
+        ReportCapture::reports().clear();
+        EXPECT_FALSE(reloadCachedGraphics(mode)) << mode;
+        ASSERT_EQ(ReportCapture::reports().size(), 1u) << mode;
+        EXPECT_NE(ReportCapture::reports()[0].find("a.png"), std::string::npos) << mode;
+        EXPECT_EQ(g_imageCache.entries[0], before[0]) << mode;  // kept as it was
+        EXPECT_TRUE(platform::imageSize(before[0][0], nullptr, nullptr)) << mode;
+        EXPECT_EQ(g_imageCache.entries[1].size(), 3u) << mode;
+    }
+}
+
 TEST_F(ImageCacheTest, DividedGraphicFillsTheCallersList) {
     folder.writeImage("icons.png", 48, 16);
     std::vector<int> handles{99};

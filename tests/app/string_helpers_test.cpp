@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "app/base64.h"
+#include "app/error_report.h"
+#include "app/report_test_support.h"
+#include "uitext/ui_text.h"
 
 namespace {
 
@@ -110,8 +113,24 @@ TEST(StringHelpers, ConvertChipNumber) {
         int in;
         int out;
     } cases[] = {{0, 0},    {7, 7},   {8, 32}, {100, 124}, {-11, 8}, {-18, 15},   {-19, 16},
-                 {-34, 31}, {-10, 0}, {-5, 0}, {-1, 0},    {-35, 0}, {INT_MIN, 0}};
+                 {-34, 31}, {-10, 0}, {-5, 0}, {-1, 0},    {-35, 0}, {INT_MIN, 0},
+                 {INT_MAX - 24, INT_MAX}, {INT_MAX, INT_MAX}};
     for (const Case& c : cases) EXPECT_EQ(convertChipNumber(c.in), c.out) << c.in;
+}
+
+TEST(StringHelpers, ConvertChipNumberReportsOnlyNumbersOutsideTheTable) {
+    TempGameFolder folder;
+    ReportCapture capture;
+    int previousLanguage = g_uiLanguage;
+    g_uiLanguage = 0;
+    for (int valid : {0, 8, -11, -34, INT_MAX}) convertChipNumber(valid);
+    EXPECT_TRUE(ReportCapture::reports().empty());
+    EXPECT_EQ(convertChipNumber(-5), 0);
+    ASSERT_EQ(ReportCapture::reports().size(), 1u);
+    EXPECT_EQ(ReportCapture::reports()[0],
+              "チップ番号変換に失敗しました、開発者に連絡してください\n変換しようとしたチップ番号 [-5]\n" +
+                  currentEventLocationText());
+    g_uiLanguage = previousLanguage;
 }
 
 TEST(StringHelpers, Base64) {
