@@ -189,16 +189,10 @@ int textDisplayWidth(std::string_view text) {
     size_t position = 0;
     while (position < text.size()) {
         unsigned char lead = static_cast<unsigned char>(text[position]);
-        size_t length;
-        if (lead >= 0x20 && lead <= 0x7E) {
-            length = 1;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-        } else {
+        // Control bytes (0x00..0x1F, 0x7F) and bytes that start no character count nothing.
+        bool control = lead < 0x20 || lead == 0x7F;
+        size_t length = control ? 0 : static_cast<size_t>(platform::utf8LeadByteLength(lead));
+        if (length == 0) {
             ++position;
             continue;
         }

@@ -80,19 +80,8 @@ IconvCache& iconvCache() {
 
 // Length of the well-formed UTF-8 sequence at p, or 0 when there is none.
 size_t utf8SequenceLength(const unsigned char* p, size_t remaining) {
-    unsigned char lead = p[0];
-    size_t length;
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-    } else {
-        return 0;
-    }
-    if (remaining < length) return 0;
+    size_t length = static_cast<size_t>(utf8LeadByteLength(p[0]));
+    if (length == 0 || remaining < length) return 0;
     for (size_t i = 1; i < length; ++i) {
         if ((p[i] & 0xC0) != 0x80) return 0;
     }
@@ -145,6 +134,14 @@ bool isAsciiOnly(std::string_view bytes) {
 }
 
 }  // namespace
+
+int utf8LeadByteLength(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
 
 const char* iconvNameOfCodePage(int codePage) {
     if (codePage == CodePageUtf16) return Utf16NativeName;

@@ -9,6 +9,11 @@ inline constexpr int CodePageSystemDefault = 0;  // the system's default: UTF-8 
 inline constexpr int CodePageUtf16 = 1200;       // UTF-16 in the machine's byte order (char16_t units)
 inline constexpr int CodePageUtf8 = 65001;
 
+// The length of the UTF-8 sequence that a lead byte starts: 1 for ASCII, 2 for 0xC2..0xDF, 3 for
+// 0xE0..0xEF, 4 for 0xF0..0xF4; 0 for a byte that starts no sequence (a continuation byte, 0xC0, 0xC1
+// and 0xF5 and above).
+int utf8LeadByteLength(unsigned char lead);
+
 // The iconv name used for a code page ("CP932" for 932). Unknown code pages are read as UTF-8.
 const char* iconvNameOfCodePage(int codePage);
 

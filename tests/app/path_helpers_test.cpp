@@ -1,40 +1,19 @@
 #include "app/path_helpers.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "app/file_helpers.h"
 #include "platform/files.h"
+#include "support/temp_folder_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/quorvel-path-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = std::string(pattern) + "/";
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
-    void write(const std::string& relative, const std::string& bytes) {
-        fs::create_directories(fs::path(root_ + relative).parent_path());
-        std::ofstream(root_ + relative, std::ios::binary) << bytes;
-    }
-    std::string read(const std::string& relative) {
-        std::string bytes;
-        EXPECT_TRUE(platform::readFile(root_ + relative, bytes)) << relative;
-        return bytes;
-    }
-
-    std::string root_;
-};
+class TempFolder : public TempFolderTest {};
 
 TEST(IsSafeGamePath, Table) {
     struct Case {

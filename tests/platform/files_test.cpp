@@ -2,38 +2,21 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/clipboard.h"
+#include "support/temp_folder_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class PlatformFiles : public ::testing::Test {
+class PlatformFiles : public TempFolderTest {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/quorvel-files-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = std::string(pattern) + "/";
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
-    void write(const std::string& relative, const std::string& bytes) {
-        fs::create_directories(fs::path(root_ + relative).parent_path());
-        std::ofstream(root_ + relative, std::ios::binary) << bytes;
-    }
-    std::string read(const std::string& relative) {
-        std::string bytes;
-        EXPECT_TRUE(platform::readFile(root_ + relative, bytes)) << relative;
-        return bytes;
-    }
     std::vector<std::string> names(const std::string& relative) {
         std::vector<platform::DirectoryEntry> entries;
         EXPECT_TRUE(platform::listDirectory(root_ + relative, entries));
@@ -41,8 +24,6 @@ class PlatformFiles : public ::testing::Test {
         for (const auto& entry : entries) result.push_back(entry.name);
         return result;
     }
-
-    std::string root_;
 };
 
 TEST_F(PlatformFiles, ResolvePathLooksUpEachComponentIgnoringCase) {

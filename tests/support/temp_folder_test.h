@@ -1,0 +1,35 @@
+#pragma once
+// A test fixture with a fresh folder below /tmp, removed after the test, and helpers that write and
+// read files by their path inside it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/files.h"
+
+class TempFolderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quorvel-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = std::string(pattern) + "/";
+    }
+    void TearDown() override { std::filesystem::remove_all(root_); }
+
+    // Writes the bytes at the relative path, creating its folders.
+    void write(const std::string& relative, const std::string& bytes) {
+        std::filesystem::create_directories(std::filesystem::path(root_ + relative).parent_path());
+        std::ofstream(root_ + relative, std::ios::binary) << bytes;
+    }
+    // The bytes of the file at the relative path; a file that cannot be read fails the test.
+    std::string read(const std::string& relative) {
+        std::string bytes;
+        EXPECT_TRUE(platform::readFile(root_ + relative, bytes)) << relative;
+        return bytes;
+    }
+
+    std::string root_;  // ends in "/"
+};
