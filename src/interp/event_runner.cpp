@@ -62,6 +62,18 @@ EventRunner::~EventRunner() {
 }
 
 void EventRunner::copyFrom(const EventRunner& o) {
+    copyFields(o);
+    children.clear();
+    for (const auto& child : o.children) children.push_back(std::make_unique<EventRunner>(*child));
+    ownCommands = o.ownCommands;
+    autoStartCommonEvents = o.autoStartCommonEvents;
+    // The kit field stays with the runner that opened it: a copy (a save snapshot) that goes away
+    // must not delete the field the live runner is still waiting on.
+    textInputHandle = 0;
+    adoptChildren();
+}
+
+void EventRunner::copyFields(const EventRunner& o) {
     isMain = o.isMain;
     callDepth = o.callDepth;
     commandIndex = o.commandIndex;
@@ -72,15 +84,11 @@ void EventRunner::copyFrom(const EventRunner& o) {
     mapEventId = o.mapEventId;
     commonEventId = o.commonEventId;
     waitFrames = o.waitFrames;
-    children.clear();
-    for (const auto& child : o.children) children.push_back(std::make_unique<EventRunner>(*child));
     parent = o.parent;
     branchState = o.branchState;
     commandSource = o.commandSource;
     commonListIndex = o.commonListIndex;
     externalCommands = o.externalCommands;
-    ownCommands = o.ownCommands;
-    autoStartCommonEvents = o.autoStartCommonEvents;
     loopIndents = o.loopIndents;
     loopCounters = o.loopCounters;
     lastKeyCode = o.lastKeyCode;
@@ -97,7 +105,6 @@ void EventRunner::copyFrom(const EventRunner& o) {
     returnVariable = o.returnVariable;
     returnSource = o.returnSource;
     waitingForScroll = o.waitingForScroll;
-    adoptChildren();
 }
 
 void EventRunner::adoptChildren() {
@@ -119,7 +126,9 @@ EventRunner::EventRunner(EventRunner&& other) noexcept {
 
 EventRunner& EventRunner::operator=(EventRunner&& other) noexcept {
     if (this == &other) return *this;
-    copyFrom(other);  // the small fields; the large ones are moved below
+    // The children are moved, never copied: a copy of a child with an open text input would delete
+    // that field when it went away.
+    copyFields(other);
     children = std::move(other.children);
     ownCommands = std::move(other.ownCommands);
     autoStartCommonEvents = std::move(other.autoStartCommonEvents);
@@ -205,6 +214,7 @@ void EventRunner::finish() {
 }
 
 void EventRunner::checkAutoStart() {
+    runnerMapSeam().refreshEventsIfRequested();
     if (g_reservedCommonEvent >= 0) {
         const int32_t reserved = g_reservedCommonEvent;
         g_reservedCommonEvent = -1;
@@ -351,8 +361,10 @@ void EventRunner::update() {
     }
 }
 
-int32_t EventRunner::absoluteId(int32_t id) const {
-    if (id >= kVarIdThisMapEventSelf && id < kVarIdThisMapEventSelf + 100000)
+int32_t EventRunner::absoluteId(int32_t id, bool forString) const {
+    // Map-event self variables hold numbers only: the string accessors hand 1,100,000+ to the store
+    // as it is, which names no string there.
+    if (!forString && id >= kVarIdThisMapEventSelf && id < kVarIdThisMapEventSelf + 100000)
         return mapEventId < 0 ? kNamesNothing : kVarIdMapSelf + mapEventId * 10 + id % 10;
     if (id >= kVarIdThisCommonSelf && id < kVarIdThisCommonSelfEnd)
         return commonEventId < 0 ? kNamesNothing : kVarIdCommonSelf + commonEventId * 100 + id % 100;
@@ -370,7 +382,7 @@ int32_t EventRunner::getNumber(int32_t id) {
 }
 
 std::string EventRunner::getString(int32_t id) {
-    const int32_t target = absoluteId(id);
+    const int32_t target = absoluteId(id, true);
     if (target == kNamesNothing) return kVariableErrorText;
     g_variableStore.mapOverride = startMapId;
     return g_variableStore.getString(target);
@@ -393,7 +405,7 @@ void EventRunner::setNumber(int32_t id, int32_t value) {
 }
 
 void EventRunner::setString(int32_t id, const std::string& value) {
-    const int32_t target = absoluteId(id);
+    const int32_t target = absoluteId(id, true);
     if (target == kNamesNothing) return;
     traceWatchedValue(target, value);
     g_variableStore.mapOverride = startMapId;

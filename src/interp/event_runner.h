@@ -39,7 +39,8 @@ class EventRunner {
   public:
     EventRunner();
     ~EventRunner();
-    // Member by member; children are copied deeply and their parent pointers set to the copy.
+    // Member by member; children are copied deeply and their parent pointers set to the copy. An
+    // open text-input field is not copied (the copy has none); a move takes it over.
     EventRunner(const EventRunner& other);
     EventRunner& operator=(const EventRunner& other);
     EventRunner(EventRunner&& other) noexcept;
@@ -170,11 +171,12 @@ class EventRunner {
     void runCountedLoopStart(const EventCommand& command);
     void runReserveEvent();
     void runStringOperationForm(int32_t target);
-    int32_t absoluteId(int32_t id) const;
+    int32_t absoluteId(int32_t id, bool forString = false) const;
     bool runWaitChecks();
     void passReturnValue();
     void appendCommonEventChild(int32_t commonEvent);
     void copyFrom(const EventRunner& other);
+    void copyFields(const EventRunner& other);
     void adoptChildren();
 };
 

@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "app/error_report.h"
+#include "app/frame_pacing.h"
 #include "interp/common_event_compiler.h"
+#include "platform/clock.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -38,8 +40,9 @@ void compileCommonEventsLink() {
 void requestShutdown() {}  // completed by the main routine
 
 int64_t frameElapsedMicroseconds() {
-    return 0;
-}  // completed by the frame loop
+    // During the frame's updates the newest frame-start entry still holds the time the frame began.
+    return platform::nowMicroseconds() - g_frameStartHistory[0];
+}
 
 RunnerReportSink setRunnerReportSink(RunnerReportSink sink) {
     RunnerReportSink previous = g_runnerReportSink;

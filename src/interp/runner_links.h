@@ -31,7 +31,7 @@ void compileCommonEventsLink();
 // the scene state to -1, on which the main loop ends and the program shuts down in order; the
 // stand-in does nothing more.
 void requestShutdown();
-// Frame loop: microseconds since the current frame began (0 until the frame loop lands).
+// Frame loop: microseconds since the current frame began (valid while the frame step runs its updates).
 int64_t frameElapsedMicroseconds();
 
 // Where the runner's error reports go: by default showErrorReport with pending saves written first.

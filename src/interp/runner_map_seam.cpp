@@ -46,6 +46,7 @@ RunnerMapSeam standIn() {
     s.eventEraseLength = notErased;
     s.eraseEvent = dropErase;
     s.requestEventStart = dropStart;
+    s.refreshEventsIfRequested = noRefresh;
     s.takePendingEvent = noPendingEvent;
     s.restoreEventFacing = noFacing;
     s.transferToOtherMapPending = noTransfer;
@@ -76,6 +77,7 @@ RunnerMapSeam setRunnerMapSeam(const RunnerMapSeam& seam) {
     fill(g_seam.eventEraseLength, base.eventEraseLength);
     fill(g_seam.eraseEvent, base.eraseEvent);
     fill(g_seam.requestEventStart, base.requestEventStart);
+    fill(g_seam.refreshEventsIfRequested, base.refreshEventsIfRequested);
     fill(g_seam.takePendingEvent, base.takePendingEvent);
     fill(g_seam.restoreEventFacing, base.restoreEventFacing);
     fill(g_seam.transferToOtherMapPending, base.transferToOtherMapPending);

@@ -29,9 +29,10 @@ struct RunnerMapSeam {
     void (*eraseEvent)(int32_t eventId, int32_t frames) = nullptr;
     // Sets the event's start-pending flag (the main runner starts it when idle).
     void (*requestEventStart)(int32_t eventId) = nullptr;
-    // The automatic start scan's map part: refreshes the events when asked, then takes the first
-    // pending event (turning it toward the player unless it autoruns) and copies its list. The event
-    // ID, or -1 when none is pending.
+    // The automatic start scan's first step: refreshes the events' pages when a refresh was asked for.
+    void (*refreshEventsIfRequested)() = nullptr;
+    // The automatic start scan's map part: takes the first pending event (turning it toward the player
+    // unless it autoruns) and copies its list. The event ID, or -1 when none is pending.
     int32_t (*takePendingEvent)(std::vector<EventCommand>* out) = nullptr;
     // At the end of the main runner's run: gives a turned event its direction back.
     void (*restoreEventFacing)(int32_t eventId) = nullptr;

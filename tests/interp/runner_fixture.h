@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_pacing.h"
 #include "app/main_globals.h"
 #include "data/common_event.h"
 #include "data/database_report.h"
@@ -15,6 +16,7 @@
 #include "interp/runner_links.h"
 #include "interp/runner_map_seam.h"
 #include "interp/variable_store.h"
+#include "platform/clock.h"
 #include "support/event_builder.h"
 #include "uitext/ui_text.h"
 
@@ -89,8 +91,9 @@ class RunnerTest : public ::testing::Test {
         return list;
     }
 
-    // Runs one frame of the runner, as the map state does: the count starts at 0.
+    // Runs one frame of the runner, as the map state does: the count starts at 0 and the frame begins now.
     static void frame(EventRunner& runner) {
+        g_frameStartHistory[0] = platform::nowMicroseconds();
         g_commandsThisFrame = 0;
         runner.update();
     }

@@ -284,15 +284,18 @@ TEST_F(StringCommandTest, RunLoopAcceptsOrCancelsTheTextInput) {
         bool stillOpen;
         std::string result;
         int state;
+        int dataVersion = 300;
     } cases[] = {
         {"enter", Op(1, 3) | 0x1000, false, true, false, false, std::string("olda\x01\x02\x01" "b"), 0},
         {"simulated enter", Op(1, 3), false, false, true, false, std::string("olda\x01\x02\x01" "b"), 0},
         {"escape", Op(1, 3) | 0x1000, true, false, false, false, "old", -1},
         {"escape refused", Op(1, 3), true, false, false, true, "", 1},
+        {"escape, old data: always cancels", Op(1, 3), true, false, false, false, "old", -1, 202},
         {"still typing", Op(1, 3) | 0x1000, false, false, false, true, "", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        g_gameSettings.settingWords[15] = static_cast<int16_t>(c.dataVersion);
         g_textInputActive = 0;
         g_textInputState = 0;
         g_inputState.escPressed = g_inputState.enterSimulated = false;
