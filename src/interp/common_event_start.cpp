@@ -36,6 +36,8 @@ bool shouldRun(int32_t index) {
     // The event's own self variable, by its absolute ID.
     if (id >= kVarIdThisCommonSelf && id < kVarIdThisCommonSelfEnd)
         id = kVarIdCommonSelf + 100 * index + id % 100;
+    // The map being played: a string read of a runner may have left its start map as the override.
+    g_variableStore.mapOverride = -1;
     const int32_t value = g_variableStore.getNumber(id);
     return commonEventConditionHolds(event.trigger >> 4, value, event.conditionValue);
 }

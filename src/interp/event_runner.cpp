@@ -233,6 +233,8 @@ void EventRunner::checkAutoStart() {
         int32_t v = event.conditionVariable;
         if (v >= kVarIdThisCommonSelf && v < kVarIdThisCommonSelfEnd)
             v = kVarIdCommonSelf + event.number * 100 + v % 100;
+        // The map being played: a string read of a runner may have left its start map as the override.
+        g_variableStore.mapOverride = -1;
         const int32_t x = g_variableStore.getNumber(v);
         const int32_t k = event.conditionValue;
         bool holds = false;

@@ -1,6 +1,7 @@
 // The runner record, its run loop and waits, the per-frame command limit and the runner-relative IDs.
 #include "interp/event_runner.h"
 
+#include "interp/common_event_start.h"
 #include "interp/runner_fixture.h"
 #include "picture/scene_control.h"
 
@@ -408,6 +409,36 @@ TEST_F(EventRunnerTest, AutoStartConditionOnTheEventsOwnSelfVariable) {
     frame(main);
     EXPECT_EQ(var(4), 1);
     EXPECT_EQ(g_variableStore.getNumber(15000203), 0);
+}
+
+TEST_F(EventRunnerTest, StartConditionsReadTheCurrentMapWhateverRanBefore) {
+    // A runner started on map 3 reads a string last, which leaves the store's map override set; the
+    // start conditions still read the self variable of map event 4 on the map being played (map 0).
+    g_commonEvents[1].trigger = 0x21;  // auto start when the variable == 7
+    g_commonEvents[1].conditionVariable = 1000041;
+    g_commonEvents[1].conditionValue = 7;
+    g_commonEvents[2].trigger = 0x22;  // parallel while the variable == 7
+    g_commonEvents[2].conditionVariable = 1000041;
+    g_commonEvents[2].conditionValue = 7;
+    EventListBuilder b;
+    varOp(b, 1000041, 0, 0, opWord(0, 0));  // ends its own condition
+    varOp(b, 2000004, 1, 0, opWord(1, 0));
+    g_commonEvents[1].commands = closed(b);
+    g_variableStore.setNumber(1000041, 7);
+    testMapId() = 3;
+    EventRunner other;
+    other.beginOwnRun({endOfListCommand()}, -1, -1);
+    testMapId() = 0;
+    EventRunner main;
+    main.start(true);
+    other.getString(3000000);
+    frame(main);
+    EXPECT_EQ(var(4), 1);
+    g_variableStore.setNumber(1000041, 7);
+    other.getString(3000000);
+    CommonEventSlot slot{2, {}};
+    checkCommonEventStart(slot);
+    EXPECT_EQ(slot.runners.size(), 1u);
 }
 
 TEST_F(EventRunnerTest, CharacterReferences) {
