@@ -1,5 +1,4 @@
 #include "interp/event_runner.h"
-#include "uitext/ui_text.h"
 
 #include <utility>
 
@@ -7,13 +6,15 @@
 #include "app/error_report.h"
 #include "app/main_globals.h"
 #include "data/database_report.h"
-#include "interp/runner_globals.h"
-#include "platform/text_input.h"
-#include "interp/runner_links.h"
+#include "interp/common_event_start.h"
 #include "interp/message_handover.h"
+#include "interp/runner_globals.h"
+#include "interp/runner_links.h"
 #include "interp/runner_map_seam.h"
 #include "interp/variable_store.h"
 #include "picture/scene_control.h"
+#include "platform/text_input.h"
+#include "uitext/ui_text.h"
 
 namespace {
 
@@ -237,32 +238,7 @@ void EventRunner::checkAutoStart() {
         g_variableStore.mapOverride = -1;
         const int32_t x = g_variableStore.getNumber(v);
         const int32_t k = event.conditionValue;
-        bool holds = false;
-        switch (event.trigger >> 4) {
-            case 0:
-                holds = x > k;
-                break;
-            case 1:
-                holds = x >= k;
-                break;
-            case 2:
-                holds = x == k;
-                break;
-            case 3:
-                holds = x <= k;
-                break;
-            case 4:
-                holds = x < k;
-                break;
-            case 5:
-                holds = x != k;
-                break;
-            case 6:
-                holds = (x & k) == k;
-                break;
-            default:
-                break;
-        }
+        const bool holds = commonEventConditionHolds(event.trigger >> 4, x, k);
         if (holds) {
             beginOwnRun(event.commands, -1, event.number);
             return;
