@@ -525,11 +525,7 @@ void restartGame() {
     g_mainEventRunner.start(true);
     // Every database reaches the other two (and itself) for the names that refer to them; the
     // databases were replaced above, and outside test play nothing else links them.
-    for (Database* database : {&g_systemDatabase, &g_userDatabase, &g_variableDatabase}) {
-        database->systemDb = &g_systemDatabase;
-        database->userDb = &g_userDatabase;
-        database->variableDb = &g_variableDatabase;
-    }
+    linkDatabaseOwners();
     // The frame statistics write the plain caption once for information mode -10; until they are
     // built, the restart writes it.
     updateWindowCaption(-1);

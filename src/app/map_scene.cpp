@@ -9,6 +9,7 @@
 #include "app/main_globals.h"
 #include "app/map_scene_text_input.h"
 #include "data/database.h"
+#include "data/database_names.h"
 #include "data/game_settings.h"
 #include "interp/event_runner.h"
 #include "interp/runner_globals.h"
@@ -149,9 +150,7 @@ void GameScene::restartRefresh() {
     g_stopRunners = false;
     call(s.resumeRememberedSounds);
     // A restart made the variable database anew; it reaches the other two through these links.
-    g_variableDatabase.systemDb = &g_systemDatabase;
-    g_variableDatabase.userDb = &g_userDatabase;
-    g_variableDatabase.variableDb = &g_variableDatabase;
+    linkDatabaseOwners();
     call(s.restartCommonEvents);
     // A loaded save that held no tiles takes them from the map file. The request is used up here so
     // that a later load that did hold tiles keeps its own.

@@ -77,13 +77,17 @@ std::string getDbDataName(const Database& database, int32_t type, int32_t data, 
     return getDbDataName(*linked, linkedType, data, depth + 1);
 }
 
-void linkDatabases() {
-    Database* databases[3] = {&g_variableDatabase, &g_systemDatabase, &g_userDatabase};
-    for (Database* db : databases) {
+void linkDatabaseOwners() {
+    for (Database* db : {&g_variableDatabase, &g_systemDatabase, &g_userDatabase}) {
         db->systemDb = &g_systemDatabase;
         db->userDb = &g_userDatabase;
         db->variableDb = &g_variableDatabase;
     }
+}
+
+void linkDatabases() {
+    linkDatabaseOwners();
+    const Database* databases[3] = {&g_variableDatabase, &g_systemDatabase, &g_userDatabase};
     for (int selector = 0; selector < 3; ++selector) {
         const Database& db = *databases[selector];
         DbNameIndex& typeIndex = g_dbTypeNameIndex[static_cast<size_t>(selector)];

@@ -29,6 +29,9 @@ std::string getDbItemName(const Database& database, int32_t type, int32_t item);
 // depth 51 with "×LoopError".
 std::string getDbDataName(const Database& database, int32_t type, int32_t data, int32_t depth = 0);
 
+// Sets every database's links to the three databases, without rebuilding the name indexes.
+void linkDatabaseOwners();
+
 // Points systemDb, userDb and variableDb of the three global databases at them and rebuilds the
 // three name indexes. A name that occurs more than once maps to its lowest number.
 void linkDatabases();

@@ -281,7 +281,8 @@ void EventRunner::runReserveEvent() {
     const RunnerMapSeam& map = runnerMapSeam();
     const int32_t event = static_cast<int32_t>(v);
     std::vector<EventCommand> current;
-    if (map.eventPageCount(event) >= 0 && map.eventPageCount(event) > getNumber(arg(2)) &&
-        map.eventCurrentCommands(event, &current) && !current.empty() && map.eventEraseLength(event) == -1)
+    const int32_t pageCount = map.eventPageCount(event);
+    if (pageCount >= 0 && pageCount > getNumber(arg(2)) && map.eventCurrentCommands(event, &current) &&
+        !current.empty() && map.eventEraseLength(event) == -1)
         map.requestEventStart(event);
 }

@@ -24,6 +24,17 @@ bool commonEventConditionHolds(int op, int32_t v, int32_t c) {
     }
 }
 
+bool commonEventStartConditionHolds(const CommonEvent& event, int32_t number) {
+    int32_t id = event.conditionVariable;
+    // The event's own self variable, by its absolute ID.
+    if (id >= kVarIdThisCommonSelf && id < kVarIdThisCommonSelfEnd)
+        id = kVarIdCommonSelf + 100 * number + id % 100;
+    // The map being played: a string read of a runner may have left its start map as the override.
+    g_variableStore.mapOverride = -1;
+    const int32_t value = g_variableStore.getNumber(id);
+    return commonEventConditionHolds(event.trigger >> 4, value, event.conditionValue);
+}
+
 namespace {
 
 bool shouldRun(int32_t index) {
@@ -31,15 +42,7 @@ bool shouldRun(int32_t index) {
     const CommonEvent& event = g_commonEvents[static_cast<size_t>(index)];
     const int kind = event.trigger & 15;
     if (kind == 3) return true;
-    if (kind != 2) return false;
-    int32_t id = event.conditionVariable;
-    // The event's own self variable, by its absolute ID.
-    if (id >= kVarIdThisCommonSelf && id < kVarIdThisCommonSelfEnd)
-        id = kVarIdCommonSelf + 100 * index + id % 100;
-    // The map being played: a string read of a runner may have left its start map as the override.
-    g_variableStore.mapOverride = -1;
-    const int32_t value = g_variableStore.getNumber(id);
-    return commonEventConditionHolds(event.trigger >> 4, value, event.conditionValue);
+    return kind == 2 && commonEventStartConditionHolds(event, index);
 }
 
 }  // namespace

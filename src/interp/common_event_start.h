@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "data/common_event.h"
 #include "interp/event_runner.h"
 
 struct CommonEventSlot {
@@ -14,6 +15,9 @@ struct CommonEventSlot {
 // True when the comparison operator (0 >, 1 >=, 2 ==, 3 <=, 4 <, 5 !=, 6 all bits of c set in v;
 // others never) holds between v and c.
 bool commonEventConditionHolds(int op, int32_t v, int32_t c);
+// The start condition of a common event with the given number: its variable (its own self variable
+// by number) read on the map being played, compared with its value by its operator.
+bool commonEventStartConditionHolds(const CommonEvent& event, int32_t number);
 
 // Adds one prepared, idle runner to a slot whose event should run and holds none; empties a slot
 // whose event should not run. A slot naming no common event is emptied.

@@ -199,7 +199,6 @@ void EventRunner::beginExternalRun(const std::vector<EventCommand>* commands, in
     commandIndex = 0;
 }
 
-
 void EventRunner::finish() {
     commandSource = CommandSource::None;
     commonListIndex = -1;
@@ -231,14 +230,7 @@ void EventRunner::checkAutoStart() {
         return;
     }
     for (const CommonEvent& event : autoStartCommonEvents) {
-        int32_t v = event.conditionVariable;
-        if (v >= kVarIdThisCommonSelf && v < kVarIdThisCommonSelfEnd)
-            v = kVarIdCommonSelf + event.number * 100 + v % 100;
-        // The map being played: a string read of a runner may have left its start map as the override.
-        g_variableStore.mapOverride = -1;
-        const int32_t x = g_variableStore.getNumber(v);
-        const int32_t k = event.conditionValue;
-        const bool holds = commonEventConditionHolds(event.trigger >> 4, x, k);
+        const bool holds = commonEventStartConditionHolds(event, event.number);
         if (holds) {
             beginOwnRun(event.commands, -1, event.number);
             return;
