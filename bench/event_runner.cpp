@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/main_globals.h"
+#include "base/main_globals.h"
 #include "data/common_event.h"
 #include "interp/event_runner.h"
 #include "interp/runner_globals.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/encoding.h"
+#include "base/encoding.h"
 
 namespace {
 

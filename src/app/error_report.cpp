@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "app/encoding.h"
+#include "base/encoding.h"
 #include "app/error_report_links.h"
-#include "app/main_globals.h"
-#include "app/path_helpers.h"
+#include "base/main_globals.h"
+#include "base/path_helpers.h"
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
 #include "platform/events.h"
@@ -15,8 +15,6 @@
 #include "platform/graphics/graphics_draw.h"
 #include "platform/window.h"
 #include "uitext/ui_text.h"
-
-std::string g_lastErrorText;
 
 namespace {
 
@@ -171,7 +169,7 @@ std::string describeLocationChain(const std::vector<RunnerLocation>& chain, bool
     return text;
 }
 
-std::string currentEventLocationText() {
+static std::string shellEventLocationText() {
     ErrorReportLinks& links = errorReportLinks();
     std::string text = translateUiText(u"処理地点:【");
     std::vector<RunnerLocation> chain = links.runningChain();
@@ -187,7 +185,7 @@ std::string currentEventLocationText() {
     return text;
 }
 
-void showErrorReport(bool flushPendingSaves, std::string part1, std::string part2, std::string part3) {
+static void showErrorReportBox(bool flushPendingSaves, std::string part1, std::string part2, std::string part3) {
     ErrorReportLinks& links = errorReportLinks();
     if (*links.resetRequested || g_sceneControl.g_sceneState <= 0) return;
     if (flushPendingSaves) links.writePendingSaves();
@@ -221,4 +219,8 @@ void showErrorReport(bool flushPendingSaves, std::string part1, std::string part
     platform::setDefaultFont(face, size, thickness, type);
     s_reportShowing = false;
     if (!confirmed) endRunOnClose();
+}
+
+void installErrorReportBox() {
+    installErrorReport(ErrorReportEntry{showErrorReportBox, shellEventLocationText});
 }

@@ -5,19 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "base/error_report.h"
+
 struct RunnerLocation;
 
-// The three parts of the last report joined by "\n".
-extern std::string g_lastErrorText;
-
-// Shows a report of up to three parts, logs it and waits for the decide key, the left button or a
-// system key. Nothing happens while a reset or load is pending or the scene is not running. When
-// flushPendingSaves is set, pending save slots are written first. A window closed during the report
-// ends the run (scene state -1) and stops the running event.
-void showErrorReport(bool flushPendingSaves, std::string part1, std::string part2, std::string part3);
-
-// The text naming the event command now running, for use as one part of a report.
-std::string currentEventLocationText();
+// Installs the box, the log and the wait below as the program's error report (base/error_report.h).
+// The global objects do it when they are constructed; tests that replace it call it again.
+void installErrorReportBox();
 
 // Appends one line and CR LF to "Game_ErrorLog.txt" (a line feed inside the line is written as CR LF
 // too); false when the file cannot be opened (it is then left as it is).

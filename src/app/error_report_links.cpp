@@ -1,7 +1,7 @@
 #include "app/error_report_links.h"
 
 #include "app/error_report.h"
-#include "app/input_state.h"
+#include "base/input_state.h"
 #include "app/pending_services.h"
 #include "app/system_keys.h"
 #include "interp/event_runner.h"

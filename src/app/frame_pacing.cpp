@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "interp/runner_links.h"
 #include "picture/game_system_state.h"
 #include "platform/clock.h"
 #include "platform/events.h"
@@ -167,4 +168,9 @@ int countFrame(bool count, FrameClock& clock) {
 void resetFrameCounter() {
     g_counter = FrameCounter{};
     g_measuredFps = 0;
+}
+
+int64_t frameElapsedMicroseconds() {
+    // During the frame's updates the newest frame-start entry still holds the time the frame began.
+    return platform::nowMicroseconds() - g_frameStartHistory[0];
 }

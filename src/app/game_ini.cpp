@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "app/global_objects.h"
-#include "app/main_globals.h"
+#include "base/shared_globals.h"
+#include "base/main_globals.h"
 #include "data/file_layer.h"
 #include "platform/files.h"
 #include "platform/message_box.h"

@@ -6,18 +6,9 @@
 #include <string>
 #include <string_view>
 
-// Settings that readGameIni fills directly (the others go to the outputs its caller passes).
-extern int g_screenShotFlag;             // "ScreenShotFlag": Print Screen saves a screenshot
-extern int g_f12ResetFlag;               // "F12_Reset": F12 resets the game
-extern int g_displayNumber;              // "Display_Number": 1-based display, 0 the one under the mouse
-extern int g_oldDirectXUse;              // "Old_DirectX_Use"
-extern int g_clipboardUse;               // "ClipBoard_Use"
-extern int g_mainTextToClipboard;        // "MainText_to_ClipBoard"
-extern int g_selectedTextToClipboardF2;  // "SelectedText_to_ClipBoard_F2"
-extern int g_softModeFlag;               // "SoftModeFlag": software drawing
-extern int g_soundSwitch;                // "SEandBGM": 0 none, 1 SE only, 2 BGM only, 3 both
-extern std::string g_proxyHost;          // "Proxy"
-extern std::string g_proxyPort;          // "ProxyPort"
+#include "base/shared_globals.h"
+
+// The settings that readGameIni fills directly are in base/shared_globals.h.
 
 // The values of one "Game.ini" text (exposed for tests; readGameIni uses it).
 struct GameIniValues {

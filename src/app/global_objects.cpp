@@ -6,17 +6,18 @@
 // here (the locale-name table EncodingLocaleNames is such a constant table). The objects of the map,
 // sound, picture, download and save subsystems join this list, at their places, when those
 // subsystems are built.
-#include "app/global_objects.h"
+#include "base/shared_globals.h"
 
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "app/error_report.h"
 #include "app/game_ini.h"
-#include "app/image_cache.h"
-#include "app/main_globals.h"
-#include "app/replay_recorder.h"
+#include "data/image_cache.h"
+#include "base/main_globals.h"
+#include "base/replay_recorder.h"
 #include "data/common_event.h"
 #include "data/database.h"
 #include "data/database_names.h"
@@ -28,6 +29,9 @@
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
 #include "text/font_cache.h"
+
+// The error report's box and log, installed before any object below is built.
+static const bool s_errorReportInstalled = (installErrorReportBox(), true);
 
 int g_debugOptions = 0;
 int g_midiAvailable = 0;

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/input_state.h"
-#include "app/key_codes.h"
-#include "app/main_globals.h"
-#include "app/replay_recorder.h"
+#include "base/input_state.h"
+#include "base/key_codes.h"
+#include "base/main_globals.h"
+#include "base/replay_recorder.h"
 #include "picture/game_system_state.h"
 #include "platform/gamepad.h"
 #include "platform/input.h"

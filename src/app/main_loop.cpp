@@ -1,9 +1,9 @@
 #include "app/main_loop.h"
 
-#include "app/input_state.h"
-#include "app/main_globals.h"
+#include "base/input_state.h"
+#include "base/main_globals.h"
 #include "app/pending_services.h"
-#include "app/replay_recorder.h"
+#include "base/replay_recorder.h"
 #include "app/system_keys.h"
 #include "interp/event_runner.h"
 #include "interp/runner_globals.h"

@@ -5,8 +5,8 @@
 
 #include "app/frame_pacing.h"
 #include "app/frame_step_services.h"
-#include "app/image_cache.h"
-#include "app/main_globals.h"
+#include "data/image_cache.h"
+#include "base/main_globals.h"
 #include "app/map_scene_text_input.h"
 #include "data/database.h"
 #include "data/database_names.h"

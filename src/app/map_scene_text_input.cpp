@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/main_globals.h"
+#include "base/main_globals.h"
 #include "data/database.h"
 #include "data/database_cells.h"
 #include "interp/event_runner.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/global_objects.h"
+#include "base/shared_globals.h"
 #include "platform/files.h"
 
 void writePendingSaveSlots() {}

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/error_report.h"
+#include "base/error_report.h"
 #include "data/data_message.h"
 #include "platform/files.h"
 #include "uitext/ui_text.h"

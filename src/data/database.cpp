@@ -4,7 +4,7 @@
 
 #include "data/database_stored_form.h"
 #include "picture/game_state_links.h"
-#include "save/save_cursor.h"
+#include "base/save_cursor.h"
 
 int32_t g_dbFormatLevel = 0xC1;
 uint64_t g_dbLayoutGeneration = 0;

@@ -1,6 +1,6 @@
 #include "data/database_cells.h"
 
-#include "app/error_report.h"
+#include "base/error_report.h"
 #include "uitext/ui_text.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/encoding.h"
-#include "app/error_report.h"
+#include "base/encoding.h"
+#include "base/error_report.h"
 #include "data/database_cells.h"
 #include "data/database_names.h"
 #include "data/database_report.h"

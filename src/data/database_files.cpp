@@ -11,7 +11,7 @@
 #include "data/database_stored_form.h"
 #include "data/file_layer.h"
 #include "data/file_read_cursor.h"
-#include "save/save_cursor.h"
+#include "base/save_cursor.h"
 #include "uitext/ui_text.h"
 
 int32_t g_variableDbProjectFormatLevel = 0xC1;

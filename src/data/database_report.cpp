@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/error_report.h"
+#include "base/error_report.h"
 #include "uitext/ui_text.h"
 
 int32_t g_dbMissingReadCount = 0;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/error_report.h"
+#include "base/error_report.h"
 #include "data/database_report.h"
 #include "uitext/ui_text.h"
 

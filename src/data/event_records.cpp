@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "data/file_read_cursor.h"
-#include "save/save_cursor.h"
+#include "base/save_cursor.h"
 
 namespace {
 

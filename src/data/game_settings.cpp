@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/encoding.h"
-#include "app/error_report.h"
+#include "base/encoding.h"
+#include "base/error_report.h"
 #include "data/data_file_scrambler.h"
 #include "data/data_message.h"
 #include "data/file_layer.h"

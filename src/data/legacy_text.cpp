@@ -1,6 +1,6 @@
 #include "data/legacy_text.h"
 
-#include "app/encoding.h"
+#include "base/encoding.h"
 
 std::string legacyDataTextToUtf8(std::string_view bytes) {
     return codePageToUtf8(bytes, nullptr, gameLocaleName());

@@ -1,7 +1,7 @@
 // The number branch (111) and the string branch (112): each stores in the branch state of its indent
 // the number of the first condition that holds (1, 2, ...), or 0 when none does; the case headers
 // that follow select the body.
-#include "app/string_helpers.h"
+#include "base/string_helpers.h"
 #include "interp/event_runner.h"
 #include "interp/number_compare.h"
 

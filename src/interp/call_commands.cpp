@@ -2,8 +2,8 @@
 // ".common" file (300). A call appends a child runner, which the caller's run loop runs first.
 #include <algorithm>
 
-#include "app/error_report.h"
-#include "app/main_globals.h"
+#include "base/error_report.h"
+#include "base/main_globals.h"
 #include "interp/event_runner.h"
 #include "interp/runner_links.h"
 #include "interp/runner_map_seam.h"

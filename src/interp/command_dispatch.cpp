@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/error_report.h"
+#include "base/error_report.h"
 #include "interp/common_event_compiler.h"
 #include "interp/event_runner.h"
 #include "interp/fast_opcodes.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/main_globals.h"
+#include "base/main_globals.h"
 #include "data/common_event.h"
 #include "data/database.h"
 #include "data/database_cells.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/error_report.h"
-#include "app/string_helpers.h"
+#include "base/error_report.h"
+#include "base/string_helpers.h"
 #include "data/database.h"
 #include "data/database_cells.h"
 #include "data/database_rows.h"

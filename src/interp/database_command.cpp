@@ -1,7 +1,7 @@
 #include "interp/database_command.h"
 
-#include "app/error_report.h"
-#include "app/string_helpers.h"
+#include "base/error_report.h"
+#include "base/string_helpers.h"
 #include "data/database_cells.h"
 #include "data/database_names.h"
 #include "data/database_rows.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/error_report.h"
-#include "app/path_helpers.h"
-#include "app/string_helpers.h"
+#include "base/error_report.h"
+#include "base/path_helpers.h"
+#include "base/string_helpers.h"
 #include "data/database_cells.h"
 #include "data/database_csv.h"
 #include "data/database_names.h"

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "app/encoding.h"
-#include "app/error_report.h"
-#include "app/main_globals.h"
+#include "base/encoding.h"
+#include "base/error_report.h"
+#include "base/main_globals.h"
 #include "data/database_report.h"
 #include "interp/common_event_start.h"
 #include "interp/message_handover.h"

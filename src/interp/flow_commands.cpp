@@ -2,7 +2,7 @@
 // character a move route, jump to a label. The calls are in call_commands.cpp.
 #include <deque>
 
-#include "app/error_report.h"
+#include "base/error_report.h"
 #include "interp/event_runner.h"
 #include "interp/runner_globals.h"
 #include "interp/runner_links.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/input_state.h"
-#include "app/key_codes.h"
+#include "base/input_state.h"
+#include "base/key_codes.h"
 #include "interp/event_runner.h"
 #include "interp/key_input_reading.h"
 #include "interp/runner_globals.h"

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <limits>
 
-#include "app/input_state.h"
-#include "app/key_codes.h"
-#include "app/main_globals.h"
+#include "base/input_state.h"
+#include "base/key_codes.h"
+#include "base/main_globals.h"
 #include "interp/variable_operation.h"
 #include "platform/input.h"
 

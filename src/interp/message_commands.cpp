@@ -2,11 +2,11 @@
 // with its directives. Messages and choices are handed to their windows through the scene control.
 #include <cstdlib>
 
-#include "app/encoding.h"
-#include "app/error_report.h"
-#include "app/file_helpers.h"
-#include "app/game_ini.h"
-#include "app/string_helpers.h"
+#include "base/encoding.h"
+#include "base/error_report.h"
+#include "base/file_helpers.h"
+#include "base/shared_globals.h"
+#include "base/string_helpers.h"
 #include "interp/event_runner.h"
 #include "interp/message_handover.h"
 #include "interp/runner_globals.h"

@@ -3,10 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/error_report.h"
-#include "app/frame_pacing.h"
+#include "base/error_report.h"
 #include "interp/common_event_compiler.h"
-#include "platform/clock.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -38,11 +36,6 @@ void compileCommonEventsLink() {
 }
 
 void requestShutdown() {}  // completed by the main routine
-
-int64_t frameElapsedMicroseconds() {
-    // During the frame's updates the newest frame-start entry still holds the time the frame began.
-    return platform::nowMicroseconds() - g_frameStartHistory[0];
-}
 
 RunnerReportSink setRunnerReportSink(RunnerReportSink sink) {
     RunnerReportSink previous = g_runnerReportSink;

@@ -6,11 +6,11 @@
 #include <map>
 #include <string>
 
-#include "app/global_objects.h"
-#include "app/main_globals.h"
+#include "base/shared_globals.h"
+#include "base/main_globals.h"
 
-// The reset request and the debug window's log are in app/main_globals.h; the call-by-name cache
-// and the common-event name index in app/global_objects.h.
+// The reset request and the debug window's log are in base/main_globals.h; the call-by-name cache
+// and the common-event name index in base/shared_globals.h.
 
 // Text codes: expands the codes of text in the context of a run. The stand-in returns the text.
 struct TextExpandContext {

@@ -4,13 +4,13 @@
 #include <array>
 #include <limits>
 
-#include "app/encoding.h"
-#include "app/error_report.h"
-#include "app/global_objects.h"
-#include "app/input_state.h"
-#include "app/main_globals.h"
-#include "app/path_helpers.h"
-#include "app/string_helpers.h"
+#include "base/encoding.h"
+#include "base/error_report.h"
+#include "base/shared_globals.h"
+#include "base/input_state.h"
+#include "base/main_globals.h"
+#include "base/path_helpers.h"
+#include "base/string_helpers.h"
 #include "data/file_layer.h"
 #include "data/game_settings.h"
 #include "interp/event_runner.h"

@@ -5,10 +5,10 @@
 #include <limits>
 #include <vector>
 
-#include "app/base64.h"
-#include "app/encoding.h"
-#include "app/path_helpers.h"
-#include "app/string_helpers.h"
+#include "base/base64.h"
+#include "base/encoding.h"
+#include "base/path_helpers.h"
+#include "base/string_helpers.h"
 #include "data/file_layer.h"
 #include "platform/files.h"
 

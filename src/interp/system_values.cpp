@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <ctime>
 
-#include "app/error_report.h"
-#include "app/game_random.h"
-#include "app/key_codes.h"
-#include "app/main_globals.h"
+#include "base/error_report.h"
+#include "base/game_random.h"
+#include "base/key_codes.h"
+#include "picture/key_configuration.h"
+#include "base/main_globals.h"
 #include "data/game_settings.h"
 #include "interp/system_value_links.h"
 #include "interp/window_values.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/error_report.h"
-#include "app/game_random.h"
+#include "base/error_report.h"
+#include "base/game_random.h"
 #include "interp/event_runner.h"
 #include "interp/runner_links.h"
 #include "interp/variable_operation.h"

@@ -3,9 +3,9 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "app/error_report.h"
-#include "app/game_random.h"
-#include "app/string_helpers.h"
+#include "base/error_report.h"
+#include "base/game_random.h"
+#include "base/string_helpers.h"
 #include "data/common_event.h"
 #include "data/database.h"
 #include "data/database_cells.h"

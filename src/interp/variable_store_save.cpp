@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/game_random.h"
+#include "base/game_random.h"
 #include "data/common_event.h"
 #include "interp/variable_store.h"
-#include "save/save_cursor.h"
+#include "base/save_cursor.h"
 
 namespace {
 

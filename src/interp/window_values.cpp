@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/main_globals.h"
+#include "base/main_globals.h"
 #include "interp/system_value_links.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/main_globals.h"
+#include "base/main_globals.h"
 #include "picture/game_state_links.h"
-#include "save/save_cursor.h"
+#include "base/save_cursor.h"
 #include "uitext/ui_text.h"
 
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/main_globals.h"
+#include "base/main_globals.h"
 #include "picture/game_state_links.h"
 #include "picture/scene_control_kit.h"
 

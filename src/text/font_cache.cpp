@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/error_report.h"
+#include "base/error_report.h"
 #include "picture/game_system_state.h"
 #include "platform/fonts/fonts.h"
 #include "text/font_cache_links.h"

@@ -1,6 +1,6 @@
 #include "text/font_cache_links.h"
 
-#include "app/main_globals.h"
+#include "base/main_globals.h"
 #include "data/file_layer.h"
 #include "data/game_settings.h"
 #include "platform/graphics/graphics.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_globals.h"
+#include "base/main_globals.h"
 #include "data/file_layer.h"
 #include "text/font_cache.h"
 #include "text/font_cache_links.h"

@@ -7,7 +7,7 @@
 
 #include "app/error_report_links.h"
 #include "app/pending_services.h"
-#include "app/report_test_support.h"
+#include "support/report_test_support.h"
 #include "interp/event_runner.h"
 #include "interp/runner_globals.h"
 #include "picture/scene_control.h"

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "app/input_state.h"
-#include "app/main_globals.h"
+#include "base/input_state.h"
+#include "base/main_globals.h"
 #include "app/main_loop.h"
-#include "app/replay_recorder.h"
+#include "base/replay_recorder.h"
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
 #include "platform/input.h"

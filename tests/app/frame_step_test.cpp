@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "app/main_globals.h"
-#include "app/report_test_support.h"
+#include "base/main_globals.h"
+#include "support/report_test_support.h"
 #include "data/common_event.h"
 #include "interp/runner_globals.h"
 #include "interp/runner_links.h"

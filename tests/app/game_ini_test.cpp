@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/global_objects.h"
-#include "app/main_globals.h"
+#include "base/shared_globals.h"
+#include "base/main_globals.h"
 #include "data/scratch_folder.h"
 #include "platform/files.h"
 #include "uitext/ui_text.h"

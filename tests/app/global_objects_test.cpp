@@ -1,15 +1,15 @@
 // The globals of static storage hold their constructed states before the main routine runs: the
 // main routine and its restart rely on them from their first step. ctest runs each test in a process
 // of its own, so nothing has touched them yet.
-#include "app/global_objects.h"
+#include "base/shared_globals.h"
 
 #include <gtest/gtest.h>
 
-#include "app/encoding.h"
-#include "app/game_random.h"
-#include "app/image_cache.h"
-#include "app/main_globals.h"
-#include "app/replay_recorder.h"
+#include "base/encoding.h"
+#include "base/game_random.h"
+#include "data/image_cache.h"
+#include "base/main_globals.h"
+#include "base/replay_recorder.h"
 #include "data/common_event.h"
 #include "data/database.h"
 #include "data/database_names.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/input_state.h"
-#include "app/main_globals.h"
-#include "app/replay_recorder.h"
+#include "base/input_state.h"
+#include "base/main_globals.h"
+#include "base/replay_recorder.h"
 #include "picture/game_system_state.h"
 #include "platform/gamepad.h"
 #include "platform/input.h"

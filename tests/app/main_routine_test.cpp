@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/game_ini.h"
-#include "app/main_globals.h"
+#include "base/main_globals.h"
 #include "data/game_settings.h"
 #include "platform/window.h"
 #include "uitext/ui_text.h"

@@ -8,7 +8,7 @@
 
 #include "app/frame_pacing.h"
 #include "app/frame_step_services.h"
-#include "app/main_globals.h"
+#include "base/main_globals.h"
 #include "app/map_scene_text_input.h"
 #include "data/database.h"
 #include "data/game_settings.h"

@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/game_random.h"
-#include "app/global_objects.h"
-#include "app/input_state.h"
-#include "app/main_globals.h"
+#include "base/game_random.h"
+#include "base/shared_globals.h"
+#include "base/input_state.h"
+#include "base/main_globals.h"
 #include "app/main_routine.h"
-#include "app/replay_recorder.h"
+#include "base/replay_recorder.h"
 #include "app/system_keys.h"
 #include "data/archive_format.h"
 #include "data/database.h"

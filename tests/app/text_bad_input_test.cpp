@@ -6,9 +6,9 @@
 #include <random>
 #include <string_view>
 
-#include "app/encoding.h"
-#include "app/path_helpers.h"
-#include "app/string_helpers.h"
+#include "base/encoding.h"
+#include "base/path_helpers.h"
+#include "base/string_helpers.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/encoding.h"
+#include "base/encoding.h"
 #include "data/database_cells.h"
 #include "data/database_csv.h"
 #include "data/scratch_folder.h"

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "app/main_globals.h"
+#include "base/main_globals.h"
 #include "data/data_message.h"
 #include "data/database_cells.h"
 #include "data/database_files.h"
 #include "data/database_rows.h"
 #include "data/message_capture.h"
 #include "data/scratch_folder.h"
-#include "save/save_cursor.h"
+#include "base/save_cursor.h"
 #include "support/database_writer.h"
 #include "uitext/ui_text.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/file_read_cursor.h"
-#include "save/save_cursor.h"
+#include "base/save_cursor.h"
 #include "support/data_writers/event_record_writer.h"
 #include "support/event_builder.h"
 

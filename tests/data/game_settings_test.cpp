@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/encoding.h"
+#include "base/encoding.h"
 #include "data/message_capture.h"
 #include "data/scratch_folder.h"
 #include "support/data_writers/game_dat_writer.h"

@@ -2,8 +2,8 @@
 // simulated input merged by the next poll, and the enable switches.
 #include <cstdlib>
 
-#include "app/input_state.h"
-#include "app/main_globals.h"
+#include "base/input_state.h"
+#include "base/main_globals.h"
 #include "data/scratch_folder.h"
 #include "interp/key_input_reading.h"
 #include "interp/runner_fixture.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/frame_pacing.h"
-#include "app/main_globals.h"
+#include "base/main_globals.h"
 #include "data/common_event.h"
 #include "data/database_report.h"
 #include "interp/event_runner.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/input_state.h"
+#include "base/input_state.h"
 #include "data/archive_access.h"
 #include "data/game_settings.h"
 #include "data/file_layer.h"

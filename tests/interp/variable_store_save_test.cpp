@@ -2,9 +2,9 @@
 // sizes, old format versions and damaged parts.
 #include <cstring>
 
-#include "app/game_random.h"
+#include "base/game_random.h"
 #include "interp/variable_store_save.h"
-#include "save/save_cursor.h"
+#include "base/save_cursor.h"
 #include "variable_store_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "app/game_random.h"
+#include "base/game_random.h"
 #include "data/page_conditions.h"
 #include "interp/system_values.h"
 

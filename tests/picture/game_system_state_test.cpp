@@ -5,12 +5,12 @@
 #include <functional>
 #include <vector>
 
-#include "app/main_globals.h"
+#include "base/main_globals.h"
 #include "data/game_settings.h"
 #include "picture/game_state_links.h"
 #include "picture/system_database_fixture.h"
 #include "platform/window.h"
-#include "save/save_cursor.h"
+#include "base/save_cursor.h"
 #include "uitext/ui_text.h"
 
 namespace {

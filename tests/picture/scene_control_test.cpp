@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/main_globals.h"
+#include "base/main_globals.h"
 #include "data/game_settings.h"
 #include "picture/game_state_links.h"
 #include "picture/system_database_fixture.h"

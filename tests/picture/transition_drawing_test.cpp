@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/main_globals.h"
+#include "base/main_globals.h"
 #include "picture/scene_control.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "app/frame_pacing.h"
-#include "app/global_objects.h"
-#include "app/main_globals.h"
+#include "base/shared_globals.h"
+#include "base/main_globals.h"
 #include "app/main_loop.h"
 #include "app/main_routine.h"
 #include "data/database.h"

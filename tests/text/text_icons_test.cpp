@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_globals.h"
+#include "base/main_globals.h"
 #include "data/scratch_folder.h"
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics.h"

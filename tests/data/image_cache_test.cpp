@@ -1,8 +1,8 @@
-#include "app/image_cache.h"
+#include "data/image_cache.h"
 
 #include <gtest/gtest.h>
 
-#include "app/report_test_support.h"
+#include "support/report_test_support.h"
 #include "platform/graphics/graphics.h"
 
 namespace {

@@ -1,10 +1,9 @@
-#include "app/key_codes.h"
+#include "base/key_codes.h"
 
 #include <bit>
 
-#include "app/error_report.h"
-#include "app/main_globals.h"
-#include "picture/game_system_state.h"
+#include "base/error_report.h"
+#include "base/main_globals.h"
 #include "uitext/ui_text.h"
 
 uint32_t padCodeToMask(int code) {
@@ -116,25 +115,6 @@ std::string keyDisplayName(int slot, bool keyboard, ConstKeySlots entries) {
         default:
             return std::string();
     }
-}
-
-bool assignKey(int code, int slot, bool keyboard, GameSystemState* state) {
-    GameSystemState& target = state ? *state : g_gameSystemState;
-    return assignKey(code, slot, keyboard,
-                     keyboard ? KeySlots(target.keyboardKeys) : KeySlots(target.padButtons),
-                     g_isTestPlay != 0);
-}
-
-int padMaskToButtonCode(int slot, bool keyboard, const GameSystemState* state) {
-    const GameSystemState& source = state ? *state : g_gameSystemState;
-    return padMaskToButtonCode(
-        slot, keyboard, keyboard ? ConstKeySlots(source.keyboardKeys) : ConstKeySlots(source.padButtons));
-}
-
-std::string keyDisplayName(int slot, bool keyboard) {
-    return keyDisplayName(slot, keyboard,
-                          keyboard ? ConstKeySlots(g_gameSystemState.keyboardKeys)
-                                   : ConstKeySlots(g_gameSystemState.padButtons));
 }
 
 namespace {

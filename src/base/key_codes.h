@@ -54,14 +54,6 @@ int padMaskToButtonCode(int slot, bool keyboard, ConstKeySlots entries);
 // .. 15; empty for any other pad bit or slot.
 std::string keyDisplayName(int slot, bool keyboard, ConstKeySlots entries);
 
-// The same on the key configuration of a game-system state; a null state means g_gameSystemState.
-// Refused codes are reported in test play (g_isTestPlay).
-class GameSystemState;
-bool assignKey(int code, int slot, bool keyboard, GameSystemState* state);
-int padMaskToButtonCode(int slot, bool keyboard, const GameSystemState* state);
-// The display name of a slot's key in g_gameSystemState.
-std::string keyDisplayName(int slot, bool keyboard);
-
 // Display name of a scan index; "???" for keys without a name.
 std::string readKeyName(int scanIndex);
 

@@ -1,4 +1,4 @@
-#include "app/main_globals.h"
+#include "base/main_globals.h"
 
 int g_tileSize = 32;
 int g_screenWidth = 640;

@@ -1,11 +1,11 @@
-#include "app/image_cache.h"
+#include "data/image_cache.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/error_report.h"
-#include "app/main_globals.h"
-#include "app/string_helpers.h"
+#include "base/error_report.h"
+#include "base/main_globals.h"
+#include "base/string_helpers.h"
 #include "data/file_layer.h"
 #include "platform/graphics/graphics.h"
 #include "uitext/ui_text.h"

@@ -1,12 +1,13 @@
-#include "app/key_codes.h"
+#include "base/key_codes.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 
-#include "app/main_globals.h"
+#include "base/main_globals.h"
 #include "picture/game_system_state.h"
+#include "picture/key_configuration.h"
 #include "platform/key_scan_codes.h"
 #include "uitext/ui_text.h"
 

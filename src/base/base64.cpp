@@ -1,4 +1,4 @@
-#include "app/base64.h"
+#include "base/base64.h"
 
 std::string base64Encode(const void* bytes, std::size_t byteCount) {
     static const char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -1,11 +1,11 @@
-#include "app/path_helpers.h"
+#include "base/path_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "app/file_helpers.h"
+#include "base/file_helpers.h"
 #include "platform/files.h"
 #include "support/temp_folder_test.h"
 

@@ -1,4 +1,5 @@
-#include "save/save_cursor.h"
+#include "base/save_cursor.h"
+#include "save/save_header.h"
 
 #include "data/game_settings.h"
 

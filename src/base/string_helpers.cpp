@@ -1,11 +1,11 @@
-#include "app/string_helpers.h"
+#include "base/string_helpers.h"
 
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdio>
 
-#include "app/error_report.h"
+#include "base/error_report.h"
 #include "uitext/ui_text.h"
 
 namespace {

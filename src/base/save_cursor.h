@@ -100,8 +100,6 @@ extern SaveBufferCursor g_saveCursor;
 // the 16-bit format version. Sets version to kSaveFormatVersion in both passes and lastFieldSize to 2.
 // Always returns true.
 bool writeSaveHeader(std::string_view gameTitle);
-// The same with the game's title (text 0 of "Game.dat").
-bool writeSaveHeader();
 
 // How legacy-code-page texts of older saves become UTF-8: by default from the game's code page with
 // escape blocks kept; a converter installed here replaces that. Returns the converter installed before.

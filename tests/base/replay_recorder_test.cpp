@@ -1,4 +1,4 @@
-#include "app/replay_recorder.h"
+#include "base/replay_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/game_random.h"
-#include "save/save_cursor.h"
+#include "base/game_random.h"
+#include "base/save_cursor.h"
 #include "uitext/ui_text.h"
 
 namespace {

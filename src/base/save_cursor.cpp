@@ -1,10 +1,9 @@
-#include "save/save_cursor.h"
+#include "base/save_cursor.h"
 
 #include <cstring>
 #include <limits>
 
-#include "app/encoding.h"
-#include "data/game_settings.h"
+#include "base/encoding.h"
 
 SaveBufferCursor g_saveCursor;
 
@@ -234,9 +233,4 @@ bool writeSaveHeader(std::string_view gameTitle) {
     g_saveCursor.writeText16(gameTitle);
     g_saveCursor.writeI16(kSaveFormatVersion);
     return true;
-}
-
-bool writeSaveHeader() {
-    const auto& texts = g_gameSettings.texts;
-    return writeSaveHeader(texts.empty() ? std::string_view() : std::string_view(texts[0]));
 }

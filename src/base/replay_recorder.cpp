@@ -1,11 +1,11 @@
-#include "app/replay_recorder.h"
+#include "base/replay_recorder.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "app/error_report.h"
-#include "app/game_random.h"
-#include "save/save_cursor.h"
+#include "base/error_report.h"
+#include "base/game_random.h"
+#include "base/save_cursor.h"
 #include "uitext/ui_text.h"
 
 bool g_replayPlaying = false;

@@ -1,4 +1,4 @@
-#include "app/report_test_support.h"
+#include "support/report_test_support.h"
 
 #include <stdlib.h>
 
@@ -8,7 +8,7 @@
 
 #include "app/error_report.h"
 #include "app/error_report_links.h"
-#include "app/main_globals.h"
+#include "base/main_globals.h"
 #include "picture/scene_control.h"
 #include "platform/files.h"
 #include "platform/graphics/graphics.h"

@@ -1,8 +1,8 @@
-#include "app/file_helpers.h"
+#include "base/file_helpers.h"
 
 #include <string>
 
-#include "app/string_helpers.h"
+#include "base/string_helpers.h"
 #include "platform/clipboard.h"
 #include "platform/files.h"
 #include "platform/message_box.h"

@@ -25,6 +25,6 @@ extern int g_resetCause;
 // Set by a restart, a reset or a save load; every event runner stops at once.
 extern bool g_resetRequested;
 // The debug window: open (1 or more) and whether its log changed since it was last shown. The log
-// itself, g_debugLogText, is in app/global_objects.h.
+// itself, g_debugLogText, is in base/shared_globals.h.
 extern int g_debugWindowOpen;
 extern int g_debugLogChanged;

@@ -1,9 +1,9 @@
-#include "app/path_helpers.h"
+#include "base/path_helpers.h"
 
 #include <cstring>
 #include <vector>
 
-#include "app/string_helpers.h"
+#include "base/string_helpers.h"
 #include "platform/files.h"
 #include "platform/text_conversion.h"
 

@@ -1,6 +1,7 @@
 #pragma once
-// Globals of static storage that the main routine sets and that have no other home. They are defined,
-// with the other globals whose construction order matters, in global_objects.cpp.
+// Globals of static storage that the main routine sets and that every layer may read. They are
+// defined by the application shell: the objects among them in global_objects.cpp, with the other
+// globals whose construction order matters, and the "Game.ini" settings in game_ini.cpp.
 #include <map>
 #include <string>
 #include <vector>
@@ -25,3 +26,17 @@ extern std::string ArchiveExtension;
 extern int g_debugOptions;
 // 1 after start-up unless the MIDI library could not be used.
 extern int g_midiAvailable;
+
+// The settings of "Game.ini" that its reader fills directly.
+extern int g_screenShotFlag;             // "ScreenShotFlag": Print Screen saves a screenshot
+extern int g_f12ResetFlag;               // "F12_Reset": F12 resets the game
+extern int g_displayNumber;              // "Display_Number": 1-based display, 0 the one under the mouse
+extern int g_oldDirectXUse;              // "Old_DirectX_Use"
+extern int g_clipboardUse;               // "ClipBoard_Use"
+extern int g_mainTextToClipboard;        // "MainText_to_ClipBoard"
+extern int g_selectedTextToClipboardF2;  // "SelectedText_to_ClipBoard_F2"
+extern int g_softModeFlag;               // "SoftModeFlag": software drawing
+extern int g_soundSwitch;                // "SEandBGM": 0 none, 1 SE only, 2 BGM only, 3 both
+extern std::string g_proxyHost;          // "Proxy"
+extern std::string g_proxyPort;          // "ProxyPort"
+

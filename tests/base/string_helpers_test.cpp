@@ -1,4 +1,4 @@
-#include "app/string_helpers.h"
+#include "base/string_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/base64.h"
+#include "base/base64.h"
 #include "app/error_report.h"
-#include "app/report_test_support.h"
+#include "support/report_test_support.h"
 #include "uitext/ui_text.h"
 
 namespace {

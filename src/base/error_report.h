@@ -1,0 +1,27 @@
+#pragma once
+// The entry point of run-time error reports, for every layer. A report of up to three parts is shown
+// over the running game, appended to "Game_ErrorLog.txt" and to the debug log, and confirmed by the
+// player; then the game goes on. The box, the log and the wait belong to the application shell, which
+// installs them here when the global objects are constructed (installErrorReport); until then a
+// report only goes to the standard error stream.
+#include <string>
+
+// The three parts of the last report joined by "\n".
+extern std::string g_lastErrorText;
+
+// Shows a report of up to three parts, logs it and waits for the decide key, the left button or a
+// system key. Nothing happens while a reset or load is pending or the scene is not running. When
+// flushPendingSaves is set, pending save slots are written first. A window closed during the report
+// ends the run (scene state -1) and stops the running event.
+void showErrorReport(bool flushPendingSaves, std::string part1, std::string part2, std::string part3);
+
+// The text naming the event command now running, for use as one part of a report.
+std::string currentEventLocationText();
+
+// The shell's implementation of the two operations above.
+struct ErrorReportEntry {
+    void (*show)(bool flushPendingSaves, std::string part1, std::string part2, std::string part3);
+    std::string (*locationText)();
+};
+// Installs the shell's report; a null operation puts back the standard-error fallback.
+void installErrorReport(const ErrorReportEntry& entry);
