@@ -3,6 +3,10 @@
 // variables, system values and strings, database cells and names, picture texts) and by escapes
 // (text_escape.h); literal backslashes become escapes and carriage returns are removed. Errors in the
 // codes go to the error report and the expansion goes on.
+//
+// Any bytes are accepted (truncated codes and escapes included); with no game loaded the values read
+// as the store and the databases give them for missing entries, so the scanner and the expander can be
+// driven with arbitrary input.
 #include <cstdint>
 #include <string>
 

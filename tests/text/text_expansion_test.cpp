@@ -18,6 +18,7 @@
 #include "picture/game_system_state.h"
 #include "support/database_writer.h"
 #include "text/escape_conversions.h"
+#include "text/text_control_codes.h"
 #include "text/text_escape.h"
 #include "uitext/ui_text.h"
 
@@ -287,6 +288,44 @@ TEST_F(TextExpansionTest, RoundTripsToSourceText) {
     EXPECT_EQ(escapesToSourceText(expand("\\f[20]x\\i[3]y\\mx[4]")), "xy");
     const std::string colour = expand("\\c[3]\\-[2]\\font[1]\\space[2]\\sp[3]");
     EXPECT_EQ(escapesToSourceText(colour), colour);
+}
+
+// Arbitrary bytes: every function that reads game texts stays inside them (the sanitizers watch) and
+// ends; the scanner reports ascending offsets inside the text.
+TEST_F(TextExpansionTest, ArbitraryBytesStayInsideTheText) {
+    const char* pieces[] = {"\\", "[", "]", ":", "\x01", "\x02", "\x05", "\x06", "\xFF", "\xE3\x81", "v", "c",
+                            "udb[", "sdb[", "cdb[", "0", "9", "-", "99999999999", "<C>", "<", "@", "\n", "\r",
+                            "pic[", "font[", "self[", "cself[", "sp[", "f+[", "sh", "\\v[", "\\c[", "img["};
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int count = static_cast<int>(next() % 24);
+        for (int k = 0; k < count; ++k) {
+            if (next() % 4 == 0) text.push_back(static_cast<char>(next() & 0xFF));
+            else text += pieces[next() % std::size(pieces)];
+        }
+        SCOPED_TRACE(testing::PrintToString(text));
+        std::vector<int> kinds, positions;
+        scanTextControlCodes(text, kinds, positions, round % 2 == 0);
+        for (size_t k = 0; k < positions.size(); ++k) {
+            ASSERT_LT(static_cast<size_t>(positions[k]), text.size());
+            if (k > 0) ASSERT_GT(positions[k], positions[k - 1]);
+        }
+        const std::string expanded = expandTextCodes(2, 1, 0, round % 3 == 0, round % 5 == 0, &text, nullptr,
+                                                     round % 7 == 0, text);
+        for (size_t i = findTextEscape(expanded, 0); i < expanded.size(); i = findTextEscape(expanded, i + 1)) {
+            TextEscapeView view;
+            ASSERT_TRUE(readTextEscape(expanded, i, view));
+            ASSERT_LE(view.offset + view.size, expanded.size());
+        }
+        escapesToSourceText(expanded);
+        upgradeTextEscapes(text);
+        unescapeBackslashes(text);
+    }
 }
 
 }  // namespace
