@@ -144,6 +144,13 @@ bool readTextEscape(std::string_view text, size_t offset, TextEscapeView& out) {
     return true;
 }
 
+int32_t textEscapeArgument(const TextEscapeView& escape) {
+    const TextEscapeForm* form = textEscapeForm(escape.code);
+    if (!escape.wellFormed || form == nullptr || form->parameter == P::None) return 0;
+    if (escape.code == EscapeCode::FontSlot) return static_cast<int8_t>(escape.value) - form->storedOffset;
+    return escape.value - form->storedOffset;
+}
+
 size_t findTextEscape(std::string_view text, size_t offset) {
     if (offset >= text.size()) return text.size();
     const size_t found = text.find(kTextEscapeByte, offset);

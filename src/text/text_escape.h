@@ -108,10 +108,15 @@ struct TextEscapeView {
     // True when all L + 1 bytes are present and L, the parameter and the closing byte match the
     // code's form; only then is value meaningful.
     bool wellFormed = false;
-    int32_t value = 0;  // the stored parameter value (subtract the form's storedOffset for the argument)
+    int32_t value = 0;  // the stored parameter value, a raw byte as 0..255 (textEscapeArgument decodes it)
 };
 // Reads the escape at offset (text[offset] must be 0x01). False when offset is not at an escape byte.
 bool readTextEscape(std::string_view text, size_t offset, TextEscapeView& out);
+
+// The argument a well-formed escape carries: its stored value less the form's storedOffset, with the
+// font slot's raw byte read as a signed byte (so a slot written as 0xF0 reads -30). 0 for escapes that
+// are not well-formed or have no parameter.
+int32_t textEscapeArgument(const TextEscapeView& escape);
 
 // The offset of the next escape byte at or after offset, or text.size() when there is none.
 size_t findTextEscape(std::string_view text, size_t offset);

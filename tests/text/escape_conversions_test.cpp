@@ -5,13 +5,9 @@
 
 #include <string>
 
-namespace {
+#include "text/byte_text.h"
 
-std::string bytes(std::initializer_list<int> values) {
-    std::string out;
-    for (int v : values) out.push_back(static_cast<char>(v));
-    return out;
-}
+namespace {
 
 TEST(EscapeConversionsTest, UpgradeOfTheOlderForm) {
     const struct {

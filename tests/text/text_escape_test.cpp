@@ -6,15 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "text/byte_text.h"
 #include "text/text_control_codes.h"
 
 namespace {
-
-std::string bytes(std::initializer_list<int> values) {
-    std::string out;
-    for (int v : values) out.push_back(static_cast<char>(v));
-    return out;
-}
 
 // Every shape of escape, written and read back.
 TEST(TextEscapeTest, EveryShapeIsWrittenAndReadBack) {
@@ -52,6 +47,22 @@ TEST(TextEscapeTest, EveryShapeIsWrittenAndReadBack) {
         EXPECT_TRUE(view.wellFormed);
         EXPECT_EQ(view.code, c.code);
         EXPECT_EQ(view.value, c.readBack);
+    }
+    // The arguments the escapes carry, their stored offsets taken off.
+    const struct {
+        std::string escape;
+        int32_t argument;
+    } arguments[] = {
+        {makeTextEscape(C::Kerning, 20), -100},       {makeTextEscape(C::FontSlot, 0xF0), -30},
+        {makeTextEscape(C::FontSlot, 17), 3},         {makeTextEscape(C::LineSpacing, 997), -3},
+        {makeTextEscape(C::PenY, 4990), -10},         {makeTextEscape(C::ShadowColour, 0), -1},
+        {makeTextEscape(C::Colour, 12), 12},          {makeTextEscape(C::OutlineOn), 0},
+        {bytes({1, 5, 0x18, 14, 14}), 0},  // cut short: not well-formed
+    };
+    for (const auto& a : arguments) {
+        TextEscapeView view;
+        ASSERT_TRUE(readTextEscape(a.escape, 0, view));
+        EXPECT_EQ(textEscapeArgument(view), a.argument) << testing::PrintToString(a.escape);
     }
     EXPECT_EQ(makeTextEscape(0x08), "");  // never produced
     EXPECT_EQ(textEscapeForm(0x1C), nullptr);
