@@ -30,6 +30,8 @@
 #include "map/map_seams.h"
 #include "map/map_state.h"
 #include "picture/game_system_state.h"
+#include "picture/picture_image_cache.h"
+#include "picture/picture_list.h"
 #include "picture/scene_control.h"
 #include "text/font_cache.h"
 
@@ -78,3 +80,17 @@ GameSystemState g_gameSystemState;
 EventRunner g_mainEventRunner;
 SceneControl g_sceneControl;
 FontCache g_fontCache;
+// The picture image cache, then the picture list.
+std::vector<std::string> g_pictureImageNames;
+std::vector<int32_t> g_pictureImageHandles;
+std::vector<std::vector<int32_t>> g_pictureImageCells;
+std::vector<int32_t> g_pictureImageDivX;
+std::vector<int32_t> g_pictureImageDivY;
+std::vector<int32_t> g_pictureImageCellWidths;
+std::vector<int32_t> g_pictureImageCellHeights;
+std::vector<int32_t> g_pictureImageWidths;
+std::vector<int32_t> g_pictureImageHeights;
+std::vector<int32_t> g_pictureImageFlags;
+std::map<std::string, int32_t> g_releasedImageNames;
+std::map<std::string, int32_t> g_releasedImageOwners;
+PictureList g_pictureList;

@@ -130,6 +130,11 @@ class Picture {
     // Loads the file as a new image that no cache row holds (for a private copy).
     bool loadImageFile(int32_t divX, int32_t divY, const std::string& name);
 
+    // Places the picture for this frame (recording its box and corners) and, with doDraw, draws it into
+    // the current draw target. Afterwards the blend is none, the brightness full and the sampling the
+    // game's default.
+    void draw(bool doDraw);
+
     // Lets go of the images at once: the file name is reported as released, a private copy is freed,
     // and the picture is erased (the list removes it).
     void release();

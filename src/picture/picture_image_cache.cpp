@@ -13,18 +13,6 @@
 #include "platform/graphics/graphics.h"
 #include "uitext/ui_text.h"
 
-std::vector<std::string> g_pictureImageNames;
-std::vector<int32_t> g_pictureImageHandles;
-std::vector<std::vector<int32_t>> g_pictureImageCells;
-std::vector<int32_t> g_pictureImageDivX;
-std::vector<int32_t> g_pictureImageDivY;
-std::vector<int32_t> g_pictureImageCellWidths;
-std::vector<int32_t> g_pictureImageCellHeights;
-std::vector<int32_t> g_pictureImageWidths;
-std::vector<int32_t> g_pictureImageHeights;
-std::vector<int32_t> g_pictureImageFlags;
-std::map<std::string, int32_t> g_releasedImageNames;
-std::map<std::string, int32_t> g_releasedImageOwners;
 
 namespace {
 
