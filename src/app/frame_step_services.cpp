@@ -4,6 +4,7 @@
 #include "data/common_event.h"
 #include "interp/event_runner.h"
 #include "interp/runner_links.h"
+#include "picture/game_system_state.h"
 
 namespace {
 
@@ -17,6 +18,9 @@ FrameStepServices defaultServices() {
     };
     s.startMainRunner = [] { g_mainEventRunner.start(true); };
     s.writePendingSaves = writePendingSaveSlots;
+    s.screenEffects = [] { g_gameSystemState.stepScreenEffects(); };
+    s.applyScreenFilter = [](int stage) { g_gameSystemState.applyScreenFilter(stage); };
+    s.captureScreen = [](int kind) { return g_gameSystemState.captureScreen(kind); };
     // Map and characters, back layers, download, text windows, pictures and sound are not built yet:
     // their entries stay empty and the frame step skips them.
     return s;

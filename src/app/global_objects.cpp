@@ -27,6 +27,7 @@
 #include "interp/runner_globals.h"
 #include "interp/variable_store.h"
 #include "picture/game_system_state.h"
+#include "picture/mask_history.h"
 #include "picture/scene_control.h"
 #include "text/font_cache.h"
 
@@ -71,3 +72,4 @@ GameSystemState g_gameSystemState;
 EventRunner g_mainEventRunner;
 SceneControl g_sceneControl;
 FontCache g_fontCache;
+MaskHistory g_maskHistory;

@@ -39,6 +39,7 @@
 #include "interp/system_values.h"
 #include "interp/variable_store.h"
 #include "picture/game_system_state.h"
+#include "picture/mask_history.h"
 #include "picture/scene_control.h"
 #include "platform/clock.h"
 #include "platform/events.h"
@@ -459,6 +460,7 @@ void restartGame() {
     releaseCachedGraphics();
     platform::deleteAllImages();
     platform::deleteAllSoftImages();
+    clearMasks();
     g_sceneControl.makeScreenBuffers();
 
     if (loadGameDat(g_gameSettings, g_exeFolder + DataFolderPrefix + "BasicData/Game.dat", false) == 0) {

@@ -42,10 +42,5 @@ class GameScene {
     void draw(FrameDrawState& pacing);
 };
 
-// The draw brightness of the screen tone: when any of red, green and blue is 0 or below, each channel
-// becomes 255 + value (positive values count as 0), and the result is true; false when all three are
-// positive (the brightness is then left as it is).
-bool toneBrightness(const int16_t tone[3], int brightness[3]);
-
 // The start pixel row of the draw order walk for a scroll in quarter pixels.
 int drawStartRow(int scrollY, int mapHeightTiles, int tileSize, int screenHeight, int loopMode);

@@ -10,7 +10,6 @@ constexpr MissingHandler kMissingHandlers[] = {
     {151, 151, "screen colour tone", "transfer, sound, tone and transition commands"},
     {161, 161, "prepare transition (screen capture)", "transfer, sound, tone and transition commands"},
     {162, 162, "execute transition", "transfer, sound, tone and transition commands"},
-    {177, 178, "freeze and unfreeze the screen", "map scene frame step"},
     {220, 222, "save and load, save-slot variables", "save, load and save-slot commands"},
     {240, 241, "tile passability, tileset change", "map scene"},
     {242, 242, "change tiles", "tile change command"},

@@ -2,6 +2,9 @@
 #include "interp/missing_handlers.h"
 #include "interp/runner_fixture.h"
 #include "picture/game_system_state.h"
+#include "picture/scene_control.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/graphics_draw.h"
 
 namespace {
 
@@ -350,6 +353,47 @@ TEST_F(DispatchTest, TransitionSettingsAreKeptInTheGameState) {
         EXPECT_EQ(g_sceneControl.transitionFlag, c.flag);
     }
     g_gameSystemState = saved;
+}
+
+TEST_F(DispatchTest, FreezeHoldsTheLastScreenUntilUnfreeze) {
+    const GameSystemState savedState = g_gameSystemState;
+    const SceneControl savedScene = g_sceneControl;
+    const int savedSize[3] = {g_screenWidth, g_screenHeight, g_screenScale};
+    g_screenWidth = 32;
+    g_screenHeight = 24;
+    g_screenScale = 1;
+    ASSERT_TRUE(platform::startGraphics(32, 24));
+    g_sceneControl.makeScreenBuffers();
+    platform::drawBox(0, 0, 32, 24, 0x123456, true);
+    platform::drawBox(30, 20, 32, 24, 0xABCDEF, true);
+
+    // Both commands let the run go on in the same frame.
+    EventListBuilder freeze;
+    freeze.add(177);
+    varOp(freeze, 2000000, 1, 0, opWord(0, 0));
+    EventRunner runner;
+    EXPECT_EQ(runToEnd(runner, freeze), 1);
+    EXPECT_EQ(var(0), 1);
+    EXPECT_EQ(g_gameSystemState.mapDrawSwitch, 0);
+    int pitch = 0;
+    const uint32_t* held = platform::imagePixels(g_sceneControl.screenHold, &pitch);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held[0] & 0xFFFFFF, 0x123456u);
+    EXPECT_EQ(held[23 * pitch + 31] & 0xFFFFFF, 0xABCDEFu);
+
+    EventListBuilder unfreeze;
+    unfreeze.add(178);
+    varOp(unfreeze, 2000001, 1, 0, opWord(0, 0));
+    EXPECT_EQ(runToEnd(runner, unfreeze), 1);
+    EXPECT_EQ(var(1), 1);
+    EXPECT_EQ(g_gameSystemState.mapDrawSwitch, 1);
+
+    platform::stopGraphics();
+    g_screenWidth = savedSize[0];
+    g_screenHeight = savedSize[1];
+    g_screenScale = savedSize[2];
+    g_gameSystemState = savedState;
+    g_sceneControl = savedScene;
 }
 
 TEST_F(DispatchTest, MissingHandlersRunAsNothingAndAreListedOnce) {
