@@ -33,6 +33,8 @@
 #include "data/file_layer.h"
 #include "data/game_settings.h"
 #include "data/tileset.h"
+#include "map/game_player.h"
+#include "map/map_state.h"
 #include "interp/event_runner.h"
 #include "interp/runner_globals.h"
 #include "interp/runner_links.h"
@@ -498,6 +500,8 @@ void restartGame() {
     g_variableStore = Game_VariableStore();
     g_gameSystemState = GameSystemState();
     g_mainEventRunner = EventRunner();
+    g_player = Game_Player();
+    g_mapState = Game_MapState();
     resetSystemRequests();
     g_variableStore.systemState = &g_gameSystemState;
     const SystemValueStore live{&g_gameSystemState, true};

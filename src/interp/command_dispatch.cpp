@@ -162,6 +162,12 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
             else
                 runCompiledLabelJump(*this, command);
             return After::GoOn;
+        case 240:
+            cmdTilePassability();
+            return After::Return;
+        case 241:
+            cmdTilesetChange();
+            return After::Return;
         case 230:
             g_gameSystemState.movementDuringEvents = 1;
             return After::Return;

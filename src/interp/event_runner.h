@@ -118,6 +118,8 @@ class EventRunner {
     bool cmdKeyInput();
     void cmdSimulateKeyInput();
     void cmdKeyInputControl();
+    void cmdTilePassability();
+    void cmdTilesetChange();
     // One read of the key-input command: at once from cmdKeyInput, or once a frame while inputWaiting.
     void updateInputWait();
     // Run-loop step of an open text-input field: finishes it on Escape, a simulated Enter or when

@@ -34,6 +34,9 @@ bool noScroll() {
     return false;
 }
 void noRefresh() {}
+void noTileFlags() {}
+void dropTileFlag(int32_t, int32_t) {}
+void dropTileset(int32_t, bool) {}
 
 RunnerMapSeam standIn() {
     RunnerMapSeam s;
@@ -52,6 +55,9 @@ RunnerMapSeam standIn() {
     s.transferToOtherMapPending = noTransfer;
     s.scrollRunning = noScroll;
     s.requestMapRefresh = noRefresh;
+    s.restoreTileFlags = noTileFlags;
+    s.setTileFlag = dropTileFlag;
+    s.changeTileset = dropTileset;
     return s;
 }
 
@@ -83,6 +89,9 @@ RunnerMapSeam setRunnerMapSeam(const RunnerMapSeam& seam) {
     fill(g_seam.transferToOtherMapPending, base.transferToOtherMapPending);
     fill(g_seam.scrollRunning, base.scrollRunning);
     fill(g_seam.requestMapRefresh, base.requestMapRefresh);
+    fill(g_seam.restoreTileFlags, base.restoreTileFlags);
+    fill(g_seam.setTileFlag, base.setTileFlag);
+    fill(g_seam.changeTileset, base.changeTileset);
     return previous;
 }
 

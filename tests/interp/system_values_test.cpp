@@ -1,4 +1,5 @@
 #include "interp/system_values.h"
+#include "map/map_state.h"
 
 #include <gtest/gtest.h>
 
@@ -273,8 +274,9 @@ TEST_F(SystemValuesTest, FontWeightChangeEmptiesTheFontCache) {
 }
 
 TEST_F(SystemValuesTest, ScrollIsLimitedToTheMapAndWrappedOnLoopingMaps) {
-    g_systemValueStandIns.mapWidthTiles = 30;
-    g_systemValueStandIns.mapHeightTiles = 20;
+    const MapHeader keptHeader = g_mapState.map.header;
+    g_mapState.map.header.width = 30;
+    g_mapState.map.header.height = 20;
     struct Case {
         bool loops;
         int n, written, scroll, readBack;
@@ -286,19 +288,22 @@ TEST_F(SystemValuesTest, ScrollIsLimitedToTheMapAndWrappedOnLoopingMaps) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.n << " <- " << c.written << (c.loops ? " looping" : ""));
-        g_systemValueStandIns.mapLoopsHorizontally = c.loops;
-        g_systemValueStandIns.mapLoopsVertically = c.loops;
+        g_mapState.loopX = c.loops;
+        g_mapState.loopY = c.loops;
         setSystemValue(live(), c.n, c.written);
-        EXPECT_EQ(c.n == 104 ? g_systemValueStandIns.scrollX : g_systemValueStandIns.scrollY, c.scroll);
+        EXPECT_EQ(c.n == 104 ? g_mapState.scrollX : g_mapState.scrollY, c.scroll);
         EXPECT_EQ(getSystemValue(live(), c.n), c.readBack);
     }
     // On a looping map a scroll past the last screen reads as negative: 950 px of 960 is -10.
-    g_systemValueStandIns.scrollX = 950 * 4;
+    g_mapState.scrollX = 950 * 4;
     EXPECT_EQ(getSystemValue(live(), 104), -10);
     // Only the live store moves the map.
     GameSystemState snapshot;
     setSystemValue(SystemValueStore{&snapshot, false}, 104, 0);
-    EXPECT_EQ(g_systemValueStandIns.scrollX, 950 * 4);
+    EXPECT_EQ(g_mapState.scrollX, 950 * 4);
+    g_mapState.map.header = keptHeader;
+    g_mapState.loopX = g_mapState.loopY = 0;
+    g_mapState.scrollX = g_mapState.scrollY = 0;
 }
 
 TEST_F(SystemValuesTest, DateAndTimeFollowTheUtcSwitchAndTheOffset) {
