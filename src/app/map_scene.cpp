@@ -100,6 +100,13 @@ GameScene::GameScene() {
 
 void GameScene::reset() {
     call(frameStepServices().resetSprites);
+    // A fresh map view loads the tileset of the map now in play; the back layers load again at their
+    // next draw.
+    mapView = MapView();
+    panorama = BackLayer();
+    fog = BackLayer();
+    g_sceneControl.panoramaLayer = &panorama;
+    g_sceneControl.fogLayer = &fog;
 }
 
 void GameScene::restartRefresh() {
@@ -180,6 +187,8 @@ void GameScene::stepFrame(FrameDrawState& pacing) {
         MapScroll scroll = s.mapScroll();
         cameraX = scroll.scrollX / 4;
         cameraY = scroll.scrollY / 4;
+        mapView.viewX = cameraX;
+        mapView.viewY = cameraY;
     }
     if (g_sceneControl.charReloadRequest != 0) call(s.reloadCharacterChips);
     pacing.previousStepDrew = false;
@@ -239,6 +248,8 @@ void GameScene::drawScreen() {
     platform::setMaskUse(false);
     applyToneBrightness();
     if (smoothMap) platform::setBilinear(true);
+    // Pass 0 works out the visible tile range afresh; the later passes reuse it.
+    g_sceneControl.tileDrawCache[0] = -99999;
     call(s.drawTileLayer, 0);
     platform::setBilinear(platform::isSmoothScaling());
     call(s.drawPictureLayer, -1);

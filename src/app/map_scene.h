@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "app/map_scene_draw_order.h"
+#include "map/back_layer.h"
+#include "map/map_view.h"
 
 // How long the last drawn frame took to draw, in microseconds (for the frame statistics).
 extern int64_t g_frameDrawMicroseconds;
@@ -34,6 +36,9 @@ class GameScene {
     int cameraX = 0;
     int cameraY = 0;
     DrawOrder drawOrder;
+    MapView mapView;
+    BackLayer panorama;
+    BackLayer fog;
 
   private:
     void restartRefresh();
