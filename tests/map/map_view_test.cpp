@@ -255,6 +255,59 @@ TEST_F(MapViewTest, LoadingChecksTheImageSizesAndWidensTheFlagTable) {
     EXPECT_EQ(screen(), frame.pixels);
 }
 
+TEST_F(MapViewTest, PerTileImageModeDrawsEachTileFromItsOwnFrames) {
+    startScreen(64, 48, 16);
+    writeBaseImage(16);
+    // Entry 34 (base tile 1): two 16 x 16 frames, red then green, drawn 2 pixels to the right, each
+    // shown for 10 frames.
+    writeImage("tile1.png", 16, 32, [](int, int y) { return y < 16 ? 0xFFFF0000u : 0xFF00FF00u; });
+    makeMap(4, 3);
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 3; ++y) setCell(0, x, y, 1);
+    GameSystemState& state = g_gameSystemState;
+    state.sysValue121 = 1;
+    state.mapViewNames.assign(40, std::string());
+    for (auto& table : state.mapViewTables) table.assign(40, 0);
+    for (auto& table : state.mapViewTables2) table.assign(40, 0);
+    state.mapViewNames[34] = "tile1.png";
+    state.mapViewTables[0][34] = 2;
+    state.mapViewTables2[0][34] = 2;
+    state.mapViewTables2[1][34] = 10;
+    MapView view;
+    ASSERT_EQ(view.tileImageCells.size(), 40u);
+    EXPECT_EQ(view.tileImageCells[34].size(), 2u);
+    EXPECT_EQ(view.tileImageSizes[34], 16 * 10000 + 16);
+    for (const auto& [counter, colour] : {std::pair{0, 0xFF0000u}, std::pair{10, 0x00FF00u}, std::pair{20, 0xFF0000u}}) {
+        SCOPED_TRACE(counter);
+        g_mapState.frameCounter = counter;
+        clearScreen();
+        drawAllPasses(view);
+        // Columns are not limited to the map in this mode: column -1 shows map column 3.
+        ExpectedFrame frame(64, 48);
+        for (int c = -1; c < 4; ++c)
+            for (int r = 0; r < 3; ++r) frame.rect(16 * c + 2, 16 * r, 16, 16, colour);
+        EXPECT_EQ(screen(), frame.pixels);
+    }
+    // A zoom of 0 and a frame duration of 0 divide by nothing.
+    state.mapViewTables2[1][34] = 0;
+    g_sceneControl.tileDrawCache[0] = -99999;
+    view.drawTiles(0, -1);
+    g_mapState.zoom = 0;
+    g_sceneControl.tileDrawCache[0] = -99999;
+    view.drawTiles(0, -1);
+}
+
+TEST_F(MapViewTest, NegativeBaseTileEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    startScreen(64, 48, 16);
+    writeBaseImage(16);
+    makeMap(4, 3);
+    setCell(1, 2, 1, -5);
+    MapView view;
+    g_sceneControl.tileDrawCache[0] = -99999;
+    EXPECT_EXIT(view.drawTiles(0, -1), testing::ExitedWithCode(1), "");
+}
+
 TEST_F(MapViewTest, TileDrawInfoAnswersForAQuarterOfACell) {
     startScreen(64, 48, 16);
     writeBaseImage(16);
