@@ -168,6 +168,9 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
         case 241:
             cmdTilesetChange();
             return After::Return;
+        case 242:
+            *result = cmdChangeTiles();
+            return After::Return;
         case 230:
             g_gameSystemState.movementDuringEvents = 1;
             return After::Return;
