@@ -1,11 +1,13 @@
 #include "app/frame_step_services.h"
 
+#include "app/frame_step.h"
 #include "app/pending_services.h"
 #include "data/common_event.h"
 #include "interp/event_runner.h"
 #include "interp/runner_links.h"
 #include "map/game_player.h"
 #include "map/map_state.h"
+#include "picture/game_system_state.h"
 
 namespace {
 
@@ -58,8 +60,24 @@ FrameStepServices defaultServices() {
     s.playerUpdate = [](bool, bool movementPass) {
         if (movementPass) g_player.updateFrame();
     };
-    // Back layers, download, text windows, pictures and sound are not built yet: their entries stay
-    // empty and the frame step skips them.
+    // Screen effects.
+    s.screenEffects = [] { g_gameSystemState.stepScreenEffects(); };
+    s.applyScreenFilter = [](int stage) { g_gameSystemState.applyScreenFilter(stage); };
+    s.captureScreen = [](int kind) { return g_gameSystemState.captureScreen(kind); };
+    // The map view and the back layers of the running map scene.
+    s.reloadMapView = [] {
+        MapView& view = runningGameScene().mapView;
+        view.init();
+        if (g_gameSystemState.sysValue121 == 1) view.loadTileset();
+    };
+    s.drawTileLayer = [](int pass) { runningGameScene().mapView.drawTiles(pass, -1); };
+    s.drawTileRow = [](int row) { runningGameScene().mapView.drawTiles(1, row); };
+    s.scrollPanorama = [] { runningGameScene().panorama.scrollPanorama(); };
+    s.scrollFog = [] { runningGameScene().fog.scrollFog(); };
+    s.drawPanorama = [] { runningGameScene().panorama.drawPanorama(); };
+    s.drawFog = [] { runningGameScene().fog.drawFog(); };
+    // Download, text windows, pictures and sound are not built yet: their entries stay empty and the
+    // frame step skips them.
     return s;
 }
 

@@ -30,6 +30,7 @@
 #include "map/map_seams.h"
 #include "map/map_state.h"
 #include "picture/game_system_state.h"
+#include "picture/mask_history.h"
 #include "picture/picture_image_cache.h"
 #include "picture/picture_list.h"
 #include "picture/scene_control.h"
@@ -80,7 +81,7 @@ GameSystemState g_gameSystemState;
 EventRunner g_mainEventRunner;
 SceneControl g_sceneControl;
 FontCache g_fontCache;
-// The picture image cache, then the picture list.
+// The picture image cache, the mask history, then the picture list.
 std::vector<std::string> g_pictureImageNames;
 std::vector<int32_t> g_pictureImageHandles;
 std::vector<std::vector<int32_t>> g_pictureImageCells;
@@ -93,4 +94,5 @@ std::vector<int32_t> g_pictureImageHeights;
 std::vector<int32_t> g_pictureImageFlags;
 std::map<std::string, int32_t> g_releasedImageNames;
 std::map<std::string, int32_t> g_releasedImageOwners;
+MaskHistory g_maskHistory;
 PictureList g_pictureList;

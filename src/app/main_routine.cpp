@@ -41,6 +41,7 @@
 #include "interp/system_values.h"
 #include "interp/variable_store.h"
 #include "picture/game_system_state.h"
+#include "picture/mask_history.h"
 #include "picture/scene_control.h"
 #include "platform/clock.h"
 #include "platform/events.h"
@@ -461,6 +462,7 @@ void restartGame() {
     releaseCachedGraphics();
     platform::deleteAllImages();
     platform::deleteAllSoftImages();
+    clearMasks();
     g_sceneControl.makeScreenBuffers();
 
     if (loadGameDat(g_gameSettings, g_exeFolder + DataFolderPrefix + "BasicData/Game.dat", false) == 0) {

@@ -9,8 +9,10 @@
 #include "interp/character_property_seam.h"
 #include "interp/event_runner.h"
 #include "interp/runner_globals.h"
+#include "map/back_layer.h"
 #include "map/game_player.h"
 #include "map/map_state.h"
+#include "picture/scene_control.h"
 #include "platform/clock.h"
 #include "text/font_cache.h"
 
@@ -59,10 +61,10 @@ void setCharacterGraphicName(int index, const std::string& name) {
 }
 
 void reloadFogLayer() {
-    ++s.fogReloads;
+    if (g_sceneControl.fogLayer != nullptr) g_sceneControl.fogLayer->loadFog();
 }
 void reloadPanoramaLayer() {
-    ++s.panoramaReloads;
+    if (g_sceneControl.panoramaLayer != nullptr) g_sceneControl.panoramaLayer->loadPanorama();
 }
 
 // Download.

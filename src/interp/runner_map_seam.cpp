@@ -37,6 +37,7 @@ void noRefresh() {}
 void noTileFlags() {}
 void dropTileFlag(int32_t, int32_t) {}
 void dropTileset(int32_t, bool) {}
+void dropTiles(int32_t, int32_t, int32_t, int32_t, int32_t, int64_t, bool) {}
 
 constexpr RunnerMapSeam standIn() {
     RunnerMapSeam s;
@@ -58,6 +59,7 @@ constexpr RunnerMapSeam standIn() {
     s.restoreTileFlags = noTileFlags;
     s.setTileFlag = dropTileFlag;
     s.changeTileset = dropTileset;
+    s.changeTiles = dropTiles;
     return s;
 }
 
@@ -93,6 +95,7 @@ RunnerMapSeam setRunnerMapSeam(const RunnerMapSeam& seam) {
     fill(g_seam.restoreTileFlags, base.restoreTileFlags);
     fill(g_seam.setTileFlag, base.setTileFlag);
     fill(g_seam.changeTileset, base.changeTileset);
+    fill(g_seam.changeTiles, base.changeTiles);
     return previous;
 }
 

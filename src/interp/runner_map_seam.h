@@ -50,6 +50,10 @@ struct RunnerMapSeam {
     // The tileset command: tileset n becomes the map's (nothing for a number outside the list);
     // extendedDrawing also asks the tile drawing to rebuild its extended drawing.
     void (*changeTileset)(int32_t n, bool extendedDrawing) = nullptr;
+    // The tile change command: a tile (an autotile slot below 32, else a base tile ID) written into a
+    // rectangle of one layer, the autotile patterns around it recomputed.
+    void (*changeTiles)(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height, int64_t tile,
+                        bool extendedDrawing) = nullptr;
 };
 
 // Installs the map scene's operations (null members fall back to the stand-in); returns the seam before.

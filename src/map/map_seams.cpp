@@ -4,6 +4,7 @@
 #include "interp/runner_map_seam.h"
 #include "map/game_player.h"
 #include "map/map_state.h"
+#include "map/tile_change.h"
 #include "picture/scene_control.h"
 
 namespace {
@@ -184,6 +185,7 @@ RunnerMapSeam runnerSeam() {
         g_sceneControl.reloadRequest = 1;
         if (extendedDrawing) g_sceneControl.tileRefresh = 1;
     };
+    s.changeTiles = changeMapTiles;
     return s;
 }
 

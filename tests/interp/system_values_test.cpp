@@ -1,4 +1,5 @@
 #include "interp/system_values.h"
+#include "map/back_layer.h"
 #include "map/map_state.h"
 
 #include <gtest/gtest.h>
@@ -339,12 +340,15 @@ TEST_F(SystemValuesTest, DateAndTimeFollowTheUtcSwitchAndTheOffset) {
 }
 
 TEST_F(SystemValuesTest, SideEffectsReachTheirOwners) {
-    g_sceneControl.fogLayer = reinterpret_cast<BackLayer*>(&g_sceneControl);
-    setSystemValue(live(), 61, 3);
-    setSystemValue(live(), 66, 3);  // no panorama layer: stored only
-    EXPECT_EQ(g_systemValueStandIns.fogReloads, 1);
-    EXPECT_EQ(g_systemValueStandIns.panoramaReloads, 0);
+    // A fog layer loads the new number at once; without a panorama layer the number is only stored.
+    BackLayer fog;
+    fog.loadedNumber = 7;
+    g_sceneControl.fogLayer = &fog;
+    setSystemValue(live(), 61, -1);
+    EXPECT_EQ(fog.loadedNumber, -1);
     g_sceneControl.fogLayer = nullptr;
+    setSystemValue(live(), 66, 3);
+    EXPECT_EQ(g_gameSystemState.panoramaSettings[0], 3);
 
     setSystemValue(live(), 48, 0);
     setSystemValue(live(), 48, -1);
