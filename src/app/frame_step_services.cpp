@@ -8,6 +8,8 @@
 #include "map/game_player.h"
 #include "map/map_state.h"
 #include "picture/game_system_state.h"
+#include "picture/picture_image_cache.h"
+#include "picture/picture_list.h"
 
 namespace {
 
@@ -76,8 +78,13 @@ FrameStepServices defaultServices() {
     s.scrollFog = [] { runningGameScene().fog.scrollFog(); };
     s.drawPanorama = [] { runningGameScene().panorama.drawPanorama(); };
     s.drawFog = [] { runningGameScene().fog.drawFog(); };
-    // Download, text windows, pictures and sound are not built yet: their entries stay empty and the
-    // frame step skips them.
+    // Pictures.
+    s.drawPictureLayer = [](int layer) { drawPictureLayer(layer); };
+    s.reloadPicturesByFile = [](const std::string& name) { reloadPicturesByFile(name); };
+    s.clearPictures = [] { g_pictureList.clear(true); };
+    s.reloadPictureImages = [](int mode) { reloadPictureImages(mode); };
+    // Download, text windows, the picture update and sound are not built yet: their entries stay
+    // empty and the frame step skips them.
     return s;
 }
 

@@ -42,6 +42,7 @@
 #include "interp/variable_store.h"
 #include "picture/game_system_state.h"
 #include "picture/mask_history.h"
+#include "picture/picture_list.h"
 #include "picture/scene_control.h"
 #include "platform/clock.h"
 #include "platform/events.h"
@@ -502,6 +503,7 @@ void restartGame() {
     g_mainEventRunner = EventRunner();
     g_player = Game_Player();
     g_mapState = Game_MapState();
+    g_pictureList.clear(true);
     resetSystemRequests();
     g_variableStore.systemState = &g_gameSystemState;
     const SystemValueStore live{&g_gameSystemState, true};

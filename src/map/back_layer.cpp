@@ -15,6 +15,7 @@
 #include "map/map_state.h"
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
+#include "text/escape_conversions.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
 #include "uitext/ui_text.h"
@@ -155,7 +156,7 @@ void BackLayer::loadByNumber(bool fog) {
     } else {
         std::string name;
         if (n == -2) {
-            name = escapesToSourceTextLink(s.file);
+            name = escapesToSourceText(s.file);
         } else {
             name = getDbString(g_systemDatabase, kBackLayerType, n, 0);
             s.speedX = getDbNumber(g_systemDatabase, kBackLayerType, n, 1);
@@ -195,7 +196,7 @@ void BackLayer::reloadFromText(bool fog) {
         // The panorama takes carriage returns out of every line; the fog keeps them.
         if (!fog) text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
         const size_t end1 = text.find('\n');
-        name = escapesToSourceTextLink(text.substr(0, end1));
+        name = escapesToSourceText(text.substr(0, end1));
         s.file = name;
         std::string rest = text.substr(end1 + 1);
         s.speedX = leadingDecimal(rest);
@@ -207,7 +208,7 @@ void BackLayer::reloadFromText(bool fog) {
             if (end3 != std::string::npos) s.parallax = std::clamp(leadingDecimal(rest.substr(end3 + 1)), -999, 999);
         }
     } else {
-        name = escapesToSourceTextLink(s.file);
+        name = escapesToSourceText(s.file);
     }
     if (name.empty()) {
         s.number = -1;

@@ -130,6 +130,17 @@ class Picture {
     // Loads the file as a new image that no cache row holds (for a private copy).
     bool loadImageFile(int32_t divX, int32_t divY, const std::string& name);
 
+    // Shows an image cut into divX x divY cells (kind 0) or a window picture of divX x divY pixels
+    // (kind 4: an image cut 3 x 3 or a shape name). option: bits 0-3 the blend (15 keeps), 0x100 map
+    // anchored, 0x200 tiled window edges. A delay of 1 or more files the show in the delay queue.
+    void show(int32_t divX, int32_t divY, int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t option,
+              int32_t frames, int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t tone, int32_t delay,
+              bool relative, int32_t kind, const std::string& name);
+    // Shows an expanded text, laid out and drawn by the text renderer.
+    void showString(int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t option, int32_t frames,
+                    int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t tone, int32_t delay,
+                    bool relative, const std::string& text);
+
     // Places the picture for this frame (recording its box and corners) and, with doDraw, draws it into
     // the current draw target. Afterwards the blend is none, the brightness full and the sampling the
     // game's default.
@@ -147,6 +158,9 @@ class Picture {
     void makePrivateImage();
     void reloadStoredImage();
 };
+
+// The colour offsets of a tone word R x 65536 + G x 256 + B (each 0..200, 100 neutral).
+std::array<int32_t, 3> decodePictureTone(int32_t tone);
 
 // The display-origin offset of an anchor code for a box of w x h: 0 (and codes outside 1..6) the
 // top-left, 1 the centre, 2 bottom-left, 3 top-right, 4 bottom-right, 5 top centre, 6 bottom centre.

@@ -11,11 +11,11 @@
 #include "data/game_settings.h"
 #include "map/map_state.h"
 #include "picture/game_system_state.h"
+#include "picture/mask_history.h"
 #include "picture/picture.h"
 #include "picture/picture_shapes.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
-#include "platform/graphics/graphics_mask.h"
 #include "platform/window.h"
 
 namespace {
@@ -319,7 +319,7 @@ void Picture::draw(bool doDraw) {
         }
     }
     if (!doDraw) return;
-    if (platform::maskPlaneExists() && drawModeFlag >= -1 && drawModeFlag <= 1) platform::setMaskUse(drawModeFlag == 1);
+    if (g_maskHistory.created == 1 && drawModeFlag >= -1 && drawModeFlag <= 1) platform::setMaskUse(drawModeFlag == 1);
     if (nearestDraw == 1) platform::setBilinear(false);
     const int opacity = erasing ? static_cast<int>(w.r * opacityTarget / w.t)
                                 : static_cast<int>(w.lerp(w.opacityT, w.opacityO));

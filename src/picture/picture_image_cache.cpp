@@ -108,6 +108,11 @@ void derivePictureCells(int32_t image, int32_t divX, int32_t divY, int32_t cellW
             cells.push_back(platform::makeSubImage(image, c * cellWidth, r * cellHeight, cellWidth, cellHeight));
 }
 
+void removePictureImageRow(size_t row) {
+    deleteRowImages(row);
+    eraseRow(row);
+}
+
 void clearPictureImageCache() {
     g_pictureImageNames.clear();
     for (size_t row = 0; row < g_pictureImageHandles.size(); ++row) deleteRowImages(row);
@@ -137,9 +142,7 @@ void purgeReleasedPictureImages() {
         for (;;) {
             const auto row = std::find(g_pictureImageNames.begin(), g_pictureImageNames.end(), name);
             if (row == g_pictureImageNames.end()) break;
-            const size_t index = static_cast<size_t>(row - g_pictureImageNames.begin());
-            deleteRowImages(index);
-            eraseRow(index);
+            removePictureImageRow(static_cast<size_t>(row - g_pictureImageNames.begin()));
         }
     }
     g_releasedImageNames.clear();
@@ -149,11 +152,12 @@ void purgeReleasedPictureImages() {
 bool Picture::loadImage(int32_t divX, int32_t divY, const std::string& name) {
     int row = findPictureImageRow(name, divX, divY);
     if (row < 0) {
+        // The two capture names stand for the captures of the game-system state; any other name is a
+        // file (a "<" name that is no capture finds no file and fails like one).
+        const bool screenCapture = name == "<SCREENSHOT>";
         int32_t image = -1;
-        if (!name.empty() && name[0] == '<') {
-            // The captures of the game-system state; any other "<" name has no image and shows nothing.
-            if (name == "<SCREENSHOT>") image = g_gameSystemState.captureGraphs[ScreenCaptureSlot];
-            if (name == "<MAP_SCREENSHOT>") image = g_gameSystemState.captureGraphs[MapCaptureSlot];
+        if (screenCapture || name == "<MAP_SCREENSHOT>") {
+            image = g_gameSystemState.captureGraphs[screenCapture ? ScreenCaptureSlot : MapCaptureSlot];
         } else {
             image = loadPictureFile(name);
             if (image <= 0) return false;
@@ -163,7 +167,7 @@ bool Picture::loadImage(int32_t divX, int32_t divY, const std::string& name) {
         int width = 0, height = 0;
         platform::imageSize(image, &width, &height);
         int32_t usedX = divX, usedY = divY;
-        checkDivisions(usedX, usedY, width, height);
+        if (image > 0) checkDivisions(usedX, usedY, width, height);
         const int32_t cellWidth = width / std::max(1, usedX);
         const int32_t cellHeight = height / std::max(1, usedY);
         std::vector<int32_t> cells;

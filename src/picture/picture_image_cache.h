@@ -27,9 +27,14 @@ extern std::map<std::string, int32_t> g_releasedImageOwners;
 int findPictureImageRow(const std::string& name, int32_t divX, int32_t divY);
 // Deletes every image and cell handle of the cache and empties it.
 void clearPictureImageCache();
+// Deletes the images of a row and erases it from every column.
+void removePictureImageRow(size_t row);
 // Frees the cached images that pictures let go of and that no picture of the live list shows any
 // more, then forgets the released names.
 void purgeReleasedPictureImages();
+// Makes every picture showing the file (compared in upper case) load it anew: its cache rows are
+// dropped first, so the file or the new capture is read again; private copies are filtered again.
+void reloadPicturesByFile(const std::string& name);
 // Appends to `cells` the divY rows of divX sub-images of cellWidth x cellHeight of the image.
 void derivePictureCells(int32_t image, int32_t divX, int32_t divY, int32_t cellWidth, int32_t cellHeight,
                         std::vector<int32_t>& cells);

@@ -7,6 +7,7 @@
 #include "base/save_cursor.h"
 #include "data/file_layer.h"
 #include "picture/game_system_state.h"
+#include "picture/mask_history.h"
 #include "picture/picture_image_cache.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
@@ -32,6 +33,33 @@ bool readWholeFile(const std::string& path, std::string& bytes) {
     }
     closeDataFile(file);
     return !bytes.empty();
+}
+
+// Mode 1 of the reload: every picture loads its image again and applies its filters anew.
+void reloadEveryPicture() {
+    for (Picture& picture : g_pictureList.pictures) {
+        if (!picture.fileName.empty() && picture.fileName[0] != '<') {
+            if (picture.isWindow) {
+                const int32_t width = picture.divisionsX, height = picture.divisionsY;
+                picture.loadImage(3, 3, picture.fileName);
+                picture.divisionsX = width;
+                picture.divisionsY = height;
+            } else {
+                picture.loadImage(picture.divisionsX, picture.divisionsY, picture.fileName);
+            }
+        }
+        if (picture.sourceKind == 2) {
+            picture.drawHandle = g_gameSystemState.captureGraphs[1];
+            picture.cellHandles.clear();
+            derivePictureCells(picture.drawHandle, picture.divisionsX, picture.divisionsY, picture.widthTarget,
+                               picture.heightTarget, picture.cellHandles);
+        }
+        if (!picture.filters.empty()) {
+            picture.privateImage = -1;
+            const auto filters = picture.filters;
+            for (const auto& entry : filters) picture.applyFilters(entry);
+        }
+    }
 }
 
 }  // namespace
@@ -100,7 +128,7 @@ void drawPictureLayer(int32_t layer) {
     for (size_t i = 0; i < g_pictureList.pictures.size(); ++i) {
         if (pictureLayerOf(g_pictureList.pictures[i].number) == layer) g_pictureList.pictures[i].draw(true);
     }
-    platform::setMaskUse(false);
+    if (g_maskHistory.created == 1) platform::setMaskUse(false);
 }
 
 void reloadPictureImages(int32_t mode) {
@@ -132,28 +160,7 @@ void reloadPictureImages(int32_t mode) {
             g_gameSystemState.captureGraphs[slot] = platform::imageFromSoftImage(soft);
         }
     }
-    if (mode != 1) return;
-    for (Picture& picture : g_pictureList.pictures) {
-        if (!picture.fileName.empty() && picture.fileName[0] != '<') {
-            if (picture.isWindow) {
-                const int32_t width = picture.divisionsX, height = picture.divisionsY;
-                picture.loadImage(3, 3, picture.fileName);
-                picture.divisionsX = width;
-                picture.divisionsY = height;
-            } else {
-                picture.loadImage(picture.divisionsX, picture.divisionsY, picture.fileName);
-            }
-        }
-        if (picture.sourceKind == 2) {
-            picture.drawHandle = g_gameSystemState.captureGraphs[1];
-            picture.cellHandles.clear();
-            derivePictureCells(picture.drawHandle, picture.divisionsX, picture.divisionsY, picture.widthTarget,
-                               picture.heightTarget, picture.cellHandles);
-        }
-        if (!picture.filters.empty()) {
-            picture.privateImage = -1;
-            const auto filters = picture.filters;
-            for (const auto& entry : filters) picture.applyFilters(entry);
-        }
-    }
+    if (mode == 1) reloadEveryPicture();
+    g_maskHistory.rebuild();
 }
+
