@@ -79,11 +79,12 @@ FrameStepServices defaultServices() {
     s.drawPanorama = [] { runningGameScene().panorama.drawPanorama(); };
     s.drawFog = [] { runningGameScene().fog.drawFog(); };
     // Pictures.
+    s.picturesUpdate = [] { updateAllPictures(); };
     s.drawPictureLayer = [](int layer) { drawPictureLayer(layer); };
     s.reloadPicturesByFile = [](const std::string& name) { reloadPicturesByFile(name); };
     s.clearPictures = [] { g_pictureList.clear(true); };
     s.reloadPictureImages = [](int mode) { reloadPictureImages(mode); };
-    // Download, text windows, the picture update and sound are not built yet: their entries stay
+    // Download, text windows and sound are not built yet: their entries stay
     // empty and the frame step skips them.
     return s;
 }

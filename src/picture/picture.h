@@ -141,6 +141,15 @@ class Picture {
                     int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t tone, int32_t delay,
                     bool relative, const std::string& text);
 
+    // Moves to new targets over frames, starting from the values in effect (a delay files it).
+    void move(int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t blend, int32_t frames, int32_t zoomX,
+              int32_t zoomY, int32_t angle, int32_t tone, int32_t delay, bool relative);
+    // Fades out over frames while the tone moves to the given one, then lets go (0 frames: at once).
+    void erase(int32_t frames, int32_t delay, int32_t tone);
+    // One frame: runs due queued operations, types a string on, steps the effect timers and counts the
+    // move or erase down.
+    void update();
+
     // Places the picture for this frame (recording its box and corners) and, with doDraw, draws it into
     // the current draw target. Afterwards the blend is none, the brightness full and the sampling the
     // game's default.

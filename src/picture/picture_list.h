@@ -29,6 +29,9 @@ extern PictureList g_pictureList;
 
 // The layer of a picture number: -2, -1, 0 or 1.
 int pictureLayerOf(int32_t number);
+// One frame of every live picture; erased pictures with an empty queue leave the list, and cached
+// images no picture shows any more are freed.
+void updateAllPictures();
 // Draws the live pictures of a layer in list order.
 void drawPictureLayer(int32_t layer);
 // Restores picture images after the compositor lost them: mode 0 reloads cached files into their
