@@ -125,6 +125,7 @@ class EventRunner {
     bool cmdKeyInput();
     void cmdSimulateKeyInput();
     void cmdKeyInputControl();
+    void cmdPicture();
     void cmdTilePassability();
     void cmdTilesetChange();
     bool cmdChangeTiles();
