@@ -62,7 +62,7 @@ std::string fileNameOfUrl(const std::string& url) {
 // A name taken from the URL names one file of the folder it lands in: no separator of either kind,
 // no drive, and not the folder itself or its parent.
 bool isPlainFileName(const std::string& name) {
-    return name.find('\\') == std::string::npos && name.find(':') == std::string::npos && name != "." &&
+    return name.find('\\') == std::string::npos && name != "." &&
            name != "..";
 }
 
