@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/frame_step.h"
+#include "app/main_loop.h"
+#include "data/scratch_folder.h"
+#include "net/download_job.h"
+#include "platform/clock.h"
+#include "support/event_builder.h"
+#include "support/loopback_http_server.h"
+#include "support/runtime_harness.h"
+
+namespace {
+
+// Runs the game with the map scene's frame step (the harness's own step runs only the main runner),
+// so that the frame step polls the download.
+struct MapSceneFrames {
+    MapSceneFrames() {
+        g_frameStepFunction = &runMapSceneFrameFor<FramePacer>;
+        g_frameLoopEntryFunction = resetRunningGameScene;
+    }
+    ~MapSceneFrames() {
+        g_frameStepFunction = nullptr;
+        g_frameLoopEntryFunction = nullptr;
+    }
+};
+
+// Steps frames, a few milliseconds apart, until normal variable 0 reads 1 (at most ten seconds).
+void stepUntilDone(RuntimeHarness& harness) {
+    const int64_t end = platform::nowMilliseconds() + 10000;
+    while (harness.number(2000000) != 1 && platform::nowMilliseconds() < end) {
+        harness.stepFrames(1);
+        platform::sleepMilliseconds(5);
+    }
+}
+
+// A written game downloads a file from the loopback server with its download command, waits for it,
+// and reads the result through system values 43, 48 and 51.
+TEST(RuntimeDownload, AGameDownloadsAFileWaitsForItAndReadsTheResult) {
+    LoopbackHttpServer server;
+    server.serve("/news/today.txt", {200, "payload", true, "text/plain", 2, 40});
+    ScratchFolder folder;
+    GameFolderPlan plan;
+    EventListBuilder opening;
+    opening.add(260, {0x2, 1600005, 0}, {server.localhostUrl() + "/news/today.txt", "dl/"});
+    opening.add(121, {2000001, 9000048, 0, 0});
+    opening.add(121, {2000002, 9000051, 0, 0});
+    opening.add(121, {2000003, 9000043, 0, 0});
+    opening.add(121, {2000000, 1, 0, 0});
+    plan.commonEvents.push_back(autoStartCommonEvent(opening.build()));
+    ASSERT_TRUE(writeGameFolder(folder.path(), plan));
+    folder.write("Game.ini", "Proxy=NO\r\n");
+
+    RuntimeHarness harness;
+    ASSERT_EQ(harness.start(folder.path()), 0);
+    MapSceneFrames frames;
+    stepUntilDone(harness);
+    EXPECT_EQ(harness.number(2000001), 1);
+    EXPECT_EQ(harness.number(2000002), 200);
+    EXPECT_EQ(harness.number(2000003), 7);
+    EXPECT_EQ(harness.text(15000005), "payload");
+    harness.stop();
+    std::string saved;
+    std::ifstream(folder / "dl/today.txt") >> saved;
+    EXPECT_EQ(saved, "payload");
+    EXPECT_FALSE(std::filesystem::exists(folder / "today.txt_tmp"));
+}
+
+// Writing -1 to system value 48 abandons the running download at once; other values change nothing.
+TEST(RuntimeDownload, WritingMinusOneToSystemValue48AbandonsTheDownload) {
+    LoopbackHttpServer server;
+    server.serve("/big.bin", {200, std::string(200000, 'b'), true, "application/octet-stream", 2048, 20});
+    ScratchFolder folder;
+    GameFolderPlan plan;
+    EventListBuilder opening;
+    opening.add(260, {0, 0, 0}, {server.localhostUrl() + "/big.bin", "dl/"});
+    opening.add(121, {9000048, 1, 0, 0});  // ignored
+    opening.add(121, {2000001, 9000048, 0, 0});
+    opening.add(121, {9000048, -1, 0, 0});
+    opening.add(121, {2000002, 9000048, 0, 0});
+    opening.add(121, {2000000, 1, 0, 0});
+    plan.commonEvents.push_back(autoStartCommonEvent(opening.build()));
+    ASSERT_TRUE(writeGameFolder(folder.path(), plan));
+    folder.write("Game.ini", "Proxy=NO\r\n");
+
+    RuntimeHarness harness;
+    ASSERT_EQ(harness.start(folder.path()), 0);
+    MapSceneFrames frames;
+    stepUntilDone(harness);
+    EXPECT_EQ(harness.number(2000002), -1);
+    EXPECT_FALSE(g_downloadJob.busy());
+    EXPECT_FALSE(std::filesystem::exists(folder / "big.bin_tmp"));
+    harness.stop();
+    EXPECT_TRUE(g_downloadJob.waitForWorkers(10000));
+    EXPECT_FALSE(std::filesystem::exists(folder / "dl/big.bin"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "big.bin_tmp"));
+}
+
+}  // namespace
