@@ -19,6 +19,8 @@
 namespace {
 
 constexpr int TempFileAttempts = 10;
+// A server may announce any length: no more than this is reserved before the bytes arrive.
+constexpr int32_t MaxReservedBytes = 64 * 1024 * 1024;
 
 // The code of a failed file operation: 0x80070000 with the low 16 bits of the error number.
 int32_t fileErrorCode(int error) {
@@ -90,9 +92,9 @@ bool Worker::onResponse(int status, int64_t contentLength) {
     const int32_t total = contentLength < 0 ? NoContentLength : static_cast<int32_t>(contentLength);
     r_.totalBytes = total;
     r_.bytesReceived = 0;
-    // The announced length is reserved at once, so that the body is read without growing the buffer;
-    // the buffer grows past it only for a body longer than announced.
-    if (total != NoContentLength) reply_.reserve(static_cast<size_t>(total));
+    // The announced length is reserved at once (up to a bound), so that the body is read without
+    // growing the buffer; it grows past that only for a body longer than announced or reserved.
+    if (total != NoContentLength) reply_.reserve(static_cast<size_t>(std::min<int32_t>(total, MaxReservedBytes)));
     return pause(500);
 }
 

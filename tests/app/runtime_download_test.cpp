@@ -5,7 +5,13 @@
 
 #include "app/frame_step.h"
 #include "app/main_loop.h"
+#include "app/system_keys.h"
+#include "base/input_state.h"
+#include "base/main_globals.h"
+#include "base/shared_globals.h"
+#include "data/game_settings.h"
 #include "data/scratch_folder.h"
+#include "picture/scene_control.h"
 #include "net/download_job.h"
 #include "platform/clock.h"
 #include "support/event_builder.h"
@@ -96,6 +102,46 @@ TEST(RuntimeDownload, WritingMinusOneToSystemValue48AbandonsTheDownload) {
     EXPECT_TRUE(g_downloadJob.waitForWorkers(10000));
     EXPECT_FALSE(std::filesystem::exists(folder / "dl/big.bin"));
     EXPECT_FALSE(std::filesystem::exists(folder / "big.bin_tmp"));
+}
+
+// The test-play data reload (F11) and the F12 reset abandon a running download.
+TEST(RuntimeDownload, TheDataReloadAndTheF12ResetAbandonARunningDownload) {
+    LoopbackHttpServer server;
+    server.serve("/slow.bin", {200, std::string(100000, 's'), true, "application/octet-stream", 1024, 20});
+    ScratchFolder folder;
+    const std::string savedExeFolder = g_exeFolder, savedProxy = g_proxyHost;
+    g_exeFolder = folder.path() + "/";
+    g_proxyHost = "NO";
+    g_gameSettings.settingBytes.assign(35, 0);
+    g_gameSettings.settingBytes[26] = 1;
+    g_f12ResetFlag = 1;
+    const struct {
+        int fKey;
+        int testPlay;
+    } cases[] = {{11, 1}, {12, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fKey);
+        resetInputState(g_inputState);
+        g_sceneControl.g_sceneState = 1;
+        g_isTestPlay = c.testPlay;
+        ASSERT_TRUE(g_downloadJob.start(server.localhostUrl() + "/slow.bin", "dl/", false, 0, RunnerHandle{}, false,
+                                        std::string(), false));
+        g_inputState.fKeyPressed[c.fKey] = true;
+        updateSystemKeys(false);
+        g_inputState.fKeyPressed[c.fKey] = false;
+        EXPECT_FALSE(g_downloadJob.busy());
+        EXPECT_EQ(g_downloadJob.publishedValue(5), -1);
+        g_resetRequested = false;
+    }
+    EXPECT_TRUE(g_downloadJob.waitForWorkers(10000));
+    EXPECT_FALSE(std::filesystem::exists(folder / "dl/slow.bin"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "slow.bin_tmp"));
+    g_isTestPlay = 0;
+    g_f12ResetFlag = 0;
+    g_gameSettings.settingBytes.assign(35, 0);
+    g_sceneControl.g_sceneState = 0;
+    g_exeFolder = savedExeFolder;
+    g_proxyHost = savedProxy;
 }
 
 }  // namespace
