@@ -168,7 +168,7 @@ bool DownloadJob::start(const std::string& url, const std::string& target, bool 
     state_ = 0;
     request_ = request;
     try {
-        worker_ = std::thread([request] { runDownloadRequest(request); });
+        worker_ = std::thread([request] { downloadThreadProc(request); });
     } catch (const std::system_error&) {
         // No worker: the request ends at once with a report instead of staying busy for good.
         reportFailure(replaceFirst(uiText(u"ファイル %s のダウンロードに失敗しました"), "%s", fileName), url,

@@ -21,8 +21,6 @@
 
 // The total of a response that announced no length.
 inline constexpr int32_t NoContentLength = 100000000;
-// Bytes asked for by each read of the body.
-inline constexpr int32_t ReadChunkSize = 4096;
 // The longest body kept; a longer one fails the request (the counters are 32-bit).
 inline constexpr int64_t MaxReplyBytes = 512LL * 1024 * 1024;
 inline constexpr int DownloadHistorySize = 7;
@@ -143,8 +141,8 @@ class DownloadJob {
 // The one download job of the program.
 extern DownloadJob g_downloadJob;
 
-// The worker: runs one request to its end (on the worker thread).
-void runDownloadRequest(const std::shared_ptr<DownloadRequest>& request);
+// The worker thread's entry: runs one request to its end, then marks it ended.
+void downloadThreadProc(const std::shared_ptr<DownloadRequest>& request);
 
 // At start-up, before any game data is read: moves what earlier downloads left in the staging folder
 // "_NetDownloadData" of the data folder into the data folder, then removes the emptied folder.

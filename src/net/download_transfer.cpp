@@ -231,7 +231,7 @@ void Worker::run() {
 
 }  // namespace
 
-void runDownloadRequest(const std::shared_ptr<DownloadRequest>& request) {
+void downloadThreadProc(const std::shared_ptr<DownloadRequest>& request) {
     {
         Worker worker(*request);
         request->outcome = -1;

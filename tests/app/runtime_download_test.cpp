@@ -42,27 +42,33 @@ void stepUntilDone(RuntimeHarness& harness) {
     }
 }
 
+// Writes a game whose opening event is the list (it ends by setting normal variable 0 to 1), starts
+// it with a direct connection and runs it until that event is done.
+bool runGame(RuntimeHarness& harness, const ScratchFolder& folder, const EventListBuilder& opening) {
+    GameFolderPlan plan;
+    plan.commonEvents.push_back(autoStartCommonEvent(opening.build()));
+    if (!writeGameFolder(folder.path(), plan)) return false;
+    folder.write("Game.ini", "Proxy=NO\r\n");
+    if (harness.start(folder.path()) != 0) return false;
+    MapSceneFrames frames;
+    stepUntilDone(harness);
+    return true;
+}
+
 // A written game downloads a file from the loopback server with its download command, waits for it,
 // and reads the result through system values 43, 48 and 51.
 TEST(RuntimeDownload, AGameDownloadsAFileWaitsForItAndReadsTheResult) {
     LoopbackHttpServer server;
     server.serve("/news/today.txt", {200, "payload", true, "text/plain", 2, 40});
     ScratchFolder folder;
-    GameFolderPlan plan;
     EventListBuilder opening;
     opening.add(260, {0x2, 1600005, 0}, {server.localhostUrl() + "/news/today.txt", "dl/"});
     opening.add(121, {2000001, 9000048, 0, 0});
     opening.add(121, {2000002, 9000051, 0, 0});
     opening.add(121, {2000003, 9000043, 0, 0});
     opening.add(121, {2000000, 1, 0, 0});
-    plan.commonEvents.push_back(autoStartCommonEvent(opening.build()));
-    ASSERT_TRUE(writeGameFolder(folder.path(), plan));
-    folder.write("Game.ini", "Proxy=NO\r\n");
-
     RuntimeHarness harness;
-    ASSERT_EQ(harness.start(folder.path()), 0);
-    MapSceneFrames frames;
-    stepUntilDone(harness);
+    ASSERT_TRUE(runGame(harness, folder, opening));
     EXPECT_EQ(harness.number(2000001), 1);
     EXPECT_EQ(harness.number(2000002), 200);
     EXPECT_EQ(harness.number(2000003), 7);
@@ -79,7 +85,6 @@ TEST(RuntimeDownload, WritingMinusOneToSystemValue48AbandonsTheDownload) {
     LoopbackHttpServer server;
     server.serve("/big.bin", {200, std::string(200000, 'b'), true, "application/octet-stream", 2048, 20});
     ScratchFolder folder;
-    GameFolderPlan plan;
     EventListBuilder opening;
     opening.add(260, {0, 0, 0}, {server.localhostUrl() + "/big.bin", "dl/"});
     opening.add(121, {9000048, 1, 0, 0});  // ignored
@@ -87,14 +92,8 @@ TEST(RuntimeDownload, WritingMinusOneToSystemValue48AbandonsTheDownload) {
     opening.add(121, {9000048, -1, 0, 0});
     opening.add(121, {2000002, 9000048, 0, 0});
     opening.add(121, {2000000, 1, 0, 0});
-    plan.commonEvents.push_back(autoStartCommonEvent(opening.build()));
-    ASSERT_TRUE(writeGameFolder(folder.path(), plan));
-    folder.write("Game.ini", "Proxy=NO\r\n");
-
     RuntimeHarness harness;
-    ASSERT_EQ(harness.start(folder.path()), 0);
-    MapSceneFrames frames;
-    stepUntilDone(harness);
+    ASSERT_TRUE(runGame(harness, folder, opening));
     EXPECT_EQ(harness.number(2000002), -1);
     EXPECT_FALSE(g_downloadJob.busy());
     EXPECT_FALSE(std::filesystem::exists(folder / "big.bin_tmp"));
