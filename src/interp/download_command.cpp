@@ -11,9 +11,10 @@
 #include "interp/event_runner.h"
 #include "interp/runner_handle.h"
 #include "interp/runner_links.h"
-#include "interp/string_command.h"
 #include "interp/variable_ids.h"
 #include "net/download_job.h"
+#include "text/escape_conversions.h"
+#include "text/text_expansion.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -35,14 +36,13 @@ bool EventRunner::cmdDownload() {
     const bool utf8Game = g_gameSettings.textsAreUtf8 > 0;
     const int32_t optionsA = arg(1);
     const int32_t optionsB = arg(3);
-    TextExpandContext context;
-    context.commonEventId = commonEventId;
-    context.mapId = startMapId;
-    context.mapEventId = mapEventId;
-    context.firstOption = true;
-
-    std::string url = expandRunnerText(text(0), context);
-    const std::string file = escapesToSourceTextLink(expandRunnerText(text(1), context));
+    // URLs, file names and form bodies take the values-only form, with self variables of the map the
+    // event started on.
+    auto expand = [this](const std::string& source) {
+        return expandTextCodes(mapEventId, commonEventId, startMapId, true, false, nullptr, nullptr, false, source);
+    };
+    std::string url = expand(text(0));
+    const std::string file = escapesToSourceText(expand(text(1)));
     int32_t result = arg(2);
     if (result >= kVarIdThisCommonSelf && result < kVarIdThisCommonSelfEnd && commonEventId >= 0)
         result = kVarIdCommonSelf + commonEventId * 100 + result % 100;
@@ -58,7 +58,7 @@ bool EventRunner::cmdDownload() {
             url = url.substr(0, query + 1) + urlEncode(std::string_view(url).substr(query + 1));
         if ((optionsB & OptionPost) && textCount >= 3) {
             post = true;
-            body = escapesToSourceTextLink(expandRunnerText(text(2), context));
+            body = escapesToSourceText(expand(text(2)));
             if (!((optionsB & OptionBodyStaysUtf8) && utf8Game)) body = utf8ToCodePage(body, gameLocaleName());
             if (optionsB & OptionEncodeBody) body = urlEncode(body);
         }
