@@ -115,7 +115,9 @@ TEST_F(DownloadCommandTest, AFormPostNeedsItsThirdTextAndIsEncodedAsAsked) {
         {0x10, {"", "memo/", "a=1&b=あ"}, "POST", "a=1&b=\x82\xa0"},
         {0x10 | 0x40, {"", "memo/", "a=1&b=x y"}, "POST", "a=1&b=x+y"},
         {0x10, {"", "memo/"}, "GET", ""},  // no third text: a plain download
+        {0x10, {"", "memo/", "v=\\v[0]"}, "POST", "v=7"},  // codes are expanded
     };
+    setVar(0, 7);
     for (const Case& c : cases) {
         EventCommand command;
         command.args = {260, 0x1 | 0x2, 0, c.optionsB};
