@@ -153,6 +153,9 @@ HttpResult runHttpRequest(const HttpRequest& request, HttpResponseSink& sink) {
         set(curl_easy_setopt(c, CURLOPT_CAPATH, nullptr));
     }
     set(curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 60L));
+    // A connection that delivers nothing for a minute is broken off instead of holding the job.
+    set(curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L));
+    set(curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L));
     set(curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 4096L));
     set(curl_easy_setopt(c, CURLOPT_USERAGENT, request.userAgent.c_str()));
     set(curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get()));
