@@ -120,12 +120,7 @@ bool DownloadJob::start(const std::string& url, const std::string& target, bool 
     request->isLocalhost = isLocalhostUrl(url);
 
     if (target.find(':') != std::string::npos || target.find("..") != std::string::npos) {
-        if (g_isTestPlay)
-            reportFailure(uiText(u"[ダウンロード] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
-                          uiText(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
-                          currentEventLocationText());
-        else
-            release();
+        refuseUnsafePath();
         return true;
     }
     const std::string fileName = fileNameOfUrl(url);
@@ -141,9 +136,7 @@ bool DownloadJob::start(const std::string& url, const std::string& target, bool 
     // A name from the URL that would leave the target folder once separators are read is refused like
     // an unsafe target.
     if (!memoryOnly && !isPlainFileName(fileName)) {
-        reportFailure(uiText(u"[ダウンロード] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
-                      uiText(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
-                      "URL : " + url);
+        refuseUnsafePath();
         return true;
     }
     request->fileName = fileName;
@@ -175,6 +168,15 @@ bool DownloadJob::start(const std::string& url, const std::string& target, bool 
                       std::string());
     }
     return true;
+}
+
+void DownloadJob::refuseUnsafePath() {
+    if (g_isTestPlay)
+        reportFailure(uiText(u"[ダウンロード] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
+                      uiText(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
+                      currentEventLocationText());
+    else
+        release();
 }
 
 void DownloadJob::applyStartThrottle() {

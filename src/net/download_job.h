@@ -117,6 +117,8 @@ class DownloadJob {
     bool waitForWorkers(int milliseconds);
 
   private:
+    // A target or file name that would leave the game folder: reported in test play, silent otherwise.
+    void refuseUnsafePath();
     void applyStartThrottle();
     void joinEndedWorkers();
     int32_t uptimeSeconds() const;

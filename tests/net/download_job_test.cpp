@@ -209,7 +209,7 @@ TEST_F(DownloadTest, RefusedRequestsEndAtOnceAndABusyJobLeavesTheRunningRequestA
         {1, url, "C:/dl/", {{UnsafeHeading, UnsafeText, "LOCATION"}}},
         {0, "ab", "dl/", {{"URLにファイル名が指定されていません", "URL : ab", ""}}},
         // A file name from the URL that would climb out of the target folder.
-        {0, server.localhostUrl() + "/x\\..\\..\\evil", "dl/", {{UnsafeHeading, UnsafeText, "URL : " + server.localhostUrl() + "/x\\..\\..\\evil"}}},
+        {1, server.localhostUrl() + "/x\\..\\..\\evil", "dl/", {{UnsafeHeading, UnsafeText, "LOCATION"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target + " " + c.url);
