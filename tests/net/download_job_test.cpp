@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <atomic>
 #include <memory>
 #include <numeric>
@@ -273,6 +276,50 @@ TEST_F(DownloadTest, FailedCopiesAreReportedAndAResultOfMinusTwoKeepsTheTemporar
     EXPECT_EQ(pollUntilIdle().back()[5], 1);
     EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"keep.txt_tmp"}));
     EXPECT_EQ(read("keep.txt_tmp"), "kept");
+}
+
+// The temporary file: a name taken by another owner makes the worker try the next numbered name; when
+// no name can be had, or the body cannot be written, the download fails with its report and leaves no
+// temporary file.
+TEST_F(DownloadTest, TemporaryFileTroubleFailsTheDownloadWithItsReport) {
+    g_uiLanguage = 0;
+    LoopbackHttpServer server;
+    server.serve("/t.bin", {200, patternBytes(5000)});
+    const std::string tempText = "ネット接続エラー：一時ファイルが作成できませんでした";
+
+    std::filesystem::create_directories(root_ + "t.bin_tmp");  // the first name is taken
+    ASSERT_TRUE(startGet(server.localhostUrl() + "/t.bin", "dl/"));
+    EXPECT_EQ(pollUntilIdle().back()[5], 1);
+    EXPECT_TRUE(read("dl/t.bin") == patternBytes(5000));
+    EXPECT_FALSE(exists("t.bin_tmp1"));
+
+    for (int k = 1; k < 10; ++k) std::filesystem::create_directories(root_ + "t.bin_tmp" + std::to_string(k));
+    ASSERT_TRUE(startGet(server.localhostUrl() + "/t.bin", "dl2/"));
+    EXPECT_EQ(pollUntilIdle().back()[5], -1);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0][0], tempText);
+    EXPECT_EQ(reports()[0][1], root_ + "t.bin_tmp");
+    EXPECT_FALSE(exists("dl2/t.bin"));
+    for (int k = 0; k < 10; ++k) std::filesystem::remove(root_ + "t.bin_tmp" + (k ? std::to_string(k) : ""));
+
+    // A file size limit makes the write of the body fail.
+    reports().clear();
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    ASSERT_TRUE(startGet(server.localhostUrl() + "/t.bin", "dl3/"));
+    const Published last = pollUntilIdle().back();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    EXPECT_EQ(last[5], -1);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0][0], tempText);
+    EXPECT_EQ(reports()[0][1], root_ + "t.bin_tmp");
+    EXPECT_FALSE(exists("dl3/t.bin"));
+    EXPECT_FALSE(exists("t.bin_tmp"));
 }
 
 TEST_F(DownloadTest, TheWaitingRunnerIsReachedOnlyWhileItExistsAndFollowedWhenItMoves) {
