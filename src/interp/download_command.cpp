@@ -39,7 +39,8 @@ bool EventRunner::cmdDownload() {
     // URLs, file names and form bodies take the values-only form, with self variables of the map the
     // event started on.
     auto expand = [this](const std::string& source) {
-        return expandTextCodes(mapEventId, commonEventId, startMapId, true, false, nullptr, nullptr, false, source);
+        return expandTextCodes(mapEventId, commonEventId, startMapId, true, false, nullptr, nullptr, false,
+                               source);
     };
     std::string url = expand(text(0));
     const std::string file = escapesToSourceText(expand(text(1)));
@@ -59,14 +60,16 @@ bool EventRunner::cmdDownload() {
         if ((optionsB & OptionPost) && textCount >= 3) {
             post = true;
             body = escapesToSourceText(expand(text(2)));
-            if (!((optionsB & OptionBodyStaysUtf8) && utf8Game)) body = utf8ToCodePage(body, gameLocaleName());
+            if (!((optionsB & OptionBodyStaysUtf8) && utf8Game))
+                body = utf8ToCodePage(body, gameLocaleName());
             if (optionsB & OptionEncodeBody) body = urlEncode(body);
         }
     }
     if (result == -4 || result == -1) return true;
     if (!isSafeGamePath(1, file)) {
         reportRunnerError(
-            translateUiTextCopy(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
+            translateUiTextCopy(
+                u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
             file, currentEventLocationText());
         return true;
     }
@@ -74,7 +77,7 @@ bool EventRunner::cmdDownload() {
     if (!g_downloadJob.start(url, file, (optionsA & OptionMemoryOnly) != 0, result, waiting, post, body,
                              convertReply))
         reportRunnerError(
-            translateUiTextCopy(u"前のインターネット接続が未終了です、以下のURLに接続できませんでした"), text(0),
-            std::string());
+            translateUiTextCopy(u"前のインターネット接続が未終了です、以下のURLに接続できませんでした"),
+            text(0), std::string());
     return true;
 }

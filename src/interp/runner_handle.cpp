@@ -25,7 +25,8 @@ std::vector<uint32_t>& freeSlots() {
 }  // namespace
 
 RunnerHandle runnerHandleOf(EventRunner& runner) {
-    if (runner.handleSlot != 0) return RunnerHandle{runner.handleSlot, slots()[runner.handleSlot - 1].generation};
+    if (runner.handleSlot != 0)
+        return RunnerHandle{runner.handleSlot, slots()[runner.handleSlot - 1].generation};
     uint32_t slot = 0;
     if (!freeSlots().empty()) {
         slot = freeSlots().back();

@@ -62,8 +62,7 @@ std::string fileNameOfUrl(const std::string& url) {
 // A name taken from the URL names one file of the folder it lands in: no separator of either kind,
 // no drive, and not the folder itself or its parent.
 bool isPlainFileName(const std::string& name) {
-    return name.find('\\') == std::string::npos && name != "." &&
-           name != "..";
+    return name.find('\\') == std::string::npos && name != "." && name != "..";
 }
 
 std::string uiText(std::u16string_view key) {
@@ -129,8 +128,9 @@ bool DownloadJob::start(const std::string& url, const std::string& target, bool 
         return true;
     }
     if (fileName.size() > 2559) {
-        reportFailure(replaceFirst(uiText(u"ファイル %s のダウンロードに失敗しました"), "%s", fileName.substr(0, 64)),
-                      url, std::string());
+        reportFailure(
+            replaceFirst(uiText(u"ファイル %s のダウンロードに失敗しました"), "%s", fileName.substr(0, 64)),
+            url, std::string());
         return true;
     }
     // A name from the URL that would leave the target folder once separators are read is refused like
@@ -172,9 +172,10 @@ bool DownloadJob::start(const std::string& url, const std::string& target, bool 
 
 void DownloadJob::refuseUnsafePath() {
     if (g_isTestPlay)
-        reportFailure(uiText(u"[ダウンロード] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
-                      uiText(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
-                      currentEventLocationText());
+        reportFailure(
+            uiText(u"[ダウンロード] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
+            uiText(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
+            currentEventLocationText());
     else
         release();
 }
@@ -203,8 +204,9 @@ void DownloadJob::poll() {
         if (status != INT32_MIN) g_lastHttpStatus = status;
         if (ended) state_ = r.outcome;
     }
-    published_ = {bytesReceived_, totalBytes_ == NoContentLength ? -1 : totalBytes_, bytesPerSecond_,
-                  elapsedSeconds_, secondsLeft_, state_};
+    published_ = {bytesReceived_,  totalBytes_ == NoContentLength ? -1 : totalBytes_,
+                  bytesPerSecond_, elapsedSeconds_,
+                  secondsLeft_,    state_};
     if (!busy_ || !request_ || !ended) return;
 
     if (worker_.joinable()) worker_.join();
@@ -227,7 +229,8 @@ void DownloadJob::abort() {
     published_[5] = state_;
 }
 
-void DownloadJob::reportFailure(const std::string& first, const std::string& second, const std::string& third) {
+void DownloadJob::reportFailure(const std::string& first, const std::string& second,
+                                const std::string& third) {
     if (!first.empty() || !second.empty() || !third.empty()) showErrorReport(true, first, second, third);
     release();
 }

@@ -94,7 +94,8 @@ bool Worker::onResponse(int status, int64_t contentLength) {
     r_.bytesReceived = 0;
     // The announced length is reserved at once (up to a bound), so that the body is read without
     // growing the buffer; it grows past that only for a body longer than announced or reserved.
-    if (total != NoContentLength) reply_.reserve(static_cast<size_t>(std::min<int32_t>(total, MaxReservedBytes)));
+    if (total != NoContentLength)
+        reply_.reserve(static_cast<size_t>(std::min<int32_t>(total, MaxReservedBytes)));
     return pause(500);
 }
 
@@ -145,9 +146,11 @@ bool Worker::finishFiles() {
     std::filesystem::remove(r_.tempPath, ignored);
     r_.tempPath.clear();
     if (!copied) {
-        fail("[ダウンロード] ファイルがダウンロードできませんでした。以下のファイルが読み取り専用になっていないかご確認"
-             "下さい。",
-             destination);
+        fail(
+            "[ダウンロード] "
+            "ファイルがダウンロードできませんでした。以下のファイルが読み取り専用になっていないかご確認"
+            "下さい。",
+            destination);
         return false;
     }
     return true;
@@ -222,7 +225,8 @@ void Worker::run() {
         // The reply is a text: it ends at its first zero byte.
         std::string text = reply_.substr(0, reply_.find('\0'));
         if (r_.convertReply)
-            text = platform::convertCodePage(text, codePageOfLocaleName(r_.localeName), platform::CodePageUtf8);
+            text =
+                platform::convertCodePage(text, codePageOfLocaleName(r_.localeName), platform::CodePageUtf8);
         r_.replyText = std::move(text);
     }
     if (!finishFiles()) return;

@@ -160,7 +160,8 @@ HttpResult runHttpRequest(const HttpRequest& request, HttpResponseSink& sink) {
     set(curl_easy_setopt(c, CURLOPT_USERAGENT, request.userAgent.c_str()));
     set(curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get()));
     if (request.proxyMode == HttpProxyMode::Direct) set(curl_easy_setopt(c, CURLOPT_PROXY, ""));
-    if (request.proxyMode == HttpProxyMode::Manual) set(curl_easy_setopt(c, CURLOPT_PROXY, request.proxy.c_str()));
+    if (request.proxyMode == HttpProxyMode::Manual)
+        set(curl_easy_setopt(c, CURLOPT_PROXY, request.proxy.c_str()));
     if (request.post) {
         set(curl_easy_setopt(c, CURLOPT_POST, 1L));
         set(curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size())));

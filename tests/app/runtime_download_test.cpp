@@ -11,8 +11,8 @@
 #include "base/shared_globals.h"
 #include "data/game_settings.h"
 #include "data/scratch_folder.h"
-#include "picture/scene_control.h"
 #include "net/download_job.h"
+#include "picture/scene_control.h"
 #include "platform/clock.h"
 #include "support/event_builder.h"
 #include "support/loopback_http_server.h"
@@ -123,8 +123,8 @@ TEST(RuntimeDownload, TheDataReloadAndTheF12ResetAbandonARunningDownload) {
         resetInputState(g_inputState);
         g_sceneControl.g_sceneState = 1;
         g_isTestPlay = c.testPlay;
-        ASSERT_TRUE(g_downloadJob.start(server.localhostUrl() + "/slow.bin", "dl/", false, 0, RunnerHandle{}, false,
-                                        std::string(), false));
+        ASSERT_TRUE(g_downloadJob.start(server.localhostUrl() + "/slow.bin", "dl/", false, 0, RunnerHandle{},
+                                        false, std::string(), false));
         g_inputState.fKeyPressed[c.fKey] = true;
         updateSystemKeys(false);
         g_inputState.fKeyPressed[c.fKey] = false;

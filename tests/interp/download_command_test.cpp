@@ -114,7 +114,7 @@ TEST_F(DownloadCommandTest, AFormPostNeedsItsThirdTextAndIsEncodedAsAsked) {
     const Case cases[] = {
         {0x10, {"", "memo/", "a=1&b=あ"}, "POST", "a=1&b=\x82\xa0"},
         {0x10 | 0x40, {"", "memo/", "a=1&b=x y"}, "POST", "a=1&b=x+y"},
-        {0x10, {"", "memo/"}, "GET", ""},  // no third text: a plain download
+        {0x10, {"", "memo/"}, "GET", ""},                  // no third text: a plain download
         {0x10, {"", "memo/", "v=\\v[0]"}, "POST", "v=7"},  // codes are expanded
     };
     setVar(0, 7);
@@ -147,7 +147,8 @@ TEST_F(DownloadCommandTest, UnsafeNamesAndABusyJobAreReportedAndStartNothing) {
     EXPECT_EQ(reports()[0].part1, "前のインターネット接続が未終了です、以下のURLに接続できませんでした");
     EXPECT_EQ(reports()[0].part2, server.localhostUrl() + "/other.txt");
     EXPECT_EQ(reports()[0].part3, "");
-    EXPECT_EQ(reports()[1].part1, "エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)");
+    EXPECT_EQ(reports()[1].part1,
+              "エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)");
     EXPECT_EQ(reports()[1].part2, "../outside/");
     // A refused command leaves the runner free to go on.
     EXPECT_EQ(runner.downloadWaiting, 0);

@@ -94,9 +94,7 @@ class DownloadTest : public ::testing::Test {
     std::string root_;  // the game folder, ending in "/"
 
   private:
-    static void capture(bool, std::string a, std::string b, std::string c) {
-        reports().push_back({a, b, c});
-    }
+    static void capture(bool, std::string a, std::string b, std::string c) { reports().push_back({a, b, c}); }
     static std::string location() { return "LOCATION"; }
 
     std::string savedExeFolder_, savedProxy_;

@@ -14,8 +14,10 @@
 
 namespace {
 
-const char* const UnsafeHeading = "[ダウンロード] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。";
-const char* const UnsafeText = "エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)";
+const char* const UnsafeHeading =
+    "[ダウンロード] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。";
+const char* const UnsafeText =
+    "エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)";
 
 TEST_F(DownloadTest, GetsSaveTheWholeBodyAtTheTargetAndLeaveNoTemporaryFile) {
     LoopbackHttpServer server;
@@ -71,8 +73,8 @@ TEST_F(DownloadTest, MemoryOnlyRequestsPutTheReplyTextInTheVariableAndWriteNoFil
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         g_variableStore.setString(ReplyVariable, "unchanged");
-        ASSERT_TRUE(job_.start(server.localhostUrl() + c.path, "memo/in/", true, c.result, RunnerHandle{}, false,
-                               std::string(), c.convert));
+        ASSERT_TRUE(job_.start(server.localhostUrl() + c.path, "memo/in/", true, c.result, RunnerHandle{},
+                               false, std::string(), c.convert));
         EXPECT_EQ(pollUntilIdle().back()[5], 1);
         EXPECT_EQ(g_variableStore.getString(ReplyVariable), c.expected);
     }
@@ -92,7 +94,8 @@ TEST_F(DownloadTest, ProgressIsPublishedFrameByFrameAndDoneOnlyOnceTheReplyIsInP
     for (const bool withLength : {false, true}) {
         SCOPED_TRACE(withLength);
         g_variableStore.setString(ReplyVariable, "");
-        const std::string url = server.localhostUrl() + (withLength ? "/slow/length.txt" : "/slow/nolength.txt");
+        const std::string url =
+            server.localhostUrl() + (withLength ? "/slow/length.txt" : "/slow/nolength.txt");
         ASSERT_TRUE(job_.start(url, "", true, ReplyVariable, RunnerHandle{}, false, std::string(), false));
         std::vector<Published> frames;
         bool replyInPlaceWhenDone = false;
@@ -101,7 +104,8 @@ TEST_F(DownloadTest, ProgressIsPublishedFrameByFrameAndDoneOnlyOnceTheReplyIsInP
             platform::sleepMilliseconds(5);
             job_.poll();
             frames.push_back(published());
-            if (frames.back()[5] == 1) replyInPlaceWhenDone = g_variableStore.getString(ReplyVariable) == body;
+            if (frames.back()[5] == 1)
+                replyInPlaceWhenDone = g_variableStore.getString(ReplyVariable) == body;
         }
         ASSERT_FALSE(frames.empty());
         EXPECT_EQ(frames.back()[5], 1);
@@ -129,7 +133,8 @@ TEST_F(DownloadTest, AStatusOtherThan200EndsSilentlyAndReleasesTheWaitingRunner)
     LoopbackHttpServer server;  // every path answers 404
     EventRunner runner;
     g_variableStore.setString(ReplyVariable, "before");
-    ASSERT_TRUE(startGet(server.localhostUrl() + "/missing.txt", "dl/", false, ReplyVariable, runnerHandleOf(runner)));
+    ASSERT_TRUE(startGet(server.localhostUrl() + "/missing.txt", "dl/", false, ReplyVariable,
+                         runnerHandleOf(runner)));
     EXPECT_EQ(runner.downloadWaiting, 1);
     EXPECT_EQ(pollUntilIdle().back()[5], -1);
     EXPECT_EQ(g_lastHttpStatus, 404);
@@ -240,14 +245,15 @@ TEST_F(DownloadTest, FormPostsSendTheBodyWithTheContentTypeTheFormTextNames) {
     const Case cases[] = {
         {"<<CONTENT>>application/json<<CONTENT_END>>{\"a\":1}", "application/json", "{\"a\":1}"},
         {"name=abc&x=1", "application/x-www-form-urlencoded", "name=abc&x=1"},
-        {"<<CONTENT>>text/plain and no end", "application/x-www-form-urlencoded", "<<CONTENT>>text/plain and no end"},
+        {"<<CONTENT>>text/plain and no end", "application/x-www-form-urlencoded",
+         "<<CONTENT>>text/plain and no end"},
         {"dropped<<CONTENT>>text/plain<<CONTENT_END>>", "text/plain", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.form);
         g_variableStore.setString(ReplyVariable, "");
-        ASSERT_TRUE(job_.start(server.localhostUrl() + "/post/form.php", "", true, ReplyVariable, RunnerHandle{},
-                               true, c.form, false));
+        ASSERT_TRUE(job_.start(server.localhostUrl() + "/post/form.php", "", true, ReplyVariable,
+                               RunnerHandle{}, true, c.form, false));
         EXPECT_EQ(pollUntilIdle().back()[5], 1);
         EXPECT_EQ(g_variableStore.getString(ReplyVariable), "ok");
         const LoopbackRequest request = server.requests().back();
@@ -267,8 +273,10 @@ TEST_F(DownloadTest, FailedCopiesAreReportedAndAResultOfMinusTwoKeepsTheTemporar
     ASSERT_TRUE(startGet(server.localhostUrl() + "/taken.txt", "dl/"));
     EXPECT_EQ(pollUntilIdle().back()[5], -1);
     ASSERT_EQ(reports().size(), 1u);
-    EXPECT_EQ(reports()[0][0],
-              "[ダウンロード] ファイルがダウンロードできませんでした。以下のファイルが読み取り専用になっていないかご確認下さい。");
+    EXPECT_EQ(
+        reports()[0][0],
+        "[ダウンロード] "
+        "ファイルがダウンロードできませんでした。以下のファイルが読み取り専用になっていないかご確認下さい。");
     EXPECT_EQ(reports()[0][1], root_ + "dl//taken.txt");
     EXPECT_TRUE(filesInFolder().empty());
 

@@ -9,12 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 
 extern char** environ;
 
@@ -39,10 +39,14 @@ bool sendAll(int fd, const char* bytes, size_t size) {
 
 const char* reasonOf(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 404: return "Not Found";
-        case 500: return "Internal Server Error";
-        default: return "Status";
+        case 200:
+            return "OK";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Status";
     }
 }
 
@@ -182,7 +186,8 @@ void LoopbackHttpServer::handle(int fd) {
     request.target = requestLine.substr(space1 + 1, space2 - space1 - 1);
     while (lineEnd != std::string::npos && lineEnd < head.size()) {
         const size_t next = head.find("\r\n", lineEnd + 2);
-        const std::string line = head.substr(lineEnd + 2, next == std::string::npos ? std::string::npos : next - lineEnd - 2);
+        const std::string line =
+            head.substr(lineEnd + 2, next == std::string::npos ? std::string::npos : next - lineEnd - 2);
         const size_t colon = line.find(':');
         if (colon != std::string::npos) {
             size_t valueStart = colon + 1;
@@ -193,8 +198,8 @@ void LoopbackHttpServer::handle(int fd) {
     }
     size_t wanted = 0;
     if (request.headers.count("content-length"))
-        wanted = static_cast<size_t>(std::min<long long>(std::atoll(request.headers["content-length"].c_str()),
-                                                         MaxRequestBytes));
+        wanted = static_cast<size_t>(
+            std::min<long long>(std::atoll(request.headers["content-length"].c_str()), MaxRequestBytes));
     while (data.size() - headEnd - 4 < wanted)
         if (!readMore()) return;
     request.body = data.substr(headEnd + 4, wanted);
@@ -219,7 +224,8 @@ void LoopbackHttpServer::handle(int fd) {
         return;
     }
     if (request.method == "HEAD") return;
-    const size_t chunk = response.chunkBytes > 0 ? static_cast<size_t>(response.chunkBytes) : response.body.size();
+    const size_t chunk =
+        response.chunkBytes > 0 ? static_cast<size_t>(response.chunkBytes) : response.body.size();
     for (size_t at = 0; at < response.body.size(); at += chunk) {
         if (response.chunkDelayMs > 0 && !pause(response.chunkDelayMs)) return;
         if (!sendAll(fd, response.body.data() + at, std::min(chunk, response.body.size() - at))) {
@@ -235,8 +241,9 @@ void LoopbackHttpServer::handle(int fd) {
     }
 }
 
-bool writeSelfSignedCertificate(const std::string& folder, const std::string& hostName, bool withLoopbackAddress,
-                                std::string& certificatePath, std::string& keyPath) {
+bool writeSelfSignedCertificate(const std::string& folder, const std::string& hostName,
+                                bool withLoopbackAddress, std::string& certificatePath,
+                                std::string& keyPath) {
     certificatePath = folder + "/" + hostName + "-cert.pem";
     keyPath = folder + "/" + hostName + "-key.pem";
     std::string names = "subjectAltName=DNS:" + hostName;
@@ -251,8 +258,10 @@ LoopbackHttpsServer::LoopbackHttpsServer(const std::string& certificatePath, con
     const int probe = bindLoopback(port);
     if (probe < 0) return;
     ::close(probe);
-    std::vector<std::string> arguments = {"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port),
-                                          "-cert", certificatePath, "-key", keyPath, "-www", "-quiet"};
+    std::vector<std::string> arguments = {
+        "openssl", "s_server",      "-accept", "127.0.0.1:" + std::to_string(port),
+        "-cert",   certificatePath, "-key",    keyPath,
+        "-www",    "-quiet"};
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -14,16 +14,16 @@
 struct LoopbackResponse {
     int status = 200;
     std::string body;
-    bool sendLength = true;      // false: no Content-Length, the body ends when the connection closes
+    bool sendLength = true;  // false: no Content-Length, the body ends when the connection closes
     std::string contentType = "application/octet-stream";
-    int chunkBytes = 0;          // 0: the body in one write; else in chunks of this size...
-    int chunkDelayMs = 0;        // ...with this pause before each chunk
+    int chunkBytes = 0;    // 0: the body in one write; else in chunks of this size...
+    int chunkDelayMs = 0;  // ...with this pause before each chunk
     int delayBeforeHeadersMs = 0;
 };
 
 struct LoopbackRequest {
     std::string method;
-    std::string target;  // path and query as sent
+    std::string target;                          // path and query as sent
     std::map<std::string, std::string> headers;  // names in lower case
     std::string body;
 };
@@ -66,8 +66,8 @@ class LoopbackHttpServer {
 // A self-signed certificate and key written by the openssl tool into a folder.
 // The certificate names `hostName` (as its common name and DNS name) and the address 127.0.0.1 when
 // `withLoopbackAddress` is set.
-bool writeSelfSignedCertificate(const std::string& folder, const std::string& hostName, bool withLoopbackAddress,
-                                std::string& certificatePath, std::string& keyPath);
+bool writeSelfSignedCertificate(const std::string& folder, const std::string& hostName,
+                                bool withLoopbackAddress, std::string& certificatePath, std::string& keyPath);
 
 // "openssl s_server -www" on 127.0.0.1 with the given certificate: an HTTPS server whose every GET is
 // answered with a status page. Stopped when destroyed.
