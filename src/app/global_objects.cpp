@@ -4,7 +4,7 @@
 //
 // Plain globals of built-in type are constant-initialised where they are declared and need no place
 // here (the locale-name table EncodingLocaleNames is such a constant table). The objects of the map,
-// sound, picture, download and save subsystems join this list, at their places, when those
+// sound, picture and save subsystems join this list, at their places, when those
 // subsystems are built.
 #include "base/shared_globals.h"
 
