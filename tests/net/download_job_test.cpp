@@ -34,6 +34,9 @@ TEST_F(DownloadTest, GetsSaveTheWholeBodyAtTheTargetAndLeaveNoTemporaryFile) {
         // A file target: "\" separates folders, which are made; the last piece is the file.
         {server.localhostUrl() + "/files/big.bin", "a\\b\\c", "a/b/c", big},
         {server.localhostUrl() + "/", "web/", "web/index.htm", "<html>index</html>"},
+        // No path after the host: the host and its port name the file.
+        {server.localhostUrl(), "host/", "host/localhost:" + std::to_string(server.port()),
+         "<html>index</html>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -43,11 +46,13 @@ TEST_F(DownloadTest, GetsSaveTheWholeBodyAtTheTargetAndLeaveNoTemporaryFile) {
         EXPECT_EQ(last, (Published{size, size, last[2], last[3], 0, 1}));
         EXPECT_TRUE(read(c.savedAs) == c.body);
     }
-    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"a/b/c", "dl/sub/big.bin", "web/index.htm"}));
+    EXPECT_EQ(filesInFolder(),
+              (std::vector<std::string>{"a/b/c", "dl/sub/big.bin",
+                                        "host/localhost:" + std::to_string(server.port()), "web/index.htm"}));
     EXPECT_EQ(g_lastHttpStatus, 200);
     EXPECT_TRUE(reports().empty());
     const std::vector<LoopbackRequest> seen = server.requests();
-    ASSERT_EQ(seen.size(), 3u);
+    ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[0].method, "GET");
     EXPECT_EQ(seen[0].target, "/files/big.bin?a=1&b=2");
     EXPECT_EQ(seen[0].headers.at("user-agent"), "ZELK GAME FORGE");
