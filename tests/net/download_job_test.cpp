@@ -121,11 +121,15 @@ TEST_F(DownloadTest, ProgressIsPublishedFrameByFrameAndDoneOnlyOnceTheReplyIsInP
             const Published& f = frames[i];
             EXPECT_EQ(f[5], 0) << i;  // running until the end is noticed
             EXPECT_NE(f[1], NoContentLength);
-            if (i > 0) EXPECT_GE(f[0], frames[i - 1][0]) << i;
+            if (i > 0) {
+                EXPECT_GE(f[0], frames[i - 1][0]) << i;
+            }
             midway = midway || (f[0] > 0 && f[0] < 8000 && f[1] == total);
             beforeFirstChunk = beforeFirstChunk || (f[0] == 0 && f[1] == total);
             // Without a length the estimate keeps its earlier value.
-            if (!withLength) EXPECT_EQ(f[4], 0) << i;
+            if (!withLength) {
+                EXPECT_EQ(f[4], 0) << i;
+            }
         }
         EXPECT_TRUE(midway);
         EXPECT_TRUE(beforeFirstChunk);
