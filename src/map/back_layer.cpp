@@ -1,7 +1,6 @@
 #include "map/back_layer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 
 #include "base/error_report.h"
@@ -12,6 +11,7 @@
 #include "data/image_cache.h"
 #include "interp/runner_links.h"
 #include "interp/string_command.h"
+#include "interp/string_operations.h"
 #include "map/map_state.h"
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
@@ -105,19 +105,6 @@ void backLayerPieces(int width, int height, int sx, int sy, BackLayerPiece piece
     pieces[3] = {0, height - sy, width - sx, sy, sx, 0};
 }
 
-int32_t leadingDecimal(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n' ||
-                               text[i] == '\v' || text[i] == '\f'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    int64_t value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
-        value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t{INT32_MAX} + 1);
-    return clampToInt(negative ? -value : value);
-}
-
 void BackLayer::loadPanorama() {
     loadByNumber(false);
 }
@@ -198,13 +185,13 @@ void BackLayer::reloadFromText(bool fog) {
         name = escapesToSourceTextLink(text.substr(0, end1));
         s.file = name;
         std::string rest = text.substr(end1 + 1);
-        s.speedX = leadingDecimal(rest);
+        s.speedX = leadingDecimalValue(rest);
         const size_t end2 = rest.find('\n');
         if (end2 != std::string::npos) {
             rest = rest.substr(end2 + 1);
-            s.speedY = leadingDecimal(rest);
+            s.speedY = leadingDecimalValue(rest);
             const size_t end3 = rest.find('\n');
-            if (end3 != std::string::npos) s.parallax = std::clamp(leadingDecimal(rest.substr(end3 + 1)), -999, 999);
+            if (end3 != std::string::npos) s.parallax = std::clamp(leadingDecimalValue(rest.substr(end3 + 1)), -999, 999);
         }
     } else {
         name = escapesToSourceTextLink(s.file);

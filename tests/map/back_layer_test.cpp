@@ -72,15 +72,6 @@ TEST(BackLayerScroll, WrapIsATrueModuloAndKeepsTheScrollSmall) {
     }
 }
 
-TEST(BackLayerText, LeadingDecimals) {
-    EXPECT_EQ(leadingDecimal("  -12abc"), -12);
-    EXPECT_EQ(leadingDecimal("+7"), 7);
-    EXPECT_EQ(leadingDecimal("x1"), 0);
-    EXPECT_EQ(leadingDecimal(""), 0);
-    EXPECT_EQ(leadingDecimal("99999999999"), INT32_MAX);
-    EXPECT_EQ(leadingDecimal("-99999999999"), INT32_MIN);
-}
-
 TEST_F(BackLayerTest, LoadByNumberTakesTheRowsSpeedsAndDivisor) {
     BackLayer layer;
     g_gameSystemState.panoramaSettings[0] = 1;
