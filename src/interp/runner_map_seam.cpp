@@ -39,7 +39,7 @@ void dropTileFlag(int32_t, int32_t) {}
 void dropTileset(int32_t, bool) {}
 void dropTiles(int32_t, int32_t, int32_t, int32_t, int32_t, int64_t, bool) {}
 
-RunnerMapSeam standIn() {
+constexpr RunnerMapSeam standIn() {
     RunnerMapSeam s;
     s.forcedRouteActive = noForcedRoute;
     s.anyForcedRouteActive = noForcedRoutes;
@@ -63,7 +63,8 @@ RunnerMapSeam standIn() {
     return s;
 }
 
-RunnerMapSeam g_seam = standIn();
+// Constant-initialised, so that the map can install its operations while the globals are built.
+constinit RunnerMapSeam g_seam = standIn();
 
 template <typename T>
 void fill(T& member, T fallback) {

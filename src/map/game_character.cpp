@@ -18,8 +18,8 @@ int32_t cellQuarters() {
     return 2 * g_tileSize;
 }
 
-int32_t floorDiv4Ceil(int32_t v) {
-    // ceil(v / 4) for any sign.
+// ceil(v / 4) for any sign.
+int64_t ceilQuarter(int64_t v) {
     return v >= 0 ? (v + 3) / 4 : -((-v) / 4);
 }
 
@@ -122,7 +122,7 @@ void Game_Character::moveTo(int32_t x, int32_t y, int32_t unit) {
 
 int Game_Character::screenX(bool wrapLeft) const {
     const int32_t t = g_tileSize;
-    int64_t sx = floorDiv4Ceil(static_cast<int32_t>(int64_t{drawX} - g_mapState.scrollX)) + t / 2;
+    int64_t sx = ceilQuarter(int64_t{drawX} - g_mapState.scrollX) + t / 2;
     if (g_mapState.loopX) {
         const int64_t strip = int64_t{g_mapState.width()} * t;
         const int64_t sw = gameScreenWidth();
@@ -140,7 +140,7 @@ int Game_Character::screenY(bool wrapUp) const {
     const int64_t gap = std::abs(int64_t{jumpTime} - jumpPeak);
     const int64_t divisor = t > 0 && 160 / t > 0 ? 160 / t : 1;
     const int64_t arc = (gap * gap - int64_t{jumpPeak} * jumpPeak) * 3 / divisor;
-    int64_t sy = arc + floorDiv4Ceil(static_cast<int32_t>(int64_t{drawY} - g_mapState.scrollY)) - height + t;
+    int64_t sy = arc + ceilQuarter(int64_t{drawY} - g_mapState.scrollY) - height + t;
     if (g_mapState.loopY) {
         const int64_t strip = int64_t{g_mapState.height()} * t;
         if (strip > 0) {
@@ -154,7 +154,7 @@ int Game_Character::screenY(bool wrapUp) const {
 
 int Game_Character::screenBaseY() const {
     const int32_t t = g_tileSize;
-    int64_t sy = floorDiv4Ceil(static_cast<int32_t>(int64_t{drawY} - g_mapState.scrollY)) + t;
+    int64_t sy = ceilQuarter(int64_t{drawY} - g_mapState.scrollY) + t;
     if (g_mapState.loopY) {
         const int64_t strip = int64_t{g_mapState.height()} * t;
         if (strip > 0) {

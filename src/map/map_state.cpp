@@ -180,7 +180,18 @@ void Game_MapState::setup(int32_t newMapId) {
     refreshRequested = 0;
     events.clear();
     events.reserve(map.events.size());
-    for (const MapEvent& definition : map.events) events.emplace_back(newMapId, definition);
+    for (MapEvent& stored : map.events) {
+        // The pages move into the event's shared definition; the map keeps each event's head.
+        auto definition = std::make_shared<MapEvent>(std::move(stored));
+        stored.id = definition->id;
+        stored.name = definition->name;
+        stored.x = definition->x;
+        stored.y = definition->y;
+        stored.pageCount = definition->pageCount;
+        stored.extraBytes = definition->extraBytes;
+        stored.pages.clear();
+        events.emplace_back(newMapId, std::move(definition));
+    }
     if (parallelCommons.empty()) buildParallelCommons();
     scrollDirX = scrollDirY = 0;
     scrollRemainX = scrollRemainY = 0;
