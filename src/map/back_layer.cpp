@@ -10,13 +10,13 @@
 #include "data/database_cells.h"
 #include "data/image_cache.h"
 #include "interp/runner_links.h"
-#include "interp/string_command.h"
 #include "interp/string_operations.h"
 #include "map/map_state.h"
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
+#include "text/escape_conversions.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -142,7 +142,7 @@ void BackLayer::loadByNumber(bool fog) {
     } else {
         std::string name;
         if (n == -2) {
-            name = escapesToSourceTextLink(s.file);
+            name = escapesToSourceText(s.file);
         } else {
             name = getDbString(g_systemDatabase, kBackLayerType, n, 0);
             s.speedX = getDbNumber(g_systemDatabase, kBackLayerType, n, 1);
@@ -182,7 +182,7 @@ void BackLayer::reloadFromText(bool fog) {
         // The panorama takes carriage returns out of every line; the fog keeps them.
         if (!fog) text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
         const size_t end1 = text.find('\n');
-        name = escapesToSourceTextLink(text.substr(0, end1));
+        name = escapesToSourceText(text.substr(0, end1));
         s.file = name;
         std::string rest = text.substr(end1 + 1);
         s.speedX = leadingDecimalValue(rest);
@@ -194,7 +194,7 @@ void BackLayer::reloadFromText(bool fog) {
             if (end3 != std::string::npos) s.parallax = std::clamp(leadingDecimalValue(rest.substr(end3 + 1)), -999, 999);
         }
     } else {
-        name = escapesToSourceTextLink(s.file);
+        name = escapesToSourceText(s.file);
     }
     if (name.empty()) {
         s.number = -1;
