@@ -37,7 +37,8 @@ void writeImage(const std::string& path, int w, int h, bool soft) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const uint32_t a = soft ? ((x / 4 + y / 4) % 3 == 0 ? 0u : 255u) : 255u;
-            p[y * pitch + x] = a == 0 ? 0u : (a << 24 | uint32_t(x * 7 & 255) << 16 | uint32_t(y * 5 & 255) << 8 | 0x80);
+            p[y * pitch + x] =
+                a == 0 ? 0u : (a << 24 | uint32_t(x * 7 & 255) << 16 | uint32_t(y * 5 & 255) << 8 | 0x80);
         }
     platform::imagePixelsChanged(image);
     platform::saveImagePng(image, path);
@@ -97,8 +98,8 @@ struct Scene {
         // Sprites stand in for the characters: 60 of them over the visible rows, two in three opaque.
         for (int s = row % 4; s < 60; s += 17) {
             platform::setBlendMode(platform::BlendAlpha, s % 3 == 0 ? 128 : 255);
-            platform::drawImage((s * 97 + frame) % ScreenW - 24, row * T - 16, sprites[1 + static_cast<size_t>(s % 12)],
-                                true);
+            platform::drawImage((s * 97 + frame) % ScreenW - 24, row * T - 16,
+                                sprites[1 + static_cast<size_t>(s % 12)], true);
         }
     }
     std::string folder;
@@ -141,7 +142,8 @@ void BM_MapViewFrame(benchmark::State& state) {
 void BM_DirectBlits(benchmark::State& state) {
     Scene& s = scene();
     const std::vector<int>& base = g_imageCache.entries[static_cast<size_t>(g_imageCache.names["base.png"])];
-    const std::vector<int>& water = g_imageCache.entries[static_cast<size_t>(g_imageCache.names["water.png"])];
+    const std::vector<int>& water =
+        g_imageCache.entries[static_cast<size_t>(g_imageCache.names["water.png"])];
     const int pano = g_imageCache.entries[static_cast<size_t>(g_imageCache.names["pano.png"])][0];
     const int fogImage = g_imageCache.entries[static_cast<size_t>(g_imageCache.names["fog.png"])][0];
     int frame = 0;
@@ -151,10 +153,12 @@ void BM_DirectBlits(benchmark::State& state) {
         platform::drawImage(0, 0, pano, false);  // a back layer covers its own size once
         for (int ty = -1; ty <= ScreenH / T + 1; ++ty)
             for (int tx = -1; tx < ScreenW / T + 1; ++tx) {
-                platform::drawImage(tx * T, ty * T, base[1 + static_cast<size_t>((tx * 3 + ty * 5 + 64) % 32)], true);
+                platform::drawImage(tx * T, ty * T,
+                                    base[1 + static_cast<size_t>((tx * 3 + ty * 5 + 64) % 32)], true);
                 if ((tx + ty + 64) % 3 == 0)
                     for (int q = 0; q < 4; ++q)
-                        platform::drawImage(tx * T + (q % 2) * 16, ty * T + (q / 2) * 16, water[1 + static_cast<size_t>(q)], true);
+                        platform::drawImage(tx * T + (q % 2) * 16, ty * T + (q / 2) * 16,
+                                            water[1 + static_cast<size_t>(q)], true);
                 if ((tx * ty + 64) % 7 == 0) platform::drawImage(tx * T, ty * T, base[41], true);
             }
         for (int r = 0; r <= ScreenH / T + 1; ++r) s.drawSprites(frame, r);

@@ -37,10 +37,10 @@ struct LayerSettings {
 LayerSettings settingsOf(bool fog) {
     GameSystemState& s = g_gameSystemState;
     if (fog)
-        return {s.fogSettings[0], s.fogSettings[1], s.fogSettings[2], s.fogParallax, s.fogFile,
-                g_sceneControl.fogReload};
-    return {s.panoramaSettings[0], s.panoramaSettings[1], s.panoramaSettings[2], s.panoramaParallax,
-            s.panoramaFile, g_sceneControl.panoramaReload};
+        return {s.fogSettings[0], s.fogSettings[1], s.fogSettings[2],
+                s.fogParallax,    s.fogFile,        g_sceneControl.fogReload};
+    return {s.panoramaSettings[0], s.panoramaSettings[1], s.panoramaSettings[2],
+            s.panoramaParallax,    s.panoramaFile,        g_sceneControl.panoramaReload};
 }
 
 int32_t clampToInt(int64_t value) {
@@ -191,7 +191,8 @@ void BackLayer::reloadFromText(bool fog) {
             rest = rest.substr(end2 + 1);
             s.speedY = leadingDecimalValue(rest);
             const size_t end3 = rest.find('\n');
-            if (end3 != std::string::npos) s.parallax = std::clamp(leadingDecimalValue(rest.substr(end3 + 1)), -999, 999);
+            if (end3 != std::string::npos)
+                s.parallax = std::clamp(leadingDecimalValue(rest.substr(end3 + 1)), -999, 999);
         }
     } else {
         name = escapesToSourceText(s.file);
@@ -216,13 +217,16 @@ void BackLayer::reloadFromText(bool fog) {
     const int gameWidth = g_screenScale > 0 ? g_screenWidth / g_screenScale : g_screenWidth;
     const int gameHeight = g_screenScale > 0 ? g_screenHeight / g_screenScale : g_screenHeight;
     if (gameWidth > width || gameHeight > height) {
-        showErrorReport(
-            true,
-            fog ? formatUiText(u"変更されたフォグ画像が、１画面以上のサイズになっていません！ > 横%d 縦%d (必須 %dx%d以上)",
-                               width, height, gameWidth, gameHeight)
-                : formatUiText(u"変更された遠景画像が、１画面以上のサイズになっていません！ > 横%d 縦%d (必須 %dx%d以上)",
-                               width, height, gameWidth, gameHeight),
-            name, translateUiTextCopy(u"このままでは正常に表示されません、画像のサイズを１画面分に増やしてください"));
+        showErrorReport(true,
+                        fog ? formatUiText(u"変更されたフォグ画像が、１画面以上のサイズになっていません！ > "
+                                           u"横%d 縦%d (必須 %dx%d以上)",
+                                           width, height, gameWidth, gameHeight)
+                            : formatUiText(u"変更された遠景画像が、１画面以上のサイズになっていません！ > "
+                                           u"横%d 縦%d (必須 %dx%d以上)",
+                                           width, height, gameWidth, gameHeight),
+                        name,
+                        translateUiTextCopy(
+                            u"このままでは正常に表示されません、画像のサイズを１画面分に増やしてください"));
     }
     offsetX = offsetY = scrollAccumX = scrollAccumY = 0;
     s.number = -2;
@@ -249,7 +253,8 @@ int BackLayer::currentImage() {
     // The cache may have been emptied and filled again since the load (a map change releases it):
     // the entry is found again by its file name.
     auto found = g_imageCache.names.find(imageName);
-    if (found == g_imageCache.names.end() || found->second != imageIndex) imageIndex = cacheEntryOf(imageName);
+    if (found == g_imageCache.names.end() || found->second != imageIndex)
+        imageIndex = cacheEntryOf(imageName);
     return wholeImageOf(imageIndex);
 }
 
@@ -262,8 +267,10 @@ void BackLayer::draw(bool fog) {
     if (image == -1) return;
 
     if (!fog) {
-        if (g_softModeFlag == 0) platform::setBlendMode(platform::BlendNone, 255);
-        else if (g_softModeFlag == 1) platform::setBlendMode(platform::BlendAlpha, 254);
+        if (g_softModeFlag == 0)
+            platform::setBlendMode(platform::BlendNone, 255);
+        else if (g_softModeFlag == 1)
+            platform::setBlendMode(platform::BlendAlpha, 254);
     } else {
         const int alpha = std::max(0, std::min(g_gameSystemState.fogSettings[4], 255 - g_softModeFlag));
         const int blend = g_gameSystemState.fogSettings[3];
@@ -281,7 +288,8 @@ void BackLayer::draw(bool fog) {
         backLayerPieces(width, height, offsetX / 8, offsetY / 8, pieces);
         for (const BackLayerPiece& p : pieces) {
             if (p.width > 0 && p.height > 0)
-                platform::drawImageRect(p.destX, p.destY, p.sourceX, p.sourceY, p.width, p.height, image, transparent);
+                platform::drawImageRect(p.destX, p.destY, p.sourceX, p.sourceY, p.width, p.height, image,
+                                        transparent);
         }
         return;
     }
@@ -303,8 +311,8 @@ void BackLayer::draw(bool fog) {
     for (const BackLayerPiece& p : pieces) {
         if (p.width <= 0 || p.height <= 0) continue;
         const int piece = platform::makeSubImage(image, p.sourceX, p.sourceY, p.width, p.height);
-        platform::drawImageStretched(mapX(p.destX), mapY(p.destY), mapX(p.destX + p.width), mapY(p.destY + p.height),
-                                     piece, transparent);
+        platform::drawImageStretched(mapX(p.destX), mapY(p.destY), mapX(p.destX + p.width),
+                                     mapY(p.destY + p.height), piece, transparent);
         platform::deleteImage(piece);
     }
 }
