@@ -1,0 +1,136 @@
+// Entering a large map through the map state: a 500 × 500 map with 1,000 events (two pages of 20
+// commands each) is read from its file, its events are built and the tile tables are set up from its
+// tileset. Prints the time as a share of one 16.6 ms frame and as a ratio of copying the file's bytes
+// with memcpy in the same run.
+#include <benchmark/benchmark.h>
+
+#include "ratio_reporter.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/main_globals.h"
+#include "data/data_message.h"
+#include "data/database.h"
+#include "data/map_file.h"
+#include "data/tileset.h"
+#include "map/map_state.h"
+#include "picture/scene_control.h"
+#include "support/data_writers/map_writer.h"
+#include "support/event_builder.h"
+#include "support/runtime_harness.h"
+
+namespace {
+
+std::vector<EventCommand> sampleCommands(int count) {
+    EventListBuilder builder;
+    for (int i = 0; i < count; ++i) {
+        if (i % 4 == 0) builder.add(101, {}, {"メッセージ " + std::to_string(i)});
+        if (i % 4 == 1) builder.add(121, {2000000 + i, i, 0x100, 1});
+        if (i % 4 == 2) builder.add(111, {1, 2000000, 5}).in();
+        if (i % 4 == 3) builder.add(201, {-1}).route(makeMoveRoute({{1, {}, ""}, {12, {3}, ""}})).out();
+    }
+    return builder.build();
+}
+
+MapData largeMap() {
+    MapData map;
+    map.header.name = "Large";
+    map.header.width = 500;
+    map.header.height = 500;
+    map.resetLayers();
+    for (int l = 0; l < 3; ++l)
+        for (int x = 0; x < 500; ++x)
+            for (int y = 0; y < 500; ++y) map.layers[l][x][y] = (l * 7 + x * 3 + y) % 2000;
+    for (int id = 0; id < 1000; ++id) {
+        MapEvent event;
+        event.id = id;
+        event.name = "EV" + std::to_string(id);
+        event.x = id % 500;
+        event.y = id / 500;
+        event.pages.assign(2, EventPage{});
+        for (EventPage& page : event.pages) page.commands = sampleCommands(20);
+        map.events.push_back(std::move(event));
+    }
+    map.header.eventCount = static_cast<int32_t>(map.events.size());
+    return map;
+}
+
+// A game data folder with the map as map 0 and one tileset covering every tile ID of the map.
+struct MapFolder {
+    std::string root;
+    std::string fileBytes;
+    MapFolder() {
+        root = (std::filesystem::temp_directory_path() / "quorvel_bench_map").string() + "/";
+        std::filesystem::create_directories(root + "Data/MapData");
+        const MapData map = largeMap();
+        fileBytes = buildMapFile(map);
+        writeMapFile(root + "Data/" + mapFileNameFor(0), map);
+        g_gameDataPath = root + "Data/";
+        g_systemDatabase = Database();
+        addMapSettingsType(g_systemDatabase, {mapFileNameFor(0)});
+        Tileset tiles;
+        tiles.tileFlags.assign(2032, 0);
+        tiles.tileTags.assign(2032, 0);
+        g_tilesets = {tiles};
+        g_tileSize = 32;
+    }
+    ~MapFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+};
+
+MapFolder& folder() {
+    static MapFolder f;
+    return f;
+}
+
+void quiet(const std::string&, const std::string&) {}
+
+void BM_CopyMapFileBytes(benchmark::State& state) {
+    const std::string& source = folder().fileBytes;
+    std::string target(source.size(), '\0');
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), source.size());
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_EnterMap(benchmark::State& state) {
+    folder();
+    setDataMessageSink(quiet);
+    g_sceneControl.g_sceneState = 1;
+    for (auto _ : state) {
+        g_mapState.setup(0);
+        if (g_sceneControl.g_sceneState != 1 || g_mapState.events.size() != 1000) state.SkipWithError("map load failed");
+        benchmark::DoNotOptimize(g_mapState.events.data());
+    }
+}
+
+BENCHMARK(BM_CopyMapFileBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnterMap)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nmap file: %zu bytes\n", folder().fileBytes.size());
+    const auto& t = reporter.times();
+    auto enter = t.find("BM_EnterMap");
+    if (enter != t.end()) {
+        // Times are in the benchmark's unit, milliseconds.
+        std::printf("BM_EnterMap: %.2f ms, %.0f %% of a 16.6 ms frame (goal: under 25 %%)\n", enter->second,
+                    enter->second / 16.6 * 100.0);
+    }
+    const double ratio = reporter.ratio("BM_EnterMap", "BM_CopyMapFileBytes");
+    if (ratio > 0) std::printf("BM_EnterMap time / memcpy time: %.1f\n", ratio);
+    benchmark::Shutdown();
+    return 0;
+}
