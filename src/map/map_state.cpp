@@ -54,12 +54,6 @@ std::string mapFileName(int32_t mapId) {
     return getDbString(g_systemDatabase, 0, mapId, 0);
 }
 
-const Tileset& tilesetOrDefault(int32_t n) {
-    static const Tileset kEmpty;
-    if (n < 0 || static_cast<std::size_t>(n) >= g_tilesets.size()) return kEmpty;
-    return g_tilesets[static_cast<std::size_t>(n)];
-}
-
 std::vector<int32_t> flagsOf(const Tileset& t) {
     return std::vector<int32_t>(t.tileFlags.begin(), t.tileFlags.end());
 }
