@@ -6,6 +6,7 @@
 #include "interp/runner_links.h"
 #include "map/game_player.h"
 #include "map/map_state.h"
+#include "net/download_job.h"
 
 namespace {
 
@@ -58,8 +59,9 @@ FrameStepServices defaultServices() {
     s.playerUpdate = [](bool, bool movementPass) {
         if (movementPass) g_player.updateFrame();
     };
-    // Back layers, download, text windows, pictures and sound are not built yet: their entries stay
-    // empty and the frame step skips them.
+    s.downloadPoll = [] { g_downloadJob.poll(); };
+    // Back layers, text windows, pictures and sound are not built yet: their entries stay empty and
+    // the frame step skips them.
     return s;
 }
 
