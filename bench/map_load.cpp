@@ -4,6 +4,7 @@
 // with memcpy in the same run.
 #include <benchmark/benchmark.h>
 
+#include "large_map.h"
 #include "ratio_reporter.h"
 
 #include <cstdio>
@@ -20,44 +21,9 @@
 #include "map/map_state.h"
 #include "picture/scene_control.h"
 #include "support/data_writers/map_writer.h"
-#include "support/event_builder.h"
 #include "support/runtime_harness.h"
 
 namespace {
-
-std::vector<EventCommand> sampleCommands(int count) {
-    EventListBuilder builder;
-    for (int i = 0; i < count; ++i) {
-        if (i % 4 == 0) builder.add(101, {}, {"メッセージ " + std::to_string(i)});
-        if (i % 4 == 1) builder.add(121, {2000000 + i, i, 0x100, 1});
-        if (i % 4 == 2) builder.add(111, {1, 2000000, 5}).in();
-        if (i % 4 == 3) builder.add(201, {-1}).route(makeMoveRoute({{1, {}, ""}, {12, {3}, ""}})).out();
-    }
-    return builder.build();
-}
-
-MapData largeMap() {
-    MapData map;
-    map.header.name = "Large";
-    map.header.width = 500;
-    map.header.height = 500;
-    map.resetLayers();
-    for (int l = 0; l < 3; ++l)
-        for (int x = 0; x < 500; ++x)
-            for (int y = 0; y < 500; ++y) map.layers[l][x][y] = (l * 7 + x * 3 + y) % 2000;
-    for (int id = 0; id < 1000; ++id) {
-        MapEvent event;
-        event.id = id;
-        event.name = "EV" + std::to_string(id);
-        event.x = id % 500;
-        event.y = id / 500;
-        event.pages.assign(2, EventPage{});
-        for (EventPage& page : event.pages) page.commands = sampleCommands(20);
-        map.events.push_back(std::move(event));
-    }
-    map.header.eventCount = static_cast<int32_t>(map.events.size());
-    return map;
-}
 
 // A game data folder with the map as map 0 and one tileset covering every tile ID of the map.
 struct MapFolder {
@@ -66,7 +32,7 @@ struct MapFolder {
     MapFolder() {
         root = (std::filesystem::temp_directory_path() / "quorvel_bench_map").string() + "/";
         std::filesystem::create_directories(root + "Data/MapData");
-        const MapData map = largeMap();
+        const MapData map = largeMapData();
         fileBytes = buildMapFile(map);
         writeMapFile(root + "Data/" + mapFileNameFor(0), map);
         g_gameDataPath = root + "Data/";
