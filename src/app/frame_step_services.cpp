@@ -4,6 +4,8 @@
 #include "data/common_event.h"
 #include "interp/event_runner.h"
 #include "interp/runner_links.h"
+#include "text/choice_window.h"
+#include "text/message_window.h"
 
 namespace {
 
@@ -17,8 +19,37 @@ FrameStepServices defaultServices() {
     };
     s.startMainRunner = [] { g_mainEventRunner.start(true); };
     s.writePendingSaves = writePendingSaveSlots;
-    // Map and characters, back layers, download, text windows, pictures and sound are not built yet:
-    // their entries stay empty and the frame step skips them.
+    // The text windows, through the addresses the main routine published (none before the scene is
+    // built).
+    s.choiceUpdate = [] {
+        if (g_choiceWindow) g_choiceWindow->update();
+    };
+    s.messageUpdate = [] {
+        if (g_messageWindow) g_messageWindow->update();
+    };
+    s.choiceClearPending = [] {
+        if (g_choiceWindow) g_choiceWindow->clearPending();
+    };
+    s.messageClearPending = [] {
+        if (g_messageWindow) g_messageWindow->clearPending();
+    };
+    s.windowsClearAndReload = [] {
+        if (g_choiceWindow) g_choiceWindow->loadImages();
+        if (g_messageWindow) {
+            g_messageWindow->clearPending();
+            g_messageWindow->loadImage();
+        }
+    };
+    s.reloadWindowImages = [] {
+        if (g_choiceWindow) g_choiceWindow->loadImages();
+        if (g_messageWindow) g_messageWindow->loadImage();
+    };
+    s.drawWindows = [] {
+        if (g_messageWindow) g_messageWindow->draw();
+        if (g_choiceWindow) g_choiceWindow->draw();
+    };
+    // Map and characters, back layers, download, pictures and sound are not built yet: their entries
+    // stay empty and the frame step skips them.
     return s;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "app/map_scene_draw_order.h"
+#include "text/choice_window.h"
+#include "text/message_window.h"
 
 // How long the last drawn frame took to draw, in microseconds (for the frame statistics).
 extern int64_t g_frameDrawMicroseconds;
@@ -34,6 +36,8 @@ class GameScene {
     int cameraX = 0;
     int cameraY = 0;
     DrawOrder drawOrder;
+    MessageWindow messageWindow;
+    ChoiceWindow choiceWindow;
 
   private:
     void restartRefresh();
