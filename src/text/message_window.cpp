@@ -24,6 +24,8 @@ namespace {
 constexpr int WindowImageType = 10;
 // Frames each cursor cell is shown.
 constexpr int FramesPerCell = 5;
+// A typing speed that reveals any text in its first frame.
+constexpr double kInstantTypingSpeed = 1000000.0;
 
 // Decide or cancel pressed in this frame, or a left click when system value 73 lets the mouse decide.
 bool playerConfirmed() {
@@ -127,7 +129,10 @@ void MessageWindow::update() {
 
     if (!scene.pendingMessageText.empty()) {
         isOpen = true;
-        messageText.typingSpeed = static_cast<double>(static_cast<float>(windowSystemValue(9)));
+        // A speed of 0 or below would never finish the message and hold its runner for good: such a
+        // message is shown at once, as a speed code of 0 shows a text.
+        const float speed = static_cast<float>(windowSystemValue(9));
+        messageText.typingSpeed = speed > 0.0f ? static_cast<double>(speed) : kInstantTypingSpeed;
         scene.windowWaiting = 1;
         messageText.previousText.clear();
         messageText.text = scene.pendingMessageText;

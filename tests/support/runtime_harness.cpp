@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "app/frame_pacing.h"
+#include "app/frame_step.h"
 #include "base/shared_globals.h"
 #include "base/main_globals.h"
 #include "app/main_loop.h"
@@ -41,8 +43,21 @@ bool writeGameFolder(const std::string& folder, const GameFolderPlan& plan) {
 
     Database systemDb;
     // Types 14 and up size the variable sets (14 the normal variables); the others hold one row.
-    for (int t = 0; t < 24; ++t)
-        addDbType(systemDb, "type" + std::to_string(t), {1, 1, 1}, {"a", "b", "c"}, t >= 14 ? 100 : 1);
+    // Type 10 names the window images (a file and a cell count per row), type 12 the text colours
+    // (colour 0 white).
+    for (int t = 0; t < 24; ++t) {
+        if (t == 10) {
+            addDbType(systemDb, "windows", {2000, 1000}, {"file", "cells"}, 3);
+            for (size_t row = 0; row < 3; ++row) {
+                systemDb.typeData[10].rows[row].texts[0] = plan.windowImageFiles[row];
+                systemDb.typeData[10].rows[row].numbers[0] = plan.windowImageCells[row];
+            }
+        } else if (t == 12) {
+            addDbType(systemDb, "colours", {1000, 1001, 1002}, {"red", "green", "blue"}, 1, {255, 255, 255});
+        } else {
+            addDbType(systemDb, "type" + std::to_string(t), {1, 1, 1}, {"a", "b", "c"}, t >= 14 ? 100 : 1);
+        }
+    }
     ok = ok && writeDatabaseFiles(folder + "/Data/", "BasicData/SysDataBase", systemDb);
     Database userDb;
     addDbType(userDb, "items", {1}, {"value"}, 1);
@@ -57,6 +72,11 @@ bool writeGameFolder(const std::string& folder, const GameFolderPlan& plan) {
     ok = ok && writeCommonEventFile(basic + "CommonEvent.dat", events);
     ok = ok && writeTilesetFile(basic + "TileSetData.dat", initTilesetList());
     ok = ok && writeMapFile(folder + "/Data/MapData/Map000.mps", MapData{});
+    for (const auto& [name, bytes] : plan.dataFiles) {
+        std::ofstream out(folder + "/Data/" + name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        ok = ok && out.good();
+    }
     return ok;
 }
 
@@ -80,7 +100,9 @@ int RuntimeHarness::start(const std::string& gameFolder, const std::string& comm
     char buffer[4096];
     previousFolder_ = getcwd(buffer, sizeof buffer) ? buffer : ".";
     if (chdir(gameFolder.c_str()) != 0) return -1;
-    g_frameStepFunction = nullptr;
+    // Every frame runs the map scene's step, as in the program.
+    g_frameStepFunction = &runMapSceneFrameFor<FramePacer>;
+    g_frameLoopEntryFunction = resetRunningGameScene;
     savedTestPlay_ = g_isTestPlay;
     savedPrefix_ = DataFolderPrefix;
     savedExeFolder_ = g_exeFolder;
@@ -131,6 +153,8 @@ void RuntimeHarness::stop() {
     if (!running_) return;
     running_ = false;
     shutDownGame();
+    g_frameStepFunction = nullptr;
+    g_frameLoopEntryFunction = nullptr;
     g_sceneControl.g_sceneState = 0;  // no game running: reports are not shown over a game
     g_isTestPlay = savedTestPlay_;
     DataFolderPrefix = savedPrefix_;

@@ -18,6 +18,12 @@ struct GameFolderPlan {
     std::vector<std::pair<int, int8_t>> settingBytes;
     // Common events in number order (each is renumbered to its index).
     std::vector<CommonEvent> commonEvents;
+    // The window images of System DB type 10: data 0 the message cursor, 1 the choice frame, 2 the
+    // choice cursor; each a file name below "Data/" (empty for none) and an animation cell count.
+    std::string windowImageFiles[3];
+    int windowImageCells[3] = {1, 1, 1};
+    // Further files below "Data/" (images for the names above, say): name and contents.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> dataFiles;
 };
 
 // Writes "Data/BasicData" (Game.dat, the three databases, CommonEvent.dat, TileSetData.dat) and a first
