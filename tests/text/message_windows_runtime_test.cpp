@@ -2,11 +2,7 @@
 // step types and draws them, scripted input answers them and the waiting runner goes on.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,13 +20,12 @@
 #include "support/report_test_support.h"
 #include "support/runtime_harness.h"
 #include "support/sample_payloads.h"
+#include "text/golden_image.h"
 #include "text/choice_window.h"
 #include "text/message_window.h"
 #include "text/window_sound_links.h"
 
 namespace {
-
-const std::filesystem::path Here = std::filesystem::absolute(std::filesystem::path(__FILE__).parent_path());
 
 constexpr int32_t V0 = 2000000, V1 = 2000001, V2 = 2000002;
 constexpr int32_t SysMouseDecides = 9000073;
@@ -345,7 +340,6 @@ TEST(ChoiceWindowRuntime, ChoiceOfTooManyOrNoLinesTakesTheCancelCase) {
 }
 
 // The frame with a message and a choice, compared pixel by pixel with the stored picture.
-// QUORVEL_UPDATE_GOLDEN=1 rewrites the picture (after a deliberate change of the drawing).
 TEST(ChoiceWindowRuntime, MessageAndChoiceWindowsMatchTheGoldenImage) {
     EventListBuilder b;
     b.add(121, {V0, 1, 0, 0});
@@ -353,33 +347,14 @@ TEST(ChoiceWindowRuntime, MessageAndChoiceWindowsMatchTheGoldenImage) {
     b.add(102, {3}, {"Yes", "No", "Maybe"});
     WindowGame game(planWith(b.build()));
     ASSERT_TRUE(game.ok);
-    game.harness.stepFrames(16);
+    game.harness.stepFrames(1);
+    // The windows belong to the one map scene, whose animation counters run on from earlier games.
+    g_choiceWindow->pulseCounter = g_choiceWindow->cursorFrameCounter = g_messageWindow->cursorFrameCounter = 0;
+    game.harness.stepFrames(15);
     game.tap(platform::ScanDown);
     ASSERT_TRUE(g_choiceWindow->isOpen);
-    const int screen = platform::backScreen();
-    const std::filesystem::path golden = Here / "golden" / "message_and_choice_windows.png";
-    if (std::getenv("QUORVEL_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(platform::saveImagePng(screen, golden.string()));
-    }
-    std::ifstream in(golden, std::ios::binary);
-    ASSERT_TRUE(in) << golden;
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const int expected = platform::loadImageFromMemory(bytes.data(), bytes.size());
-    ASSERT_GT(expected, 0);
-    int width = 0, height = 0, expectedWidth = 0, expectedHeight = 0;
-    platform::backScreenSize(&width, &height);
-    platform::imageSize(expected, &expectedWidth, &expectedHeight);
-    ASSERT_EQ(expectedWidth, width);
-    ASSERT_EQ(expectedHeight, height);
-    int pitch = 0;
-    const uint32_t* want = platform::imagePixels(expected, &pitch);
-    int differing = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if ((want[y * pitch + x] & 0xFFFFFF) != framePixel(x, y)) ++differing;
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(goldenImageDifferences("message_and_choice_windows.png", platform::backScreen()), 0);
     EXPECT_TRUE(frameHas(0x101860));  // the frame's centre
-    platform::deleteImage(expected);
 }
 
 }  // namespace
