@@ -4,6 +4,7 @@
 #include "data/common_event.h"
 #include "interp/event_runner.h"
 #include "interp/runner_links.h"
+#include "net/download_job.h"
 #include "text/choice_window.h"
 #include "text/message_window.h"
 
@@ -19,6 +20,7 @@ FrameStepServices defaultServices() {
     };
     s.startMainRunner = [] { g_mainEventRunner.start(true); };
     s.writePendingSaves = writePendingSaveSlots;
+    s.downloadPoll = [] { g_downloadJob.poll(); };
     // The text windows, through the addresses the main routine published (none before the scene is
     // built).
     s.choiceUpdate = [] {
@@ -48,8 +50,8 @@ FrameStepServices defaultServices() {
         if (g_messageWindow) g_messageWindow->draw();
         if (g_choiceWindow) g_choiceWindow->draw();
     };
-    // Map and characters, back layers, download, pictures and sound are not built yet: their entries
-    // stay empty and the frame step skips them.
+    // Map and characters, back layers, pictures and sound are not built yet: their entries stay empty
+    // and the frame step skips them.
     return s;
 }
 
