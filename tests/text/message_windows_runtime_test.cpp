@@ -154,6 +154,26 @@ TEST(MessageWindowRuntime, MessageTypesOutWaitsAndLetsTheRunnerGoOnAfterTheDecid
     }
 }
 
+// Command 105 given while no message is open closes the next message as soon as it is shown: the
+// runner goes on without a key.
+TEST(MessageWindowRuntime, CloseRequestBeforeAMessageClosesThatMessageWhenShown) {
+    EventListBuilder b;
+    b.add(121, {V0, 1, 0, 0});
+    b.add(105);
+    b.add(121, {V1, 1, 0, 0});
+    b.add(101, {}, {"Gone at once"});
+    b.add(121, {V1, 2, 0, 0});
+    WindowGame game(planWith(b.build()));
+    ASSERT_TRUE(game.ok);
+    game.harness.stepFrames(1);
+    EXPECT_EQ(game.harness.number(V1), 1);
+    EXPECT_TRUE(g_messageWindow->isOpen);
+    game.harness.stepFrames(4);
+    EXPECT_FALSE(g_messageWindow->isOpen);
+    EXPECT_EQ(game.harness.number(V1), 2);
+    EXPECT_EQ(g_sceneControl.messageCloseRequest, 0);
+}
+
 struct ChoiceScript {
     const char* name;
     bool mouse;  // system value 73 on: the mouse selects and decides
