@@ -56,12 +56,13 @@ int tileClass() {
 
 // Draws a rectangle in nine parts (corners as they are, edges and centre stretched) with the nine
 // cells that start at cells[first], each w x h game pixels.
-void drawNineParts(const ChoiceWindow::Rect& r, const std::vector<int32_t>& cells, size_t first, int w, int h) {
+void drawNineParts(const ChoiceWindow::Rect& r, const std::vector<int32_t>& cells, size_t first, int w,
+                   int h) {
     if (cells.size() < first + 9) return;
     const int64_t s = screenScale();
     auto part = [&](size_t cell, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
-        platform::drawImageStretched(clampToInt(x1 * s), clampToInt(y1 * s), clampToInt(x2 * s), clampToInt(y2 * s),
-                                     cells[first + cell], true);
+        platform::drawImageStretched(clampToInt(x1 * s), clampToInt(y1 * s), clampToInt(x2 * s),
+                                     clampToInt(y2 * s), cells[first + cell], true);
     };
     const int64_t x1 = r.x1, y1 = r.y1, x2 = r.x2, y2 = r.y2;
     part(0, x1, y1, x1 + w, y1 + h);
@@ -127,9 +128,11 @@ void ChoiceWindow::loadImages() {
     cursorCellHeight = static_cast<int32_t>(height / rows);
     cursorCells = {cursorImage};
     if (cursorCellHeight == 0) {
-        showErrorReport(true, translateUiText(u"システムデータベース タイプ10「ウィンドウ画像」、データ2の"),
-                        translateUiText(u"選択肢カーソル指定の「縦分割数」が[画像サイズ/3]を超えています！"),
-                        translateUiText(u"「縦分割数」を減らしてください。一部環境でゲームが強制終了する可能性があります。"));
+        showErrorReport(
+            true, translateUiText(u"システムデータベース タイプ10「ウィンドウ画像」、データ2の"),
+            translateUiText(u"選択肢カーソル指定の「縦分割数」が[画像サイズ/3]を超えています！"),
+            translateUiText(
+                u"「縦分割数」を減らしてください。一部環境でゲームが強制終了する可能性があります。"));
         return;
     }
     appendImageCells(cursorImage, 3, static_cast<int>(rows), cursorCells);
@@ -166,7 +169,8 @@ void ChoiceWindow::moveCursor(int step) {
     if (count <= 0) return;
     auto wrap = [count](int64_t index) { return static_cast<int>(((index % count) + count) % count); };
     cursorIndex = wrap(int64_t(cursorIndex) + step);
-    for (int k = 0; k < count && lineHeight(cursorIndex) == 0; ++k) cursorIndex = wrap(int64_t(cursorIndex) + step);
+    for (int k = 0; k < count && lineHeight(cursorIndex) == 0; ++k)
+        cursorIndex = wrap(int64_t(cursorIndex) + step);
 }
 
 void ChoiceWindow::open() {
@@ -331,7 +335,8 @@ void ChoiceWindow::update() {
 
 bool ChoiceWindow::lineRect(int line, bool forHit, Rect* rect) const {
     const TextObject& t = choiceText;
-    if (line < 0 || static_cast<size_t>(line) >= t.lineTops.size() || static_cast<size_t>(line) >= t.lineHeights.size())
+    if (line < 0 || static_cast<size_t>(line) >= t.lineTops.size() ||
+        static_cast<size_t>(line) >= t.lineHeights.size())
         return false;
     const int64_t top = t.lineTops[static_cast<size_t>(line)];
     const int64_t height = t.lineHeights[static_cast<size_t>(line)];
@@ -391,7 +396,8 @@ void ChoiceWindow::draw() {
             platform::setBlendMode(platform::BlendAlpha, cursorAlpha);
         const size_t first = 9 * static_cast<size_t>(cursorFrameCounter / FramesPerCell) + 1;
         Rect rect;
-        if (lineRect(cursorIndex, false, &rect)) drawNineParts(rect, cursorCells, first, cursorCellWidth, cursorCellHeight);
+        if (lineRect(cursorIndex, false, &rect))
+            drawNineParts(rect, cursorCells, first, cursorCellWidth, cursorCellHeight);
     }
     platform::setBlendMode(platform::BlendNone, 255);
     if (openDelay <= 0) choiceText.render(1.0, 1.0, true, 0.0);

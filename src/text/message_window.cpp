@@ -83,8 +83,8 @@ void MessageWindow::placeText() {
     const int x = windowSystemValue(1);
     const int y = windowSystemValue(2);
     messageText.originX = static_cast<float>(x == -1 ? g_screenWidth / 40 : int64_t(x) * g_screenScale);
-    messageText.originY =
-        static_cast<float>(y == -1 ? static_cast<int>(g_screenHeight * 9.5 / 15.0) : int64_t(y) * g_screenScale);
+    messageText.originY = static_cast<float>(y == -1 ? static_cast<int>(g_screenHeight * 9.5 / 15.0)
+                                                     : int64_t(y) * g_screenScale);
     isPlaced = true;
 }
 
@@ -169,21 +169,22 @@ void MessageWindow::drawCursor() {
     }
     const int scale = g_screenScale;
     if (scale < 2) {
-        platform::drawImageRect(left, top, 0, static_cast<int>(sourceY), cursorImageWidth, cellHeight, cursorImage,
-                                true);
+        platform::drawImageRect(left, top, 0, static_cast<int>(sourceY), cursorImageWidth, cellHeight,
+                                cursorImage, true);
         return;
     }
-    const int sub = platform::makeSubImage(cursorImage, 0, static_cast<int>(sourceY), cursorImageWidth, cellHeight);
+    const int sub =
+        platform::makeSubImage(cursorImage, 0, static_cast<int>(sourceY), cursorImageWidth, cellHeight);
     if (sub == -1) return;
     const int x1 = left * scale;
     const int x2 = (centreX + cursorImageWidth - cursorImageWidth / 2) * scale;
     if (textY == -1) {
         // The default position is already in screen pixels at its top.
-        platform::drawImageStretched(x1, top, x2, (cellHeight + static_cast<int>(14.2 * g_tileSize)) * scale, sub,
-                                     true);
-    } else {
-        platform::drawImageStretched(x1, top * scale, x2, top * scale + (cursorImageHeight * scale) / cursorCellCount,
+        platform::drawImageStretched(x1, top, x2, (cellHeight + static_cast<int>(14.2 * g_tileSize)) * scale,
                                      sub, true);
+    } else {
+        platform::drawImageStretched(x1, top * scale, x2,
+                                     top * scale + (cursorImageHeight * scale) / cursorCellCount, sub, true);
     }
     platform::deleteImage(sub);
 }

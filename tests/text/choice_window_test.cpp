@@ -115,15 +115,32 @@ struct Answer {
 // close-when-shown request with and without its flag.
 TEST_F(ChoiceWindowTest, CancelSideKeysAndCloseWhenShownDeliverTheirCases) {
     const Answer answers[] = {
-        {"cancel to case 4", 2, 0, false, [](InputState& s) { s.buttonsPressed[ButtonCancel] = true; }, 4, {12}},
-        {"cancel without a case", -1, 0, false, [](InputState& s) { s.buttonsPressed[ButtonCancel] = true; }, -1, {}},
+        {"cancel to case 4",
+         2,
+         0,
+         false,
+         [](InputState& s) { s.buttonsPressed[ButtonCancel] = true; },
+         4,
+         {12}},
+        {"cancel without a case",
+         -1,
+         0,
+         false,
+         [](InputState& s) { s.buttonsPressed[ButtonCancel] = true; },
+         -1,
+         {}},
         {"left with flag 1", -1, 1, false, [](InputState& s) { s.leftPressed = true; }, 100, {12}},
         {"left without it", -1, 2, false, [](InputState& s) { s.leftPressed = true; }, -1, {}},
         {"right with flag 2", -1, 2, false, [](InputState& s) { s.rightPressed = true; }, 101, {12}},
         {"shown, flag 4", -1, 4, true, [](InputState&) {}, 102, {}},
         {"shown, no flag", -1, 0, true, [](InputState&) {}, 2, {}},
-        {"decide and cancel together", 1, 0, false,
-         [](InputState& s) { s.buttonsPressed[ButtonDecide] = s.buttonsPressed[ButtonCancel] = true; }, 2, {10, 12}},
+        {"decide and cancel together",
+         1,
+         0,
+         false,
+         [](InputState& s) { s.buttonsPressed[ButtonDecide] = s.buttonsPressed[ButtonCancel] = true; },
+         2,
+         {10, 12}},
     };
     for (const Answer& a : answers) {
         SCOPED_TRACE(a.name);

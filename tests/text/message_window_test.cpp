@@ -193,8 +193,9 @@ TEST_F(MessageWindowTest, CursorCellsAnimateFiveFramesEach) {
         EXPECT_EQ(pixel(184 + 16, 140 + 32), 0u);
         EXPECT_EQ(pixel(184 + 31, 140 + 31), seen.back());
     }
-    const std::vector<uint32_t> expected = {0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000, 0x00FF00, 0x00FF00, 0x00FF00, 0x00FF00,
-                                            0x00FF00, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF, 0xFF0000};
+    const std::vector<uint32_t> expected = {0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000, 0x00FF00,
+                                            0x00FF00, 0x00FF00, 0x00FF00, 0x00FF00, 0x0000FF,
+                                            0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF, 0xFF0000};
     EXPECT_EQ(seen, expected);
 
     setWindowImage(0, 200, 32, 96, threeCells);

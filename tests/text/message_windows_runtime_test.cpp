@@ -20,8 +20,8 @@
 #include "support/report_test_support.h"
 #include "support/runtime_harness.h"
 #include "support/sample_payloads.h"
-#include "text/golden_image.h"
 #include "text/choice_window.h"
+#include "text/golden_image.h"
 #include "text/message_window.h"
 #include "text/window_sound_links.h"
 
@@ -54,7 +54,8 @@ GameFolderPlan planWith(std::vector<EventCommand> opening) {
     plan.windowImageCells[0] = 2;
     plan.windowImageFiles[1] = "window.png";
     plan.windowImageFiles[2] = "cursor.png";
-    plan.dataFiles = {{"pause.png", messageCursor()}, {"window.png", windowSkin()}, {"cursor.png", choiceCursor()}};
+    plan.dataFiles = {
+        {"pause.png", messageCursor()}, {"window.png", windowSkin()}, {"cursor.png", choiceCursor()}};
     if (!opening.empty()) plan.commonEvents.push_back(autoStartCommonEvent(std::move(opening)));
     return plan;
 }
@@ -188,7 +189,8 @@ TEST(ChoiceWindowRuntime, ScriptedMovesWriteTheChosenCaseAndCancelWritesItsOwn) 
     static std::vector<int> played;
     g_windowSoundPlayer = [](int effect) { played.push_back(effect); };
     const ChoiceScript scripts[] = {
-        {"down down up decide", false,
+        {"down down up decide",
+         false,
          [](WindowGame& g) {
              g.tap(platform::ScanDown);
              g.tap(platform::ScanDown);
@@ -196,20 +198,26 @@ TEST(ChoiceWindowRuntime, ScriptedMovesWriteTheChosenCaseAndCancelWritesItsOwn) 
              g.tap(platform::ScanUp);
              g.tap(platform::ScanEnter);
          },
-         3, {11, 11, 11, 10}},
-        {"up wraps to the last line", false,
+         3,
+         {11, 11, 11, 10}},
+        {"up wraps to the last line",
+         false,
          [](WindowGame& g) {
              g.tap(platform::ScanUp);
              g.tap(platform::ScanSpace);
          },
-         4, {11, 10}},
-        {"cancel", false,
+         4,
+         {11, 10}},
+        {"cancel",
+         false,
          [](WindowGame& g) {
              g.tap(platform::ScanDown);
              g.tap(platform::ScanBackspace);
          },
-         5, {11, 12}},
-        {"mouse over the second line, click", true,
+         5,
+         {11, 12}},
+        {"mouse over the second line, click",
+         true,
          [](WindowGame& g) {
              ChoiceWindow::Rect r;
              ASSERT_TRUE(g_choiceWindow->lineRect(1, true, &r));
@@ -221,7 +229,8 @@ TEST(ChoiceWindowRuntime, ScriptedMovesWriteTheChosenCaseAndCancelWritesItsOwn) 
              platform::injectMouseButton(platform::MouseLeft, false);
              g.harness.stepFrames(1);
          },
-         3, {10}},
+         3,
+         {10}},
     };
     for (const ChoiceScript& script : scripts) {
         SCOPED_TRACE(script.name);
@@ -229,7 +238,8 @@ TEST(ChoiceWindowRuntime, ScriptedMovesWriteTheChosenCaseAndCancelWritesItsOwn) 
         EventListBuilder b;
         b.add(121, {V0, 1, 0, 0});
         b.add(121, {SysMouseDecides, script.mouse ? 1 : 0, 0, 0});
-        for (int n = 17; n <= 19; ++n) b.add(121, {9000000 + n, n - 7, 0, 0});  // decide 10, move 11, cancel 12
+        for (int n = 17; n <= 19; ++n)
+            b.add(121, {9000000 + n, n - 7, 0, 0});  // decide 10, move 11, cancel 12
         b.add(102, {3 | 5 << 4}, {"Red", "Green", "Blue"});
         for (int32_t k = 2; k <= 5; ++k) b.add(401, {k}).in().add(121, {V1, k, 0, 0}).out();
         b.add(499);
@@ -346,8 +356,7 @@ TEST(ChoiceWindowRuntime, ChoiceOfTooManyOrNoLinesTakesTheCancelCase) {
         SCOPED_TRACE(c.count);
         EventListBuilder b;
         b.add(121, {V0, 1, 0, 0});
-        b.add(102, {c.count | 4 << 4},
-              {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"});
+        b.add(102, {c.count | 4 << 4}, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"});
         for (int32_t k = 2; k <= 4; ++k) b.add(401, {k}).in().add(121, {V1, k, 0, 0}).out();
         b.add(499);
         WindowGame game(planWith(b.build()));
@@ -369,7 +378,8 @@ TEST(ChoiceWindowRuntime, MessageAndChoiceWindowsMatchTheGoldenImage) {
     ASSERT_TRUE(game.ok);
     game.harness.stepFrames(1);
     // The windows belong to the one map scene, whose animation counters run on from earlier games.
-    g_choiceWindow->pulseCounter = g_choiceWindow->cursorFrameCounter = g_messageWindow->cursorFrameCounter = 0;
+    g_choiceWindow->pulseCounter = g_choiceWindow->cursorFrameCounter = g_messageWindow->cursorFrameCounter =
+        0;
     game.harness.stepFrames(15);
     game.tap(platform::ScanDown);
     ASSERT_TRUE(g_choiceWindow->isOpen);
