@@ -10,6 +10,7 @@
 
 #include "base/encoding.h"
 #include "app/frame_pacing.h"
+#include "app/frame_step_services.h"
 #include "app/game_ini.h"
 #include "base/game_random.h"
 #include "base/shared_globals.h"
@@ -466,6 +467,7 @@ void restartGame() {
     platform::deleteAllSoftImages();
     clearMasks();
     g_sceneControl.makeScreenBuffers();
+    if (frameStepServices().reloadWindowImages) frameStepServices().reloadWindowImages();
 
     if (loadGameDat(g_gameSettings, g_exeFolder + DataFolderPrefix + "BasicData/Game.dat", false) == 0) {
         loadGameDat(g_gameSettings, g_exeFolder + "Game.dat", true);
