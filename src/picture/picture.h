@@ -189,6 +189,10 @@ class Picture {
     void releaseImages();
     // Applies one filter entry [type, p1, p2, p3, p4] to the picture's private image, making it first.
     void applyFilters(const std::vector<int32_t>& entry);
+    // For a copy of a filtered picture: lets go of the private image it shares with the original
+    // (without deleting it), goes back to the shared image and cells, and applies every filter again
+    // into a private image of its own. Nothing for a picture without a private image.
+    void remakePrivateImage();
 
   private:
     void makePrivateImage();
