@@ -42,7 +42,8 @@ TEST_F(PictureEffects, FrameCountsAreDividedByTheFrameStep) {
     struct Case {
         int step, frames, counted;
     };
-    for (const Case& c : {Case{2, 1, 1}, Case{2, 3, 1}, Case{2, 0, 0}, Case{2, 9, 4}, Case{1, 7, 7}, Case{3, -4, -4}}) {
+    for (const Case& c :
+         {Case{2, 1, 1}, Case{2, 3, 1}, Case{2, 0, 0}, Case{2, 9, 4}, Case{1, 7, 7}, Case{3, -4, -4}}) {
         g_frameStep = c.step;
         Picture p;
         p.startEffect(0, 100, 0, 0, c.frames);
@@ -208,12 +209,13 @@ TEST_F(PictureEffects, FilterEffectsMakeAPrivateImageAndRemovalRestoresTheShared
     ASSERT_NE(p.privateImage, -1);
     EXPECT_EQ(p.drawHandle, p.privateImage);
     EXPECT_EQ(p.filters, (std::vector<std::vector<int32_t>>{{3, 0, 0, 0, 5}}));
-    EXPECT_EQ(redDrawn(), 127);  // 255 - 128
-    p.startEffect(26, 0, 127, 0, 255);  // levels: 127 of 0..127 becomes 255
+    EXPECT_EQ(redDrawn(), 127);                     // 255 - 128
+    p.startEffect(26, 0, 127, 0, 255);              // levels: 127 of 0..127 becomes 255
     EXPECT_EQ(first().privateImage, p.drawHandle);  // one private image, filtered twice
     EXPECT_EQ(redDrawn(), 255);
     int pitch = 0;
-    EXPECT_EQ(platform::imagePixels(shared, &pitch)[0] & 0xFFFFFF, 0x808080u);  // the cached image is untouched
+    EXPECT_EQ(platform::imagePixels(shared, &pitch)[0] & 0xFFFFFF,
+              0x808080u);  // the cached image is untouched
 
     first().startEffect(27, 0, 0, 0, 0);
     EXPECT_EQ(first().privateImage, -1);
@@ -289,8 +291,8 @@ TEST_F(PictureEffects, SoftwareDrawingNeverFiltersSharedImagesOrCells) {
 
 TEST_F(PictureEffects, WatchedDelayedOperationsTraceWhenTheyRun) {
     const auto savedWatch = g_pictureWatchSet;
-    const int savedOpen = g_debugWindowOpen, savedEvent = g_currentMapEventId, savedCommon = g_currentCommonEventId,
-              savedLine = g_currentCommandLine;
+    const int savedOpen = g_debugWindowOpen, savedEvent = g_currentMapEventId,
+              savedCommon = g_currentCommonEventId, savedLine = g_currentCommandLine;
     g_isTestPlay = 1;
     g_debugWindowOpen = 1;
     g_pictureWatchSet = {5};
@@ -303,7 +305,8 @@ TEST_F(PictureEffects, WatchedDelayedOperationsTraceWhenTheyRun) {
     watched.number = 5;
     const std::string line = watched.watchText(1);
     EXPECT_NE(line.find("5"), std::string::npos);
-    EXPECT_NE(line.find(std::string(translateUiText(u"Move")) + "/" + translateUiText(u"D")), std::string::npos);
+    EXPECT_NE(line.find(std::string(translateUiText(u"Move")) + "/" + translateUiText(u"D")),
+              std::string::npos);
     EXPECT_NE(line.find("\r\n     -->[MapEv3/"), std::string::npos);
     EXPECT_NE(line.find(formatText(translateUiText(u"%d行]"), 12)), std::string::npos);
 
