@@ -9,6 +9,7 @@
 #include "base/string_helpers.h"
 #include "interp/runner_globals.h"
 #include "picture/picture_fixture.h"
+#include "platform/graphics/graphics_filter.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -255,6 +256,40 @@ TEST_F(PictureEffects, FilterArgumentsAreMappedForTheKit) {
     EXPECT_EQ(platform::imagePixels(copy.drawHandle, &pitch)[0] & 0xFFFFFF, 0x00FF00u);
     copy.releaseImages();
     EXPECT_EQ(platform::imagePixels(p.drawHandle, &pitch)[0] & 0xFFFFFF, 0x00FF00u);  // p's copy is its own
+}
+
+TEST_F(PictureEffects, BlurStrengthsFollowTheirTable) {
+    // A vertical edge of 48 pixels blurred by the picture filter and by the kit directly with the
+    // sample width and strength of the table: 20 gives width 32 and 16 x 21 x 10; -3 gives 0 (no blur).
+    writeImage("edge.png", 48, 4, 0xFFFFFF);
+    struct Case {
+        int p, width, strength;
+    };
+    for (const Case& c : {Case{20, 32, 3360}, Case{10, 16, 1100}, Case{3, 8, 120}, Case{-3, 8, 0}}) {
+        Picture picture;
+        show(picture, "edge.png", 0, 0, 0);
+        const int reference = platform::makeScreen(48, 4, true);
+        platform::setDrawTarget(reference);
+        platform::drawImage(0, 0, picture.drawHandle, true);
+        platform::setDrawTarget(platform::backScreen());
+        int pitch = 0;
+        uint32_t* ref = platform::imagePixels(reference, &pitch);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 24; x < 48; ++x) ref[y * pitch + x] = 0xFF000000;
+        // The picture's own copy gets the same black half before the filter runs.
+        picture.startEffect(24, 0, 0, 0, 0);
+        picture.startEffect(24, 0, 0, 0, 0);  // inverted twice: unchanged, but private now
+        uint32_t* own = platform::imagePixels(picture.drawHandle, &pitch);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 24; x < 48; ++x) own[y * pitch + x] = 0xFF000000;
+        picture.startEffect(23, c.p, 0, 0, 0);
+        platform::filterGauss(reference, c.width, c.strength);
+        int refPitch = 0;
+        ref = platform::imagePixels(reference, &refPitch);
+        own = platform::imagePixels(picture.drawHandle, &pitch);
+        for (int x = 0; x < 48; ++x) ASSERT_EQ(own[2 * pitch + x], ref[2 * refPitch + x]) << "p " << c.p << " x " << x;
+        platform::deleteImage(reference);
+    }
 }
 
 TEST_F(PictureEffects, SoftwareDrawingNeverFiltersSharedImagesOrCells) {
