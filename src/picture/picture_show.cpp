@@ -465,8 +465,8 @@ void Picture::showQuad(int32_t divX, int32_t divY, int32_t x1, int32_t y1, int32
         // A picture that had no image starts at its corners and fades in.
         cornerXTarget = cornerXOrigin = cx;
         cornerYTarget = cornerYOrigin = cy;
-        patternOrigin = pattern;
-        blendOrigin = blend;
+        patternOrigin = pattern == KeepPictureValue ? patternTarget : pattern;
+        blendOrigin = blend == KeepPictureBlend ? blendTarget : blend;
         opacityOrigin = 0;
         angleOrigin = angle == KeepPictureValue ? 0 : angle;
         zoomXOrigin = zoomXTarget, zoomYOrigin = zoomYTarget;
