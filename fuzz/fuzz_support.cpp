@@ -1,0 +1,90 @@
+#include "fuzz_support.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "base/error_report.h"
+#include "base/replay_recorder.h"
+#include "data/data_message.h"
+
+namespace {
+
+std::string g_scratch;
+
+void dropMessage(const std::string&, const std::string&) {}
+void dropReport(bool, std::string, std::string, std::string) {}
+std::string noLocation() {
+    return std::string();
+}
+void dropReplayReport(const std::string&) {}
+[[noreturn]] void throwUnusableData() {
+    throw UnusableDataFile{};
+}
+void removeScratch() {
+    std::error_code ignored;
+    if (!g_scratch.empty()) std::filesystem::remove_all(g_scratch, ignored);
+}
+
+}  // namespace
+
+void prepareFuzzProcess() {
+    if (!g_scratch.empty()) return;
+    g_scratch = (std::filesystem::temp_directory_path() / ("quorvel-fuzz-" + std::to_string(getpid()))).string();
+    g_scratch += '/';
+    std::filesystem::create_directories(g_scratch);
+    std::atexit(removeScratch);
+    setDataMessageSink(dropMessage);
+    setDataFailureExit(throwUnusableData);
+    installErrorReport(ErrorReportEntry{dropReport, noLocation});
+    setReplayReportSink(dropReplayReport);
+}
+
+const std::string& fuzzScratchFolder() {
+    prepareFuzzProcess();
+    return g_scratch;
+}
+
+void writeScratchFile(const std::string& relativePath, std::string_view bytes) {
+    const std::filesystem::path path = fuzzScratchFolder() + relativePath;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::uint8_t FuzzInput::u8() {
+    return position_ < size_ ? data_[position_++] : 0;
+}
+
+std::uint32_t FuzzInput::u32() {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(u8()) << (8 * i);
+    return value;
+}
+
+std::string FuzzInput::bytes(std::size_t count) {
+    count = std::min(count, remaining());
+    std::string out(reinterpret_cast<const char*>(data_ + position_), count);
+    position_ += count;
+    return out;
+}
+
+std::string FuzzInput::rest() {
+    return bytes(remaining());
+}
+
+std::string fuzzU8(std::uint8_t value) {
+    return std::string(1, static_cast<char>(value));
+}
+
+std::string fuzzU32(std::uint32_t value) {
+    std::string out;
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+std::string fuzzBytes(const std::vector<std::uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
