@@ -7,8 +7,10 @@
 #include <fstream>
 
 #include "base/error_report.h"
+#include "base/save_cursor.h"
 #include "base/replay_recorder.h"
 #include "data/data_message.h"
+#include "support/sample_payloads.h"
 
 namespace {
 
@@ -87,4 +89,53 @@ std::string fuzzU32(std::uint32_t value) {
 
 std::string fuzzBytes(const std::vector<std::uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());
+}
+
+void readSavePartInput(const std::uint8_t* data, std::size_t size, const std::function<void()>& read) {
+    FuzzInput input(data, size);
+    const std::uint16_t version = static_cast<std::uint16_t>(input.u8() | (input.u8() << 8));
+    const bool utf8 = input.u8() & 1;
+    const std::string part = input.rest();
+    g_saveCursor.beginRead(reinterpret_cast<const std::uint8_t*>(part.data()),
+                           static_cast<std::int32_t>(part.size()), utf8);
+    g_saveCursor.version = static_cast<std::int16_t>(version);
+    read();
+    g_saveCursor = SaveBufferCursor();
+}
+
+FuzzSeeds savePartSeeds(const std::function<void()>& write, std::initializer_list<std::int16_t> versions) {
+    g_saveCursor.beginMeasure();
+    write();
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(g_saveCursor.position));
+    g_saveCursor.beginWrite(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    write();
+    g_saveCursor = SaveBufferCursor();
+    FuzzSeeds seeds;
+    for (std::int16_t version : versions) {
+        const auto v = static_cast<std::uint16_t>(version);
+        seeds.emplace_back("version-" + std::to_string(version),
+                           fuzzU8(static_cast<std::uint8_t>(v & 0xFF)) + fuzzU8(static_cast<std::uint8_t>(v >> 8)) +
+                               fuzzU8(1) + fuzzBytes(bytes));
+    }
+    return seeds;
+}
+
+void decodeInput(const std::uint8_t* data, std::size_t size, FuzzDecoder decode) {
+    FuzzInput input(data, size);
+    const std::size_t outSize = input.u32() % (1u << 20);
+    const std::string run = input.rest();
+    std::vector<std::uint8_t> src(run.begin(), run.end());
+    std::vector<std::uint8_t> out(outSize);
+    decode(src.data(), src.size(), out.data(), out.size());
+}
+
+FuzzSeeds encodedSeeds(FuzzEncoder encode) {
+    FuzzSeeds seeds;
+    const std::vector<std::vector<std::uint8_t>> payloads = {sampleText(4000, 1), mixedPayload(20000, 2),
+                                                             randomBytes(500, 3), {}};
+    for (std::size_t i = 0; i < payloads.size(); ++i)
+        seeds.emplace_back("payload-" + std::to_string(i),
+                           fuzzU32(static_cast<std::uint32_t>(payloads[i].size())) +
+                               fuzzBytes(encode(payloads[i].data(), payloads[i].size())));
+    return seeds;
 }

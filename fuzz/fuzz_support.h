@@ -7,6 +7,8 @@
 // file builds the libFuzzer binary (make fuzz) and the replay binary with replay_main.cpp (make test).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,3 +53,19 @@ class FuzzInput {
 std::string fuzzU8(std::uint8_t value);
 std::string fuzzU32(std::uint32_t value);
 std::string fuzzBytes(const std::vector<std::uint8_t>& bytes);
+
+// Parts of a save. Input: uint16 save format version, UTF-8 flag byte, then the part, which read()
+// takes from g_saveCursor. The cursor is reset afterwards.
+void readSavePartInput(const std::uint8_t* data, std::size_t size, const std::function<void()>& read);
+// Seeds in that layout: what write() stores at g_saveCursor (measured, then written), under each of
+// the versions.
+FuzzSeeds savePartSeeds(const std::function<void()>& write, std::initializer_list<std::int16_t> versions);
+
+// Decoders of archive entries. Input: uint32 decoded size (modulo 1 MB), then the encoded run; both
+// buffers have exactly their sizes, so a read or write past either end is caught.
+using FuzzDecoder = std::int64_t (*)(const std::uint8_t* src, std::size_t srcSize, std::uint8_t* dst,
+                                     std::size_t dstSize);
+void decodeInput(const std::uint8_t* data, std::size_t size, FuzzDecoder decode);
+// Seeds in that layout: sample payloads of several kinds, encoded.
+using FuzzEncoder = std::vector<std::uint8_t> (*)(const std::uint8_t* data, std::size_t size);
+FuzzSeeds encodedSeeds(FuzzEncoder encode);
