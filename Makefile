@@ -3,6 +3,7 @@
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
+TSAN_DIR := build/tsan
 BENCH_DIR := build/bench
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
@@ -12,7 +13,7 @@ FUZZ_MAX_LEN ?= 1048576
 FUZZ_TARGETS ?=
 DEMO_DIR := build/demo-game
 
-.PHONY: all deps build run test bench fuzz format clean
+.PHONY: all deps build run test tsan bench fuzz format clean
 
 all: build
 
@@ -33,6 +34,14 @@ test: deps
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
 		ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# The download tests (a worker thread beside the main thread) built with ThreadSanitizer. Address-space
+# randomisation is turned off for the run: the sanitizer's memory layout needs it on newer kernels.
+tsan: deps
+	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TSAN=ON -DQUORVEL_TESTS=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target test_net
+	cd $(TSAN_DIR) && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TSAN_OPTIONS="halt_on_error=1" \
+		setarch $$(uname -m) -R ctest --output-on-failure --timeout 300 -R '^DownloadTest\.'
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=ON
