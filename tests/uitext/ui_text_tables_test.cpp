@@ -89,8 +89,10 @@ TEST(UiTextTables, ListSizesAndKeySets) {
         total += lists[i].keys.size();
         keys.insert(lists[i].keys.begin(), lists[i].keys.end());
     }
-    EXPECT_EQ(total, 367u);
-    EXPECT_EQ(keys.size(), 367u) << "a key stands in more than one list";
+    size_t expectedTotal = 0;
+    for (const auto& list : expected) expectedTotal += list.second;
+    EXPECT_EQ(total, expectedTotal);
+    EXPECT_EQ(keys.size(), total) << "a key stands in more than one list";
 
     std::set<std::u16string_view> englishKeys;
     size_t englishRows = 0;
@@ -99,7 +101,7 @@ TEST(UiTextTables, ListSizesAndKeySets) {
         englishKeys.insert(row.key);
         EXPECT_FALSE(row.english.empty()) << uiTextToUtf8(row.key);
     }
-    EXPECT_EQ(englishRows, 367u);
+    EXPECT_EQ(englishRows, total);
     EXPECT_EQ(englishKeys, keys);
 }
 
