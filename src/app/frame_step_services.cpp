@@ -4,6 +4,7 @@
 #include "data/common_event.h"
 #include "interp/event_runner.h"
 #include "interp/runner_links.h"
+#include "sound/sound_manager.h"
 
 namespace {
 
@@ -17,7 +18,10 @@ FrameStepServices defaultServices() {
     };
     s.startMainRunner = [] { g_mainEventRunner.start(true); };
     s.writePendingSaves = writePendingSaveSlots;
-    // Map and characters, back layers, download, text windows, pictures and sound are not built yet:
+    s.soundFades = [] { g_soundManager.updateFades(); };
+    s.stopAllSound = [] { g_soundManager.stopAll(false); };
+    s.resumeRememberedSounds = resumeRememberedSounds;
+    // Map and characters, back layers, download, text windows and pictures are not built yet:
     // their entries stay empty and the frame step skips them.
     return s;
 }

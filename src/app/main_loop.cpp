@@ -3,6 +3,7 @@
 #include "base/input_state.h"
 #include "base/main_globals.h"
 #include "app/pending_services.h"
+#include "sound/sound_manager.h"
 #include "base/replay_recorder.h"
 #include "app/system_keys.h"
 #include "interp/event_runner.h"

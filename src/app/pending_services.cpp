@@ -24,7 +24,3 @@ void createDebugWindow() {}
 void destroyDebugWindow() {}
 
 void refreshDebugWindow() {}
-
-void restartSoundManager() {}
-
-void stopAllSoundForSceneChange() {}

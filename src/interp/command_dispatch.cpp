@@ -177,6 +177,9 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
         case 126:
             cmdKeyInputControl();
             return After::GoOn;
+        case 140:
+            cmdSound();  // its result is not used
+            return After::GoOn;
         case 250:
             cmdDatabase();
             return After::GoOn;

@@ -116,6 +116,7 @@ class EventRunner {
     bool cmdDatabaseCsv();
     bool cmdDatabaseInsert();
     bool cmdKeyInput();
+    bool cmdSound();
     void cmdSimulateKeyInput();
     void cmdKeyInputControl();
     // One read of the key-input command: at once from cmdKeyInput, or once a frame while inputWaiting.

@@ -41,7 +41,8 @@ int downloadValue(int n);
 void abortDownload();
 std::string downloadProxySetting(int n);
 void setDownloadProxySetting(int n, const std::string& value);
-// Sound: system values 95..98 and the live part of 100 and 101.
+// Sound: system values 96 and 98 (95 and 97 are the game-system state's), and what writes of 95..98
+// and the live part of 100 and 101 do to the sound manager.
 int soundSystemValue(int n);
 void setSoundSystemValue(int n, int value);
 // Fonts: empty the font cache (system value 125).
@@ -67,7 +68,5 @@ struct SystemValueStandIns {
     int panoramaReloads = 0;
     int downloadValues[9] = {0, -1, 0, 0, 0, -1, 0, 0, -1};  // 43..51
     int downloadAborts = 0;
-    int soundValues[4] = {0, 100, 0, 100};  // 95..98
-    int soundCorrections[2] = {100, 100};   // what the live sound manager got for 100, 101
 };
 extern SystemValueStandIns g_systemValueStandIns;
