@@ -75,11 +75,18 @@ std::string findMidiSoundFont(const std::string& gameFolder) {
             return folder + names.front();
         }
     }
-    for (const char* path : {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
-                             "/usr/share/sounds/sf2/FluidR3_GM.sf2"}) {
+    for (const std::string& path : systemSoundFontPaths()) {
         if (platform::fileExists(path)) return path;
     }
     return std::string();
+}
+
+std::vector<std::string>& systemSoundFontPaths() {
+    // Debian's General MIDI soundfonts: the alternative the system chose, then the packages' own files.
+    static std::vector<std::string> paths = {"/usr/share/sounds/sf2/default-GM.sf2",
+                                             "/usr/share/sounds/sf2/TimGM6mb.sf2",
+                                             "/usr/share/sounds/sf2/FluidR3_GM.sf2"};
+    return paths;
 }
 
 bool openMidiLibrary(const std::string& gameFolder) {

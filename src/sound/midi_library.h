@@ -4,6 +4,7 @@
 // not used, or lacks the call) is skipped. openMidiLibrary fills the table with our FluidSynth player.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct MidiLibraryFunctions {
     void (*openDevice)(int device, int option) = nullptr;
@@ -29,6 +30,8 @@ extern MidiLibraryFunctions g_ggs4Functions;
 // The soundfont the MIDI library plays with: the first ".sf2" file of the game folder (by name), else
 // the General MIDI soundfont of the system; empty when there is none.
 std::string findMidiSoundFont(const std::string& gameFolder);
+// The system soundfonts looked for after the game folder, in order (tests replace them).
+std::vector<std::string>& systemSoundFontPaths();
 // Starts the synthesiser with the soundfont found for the game folder and fills g_ggs4Functions;
 // false (and the table left empty) when no soundfont can be loaded: the library is missing.
 bool openMidiLibrary(const std::string& gameFolder);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -11,6 +12,7 @@
 #include "app/main_loop.h"
 #include "app/main_routine.h"
 #include "data/database.h"
+#include "data/database_cells.h"
 #include "data/map_file.h"
 #include "data/tileset.h"
 #include "interp/variable_store.h"
@@ -41,8 +43,17 @@ bool writeGameFolder(const std::string& folder, const GameFolderPlan& plan) {
 
     Database systemDb;
     // Types 14 and up size the variable sets (14 the normal variables); the others hold one row.
-    for (int t = 0; t < 24; ++t)
+    const bool soundLists = !plan.soundLists[0].empty() || !plan.soundLists[1].empty() || !plan.soundLists[2].empty();
+    for (int t = 0; t < 24; ++t) {
+        if (soundLists && t >= 1 && t <= 3) {
+            const std::vector<std::string>& files = plan.soundLists[t - 1];
+            addDbType(systemDb, "sounds" + std::to_string(t), {2000, 1000, 1001, 1002},
+                      {"file", "volume", "pitch", "loop"}, std::max<int32_t>(20, static_cast<int32_t>(files.size())));
+            for (size_t row = 0; row < files.size(); ++row) setDbString(systemDb, t, static_cast<int32_t>(row), 0, files[row]);
+            continue;
+        }
         addDbType(systemDb, "type" + std::to_string(t), {1, 1, 1}, {"a", "b", "c"}, t >= 14 ? 100 : 1);
+    }
     ok = ok && writeDatabaseFiles(folder + "/Data/", "BasicData/SysDataBase", systemDb);
     Database userDb;
     addDbType(userDb, "items", {1}, {"value"}, 1);

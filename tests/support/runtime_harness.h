@@ -18,6 +18,9 @@ struct GameFolderPlan {
     std::vector<std::pair<int, int8_t>> settingBytes;
     // Common events in number order (each is renumbered to its index).
     std::vector<CommonEvent> commonEvents;
+    // File names of the BGM, BGS and SE lists (system database types 1, 2 and 3). When any list is
+    // given, the three are written as sound lists (file, volume, pitch, loop start) of at least 20 rows.
+    std::vector<std::string> soundLists[3];
 };
 
 // Writes "Data/BasicData" (Game.dat, the three databases, CommonEvent.dat, TileSetData.dat) and a first

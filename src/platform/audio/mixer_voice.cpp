@@ -6,6 +6,13 @@
 
 namespace platform {
 
+namespace {
+// libspeexdsp's quality 1 (a short windowed sinc) while a voice plays at a changed frequency: a pitch
+// change is heard as an effect, and the mix of 32 voices must stay a small share of one core. Files of
+// another rate are converted once at load at high quality (sound_decoder.cpp).
+constexpr int kPitchQuality = 1;
+}  // namespace
+
 MixerVoice::MixerVoice(std::shared_ptr<const DecodedSound> sound)
     : sound_(std::move(sound)), frequency_(sound_->fileRate) {}
 
@@ -38,7 +45,7 @@ void MixerVoice::setFrequency(int hertz) {
     const auto out = static_cast<spx_uint32_t>(sound_->fileRate);
     if (resampler_ == nullptr) {
         int error = 0;
-        resampler_ = speex_resampler_init(2, in, out, 3, &error);
+        resampler_ = speex_resampler_init(2, in, out, kPitchQuality, &error);
         if (resampler_ != nullptr) speex_resampler_skip_zeros(resampler_);
     } else {
         speex_resampler_set_rate(resampler_, in, out);
