@@ -39,7 +39,8 @@ struct MixFixture {
         for (int v = 0; v < kVoices && !sources.empty(); ++v) {
             const int handle = platform::duplicateSound(sources[static_cast<size_t>(v) % sources.size()]);
             platform::setSoundVolume(handle, 200);
-            if (v % 4 == 3) platform::setSoundFrequency(handle, platform::soundFrequency(handle) * (70 + v * 3) / 100);
+            if (v % 4 == 3)
+                platform::setSoundFrequency(handle, platform::soundFrequency(handle) * (70 + v * 3) / 100);
             platform::playSound(handle, true, true);
             voices.push_back(handle);
         }
@@ -87,9 +88,10 @@ int main(int argc, char** argv) {
     auto mix = reporter.times().find("BM_Mix32Voices");
     if (mix != reporter.times().end()) {
         const double blockMicroseconds = kBlock * 1e6 / platform::kMixerRate;
-        std::printf("\n32 voices (8 pitched): %.1f us per %d-frame block = %.2f %% of real time on one core "
-                    "(goal < 2 %%)\n",
-                    mix->second, kBlock, mix->second / blockMicroseconds * 100);
+        std::printf(
+            "\n32 voices (8 pitched): %.1f us per %d-frame block = %.2f %% of real time on one core "
+            "(goal < 2 %%)\n",
+            mix->second, kBlock, mix->second / blockMicroseconds * 100);
         std::printf("ratio mix / plain sum of 32 buffers: %.2f\n",
                     reporter.ratio("BM_Mix32Voices", "BM_Reference_Sum32Buffers"));
     }

@@ -16,13 +16,15 @@ namespace {
 
 // Eight bars of a soft arpeggio at 44.1 kHz; its loop tag skips the two-bar opening on repeats.
 std::vector<float> demoMelody(int rate, int* loopStart) {
-    const int notes[] = {60, 64, 67, 72, 67, 64, 57, 60, 64, 69, 64, 60, 53, 57, 60, 65, 60, 57, 55, 59, 62, 67, 62, 59};
+    const int notes[] = {60, 64, 67, 72, 67, 64, 57, 60, 64, 69, 64, 60,
+                         53, 57, 60, 65, 60, 57, 55, 59, 62, 67, 62, 59};
     const int noteFrames = rate / 4;
     const int count = static_cast<int>(sizeof notes / sizeof notes[0]) * 2;
     std::vector<float> out(static_cast<size_t>(count) * noteFrames * 2, 0.0f);
     for (int n = 0; n < count; ++n) {
         const double hertz = 440.0 * std::pow(2.0, (notes[n % 24] - 69) / 12.0);
-        for (int f = 0; f < noteFrames * 2 && (n * noteFrames + f) * 2 + 1 < static_cast<int>(out.size()); ++f) {
+        for (int f = 0; f < noteFrames * 2 && (n * noteFrames + f) * 2 + 1 < static_cast<int>(out.size());
+             ++f) {
             const double t = static_cast<double>(f) / rate;
             const double envelope = std::exp(-3.0 * t) * std::min(1.0, t * 200.0);
             const double tone = std::sin(2 * M_PI * hertz * t) + 0.3 * std::sin(4 * M_PI * hertz * t);

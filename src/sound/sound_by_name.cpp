@@ -44,10 +44,6 @@ std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
-int32_t percentOf(int64_t value, int64_t percent) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value * percent / 100, INT32_MIN, INT32_MAX));
-}
-
 }  // namespace
 
 int32_t SoundManager::playByName(int kind, int32_t fade, int32_t item3, int32_t volume, int32_t pitch,
@@ -91,14 +87,15 @@ int32_t SoundManager::playByName(int kind, int32_t fade, int32_t item3, int32_t 
     const int32_t handle = cached != cache.end() ? cached->second : 0;
 
     GameSystemState& state = g_gameSystemState;
-    if (kind == SoundBgm && ((bgmIsMidi && name == state.bgmName) || (!bgmIsMidi && handle != 0 && handle == bgmHandle))) {
+    if (kind == SoundBgm &&
+        ((bgmIsMidi && name == state.bgmName) || (!bgmIsMidi && handle != 0 && handle == bgmHandle))) {
         const int32_t length = std::max(fade + 1, 1);
         bgmFadeInFrom = bgmFadeOutFrom = bgmVolume;
         bgmFadeLeft = bgmFadeLength = length;
         bgmVolume = percentOf(volume, state.volumePercents[0]);
         bgmPitch = pitch;
         if (!bgmIsMidi) {
-            platform::setSoundFrequency(bgmHandle, static_cast<int>(int64_t{baseFrequency[bgmHandle]} * pitch / 100));
+            platform::setSoundFrequency(bgmHandle, percentOf(baseFrequency[bgmHandle], pitch));
         } else {
             midiSetMasterTempo(static_cast<float>(pitch * 0.01));
             if (position != 0) {
@@ -115,7 +112,7 @@ int32_t SoundManager::playByName(int kind, int32_t fade, int32_t item3, int32_t 
         bgsFadeLeft = bgsFadeLength = fade + 1;
         bgsVolume = percentOf(volume, state.volumePercents[1]);
         bgsPitch = pitch;
-        platform::setSoundFrequency(bgsHandle, static_cast<int>(int64_t{baseFrequency[bgsHandle]} * pitch / 100));
+        platform::setSoundFrequency(bgsHandle, percentOf(baseFrequency[bgsHandle], pitch));
         state.bgsValues[0] = bgsVolume;
         state.bgsValues[1] = pitch;
         return -10;

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/error_report.h"
-#include "base/shared_globals.h"
 #include "base/main_globals.h"
+#include "base/shared_globals.h"
 #include "data/file_layer.h"
 #include "platform/audio/audio.h"
 #include "sound/midi_library.h"
@@ -57,14 +57,15 @@ bool SoundManager::loadFile(int kind, int32_t row) {
         const std::string heading = translateUiTextCopy(u"音声ファイル読み込みエラー");
         if (name.empty()) {
             reportSound(heading,
-                        formatSoundMessage(translateUiText(u"ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d のファイル名を読み込もうとしましたが空欄です。"
-                                                           u"ファイル名を設定してください。"),
-                                           kind + 1, row),
+                        formatSoundMessage(
+                            translateUiText(u"ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d のファイル名を読み込もうとしましたが空欄です。"
+                                            u"ファイル名を設定してください。"),
+                            kind + 1, row),
                         currentEventLocationText());
         } else {
             reportSound(heading,
-                        formatSoundMessage(translateUiText(u"ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d:%s が見つかりません"), kind + 1, row,
-                                           path.c_str()),
+                        formatSoundMessage(translateUiText(u"ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d:%s が見つかりません"), kind + 1,
+                                           row, path.c_str()),
                         currentEventLocationText());
         }
         return false;
@@ -84,7 +85,8 @@ bool SoundManager::loadFile(int kind, int32_t row) {
     if (handle == -1) return false;
     rowHandles[kind][row] = handle;
     baseFrequency[handle] = platform::soundFrequency(handle);
-    if (kind != SoundSe) parseLoopTags(handle, reinterpret_cast<const unsigned char*>(image.data()), image.size());
+    if (kind != SoundSe)
+        parseLoopTags(handle, reinterpret_cast<const unsigned char*>(image.data()), image.size());
     return true;
 }
 
@@ -100,7 +102,8 @@ void SoundManager::loadByName(int kind, int32_t row, const std::string& name) {
     if (!midi && cache.count(path) != 0) return;
     if (nameContains(path, {".png", ".PNG", ".jpg", ".JPG"})) {
         reportSound(translateUiTextCopy(u"音声ファイル読み込みエラー　強制終了の可能性があります"),
-                    formatSoundMessage(translateUiText(u"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」は画像ファイルの可能性があります"), path.c_str()),
+                    formatSoundMessage(translateUiText(u"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」は画像ファイルの可能性があります"),
+                                       path.c_str()),
                     currentEventLocationText());
     }
     const int file = openDataFile(path.c_str());
@@ -120,7 +123,8 @@ void SoundManager::loadByName(int kind, int32_t row, const std::string& name) {
     if (handle == -1) return;
     cache[path] = handle;
     baseFrequency[handle] = platform::soundFrequency(handle);
-    if (kind == SoundBgm) parseLoopTags(handle, reinterpret_cast<const unsigned char*>(image.data()), image.size());
+    if (kind == SoundBgm)
+        parseLoopTags(handle, reinterpret_cast<const unsigned char*>(image.data()), image.size());
 }
 
 void SoundManager::loadMidi() {
@@ -131,10 +135,11 @@ void SoundManager::loadMidi() {
         if (!endsInMidi(path)) continue;
         const int file = openDataFile(path.c_str());
         if (file == 0) {
-            reportSound(translateUiTextCopy(u"MIDI読み込みエラー"),
-                        formatSoundMessage(translateUiText(u"[初期化]MIDIファイル Type%d-%d:%s が見つかりません\n"), 1,
-                                           row, name.c_str()),
-                        std::string());
+            reportSound(
+                translateUiTextCopy(u"MIDI読み込みエラー"),
+                formatSoundMessage(translateUiText(u"[初期化]MIDIファイル Type%d-%d:%s が見つかりません\n"),
+                                   1, row, name.c_str()),
+                std::string());
             setMidiState(bgmMidiState, row, -1);
             continue;
         }

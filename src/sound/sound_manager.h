@@ -80,9 +80,9 @@ class SoundManager {
 
     // ---- state ----
     std::array<std::map<int32_t, int32_t>, 3> rowHandles;  // row -> handle; a lookup adds 0
-    std::map<int32_t, int32_t> baseFrequency;               // handle -> Hz at load
-    std::map<int32_t, int32_t> loopStart;                   // handle -> frames, from the tags
-    std::map<int32_t, int32_t> loopEnd;                     // handle -> frames, from the tags
+    std::map<int32_t, int32_t> baseFrequency;              // handle -> Hz at load
+    std::map<int32_t, int32_t> loopStart;                  // handle -> frames, from the tags
+    std::map<int32_t, int32_t> loopEnd;                    // handle -> frames, from the tags
     int32_t bgmFadingHandle = 0;
     int32_t bgmHandle = 0;
     int32_t bgsFadingHandle = 0;
@@ -112,6 +112,11 @@ class SoundManager {
     void playBgm(int32_t id, int32_t fade, int32_t position);
     void playBgs(int32_t id, int32_t fade, int32_t position);
     void playSe(int32_t id, int32_t fade, int32_t tag);
+    // BGM and BGS: a row that failed to load leaves the music playing at the row's stored volume.
+    void keepMusicAtRowVolume(int kind, int32_t id, int32_t fade);
+    // BGM and BGS: the loop start from item 3 (milliseconds) or the file's tags, and for BGM the
+    // tagged loop end; then the pitch of item 2 as the handle's frequency into the pitch field.
+    void applyLoopAndPitch(int kind, int32_t handle, int32_t item3, int32_t pitch, int32_t& pitchField);
     void updateBgmFade();
     void updateBgsFade();
     void updateSoundEffects();

@@ -10,19 +10,6 @@
 #include "sound/sound_rows.h"
 #include "uitext/ui_text.h"
 
-namespace {
-
-int32_t percentOf(int64_t value, int64_t percent) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value * percent / 100, INT32_MIN, INT32_MAX));
-}
-
-// Frequency for a pitch percentage of a base frequency, -1 for the sound's own.
-int pitchedFrequency(int32_t base, int32_t pitch) {
-    return static_cast<int>(std::clamp<int64_t>(int64_t{base} * pitch / 100, INT32_MIN, INT32_MAX));
-}
-
-}  // namespace
-
 void SoundManager::play(int kind, int32_t id, int32_t fade, int32_t position, int32_t tag) {
     if (kind < 0 || kind > 2) return;
     if (!soundKindEnabled(kind)) {
@@ -125,18 +112,13 @@ void SoundManager::playBgm(int32_t id, int32_t fade, int32_t position) {
     // With kind 1 this only forgets the fading sound's file-cache entry; the sound fades on.
     if (bgmFadingHandle != 0) stopAndDelete(SoundBgs, bgmFadingHandle);
     if (!loadFile(SoundBgm, id)) {
-        // The music that was playing goes on at the row's volume.
-        bgmFadeLeft = bgmFadeLength = fade + 1;
-        bgmVolume = soundRowNumber(SoundBgm, id, 1);
-        state.bgmValues[0] = bgmVolume;
-        state.bgmValues[1] = bgmPitch;
-        state.bgmValues[2] = soundRowNumber(SoundBgm, id, 3);
+        keepMusicAtRowVolume(SoundBgm, id, fade);
         return;
     }
     const int32_t handle = rowHandles[SoundBgm][id];
     if (handle == 0) {
-        reportSound(translateUiTextCopy(u"サウンドデータを正常に読み込めませんでした"), soundRowText(SoundBgm, id),
-                    std::string());
+        reportSound(translateUiTextCopy(u"サウンドデータを正常に読み込めませんでした"),
+                    soundRowText(SoundBgm, id), std::string());
         current = -1;
         bgmFadeOutFrom = bgmVolume;
         bgmVolume = 0;
@@ -155,26 +137,8 @@ void SoundManager::playBgm(int32_t id, int32_t fade, int32_t position) {
     bgmFadeInFrom = 0;
     bgmFadeLeft = bgmFadeLength = fade + 1;
     const int32_t item3 = soundRowNumber(SoundBgm, id, 3);
-    if (item3 != 0) {
-        platform::setSoundLoopStartMilliseconds(handle, item3);
-    } else {
-        auto start = loopStart.find(handle);
-        if (start != loopStart.end()) {
-            platform::setSoundLoopStartFrames(handle, start->second);
-        } else {
-            platform::setSoundLoopStartMilliseconds(handle, 0);
-        }
-        auto end = loopEnd.find(handle);
-        if (end != loopEnd.end()) platform::setSoundLoopEndFrames(handle, end->second);
-    }
-    const int32_t pitch = soundRowNumber(SoundBgm, id, 2);
-    if (pitch > 0) {
-        bgmPitch = pitch;
-        platform::setSoundFrequency(handle, pitchedFrequency(baseFrequency[handle], pitch));
-    } else {
-        bgmPitch = 100;
-        platform::setSoundFrequency(handle, -1);
-    }
+    // A negative pitch plays at the sound's own frequency.
+    applyLoopAndPitch(SoundBgm, handle, item3, std::max(0, soundRowNumber(SoundBgm, id, 2)), bgmPitch);
     if (bgmFadingHandle != bgmHandle) platform::setSoundVolume(handle, 0);
     if (position >= 1) {
         platform::setSoundPositionMilliseconds(handle, position);
@@ -228,11 +192,7 @@ void SoundManager::playBgs(int32_t id, int32_t fade, int32_t position) {
         return;
     }
     if (!loadFile(SoundBgs, id)) {
-        bgsFadeLeft = bgsFadeLength = fade + 1;
-        bgsVolume = soundRowNumber(SoundBgs, id, 1);
-        state.bgsValues[0] = bgsVolume;
-        state.bgsValues[1] = bgsPitch;
-        state.bgsValues[2] = soundRowNumber(SoundBgs, id, 3);
+        keepMusicAtRowVolume(SoundBgs, id, fade);
         return;
     }
     const int32_t handle = rowHandles[SoundBgs][id];
@@ -249,24 +209,7 @@ void SoundManager::playBgs(int32_t id, int32_t fade, int32_t position) {
     bgsFadeLeft = bgsFadeLength = fade + 1;
     g_bgsRowVolume = volume;
     const int32_t item3 = soundRowNumber(SoundBgs, id, 3);
-    if (item3 != 0) {
-        platform::setSoundLoopStartMilliseconds(handle, item3);
-    } else {
-        auto start = loopStart.find(handle);
-        if (start != loopStart.end()) {
-            platform::setSoundLoopStartFrames(handle, start->second);
-        } else {
-            platform::setSoundLoopStartMilliseconds(handle, 0);
-        }
-    }
-    const int32_t pitch = soundRowNumber(SoundBgs, id, 2);
-    if (pitch != 0) {
-        bgsPitch = pitch;
-        platform::setSoundFrequency(handle, pitchedFrequency(baseFrequency[handle], pitch));
-    } else {
-        bgsPitch = 100;
-        platform::setSoundFrequency(handle, -1);
-    }
+    applyLoopAndPitch(SoundBgs, handle, item3, soundRowNumber(SoundBgs, id, 2), bgsPitch);
     if (position >= 1) {
         platform::setSoundPositionMilliseconds(handle, position);
         platform::playSound(handle, true, false);
@@ -278,6 +221,40 @@ void SoundManager::playBgs(int32_t id, int32_t fade, int32_t position) {
     state.bgsValues[0] = soundRowNumber(SoundBgs, id, 1);
     state.bgsValues[1] = bgsPitch;
     state.bgsValues[2] = item3;
+}
+
+void SoundManager::keepMusicAtRowVolume(int kind, int32_t id, int32_t fade) {
+    const bool bgm = kind == SoundBgm;
+    (bgm ? bgmFadeLeft : bgsFadeLeft) = (bgm ? bgmFadeLength : bgsFadeLength) = fade + 1;
+    int32_t& volume = bgm ? bgmVolume : bgsVolume;
+    volume = soundRowNumber(kind, id, 1);  // as stored: 0 stays 0
+    int32_t* saved = bgm ? g_gameSystemState.bgmValues : g_gameSystemState.bgsValues;
+    saved[0] = volume;
+    saved[1] = bgm ? bgmPitch : bgsPitch;
+    saved[2] = soundRowNumber(kind, id, 3);
+}
+
+void SoundManager::applyLoopAndPitch(int kind, int32_t handle, int32_t item3, int32_t pitch,
+                                     int32_t& pitchField) {
+    if (item3 != 0) {
+        platform::setSoundLoopStartMilliseconds(handle, item3);
+    } else {
+        auto start = loopStart.find(handle);
+        if (start != loopStart.end()) {
+            platform::setSoundLoopStartFrames(handle, start->second);
+        } else {
+            platform::setSoundLoopStartMilliseconds(handle, 0);
+        }
+        auto end = loopEnd.find(handle);
+        if (kind == SoundBgm && end != loopEnd.end()) platform::setSoundLoopEndFrames(handle, end->second);
+    }
+    if (pitch != 0) {
+        pitchField = pitch;
+        platform::setSoundFrequency(handle, percentOf(baseFrequency[handle], pitch));
+    } else {
+        pitchField = 100;
+        platform::setSoundFrequency(handle, -1);
+    }
 }
 
 void SoundManager::playSe(int32_t id, int32_t fade, int32_t tag) {
@@ -300,8 +277,8 @@ void SoundManager::playSe(int32_t id, int32_t fade, int32_t tag) {
         handle = platform::duplicateSound(rowHandle);
         if (handle == -1) {
             // Reported and dropped: queued, a failed duplicate would act as a stop request for its tag.
-            reportSound(translateUiTextCopy(u"サウンドデータを正常に読み込めませんでした"), soundRowText(SoundSe, id),
-                        std::string());
+            reportSound(translateUiTextCopy(u"サウンドデータを正常に読み込めませんでした"),
+                        soundRowText(SoundSe, id), std::string());
             return;
         }
     }
@@ -310,7 +287,7 @@ void SoundManager::playSe(int32_t id, int32_t fade, int32_t tag) {
     const int32_t volume = item1 != 0 ? std::max(1, percentOf(item1, master)) : master;
     platform::setSoundVolume(handle, kitVolume(volume));
     const int32_t pitch = soundRowNumber(SoundSe, id, 2);
-    platform::setSoundFrequency(handle, pitch != 0 ? pitchedFrequency(baseFrequency[rowHandle], pitch) : -1);
+    platform::setSoundFrequency(handle, pitch != 0 ? percentOf(baseFrequency[rowHandle], pitch) : -1);
 }
 
 void SoundManager::stopSE(int32_t tag) {

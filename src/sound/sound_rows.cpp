@@ -1,5 +1,6 @@
 #include "sound/sound_rows.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -21,6 +22,10 @@ int32_t soundRowPercent(int kind, int32_t row, int32_t item) {
     return value == 0 ? 100 : value;
 }
 
+int32_t percentOf(int64_t value, int64_t percent) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value * percent / 100, INT32_MIN, INT32_MAX));
+}
+
 std::string soundDataPath(std::string_view name) {
     return DataFolderPrefix + std::string(name);
 }
@@ -34,7 +39,8 @@ bool nameContains(std::string_view name, std::initializer_list<std::string_view>
 bool nameEndsWith(std::string_view name, std::initializer_list<std::string_view> extensions) {
     for (std::string_view extension : extensions) {
         if (name.ends_with(extension)) return true;
-        if (name.size() > extension.size() && name.substr(0, name.size() - 1).ends_with(extension)) return true;
+        if (name.size() > extension.size() && name.substr(0, name.size() - 1).ends_with(extension))
+            return true;
     }
     return false;
 }

@@ -10,6 +10,8 @@ std::string soundRowText(int kind, int32_t row);
 int32_t soundRowNumber(int kind, int32_t row, int32_t item);
 // The same with 0 read as 100 (volumes and pitches).
 int32_t soundRowPercent(int kind, int32_t row, int32_t item);
+// value x percent / 100, truncated toward zero, in 64 bits and clamped to the 32-bit range.
+int32_t percentOf(int64_t value, int64_t percent);
 // The data-folder path of a file named by game data: the key of the file caches.
 std::string soundDataPath(std::string_view name);
 

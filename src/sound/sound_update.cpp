@@ -33,8 +33,8 @@ struct FadeStep {
         return adjust(static_cast<int>((out - 110) * 1.27 - (length - c) * 127.0 / length));
     }
     int midiFadingIn() const {
-        const double level =
-            static_cast<double>(length - c) / length * target + static_cast<double>(int64_t{in} * c / length) - 110;
+        const double level = static_cast<double>(length - c) / length * target +
+                             static_cast<double>(int64_t{in} * c / length) - 110;
         return adjust(static_cast<int>(level * 1.27));
     }
     // The MIDI library's volume curve differs between old and new game data.
@@ -64,7 +64,8 @@ void SoundManager::updateFades() {
 void SoundManager::updateBgmFade() {
     int32_t& c = bgmFadeLeft;
     if (c == -1) return;
-    const FadeStep step{c, std::max(bgmFadeLength, 1), bgmFadeOutFrom, bgmFadeInFrom, bgmVolume, volumeFactor};
+    const FadeStep step{c,           std::max(bgmFadeLength, 1), bgmFadeOutFrom, bgmFadeInFrom, bgmVolume,
+                        volumeFactor};
     const GameSystemState& state = g_gameSystemState;
     if (state.bgmId == -1) {
         if (fadingBgmIsMidi) {
@@ -112,7 +113,8 @@ void SoundManager::updateBgmFade() {
 void SoundManager::updateBgsFade() {
     int32_t& c = bgsFadeLeft;
     if (c == -1) return;
-    const FadeStep step{c, std::max(bgsFadeLength, 1), bgsFadeOutFrom, bgsFadeInFrom, bgsVolume, volumeFactor};
+    const FadeStep step{c,           std::max(bgsFadeLength, 1), bgsFadeOutFrom, bgsFadeInFrom, bgsVolume,
+                        volumeFactor};
     if (bgsFadingHandle == bgsHandle) bgsFadingHandle = 0;
     if (bgsFadingHandle != 0) platform::setSoundVolume(bgsFadingHandle, step.fadingOut());
     if (bgsHandle != 0) platform::setSoundVolume(bgsHandle, step.fadingIn());

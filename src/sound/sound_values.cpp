@@ -10,14 +10,6 @@
 #include "sound/sound_manager.h"
 #include "sound/sound_rows.h"
 
-namespace {
-
-int32_t percentOf(int64_t value, int64_t percent) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value * percent / 100, INT32_MIN, INT32_MAX));
-}
-
-}  // namespace
-
 void setPlayingSoundVolume(int kind, int32_t value) {
     SoundManager& m = g_soundManager;
     const bool bgm = kind == SoundBgm;
@@ -48,7 +40,8 @@ void setPlayingSoundPitch(int kind, int32_t value) {
         return;
     }
     m.bgsPitch = value;
-    if (m.bgsHandle != 0) platform::setSoundFrequency(m.bgsHandle, percentOf(m.baseFrequency[m.bgsHandle], value));
+    if (m.bgsHandle != 0)
+        platform::setSoundFrequency(m.bgsHandle, percentOf(m.baseFrequency[m.bgsHandle], value));
 }
 
 void applySoundMasterVolume(int kind, int32_t value) {
@@ -88,7 +81,8 @@ int32_t currentSoundLength(int kind) {
 
 int32_t soundFileLengthMilliseconds(const std::string& name) {
     std::string image;
-    if (!readWholeDataFile(name.c_str(), image) && !readWholeDataFile(soundDataPath(name).c_str(), image)) return -1;
+    if (!readWholeDataFile(name.c_str(), image) && !readWholeDataFile(soundDataPath(name).c_str(), image))
+        return -1;
     int64_t length = -1;
     if (nameEndsWith(name, {".mid", ".MID"})) {
         platform::MidiTiming timing;

@@ -24,7 +24,9 @@ class AudioTest : public ::testing::Test {
         platform::renderAudio(out.data(), frames);
         return out;
     }
-    static int load(const std::string& bytes) { return platform::loadSoundFromMemory(bytes.data(), bytes.size()); }
+    static int load(const std::string& bytes) {
+        return platform::loadSoundFromMemory(bytes.data(), bytes.size());
+    }
 };
 
 // Sign changes of the left channel from one sample to the next.
@@ -47,7 +49,8 @@ TEST_F(AudioTest, EveryContainerDecodesToItsLengthAndRate) {
         {"wav float mono", encodeWithSndfile(sine, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1), 44100},
         {"flac", encodeWithSndfile(sine, 44100, SF_FORMAT_FLAC | SF_FORMAT_PCM_16), 44100},
         {"ogg vorbis", encodeOggVorbis(sine, 44100), 44100},
-        {"ogg opus", encodeWithSndfile(sineStereo(440, 48000, 48000), 48000, SF_FORMAT_OGG | SF_FORMAT_OPUS), 48000},
+        {"ogg opus", encodeWithSndfile(sineStereo(440, 48000, 48000), 48000, SF_FORMAT_OGG | SF_FORMAT_OPUS),
+         48000},
         {"mp3", encodeWithSndfile(sine, 44100, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III), 44100},
     };
     for (const Case& c : cases) {
@@ -61,7 +64,8 @@ TEST_F(AudioTest, EveryContainerDecodesToItsLengthAndRate) {
         EXPECT_EQ(platform::soundFrequency(handle), c.rate);
         // One second, give or take the codecs' padding.
         EXPECT_NEAR(platform::soundLengthMilliseconds(handle), 1000, 60);
-        std::unique_ptr<platform::DecodedSound> decoded = platform::decodeSound(c.bytes.data(), c.bytes.size());
+        std::unique_ptr<platform::DecodedSound> decoded =
+            platform::decodeSound(c.bytes.data(), c.bytes.size());
         ASSERT_TRUE(decoded);
         EXPECT_NEAR(static_cast<double>(decoded->frames), 48000.0, 48000 * 0.06);
         // A file at another rate is converted once: 440 Hz stays 440 Hz at the mixer's rate.
@@ -94,8 +98,10 @@ TEST_F(AudioTest, LoopedOggCrossesItsLoopPointWithoutAGap) {
     for (int f = 0; f < frames; ++f) {
         int64_t source = f;
         while (source >= end) source -= end - start;
-        ASSERT_EQ(out[static_cast<size_t>(f) * 2], reference->samples[static_cast<size_t>(source) * 2]) << "frame " << f;
-        ASSERT_EQ(out[static_cast<size_t>(f) * 2 + 1], reference->samples[static_cast<size_t>(source) * 2 + 1]);
+        ASSERT_EQ(out[static_cast<size_t>(f) * 2], reference->samples[static_cast<size_t>(source) * 2])
+            << "frame " << f;
+        ASSERT_EQ(out[static_cast<size_t>(f) * 2 + 1],
+                  reference->samples[static_cast<size_t>(source) * 2 + 1]);
     }
     EXPECT_EQ(platform::soundPlayingState(handle), 1);
 }

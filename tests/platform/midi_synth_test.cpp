@@ -51,7 +51,8 @@ int period(const std::vector<float>& stereo) {
     double best = -1e30;
     for (int lag = 20; lag <= 500; ++lag) {
         double sum = 0;
-        for (size_t f = 0; f + static_cast<size_t>(lag) < frames; ++f) sum += stereo[f * 2] * stereo[(f + lag) * 2];
+        for (size_t f = 0; f + static_cast<size_t>(lag) < frames; ++f)
+            sum += stereo[f * 2] * stereo[(f + lag) * 2];
         sum /= static_cast<double>(frames - static_cast<size_t>(lag));
         if (sum > best * 1.02) {
             best = sum;

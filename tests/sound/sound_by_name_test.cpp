@@ -41,7 +41,8 @@ TEST_F(SoundByNameTest, InitializeStopsTheMusicAndResetsTheTables) {
 TEST_F(SoundByNameTest, TheTextGivesNameVolumePitchAndItemThree) {
     EXPECT_EQ(g_soundManager.playByName(SoundBgm, 0, 0, 100, 100, 0, "a\nfile"), -1);
     EXPECT_EQ(g_soundManager.playByName(SoundBgm, 0, 0, 100, 100, 0, "\r\nfile"), -1);
-    const int32_t row = g_soundManager.playByName(SoundBgm, 0, 9, 100, 100, 0, "n2.wav\r\n 60x\n-70\n+1500\n");
+    const int32_t row =
+        g_soundManager.playByName(SoundBgm, 0, 9, 100, 100, 0, "n2.wav\r\n 60x\n-70\n+1500\n");
     EXPECT_EQ(row, 10);
     EXPECT_EQ(rowName(SoundBgm, 10), "n2.wav");
     EXPECT_EQ(getDbNumber(g_systemDatabase, 1, 10, 1), 60);
@@ -86,7 +87,8 @@ TEST_F(SoundByNameTest, APositionReloadsTheFileAndBreaksOffTheOldSound) {
 TEST_F(SoundByNameTest, ElevenPlaysReuseTheFirstScratchRowAndOnlyTheLastKeepsItsName) {
     std::vector<int32_t> rows;
     for (int i = 0; i < 11; ++i) {
-        rows.push_back(g_soundManager.playByName(SoundSe, 0, 0, 100, 100, 0, "n" + std::to_string(i) + ".wav"));
+        rows.push_back(
+            g_soundManager.playByName(SoundSe, 0, 0, 100, 100, 0, "n" + std::to_string(i) + ".wav"));
         for (int row = 10; row < 20; ++row) {
             if (row == rows.back()) continue;
             ASSERT_EQ(rowName(SoundSe, row), "") << "after play " << i << ", row " << row;
@@ -102,7 +104,8 @@ TEST_F(SoundByNameTest, AnEffectStillPlayingFromAReusedRowCanStillBeStopped) {
     updates();
     const int first = g_soundManager.seQueue.handles[0];
     ASSERT_EQ(platform::soundPlayingState(first), 1);
-    for (int i = 1; i < 10; ++i) g_soundManager.playByName(SoundSe, 0, 0, 100, 100, 0, "n" + std::to_string(i) + ".wav");
+    for (int i = 1; i < 10; ++i)
+        g_soundManager.playByName(SoundSe, 0, 0, 100, 100, 0, "n" + std::to_string(i) + ".wav");
     g_soundManager.playByName(SoundSe, 0, 0, 100, 100, 0, "n10.wav");  // row 10 again
     ASSERT_EQ(g_soundManager.detachedSoundEffects, std::vector<int32_t>{first});
     g_soundManager.seQueue.clear();  // as a load into the live game leaves it

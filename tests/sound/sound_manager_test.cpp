@@ -26,7 +26,8 @@ TEST_F(SoundManagerTest, ReleasingAllWithoutForceKeepsWhatPlaysOrWaits) {
     g_soundManager.play(SoundBgm, 0, 0, 0, -1);
     ASSERT_TRUE(g_soundManager.loadFile(SoundBgm, 1));
     g_soundManager.play(SoundSe, 0, 5, 0, 0);  // queued, not started
-    const int playing = rowHandle(SoundBgm, 0), idle = rowHandle(SoundBgm, 1), waiting = rowHandle(SoundSe, 0);
+    const int playing = rowHandle(SoundBgm, 0), idle = rowHandle(SoundBgm, 1),
+              waiting = rowHandle(SoundSe, 0);
     ASSERT_NE(idle, 0);
     updates();
 
@@ -104,7 +105,8 @@ TEST_F(SoundManagerTest, LoopTagsAreReadFromTheFirstThousandBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ++handle;
-        g_soundManager.parseLoopTags(handle, reinterpret_cast<const unsigned char*>(c.image.data()), c.image.size());
+        g_soundManager.parseLoopTags(handle, reinterpret_cast<const unsigned char*>(c.image.data()),
+                                     c.image.size());
         auto start = g_soundManager.loopStart.find(handle);
         auto end = g_soundManager.loopEnd.find(handle);
         EXPECT_EQ(start == g_soundManager.loopStart.end() ? -1 : start->second, c.start);

@@ -236,7 +236,8 @@ TEST_F(SoundPlayingTest, MidiMusicGoesThroughTheLibraryAndPausesAtVolumeZero) {
     g_soundManager.play(SoundBgm, 2, 0, 700, -1);
     EXPECT_TRUE(g_soundManager.bgmIsMidi);
     EXPECT_EQ(g_soundManager.midiMusicId, 3);
-    EXPECT_EQ(midiCalls(), (std::vector<std::string>{"add 3", "volume -127", "tempo 1.20", "play 1 3 700 -24"}));
+    EXPECT_EQ(midiCalls(),
+              (std::vector<std::string>{"add 3", "volume -127", "tempo 1.20", "play 1 3 700 -24"}));
     midiCalls().clear();
     updates(2);
     EXPECT_EQ(midiCalls().back(), "volume -12");  // full volume on the last step

@@ -23,7 +23,8 @@ std::vector<float> rampStereo(int frames) {
     std::vector<float> out(static_cast<size_t>(frames) * 2);
     for (int f = 0; f < frames; ++f) {
         out[static_cast<size_t>(f) * 2] = static_cast<float>(f) / static_cast<float>(frames) - 0.5f;
-        out[static_cast<size_t>(f) * 2 + 1] = 0.25f - static_cast<float>(f) / static_cast<float>(frames) * 0.5f;
+        out[static_cast<size_t>(f) * 2 + 1] =
+            0.25f - static_cast<float>(f) / static_cast<float>(frames) * 0.5f;
     }
     return out;
 }
@@ -40,16 +41,21 @@ struct MemoryFile {
 std::string encodeWithSndfile(const std::vector<float>& stereo, int rate, int format, int channels) {
     MemoryFile file;
     SF_VIRTUAL_IO io{};
-    io.get_filelen = [](void* data) -> sf_count_t { return static_cast<sf_count_t>(static_cast<MemoryFile*>(data)->bytes.size()); };
+    io.get_filelen = [](void* data) -> sf_count_t {
+        return static_cast<sf_count_t>(static_cast<MemoryFile*>(data)->bytes.size());
+    };
     io.seek = [](sf_count_t offset, int whence, void* data) -> sf_count_t {
         auto* f = static_cast<MemoryFile*>(data);
-        const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f->position : static_cast<sf_count_t>(f->bytes.size());
+        const sf_count_t base = whence == SEEK_SET   ? 0
+                                : whence == SEEK_CUR ? f->position
+                                                     : static_cast<sf_count_t>(f->bytes.size());
         f->position = std::max<sf_count_t>(0, base + offset);
         return f->position;
     };
     io.read = [](void* out, sf_count_t count, void* data) -> sf_count_t {
         auto* f = static_cast<MemoryFile*>(data);
-        const sf_count_t n = std::clamp<sf_count_t>(static_cast<sf_count_t>(f->bytes.size()) - f->position, 0, count);
+        const sf_count_t n =
+            std::clamp<sf_count_t>(static_cast<sf_count_t>(f->bytes.size()) - f->position, 0, count);
         std::memcpy(out, f->bytes.data() + f->position, static_cast<size_t>(n));
         f->position += n;
         return n;
@@ -85,8 +91,8 @@ std::string encodeFloatWav(const std::vector<float>& stereo, int rate) {
     return encodeWithSndfile(stereo, rate, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
 }
 
-std::string encodeOggVorbis(const std::vector<float>& stereo, int rate, const std::vector<std::string>& comments,
-                            float quality) {
+std::string encodeOggVorbis(const std::vector<float>& stereo, int rate,
+                            const std::vector<std::string>& comments, float quality) {
     vorbis_info info;
     vorbis_info_init(&info);
     if (vorbis_encode_init_vbr(&info, 2, rate, quality) != 0) {
@@ -172,8 +178,8 @@ void putVariable(std::string& out, uint32_t value) {
 
 }  // namespace
 
-std::string buildMidiFile(const std::vector<MidiNote>& notes, int microsecondsPerQuarter, int program, int endTick,
-                          const std::vector<std::pair<int, int>>& tempoChanges) {
+std::string buildMidiFile(const std::vector<MidiNote>& notes, int microsecondsPerQuarter, int program,
+                          int endTick, const std::vector<std::pair<int, int>>& tempoChanges) {
     // Events by tick: note offs before note ons at the same tick.
     std::multimap<std::pair<int, int>, std::string> events;
     for (const MidiNote& note : notes) {

@@ -17,8 +17,8 @@ std::string encodeWithSndfile(const std::vector<float>& stereo, int rate, int fo
 // A float WAV: decoded back sample for sample.
 std::string encodeFloatWav(const std::vector<float>& stereo, int rate);
 // Ogg Vorbis at the given quality (-0.1 .. 1.0) with comment lines ("LOOPSTART=48000").
-std::string encodeOggVorbis(const std::vector<float>& stereo, int rate, const std::vector<std::string>& comments = {},
-                            float quality = 0.4f);
+std::string encodeOggVorbis(const std::vector<float>& stereo, int rate,
+                            const std::vector<std::string>& comments = {}, float quality = 0.4f);
 
 // One note of a MIDI file: start and length in ticks (480 per quarter note).
 struct MidiNote {
@@ -30,5 +30,6 @@ struct MidiNote {
 // A format-0 Standard MIDI File: tempo microseconds per quarter note, a program change on channel 0,
 // the notes, the end of track after the last note (or at endTick when later).
 // tempoChanges: (tick, microseconds per quarter note) after the first tempo.
-std::string buildMidiFile(const std::vector<MidiNote>& notes, int microsecondsPerQuarter = 500000, int program = 80,
-                          int endTick = 0, const std::vector<std::pair<int, int>>& tempoChanges = {});
+std::string buildMidiFile(const std::vector<MidiNote>& notes, int microsecondsPerQuarter = 500000,
+                          int program = 80, int endTick = 0,
+                          const std::vector<std::pair<int, int>>& tempoChanges = {});

@@ -104,6 +104,8 @@ void SoundTestGame::recordMidiCalls() {
         midiCalls().push_back(text);
     };
     f.setMasterVolume = [](int value) { midiCalls().push_back("volume " + std::to_string(value)); };
-    f.addListFromMemory = [](const void*, int, int, int id) { midiCalls().push_back("add " + std::to_string(id)); };
+    f.addListFromMemory = [](const void*, int, int, int id) {
+        midiCalls().push_back("add " + std::to_string(id));
+    };
     f.deleteListItem = [](int id) { midiCalls().push_back("delete " + std::to_string(id)); };
 }

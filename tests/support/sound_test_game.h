@@ -21,7 +21,8 @@ class SoundTestGame : public ::testing::Test {
 
   public:
     // Writes a row of the kind's list: file name, volume, pitch, item 3.
-    static void setRow(int kind, int row, const std::string& name, int volume = 0, int pitch = 0, int item3 = 0);
+    static void setRow(int kind, int row, const std::string& name, int volume = 0, int pitch = 0,
+                       int item3 = 0);
     static int rowHandle(int kind, int row);
     // Runs the per-frame update n times.
     static void updates(int n = 1);

@@ -37,6 +37,24 @@ MixerVoice* voice(int handle) {
     return s.started ? s.voices.find(handle) : nullptr;
 }
 
+// Runs change(voice) under the lock; false for an unknown handle.
+template <class Change>
+bool changeVoice(int handle, Change&& change) {
+    Guard guard(audioLock());
+    MixerVoice* v = voice(handle);
+    if (v == nullptr) return false;
+    change(*v);
+    return true;
+}
+
+// read(voice) under the lock, or `unknown` for an unknown handle.
+template <class T, class Read>
+T readVoice(int handle, T unknown, Read&& read) {
+    Guard guard(audioLock());
+    MixerVoice* v = voice(handle);
+    return v == nullptr ? unknown : read(*v);
+}
+
 int64_t msToMixerFrames(int64_t ms) {
     return std::max<int64_t>(0, ms) * kMixerRate / 1000;
 }
@@ -144,100 +162,63 @@ int soundCount() {
 }
 
 bool playSound(int handle, bool loop, bool fromTop) {
-    Guard guard(audioLock());
-    MixerVoice* v = voice(handle);
-    if (v == nullptr) return false;
-    v->play(loop, fromTop);
-    return true;
+    return changeVoice(handle, [&](MixerVoice& v) { v.play(loop, fromTop); });
 }
 
 bool stopSound(int handle) {
-    Guard guard(audioLock());
-    MixerVoice* v = voice(handle);
-    if (v == nullptr) return false;
-    v->stop();
-    return true;
+    return changeVoice(handle, [&](MixerVoice& v) { v.stop(); });
 }
 
 int soundPlayingState(int handle) {
-    Guard guard(audioLock());
-    MixerVoice* v = voice(handle);
-    if (v == nullptr) return -1;
-    return v->playing() ? 1 : 0;
+    return readVoice<int>(handle, -1, [](const MixerVoice& v) { return v.playing() ? 1 : 0; });
 }
 
 bool setSoundVolume(int handle, int volume) {
-    Guard guard(audioLock());
-    MixerVoice* v = voice(handle);
-    if (v == nullptr) return false;
-    v->setVolume(volume);
-    return true;
+    return changeVoice(handle, [&](MixerVoice& v) { v.setVolume(volume); });
 }
 
 int soundVolume(int handle) {
-    Guard guard(audioLock());
-    MixerVoice* v = voice(handle);
-    return v == nullptr ? -1 : v->volume();
+    return readVoice<int>(handle, -1, [](const MixerVoice& v) { return v.volume(); });
 }
 
 bool setSoundFrequency(int handle, int hertz) {
-    Guard guard(audioLock());
-    MixerVoice* v = voice(handle);
-    if (v == nullptr) return false;
-    v->setFrequency(hertz);
-    return true;
+    return changeVoice(handle, [&](MixerVoice& v) { v.setFrequency(hertz); });
 }
 
 int soundFrequency(int handle) {
-    Guard guard(audioLock());
-    MixerVoice* v = voice(handle);
-    return v == nullptr ? -1 : v->frequency();
+    return readVoice<int>(handle, -1, [](const MixerVoice& v) { return v.frequency(); });
 }
 
 bool setSoundLoopStartFrames(int handle, int64_t frames) {
-    Guard guard(audioLock());
-    MixerVoice* v = voice(handle);
-    if (v == nullptr) return false;
-    v->setLoopStart(fileFramesToMixer(std::max<int64_t>(0, frames), v->sound()->fileRate));
-    return true;
+    return changeVoice(handle, [&](MixerVoice& v) {
+        v.setLoopStart(fileFramesToMixer(std::max<int64_t>(0, frames), v.sound()->fileRate));
+    });
 }
 
 bool setSoundLoopEndFrames(int handle, int64_t frames) {
-    Guard guard(audioLock());
-    MixerVoice* v = voice(handle);
-    if (v == nullptr) return false;
-    v->setLoopEnd(fileFramesToMixer(std::max<int64_t>(0, frames), v->sound()->fileRate));
-    return true;
+    return changeVoice(handle, [&](MixerVoice& v) {
+        v.setLoopEnd(fileFramesToMixer(std::max<int64_t>(0, frames), v.sound()->fileRate));
+    });
 }
 
 bool setSoundLoopStartMilliseconds(int handle, int64_t milliseconds) {
-    Guard guard(audioLock());
-    MixerVoice* v = voice(handle);
-    if (v == nullptr) return false;
-    v->setLoopStart(msToMixerFrames(milliseconds));
-    return true;
+    return changeVoice(handle, [&](MixerVoice& v) { v.setLoopStart(msToMixerFrames(milliseconds)); });
 }
 
 bool setSoundPositionMilliseconds(int handle, int64_t milliseconds) {
-    Guard guard(audioLock());
-    MixerVoice* v = voice(handle);
-    if (v == nullptr) return false;
-    v->setPosition(msToMixerFrames(milliseconds));
-    return true;
+    return changeVoice(handle, [&](MixerVoice& v) { v.setPosition(msToMixerFrames(milliseconds)); });
 }
 
 int64_t soundPositionMilliseconds(int handle) {
-    Guard guard(audioLock());
-    MixerVoice* v = voice(handle);
-    return v == nullptr ? -1 : v->position() * 1000 / kMixerRate;
+    return readVoice<int64_t>(handle, -1,
+                              [](const MixerVoice& v) { return v.position() * 1000 / kMixerRate; });
 }
 
 int64_t soundLengthMilliseconds(int handle) {
-    Guard guard(audioLock());
-    MixerVoice* v = voice(handle);
-    if (v == nullptr) return -1;
-    const DecodedSound& sound = *v->sound();
-    return sound.fileRate > 0 ? sound.fileFrames * 1000 / sound.fileRate : 0;
+    return readVoice<int64_t>(handle, -1, [](const MixerVoice& v) {
+        const DecodedSound& sound = *v.sound();
+        return sound.fileRate > 0 ? sound.fileFrames * 1000 / sound.fileRate : int64_t{0};
+    });
 }
 
 void renderAudio(float* out, int frames) {

@@ -27,7 +27,7 @@ class MidiTiming {
     // Microseconds from tick 0 to the tempo change's tick.
     std::vector<int64_t> changeTimes() const;
 
-    int division_ = 480;       // ticks per quarter note
+    int division_ = 480;               // ticks per quarter note
     int64_t smpteTicksPerSecond_ = 0;  // non-zero for SMPTE division
     std::vector<TempoChange> tempos_;
     int64_t lastTick_ = 0;

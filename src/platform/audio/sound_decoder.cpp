@@ -55,7 +55,9 @@ bool decodeVorbis(MemoryReader reader, DecodedSound& sound) {
         return static_cast<MemoryReader*>(source)->seek(offset, whence) < 0 ? -1 : 0;
     };
     callbacks.close_func = nullptr;
-    callbacks.tell_func = [](void* source) -> long { return static_cast<long>(static_cast<MemoryReader*>(source)->position); };
+    callbacks.tell_func = [](void* source) -> long {
+        return static_cast<long>(static_cast<MemoryReader*>(source)->position);
+    };
     OggVorbis_File file;
     if (ov_open_callbacks(&reader, &file, nullptr, 0, callbacks) != 0) return false;
     const vorbis_info* info = ov_info(&file, -1);
@@ -105,7 +107,8 @@ bool decodeSndfile(MemoryReader reader, DecodedSound& sound) {
         return static_cast<MemoryReader*>(source)->seek(offset, whence);
     };
     io.read = [](void* out, sf_count_t count, void* source) -> sf_count_t {
-        return static_cast<sf_count_t>(static_cast<MemoryReader*>(source)->read(out, static_cast<size_t>(count)));
+        return static_cast<sf_count_t>(
+            static_cast<MemoryReader*>(source)->read(out, static_cast<size_t>(count)));
     };
     io.write = [](const void*, sf_count_t, void*) -> sf_count_t { return 0; };
     io.tell = [](void* source) -> sf_count_t { return static_cast<MemoryReader*>(source)->position; };
@@ -182,7 +185,8 @@ std::vector<float> resampleStereo(const std::vector<float>& in, int fromRate, in
         int64_t used = 0;
         while (used < frames && produced < expected) {
             spx_uint32_t inLength = static_cast<spx_uint32_t>(std::min<int64_t>(frames - used, 1 << 16));
-            spx_uint32_t outLength = static_cast<spx_uint32_t>(std::min<int64_t>(expected - produced, 1 << 16));
+            spx_uint32_t outLength =
+                static_cast<spx_uint32_t>(std::min<int64_t>(expected - produced, 1 << 16));
             speex_resampler_process_interleaved_float(state, source + used * 2, &inLength,
                                                       out.data() + produced * 2, &outLength);
             if (inLength == 0 && outLength == 0) break;
@@ -222,7 +226,8 @@ std::unique_ptr<DecodedSound> decodeSound(const void* data, std::size_t size) {
     }
     if (!ok || sound->samples.empty() || sound->fileRate <= 0) return nullptr;
     sound->fileFrames = static_cast<int64_t>(sound->samples.size() / 2);
-    if (sound->fileRate != kMixerRate) sound->samples = resampleStereo(sound->samples, sound->fileRate, kMixerRate);
+    if (sound->fileRate != kMixerRate)
+        sound->samples = resampleStereo(sound->samples, sound->fileRate, kMixerRate);
     sound->frames = static_cast<int64_t>(sound->samples.size() / 2);
     if (sound->frames == 0) return nullptr;
     return sound;
