@@ -6,6 +6,7 @@
 #include "base/error_report.h"
 #include "base/main_globals.h"
 #include "data/database_report.h"
+#include "interp/character_property_seam.h"
 #include "interp/common_event_start.h"
 #include "interp/message_handover.h"
 #include "interp/runner_globals.h"
@@ -14,6 +15,7 @@
 #include "interp/variable_store.h"
 #include "picture/scene_control.h"
 #include "platform/text_input.h"
+#include "text/text_expansion.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -436,11 +438,17 @@ std::optional<CharacterSelector> EventRunner::findCharacter(int32_t operand) {
     return who;
 }
 
-std::string EventRunner::expandText(const std::string& source, bool messageForm) {
-    TextExpandContext context;
-    context.commonEventId = commonEventId;
-    context.mapId = startMapId;
-    context.mapEventId = mapEventId;
-    context.messageForm = messageForm;
-    return expandRunnerText(source, context);
+std::string EventRunner::expandText(const std::string& source) {
+    return expandTextCodes(mapEventId, commonEventId, startMapId, false, false, nullptr, nullptr, false, source);
+}
+
+std::string EventRunner::expandMessageText(const std::string& source) {
+    const std::string prefix = g_variableStore.getString(kVarIdSystemStrings + 26);
+    const std::string suffix = g_variableStore.getString(kVarIdSystemStrings + 27);
+    return expandTextCodes(mapEventId, commonEventId, startMapId, false, true, &prefix, &suffix, true, source);
+}
+
+std::string EventRunner::expandValuesOnly(const std::string& source) {
+    return expandTextCodes(mapEventId, commonEventId, characterPropertySeam().currentMapId(), true, false, nullptr,
+                           nullptr, false, source);
 }

@@ -94,8 +94,15 @@ class EventRunner {
     // ---- utilities ----
     void findBlockEnd();
     std::optional<CharacterSelector> findCharacter(int32_t operand);
-    // Text with its codes expanded in the context of this run (plain form).
-    std::string expandText(const std::string& text, bool messageForm = false);
+    // Text with its codes expanded for this run: its calling map event, its common event and the map
+    // it started on (the plain form every command uses).
+    std::string expandText(const std::string& text);
+    // The message form: a leading "@" line sets system value 0, and system strings 26 and 27 are put
+    // before and after the text.
+    std::string expandMessageText(const std::string& text);
+    // The values-only form of the sound and call-by-name commands: only value codes are expanded, and
+    // self variables are read on the map being played.
+    std::string expandValuesOnly(const std::string& text);
 
     // ---- command handlers ----
     bool cmdMessage();

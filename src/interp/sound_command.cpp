@@ -1,7 +1,7 @@
 // The sound command (code 140): plays, loads or releases a sound of the BGM, BGS or SE list, by row
 // number, by a row held in a variable, or by file name, or releases every idle sound.
 #include "interp/event_runner.h"
-#include "interp/string_command.h"
+#include "text/escape_conversions.h"
 #include "sound/sound_manager.h"
 
 namespace {
@@ -25,7 +25,7 @@ bool EventRunner::cmdSound() {
         if (action == SoundRelease && number == -1) return true;
     }
     if (source == SourceFileName) {
-        const std::string name = escapesToSourceTextLink(expandText(text(0)));
+        const std::string name = escapesToSourceText(expandValuesOnly(text(0)));
         auto percent = [this](size_t k) {
             const int32_t value = getNumber(arg(k));
             return value == 0 ? 100 : value;
