@@ -1,5 +1,6 @@
 // Speed of the mixer: 32 playing voices of mixed formats (Ogg Vorbis, Opus, MP3, FLAC and WAV, at
-// 44.1 and 48 kHz), 8 of them at changed pitches, mixed in blocks of 1024 frames. Printed as the
+// 44.1 and 48 kHz), 8 of them at changed pitches and 2 of them music (a 44.1 kHz Ogg kept at its own
+// rate and converted while it plays), mixed in blocks of 1024 frames. Printed as the
 // share of real time one core spends on the mix (goal under 2 %), and against a reference measured in
 // the same run: the same 32 buffers summed without any voice logic.
 #include <benchmark/benchmark.h>
@@ -44,6 +45,16 @@ struct MixFixture {
             platform::playSound(handle, true, true);
             voices.push_back(handle);
         }
+        // Two of the unpitched voices are music (a BGM and a BGS): the Ogg at its own rate, converted while
+        // it plays.
+        const int music = platform::loadSoundFromMemory(files[0].data(), files[0].size(), platform::SoundUse::Music);
+        for (int v = 0; v < kVoices; v += 16) {
+            platform::deleteSound(voices[static_cast<size_t>(v)]);
+            voices[static_cast<size_t>(v)] = platform::duplicateSound(music);
+            platform::setSoundVolume(voices[static_cast<size_t>(v)], 200);
+            platform::playSound(voices[static_cast<size_t>(v)], true, true);
+        }
+        platform::deleteSound(music);
         for (int handle : sources) platform::deleteSound(handle);
         out.resize(kBlock * 2);
         reference.assign(kVoices, std::vector<float>(kBlock * 2, 0.01f));
@@ -89,7 +100,7 @@ int main(int argc, char** argv) {
     if (mix != reporter.times().end()) {
         const double blockMicroseconds = kBlock * 1e6 / platform::kMixerRate;
         std::printf(
-            "\n32 voices (8 pitched): %.1f us per %d-frame block = %.2f %% of real time on one core "
+            "\n32 voices (8 pitched, 2 music): %.1f us per %d-frame block = %.2f %% of real time on one core "
             "(goal < 2 %%)\n",
             mix->second, kBlock, mix->second / blockMicroseconds * 100);
         std::printf("ratio mix / plain sum of 32 buffers: %.2f\n",

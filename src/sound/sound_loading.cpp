@@ -37,6 +37,11 @@ bool endsInMidi(std::string_view path) {
     return nameEndsWith(path, {".mid", ".MID"});
 }
 
+// BGM and BGS are long and played one at a time: kept at their own rate. Effects are converted at load.
+platform::SoundUse soundUse(int kind) {
+    return kind == SoundSe ? platform::SoundUse::Effect : platform::SoundUse::Music;
+}
+
 void setMidiState(std::vector<int32_t>& table, int32_t row, int32_t value) {
     // Rows outside the table (negative scratch rows of a short list) are not recorded.
     if (row >= 0 && static_cast<size_t>(row) < table.size()) table[static_cast<size_t>(row)] = value;
@@ -81,7 +86,7 @@ bool SoundManager::loadFile(int kind, int32_t row) {
                     currentEventLocationText());
         return false;
     }
-    const int handle = platform::loadSoundFromMemory(image.data(), image.size());
+    const int handle = platform::loadSoundFromMemory(image.data(), image.size(), soundUse(kind));
     if (handle == -1) return false;
     rowHandles[kind][row] = handle;
     baseFrequency[handle] = platform::soundFrequency(handle);
@@ -119,7 +124,7 @@ void SoundManager::loadByName(int kind, int32_t row, const std::string& name) {
         return;
     }
     if (kind == SoundBgm) midiDeleteListItem(row + 1);
-    const int handle = platform::loadSoundFromMemory(image.data(), image.size());
+    const int handle = platform::loadSoundFromMemory(image.data(), image.size(), soundUse(kind));
     if (handle == -1) return;
     cache[path] = handle;
     baseFrequency[handle] = platform::soundFrequency(handle);

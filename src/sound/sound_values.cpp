@@ -88,7 +88,7 @@ int32_t soundFileLengthMilliseconds(const std::string& name) {
         platform::MidiTiming timing;
         if (timing.read(image.data(), image.size())) length = timing.lengthMilliseconds();
     } else {
-        const int handle = platform::loadSoundFromMemory(image.data(), image.size());
+        const int handle = platform::loadSoundFromMemory(image.data(), image.size(), platform::SoundUse::Music);
         if (handle == -1) return -1;
         length = platform::soundLengthMilliseconds(handle);
         platform::deleteSound(handle);

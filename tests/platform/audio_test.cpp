@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -146,6 +147,32 @@ TEST_F(AudioTest, FrequencyOneAndAHalfTimesTheFileRatePlaysOneAndAHalfTimesFaste
     platform::setSoundFrequency(handle, -1);
     EXPECT_EQ(platform::soundFrequency(handle), 48000);
     EXPECT_NEAR(zeroCrossings(render(48000)), 2000, 6);
+}
+
+TEST_F(AudioTest, MusicKeepsItsRateAndLoopsWithoutAClickWhileItIsConverted) {
+    // 100 Hz at 44.1 kHz: 441 frames a period. The loop runs from period 10 to period 100, so the
+    // wave goes on through the seam without a jump.
+    const std::string wav = encodeFloatWav(sineStereo(100, 44100, 44100 * 2), 44100);
+    const int handle = platform::loadSoundFromMemory(wav.data(), wav.size(), platform::SoundUse::Music);
+    ASSERT_NE(handle, -1);
+    EXPECT_EQ(platform::soundFrequency(handle), 44100);
+    EXPECT_EQ(platform::soundLengthMilliseconds(handle), 2000);
+    platform::setSoundLoopStartFrames(handle, 4410);
+    platform::setSoundLoopEndFrames(handle, 44100);
+    platform::playSound(handle, true, true);
+    render(480);  // past the resampler's start
+    const std::vector<float> out = render(48000 * 2);
+    float largestStep = 0;
+    for (size_t i = 2; i < out.size(); i += 2) largestStep = std::max(largestStep, std::fabs(out[i] - out[i - 2]));
+    EXPECT_LT(largestStep, 0.01f);  // a 100 Hz wave of 0.5 moves at most 0.0066 a frame
+    EXPECT_NEAR(zeroCrossings(out), 400, 4);
+    EXPECT_EQ(platform::soundPlayingState(handle), 1);
+    // Twice the file's rate: an octave up, still converted to the mixer's rate.
+    platform::setSoundFrequency(handle, 88200);
+    render(480);
+    EXPECT_NEAR(zeroCrossings(render(48000)), 400, 4);
+    platform::setSoundPositionMilliseconds(handle, 500);
+    EXPECT_EQ(platform::soundPositionMilliseconds(handle), 500);
 }
 
 TEST_F(AudioTest, PositionsResumeAndStaleHandlesFailQuietly) {

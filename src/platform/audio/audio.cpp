@@ -55,8 +55,9 @@ T readVoice(int handle, T unknown, Read&& read) {
     return v == nullptr ? unknown : read(*v);
 }
 
-int64_t msToMixerFrames(int64_t ms) {
-    return std::max<int64_t>(0, ms) * kMixerRate / 1000;
+// A time in frames of the voice's samples.
+int64_t msToFrames(const MixerVoice& v, int64_t ms) {
+    return std::max<int64_t>(0, ms) * v.sound()->rate / 1000;
 }
 
 void deviceCallback(void*, Uint8* stream, int bytes) {
@@ -129,10 +130,11 @@ bool audioStarted() {
     return state().started;
 }
 
-int loadSoundFromMemory(const void* data, std::size_t size) {
+int loadSoundFromMemory(const void* data, std::size_t size, SoundUse use) {
     if (!audioStarted()) return -1;
     // Decoding takes a while; the device keeps playing meanwhile.
-    std::shared_ptr<const DecodedSound> sound = decodeSound(data, size);
+    std::shared_ptr<const DecodedSound> sound = decodeSound(
+        data, size, use == SoundUse::Music ? SampleRateChoice::KeepFileRate : SampleRateChoice::MixerRate);
     if (!sound) return -1;
     Guard guard(audioLock());
     if (!state().started) return -1;
@@ -191,27 +193,27 @@ int soundFrequency(int handle) {
 
 bool setSoundLoopStartFrames(int handle, int64_t frames) {
     return changeVoice(handle, [&](MixerVoice& v) {
-        v.setLoopStart(fileFramesToMixer(std::max<int64_t>(0, frames), v.sound()->fileRate));
+        v.setLoopStart(v.sound()->fromFileFrames(std::max<int64_t>(0, frames)));
     });
 }
 
 bool setSoundLoopEndFrames(int handle, int64_t frames) {
     return changeVoice(handle, [&](MixerVoice& v) {
-        v.setLoopEnd(fileFramesToMixer(std::max<int64_t>(0, frames), v.sound()->fileRate));
+        v.setLoopEnd(v.sound()->fromFileFrames(std::max<int64_t>(0, frames)));
     });
 }
 
 bool setSoundLoopStartMilliseconds(int handle, int64_t milliseconds) {
-    return changeVoice(handle, [&](MixerVoice& v) { v.setLoopStart(msToMixerFrames(milliseconds)); });
+    return changeVoice(handle, [&](MixerVoice& v) { v.setLoopStart(msToFrames(v, milliseconds)); });
 }
 
 bool setSoundPositionMilliseconds(int handle, int64_t milliseconds) {
-    return changeVoice(handle, [&](MixerVoice& v) { v.setPosition(msToMixerFrames(milliseconds)); });
+    return changeVoice(handle, [&](MixerVoice& v) { v.setPosition(msToFrames(v, milliseconds)); });
 }
 
 int64_t soundPositionMilliseconds(int handle) {
     return readVoice<int64_t>(handle, -1,
-                              [](const MixerVoice& v) { return v.position() * 1000 / kMixerRate; });
+                              [](const MixerVoice& v) { return v.position() * 1000 / v.sound()->rate; });
 }
 
 int64_t soundLengthMilliseconds(int handle) {

@@ -23,9 +23,14 @@ bool startAudio(AudioOutput output);
 void stopAudio();
 bool audioStarted();
 
+// How a sound is kept: an effect is converted to the mixer's rate at load, so that many play cheaply;
+// music keeps its own rate (a long file loads without a conversion pause) and is resampled while it
+// plays. Both loop sample-exactly in the file's frames.
+enum class SoundUse { Effect, Music };
+
 // A sound from a file image (Ogg Vorbis, Opus, MP3, WAV and the other libsndfile containers); -1 when
 // the bytes are no sound the decoders read.
-int loadSoundFromMemory(const void* data, std::size_t size);
+int loadSoundFromMemory(const void* data, std::size_t size, SoundUse use = SoundUse::Effect);
 // A second handle on the same samples, with its own position, volume, frequency and loop points.
 int duplicateSound(int handle);
 bool deleteSound(int handle);

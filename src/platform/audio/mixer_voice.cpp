@@ -7,14 +7,17 @@
 namespace platform {
 
 namespace {
-// libspeexdsp's quality 1 (a short windowed sinc) while a voice plays at a changed frequency: a pitch
-// change is heard as an effect, and the mix of 32 voices must stay a small share of one core. Files of
-// another rate are converted once at load at high quality (sound_decoder.cpp).
-constexpr int kPitchQuality = 1;
+// libspeexdsp's qualities: 1 (a short windowed sinc) for an effect played at a changed frequency, which
+// is heard as an effect, so that the mix of many voices stays a small share of one core; 4 for music
+// kept at its own rate, which is converted all the time it plays.
+constexpr int kEffectPitchQuality = 1;
+constexpr int kMusicQuality = 4;
 }  // namespace
 
 MixerVoice::MixerVoice(std::shared_ptr<const DecodedSound> sound)
-    : sound_(std::move(sound)), frequency_(sound_->fileRate) {}
+    : sound_(std::move(sound)), frequency_(sound_->fileRate) {
+    setFrequency(-1);  // music kept at its own rate is converted from the start
+}
 
 MixerVoice::~MixerVoice() {
     if (resampler_ != nullptr) speex_resampler_destroy(resampler_);
@@ -38,17 +41,19 @@ void MixerVoice::setVolume(int volume) {
 
 void MixerVoice::setFrequency(int hertz) {
     frequency_ = hertz <= 0 ? sound_->fileRate : std::min(hertz, sound_->fileRate * 64);
-    if (frequency_ == sound_->fileRate) return;
-    // The samples are at the mixer's rate already: stepping through them at frequency / file rate
-    // plays the file at the requested frequency.
+    // The file played at `frequency` takes frequency / file rate seconds of sound per second; in
+    // frames of the samples (at `rate`) per frame of the mixer that is frequency x rate / file rate
+    // against the mixer's rate: both sides are integers for either kind of stored rate.
     const auto in = static_cast<spx_uint32_t>(frequency_);
-    const auto out = static_cast<spx_uint32_t>(sound_->fileRate);
-    if (resampler_ == nullptr) {
-        int error = 0;
-        resampler_ = speex_resampler_init(2, in, out, kPitchQuality, &error);
-        if (resampler_ != nullptr) speex_resampler_skip_zeros(resampler_);
-    } else {
+    const auto out = static_cast<spx_uint32_t>(int64_t{kMixerRate} * sound_->fileRate / sound_->rate);
+    resampling_ = in != out;
+    if (resampler_ != nullptr) {
         speex_resampler_set_rate(resampler_, in, out);
+    } else if (resampling_) {
+        int error = 0;
+        const int quality = sound_->rate == kMixerRate ? kEffectPitchQuality : kMusicQuality;
+        resampler_ = speex_resampler_init(2, in, out, quality, &error);
+        if (resampler_ != nullptr) speex_resampler_skip_zeros(resampler_);
     }
 }
 
@@ -69,7 +74,7 @@ int64_t MixerVoice::loopStartFrame(int64_t end) const {
 
 int MixerVoice::render(float* scratch, int frames) {
     const float* samples = sound_->samples.data();
-    const bool resampling = frequency_ != sound_->fileRate && resampler_ != nullptr;
+    const bool resampling = resampling_ && resampler_ != nullptr;
     int done = 0;
     while (done < frames && playing_) {
         const int64_t end = endFrame();

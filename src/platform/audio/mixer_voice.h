@@ -29,7 +29,7 @@ class MixerVoice {
     void setFrequency(int hertz);  // -1: the file's own
     int frequency() const { return frequency_; }
 
-    // In mixer frames.
+    // In frames of the sound's samples.
     void setLoopStart(int64_t frames) { loopStart_ = frames < 0 ? 0 : frames; }
     void setLoopEnd(int64_t frames) { loopEnd_ = frames; }
     void setPosition(int64_t frames);
@@ -55,6 +55,7 @@ class MixerVoice {
     int volume_ = 255;
     float gain_ = 1.0f;
     int frequency_ = 0;
+    bool resampling_ = false;  // the samples pass the resampler (a changed frequency, or music)
     SpeexResamplerState_* resampler_ = nullptr;
 };
 

@@ -37,7 +37,6 @@ struct MemoryReader {
 
 // Appends frames of `channels` interleaved channels as stereo.
 void appendAsStereo(std::vector<float>& out, const float* in, int64_t frames, int channels) {
-    out.reserve(out.size() + static_cast<size_t>(frames) * 2);
     for (int64_t f = 0; f < frames; ++f) {
         const float* frame = in + f * channels;
         out.push_back(frame[0]);
@@ -66,6 +65,9 @@ bool decodeVorbis(MemoryReader reader, DecodedSound& sound) {
         return false;
     }
     sound.fileRate = static_cast<int>(info->rate);
+    // The whole length up front when the stream tells it; the vector grows by itself otherwise.
+    const ogg_int64_t total = ov_pcm_total(&file, -1);
+    if (total > 0 && total < (int64_t{1} << 31)) sound.samples.reserve(static_cast<size_t>(total) * 2);
     int section = 0;
     for (;;) {
         float** pcm = nullptr;
@@ -74,7 +76,6 @@ bool decodeVorbis(MemoryReader reader, DecodedSound& sound) {
         if (frames <= 0) break;
         const vorbis_info* now = ov_info(&file, section);
         const int channels = now ? now->channels : info->channels;
-        sound.samples.reserve(sound.samples.size() + static_cast<size_t>(frames) * 2);
         for (long f = 0; f < frames; ++f) {
             sound.samples.push_back(pcm[0][f]);
             sound.samples.push_back(channels >= 2 ? pcm[1][f] : pcm[0][f]);
@@ -171,7 +172,7 @@ std::vector<float> resampleStereo(const std::vector<float>& in, int fromRate, in
     if (fromRate <= 0 || toRate <= 0 || fromRate == toRate || in.empty()) return in;
     int error = 0;
     SpeexResamplerState* state = speex_resampler_init(2, static_cast<spx_uint32_t>(fromRate),
-                                                      static_cast<spx_uint32_t>(toRate), 7, &error);
+                                                      static_cast<spx_uint32_t>(toRate), 5, &error);
     if (state == nullptr) return in;
     speex_resampler_skip_zeros(state);
     const int64_t inFrames = static_cast<int64_t>(in.size() / 2);
@@ -203,7 +204,7 @@ std::vector<float> resampleStereo(const std::vector<float>& in, int fromRate, in
     return out;
 }
 
-std::unique_ptr<DecodedSound> decodeSound(const void* data, std::size_t size) {
+std::unique_ptr<DecodedSound> decodeSound(const void* data, std::size_t size, SampleRateChoice rate) {
     if (data == nullptr || size < 4) return nullptr;
     const auto* bytes = static_cast<const unsigned char*>(data);
     auto sound = std::make_unique<DecodedSound>();
@@ -226,8 +227,11 @@ std::unique_ptr<DecodedSound> decodeSound(const void* data, std::size_t size) {
     }
     if (!ok || sound->samples.empty() || sound->fileRate <= 0) return nullptr;
     sound->fileFrames = static_cast<int64_t>(sound->samples.size() / 2);
-    if (sound->fileRate != kMixerRate)
+    sound->rate = sound->fileRate;
+    if (rate == SampleRateChoice::MixerRate && sound->fileRate != kMixerRate) {
         sound->samples = resampleStereo(sound->samples, sound->fileRate, kMixerRate);
+        sound->rate = kMixerRate;
+    }
     sound->frames = static_cast<int64_t>(sound->samples.size() / 2);
     if (sound->frames == 0) return nullptr;
     return sound;
