@@ -7,7 +7,7 @@
 #include "picture/game_system_state.h"
 #include "platform/audio/audio.h"
 #include "sound/sound_manager.h"
-#include "support/sound_test_game.h"
+#include "sound/sound_test_game.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "sound/sound_manager.h"
 #include "support/report_test_support.h"
 #include "support/sound_fixtures.h"
-#include "support/sound_test_game.h"
+#include "sound/sound_test_game.h"
 
 namespace {
 

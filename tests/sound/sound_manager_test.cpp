@@ -10,7 +10,7 @@
 #include "picture/game_system_state.h"
 #include "platform/audio/audio.h"
 #include "support/sound_fixtures.h"
-#include "support/sound_test_game.h"
+#include "sound/sound_test_game.h"
 
 namespace {
 

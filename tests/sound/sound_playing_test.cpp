@@ -9,7 +9,7 @@
 #include "sound/sound_manager.h"
 #include "sound/sound_values.h"
 #include "support/sound_fixtures.h"
-#include "support/sound_test_game.h"
+#include "sound/sound_test_game.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "support/sound_test_game.h"
+#include "sound/sound_test_game.h"
 
 #include <cstdio>
 
