@@ -1,6 +1,7 @@
 // Speed of the mixer: 32 playing voices of mixed formats (Ogg Vorbis, Opus, MP3, FLAC and WAV, at
-// 44.1 and 48 kHz), 8 of them at changed pitches and 2 of them music (a 44.1 kHz Ogg kept at its own
-// rate and converted while it plays), mixed in blocks of 1024 frames. Printed as the
+// 44.1 and 48 kHz), 8 of them at changed pitches, mixed in blocks of 1024 frames; and the same with 2
+// of the unpitched voices music (a BGM and a BGS: a 44.1 kHz Ogg kept at its own rate and converted
+// while it plays). Printed as the
 // share of real time one core spends on the mix (goal under 2 %), and against a reference measured in
 // the same run: the same 32 buffers summed without any voice logic.
 #include <benchmark/benchmark.h>
@@ -45,21 +46,29 @@ struct MixFixture {
             platform::playSound(handle, true, true);
             voices.push_back(handle);
         }
-        // Two of the unpitched voices are music (a BGM and a BGS): the Ogg at its own rate, converted while
-        // it plays.
-        const int music = platform::loadSoundFromMemory(files[0].data(), files[0].size(), platform::SoundUse::Music);
-        for (int v = 0; v < kVoices; v += 16) {
-            platform::deleteSound(voices[static_cast<size_t>(v)]);
-            voices[static_cast<size_t>(v)] = platform::duplicateSound(music);
-            platform::setSoundVolume(voices[static_cast<size_t>(v)], 200);
-            platform::playSound(voices[static_cast<size_t>(v)], true, true);
+        // The music that stands in for voices 0 and 16 in the second measurement.
+        const int music =
+            platform::loadSoundFromMemory(files[0].data(), files[0].size(), platform::SoundUse::Music);
+        for (int k = 0; k < 2; ++k) {
+            musicVoices.push_back(platform::duplicateSound(music));
+            platform::setSoundVolume(musicVoices.back(), 200);
         }
         platform::deleteSound(music);
         for (int handle : sources) platform::deleteSound(handle);
         out.resize(kBlock * 2);
         reference.assign(kVoices, std::vector<float>(kBlock * 2, 0.01f));
     }
+    // Voices 0 and 16 play, or the two music voices in their place.
+    void useMusic(bool music) {
+        for (int k = 0; k < 2; ++k) {
+            const int effect = voices[static_cast<size_t>(k) * 16];
+            const int song = musicVoices[static_cast<size_t>(k)];
+            platform::stopSound(music ? effect : song);
+            platform::playSound(music ? song : effect, true, false);
+        }
+    }
     std::vector<int> voices;
+    std::vector<int> musicVoices;
     std::vector<float> out;
     std::vector<std::vector<float>> reference;
 };
@@ -71,6 +80,7 @@ MixFixture& fixture() {
 
 void BM_Mix32Voices(benchmark::State& state) {
     MixFixture& f = fixture();
+    f.useMusic(false);
     for (auto _ : state) {
         platform::renderAudio(f.out.data(), kBlock);
         benchmark::DoNotOptimize(f.out.data());
@@ -78,6 +88,16 @@ void BM_Mix32Voices(benchmark::State& state) {
     state.counters["voices"] = static_cast<double>(f.voices.size());
 }
 BENCHMARK(BM_Mix32Voices)->Unit(benchmark::kMicrosecond);
+
+void BM_Mix32VoicesTwoOfThemMusic(benchmark::State& state) {
+    MixFixture& f = fixture();
+    f.useMusic(true);
+    for (auto _ : state) {
+        platform::renderAudio(f.out.data(), kBlock);
+        benchmark::DoNotOptimize(f.out.data());
+    }
+}
+BENCHMARK(BM_Mix32VoicesTwoOfThemMusic)->Unit(benchmark::kMicrosecond);
 
 void BM_Reference_Sum32Buffers(benchmark::State& state) {
     MixFixture& f = fixture();
@@ -96,16 +116,18 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto mix = reporter.times().find("BM_Mix32Voices");
-    if (mix != reporter.times().end()) {
-        const double blockMicroseconds = kBlock * 1e6 / platform::kMixerRate;
-        std::printf(
-            "\n32 voices (8 pitched, 2 music): %.1f us per %d-frame block = %.2f %% of real time on one core "
-            "(goal < 2 %%)\n",
-            mix->second, kBlock, mix->second / blockMicroseconds * 100);
-        std::printf("ratio mix / plain sum of 32 buffers: %.2f\n",
-                    reporter.ratio("BM_Mix32Voices", "BM_Reference_Sum32Buffers"));
+    const double blockMicroseconds = kBlock * 1e6 / platform::kMixerRate;
+    std::printf("\n");
+    for (const auto& [name, label] :
+         {std::pair<const char*, const char*>{"BM_Mix32Voices", "32 voices, 8 pitched"},
+          {"BM_Mix32VoicesTwoOfThemMusic", "the same, 2 of them music"}}) {
+        auto mix = reporter.times().find(name);
+        if (mix == reporter.times().end()) continue;
+        std::printf("%-27s %6.1f us per %d-frame block = %.2f %% of real time on one core (goal < 2 %%)\n",
+                    label, mix->second, kBlock, mix->second / blockMicroseconds * 100);
     }
+    const double ratio = reporter.ratio("BM_Mix32Voices", "BM_Reference_Sum32Buffers");
+    if (ratio > 0) std::printf("ratio mix / plain sum of 32 buffers: %.2f\n", ratio);
     benchmark::Shutdown();
     platform::stopAudio();
     return 0;

@@ -8,10 +8,10 @@ namespace platform {
 
 namespace {
 // libspeexdsp's qualities: 1 (a short windowed sinc) for an effect played at a changed frequency, which
-// is heard as an effect, so that the mix of many voices stays a small share of one core; 4 for music
+// is heard as an effect, so that the mix of many voices stays a small share of one core; 3 for music
 // kept at its own rate, which is converted all the time it plays.
 constexpr int kEffectPitchQuality = 1;
-constexpr int kMusicQuality = 4;
+constexpr int kMusicQuality = 3;
 }  // namespace
 
 MixerVoice::MixerVoice(std::shared_ptr<const DecodedSound> sound)
