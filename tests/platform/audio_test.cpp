@@ -72,6 +72,14 @@ TEST_F(AudioTest, EveryContainerDecodesToItsLengthAndRate) {
         // A file at another rate is converted once: 440 Hz stays 440 Hz at the mixer's rate.
         std::vector<float> middle(decoded->samples.begin() + 9600, decoded->samples.begin() + 9600 + 48000);
         EXPECT_NEAR(zeroCrossings(middle), 2 * 440 / 2, 4);
+        // Cut short or damaged, a file loads what can be read or nothing, and never reads past its end.
+        for (size_t keep : {c.bytes.size() / 2, size_t{200}, size_t{40}}) {
+            std::string damaged = c.bytes.substr(0, keep);
+            const int partial = load(damaged);
+            if (partial != -1) EXPECT_LE(platform::soundLengthMilliseconds(partial), 1000);
+            for (size_t i = 30; i < damaged.size(); i += 97) damaged[i] = static_cast<char>(damaged[i] ^ 0x5A);
+            load(damaged);
+        }
     }
     const std::string png("\x89PNG\r\n\x1a\n0000000000000000", 24);
     EXPECT_EQ(load(png), -1);

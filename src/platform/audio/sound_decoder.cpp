@@ -57,17 +57,29 @@ bool decodeVorbis(MemoryReader reader, DecodedSound& sound) {
     callbacks.tell_func = [](void* source) -> long {
         return static_cast<long>(static_cast<MemoryReader*>(source)->position);
     };
-    OggVorbis_File file;
-    if (ov_open_callbacks(&reader, &file, nullptr, 0, callbacks) != 0) return false;
+    OggVorbis_File file{};
+    if (ov_open_callbacks(&reader, &file, nullptr, 0, callbacks) != 0) {
+        // A stream cut short has no last page to seek to: read it from the start as far as it goes.
+        ov_clear(&file);  // the failed open has cleared it already; this only makes sure
+        reader.position = 0;
+        callbacks.seek_func = nullptr;
+        callbacks.tell_func = nullptr;
+        if (ov_open_callbacks(&reader, &file, nullptr, 0, callbacks) != 0) {
+            ov_clear(&file);
+            return false;
+        }
+    }
     const vorbis_info* info = ov_info(&file, -1);
     if (info == nullptr || info->channels <= 0 || info->rate <= 0) {
         ov_clear(&file);
         return false;
     }
     sound.fileRate = static_cast<int>(info->rate);
-    // The whole length up front when the stream tells it; the vector grows by itself otherwise.
+    // Room for the length the stream tells, up to about six minutes: a damaged file may claim any
+    // length, and the vector grows by itself beyond it.
     const ogg_int64_t total = ov_pcm_total(&file, -1);
-    if (total > 0 && total < (int64_t{1} << 31)) sound.samples.reserve(static_cast<size_t>(total) * 2);
+    if (total > 0)
+        sound.samples.reserve(static_cast<size_t>(std::min<ogg_int64_t>(total, ogg_int64_t{1} << 24)) * 2);
     int section = 0;
     for (;;) {
         float** pcm = nullptr;
@@ -217,7 +229,9 @@ std::unique_ptr<DecodedSound> decodeSound(const void* data, std::size_t size, Sa
             ok = decodeOpus(data, size, *sound);
         }
     }
-    if (!ok && !looksLikeMp3(bytes, size)) {
+    // Ogg streams are Vorbis's or Opus's (libsndfile's own Ogg reader leaks on cut-short streams).
+    const bool ogg = std::memcmp(bytes, "OggS", 4) == 0;
+    if (!ok && !ogg && !looksLikeMp3(bytes, size)) {
         *sound = DecodedSound{};
         ok = decodeSndfile(reader, *sound);
     }
