@@ -99,6 +99,18 @@ TEST_F(SoundByNameTest, ElevenPlaysReuseTheFirstScratchRowAndOnlyTheLastKeepsIts
     EXPECT_EQ(rows[10], 10);
 }
 
+TEST_F(SoundByNameTest, ReleasingAScratchRowDropsItsCachedFile) {
+    const int32_t row = g_soundManager.playByName(SoundSe, 0, 0, 100, 100, 0, "n5.wav");
+    const int handle = rowHandle(SoundSe, row);
+    ASSERT_NE(handle, 0);
+    EXPECT_EQ(g_seFileCache.at("Data/n5.wav"), handle);
+    EXPECT_TRUE(g_soundManager.releaseById(SoundSe, row));
+    EXPECT_EQ(g_seFileCache.count("Data/n5.wav"), 0u);
+    EXPECT_EQ(platform::soundPlayingState(handle), -1);
+    EXPECT_FALSE(g_soundManager.releaseById(SoundSe, row));  // nothing left to release
+    EXPECT_FALSE(g_soundManager.releaseById(SoundSe, -1));
+}
+
 TEST_F(SoundByNameTest, AnEffectStillPlayingFromAReusedRowCanStillBeStopped) {
     playName(SoundSe, "n0.wav");
     updates();
