@@ -124,8 +124,15 @@ class EventRunner {
     bool cmdDatabaseInsert();
     bool cmdKeyInput();
     bool cmdSound();
+    bool cmdDownload();
     void cmdSimulateKeyInput();
     void cmdKeyInputControl();
+    void cmdTilePassability();
+    void cmdTilesetChange();
+    bool cmdChangeTiles();
+    // A tile number operand: a literal through the chip-number conversion, a variable's value shifted
+    // past the autotile slots as the game's version asks.
+    int64_t tileNumberOperand(size_t index);
     // One read of the key-input command: at once from cmdKeyInput, or once a frame while inputWaiting.
     void updateInputWait();
     // Run-loop step of an open text-input field: finishes it on Escape, a simulated Enter or when
@@ -162,6 +169,8 @@ class EventRunner {
     int32_t textInputNoCancel = 0;
     int32_t requestedKeyCode = 0;
     int32_t downloadWaiting = 0;
+    // The runner's slot in the handle table (runner_handle.h); 0 while nobody holds a handle to it.
+    uint32_t handleSlot = 0;
     int32_t waitCharacter = kNoWaitCharacter;
     int32_t isParallel = 0;
     const EventCommand* currentCommand = nullptr;

@@ -1,9 +1,7 @@
 #pragma once
 // What system values and system strings read from and do to other subsystems (event runner, map
 // scene, sound, download, fonts, application shell). Every call of that kind goes through one
-// operation here; its body in system_value_links.cpp names the subsystem that completes it. Those
-// whose subsystem has not joined the build yet keep the value they were given in
-// SystemValueStandIns, so the table stays testable.
+// operation here; its body in system_value_links.cpp names the subsystem that completes it.
 #include <cstdint>
 #include <string>
 
@@ -54,19 +52,3 @@ void reloadAllGraphics();
 // Application shell: milliseconds since the frame loop's last whole-second mark, at most 1999
 // (system value 30).
 int msSinceFrameSecond();
-
-// Stand-ins kept by the operations above until their subsystems join.
-struct SystemValueStandIns {
-    int playerBetweenCells = 0;
-    int32_t scrollX = 0;
-    int32_t scrollY = 0;
-    int mapWidthTiles = 0;  // 0: no map
-    int mapHeightTiles = 0;
-    bool mapLoopsHorizontally = false;
-    bool mapLoopsVertically = false;
-    int fogReloads = 0;
-    int panoramaReloads = 0;
-    int downloadValues[9] = {0, -1, 0, 0, 0, -1, 0, 0, -1};  // 43..51
-    int downloadAborts = 0;
-};
-extern SystemValueStandIns g_systemValueStandIns;

@@ -4,10 +4,12 @@
 
 #include "data/database.h"
 #include "data/database_cells.h"
+#include "map/map_state.h"
 #include "picture/game_system_state.h"
 #include "platform/audio/audio.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_test_game.h"
+#include "support/database_writer.h"
 
 namespace {
 
@@ -124,6 +126,34 @@ TEST_F(SoundByNameTest, AnEffectStillPlayingFromAReusedRowCanStillBeStopped) {
     g_soundManager.stopSE(-1);
     EXPECT_EQ(platform::soundPlayingState(first), 0);
     EXPECT_TRUE(g_soundManager.detachedSoundEffects.empty());
+}
+
+TEST_F(SoundByNameTest, AMapsAudioStartsAtItsVolumeAtOnce) {
+    // Map settings: item 1 the BGM row (-3: by the name in item 5), item 2 the BGS row.
+    Database withMaps;
+    addDbType(withMaps, "maps", {2000, 1000, 1001, 1002, 1003, 2001, 2002},
+              {"file", "bgm", "bgs", "loop", "panorama", "bgm name", "bgs name"}, 1);
+    for (int t = 1; t <= 3; ++t) {
+        withMaps.typeData.push_back(g_systemDatabase.typeData[static_cast<size_t>(t)]);
+        withMaps.typeDefinitions.push_back(g_systemDatabase.typeDefinitions[static_cast<size_t>(t)]);
+    }
+    g_systemDatabase = withMaps;
+    setDbNumber(g_systemDatabase, 0, 0, 1, -3);
+    setDbString(g_systemDatabase, 0, 0, 5, "n6.wav");
+    setDbNumber(g_systemDatabase, 0, 0, 2, 1);
+    setRow(SoundBgs, 1, "n7.wav", 60);
+    g_gameSystemState.volumePercents[0] = 50;
+    g_mapState.mapId = 0;
+    g_mapState.playMapAudio();
+    EXPECT_EQ(g_gameSystemState.bgmId, 10);
+    EXPECT_EQ(g_gameSystemState.bgsId, 1);
+    EXPECT_EQ(g_soundManager.bgmFadeLeft, 0);
+    EXPECT_EQ(g_gameSystemState.bgmValues[0], 100);
+    EXPECT_EQ(g_gameSystemState.bgsValues[0], 60);
+    updates();
+    EXPECT_EQ(platform::soundVolume(g_soundManager.bgmHandle), 125);  // 100 % of the row at 50 %
+    EXPECT_EQ(platform::soundVolume(g_soundManager.bgsHandle), 150);
+    g_mapState.mapId = -1;
 }
 
 TEST_F(SoundByNameTest, ASavedScratchRowIsPlayedAgainByItsFileName) {
