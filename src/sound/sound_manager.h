@@ -112,6 +112,8 @@ class SoundManager {
     void playBgm(int32_t id, int32_t fade, int32_t position);
     void playBgs(int32_t id, int32_t fade, int32_t position);
     void playSe(int32_t id, int32_t fade, int32_t tag);
+    // BGM and BGS: a stop (id -1) fading out over fade + 1 frames.
+    void stopMusic(int kind, int32_t fade);
     // BGM and BGS: a row that failed to load leaves the music playing at the row's stored volume.
     void keepMusicAtRowVolume(int kind, int32_t id, int32_t fade);
     // BGM and BGS: the loop start from item 3 (milliseconds) or the file's tags, and for BGM the

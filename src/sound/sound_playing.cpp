@@ -62,20 +62,8 @@ void SoundManager::playBgm(int32_t id, int32_t fade, int32_t position) {
     fadingBgmIsMidi = bgmIsMidi;
     bgmFadingHandle = bgmHandle;
     if (id == -1) {
-        bgmFadeOutFrom = bgmVolume;
         bgmIsMidi = false;
-        bgmVolume = 0;
-        if (fade == 0) {
-            if (current < g_soundScratchBase[SoundBgm]) platform::deleteSound(bgmFadingHandle);
-            const int32_t oldRowHandle = rowHandles[SoundBgm][current];
-            baseFrequency[oldRowHandle] = 0;
-            rowHandles[SoundBgm][current] = 0;
-        }
-        current = -1;
-        bgmHandle = 0;
-        bgmFadeLeft = bgmFadeLength = fade + 1;
-        bgmFadeInFrom = 0;
-        state.bgmName.clear();
+        stopMusic(SoundBgm, fade);
         return;
     }
     current = id;
@@ -174,17 +162,7 @@ void SoundManager::playBgs(int32_t id, int32_t fade, int32_t position) {
         state.bgsName.clear();
     };
     if (id == -1) {
-        bgsFadeOutFrom = bgsVolume;
-        bgsVolume = 0;
-        if (fade == 0) {
-            if (current < g_soundScratchBase[SoundBgs]) platform::deleteSound(bgsFadingHandle);
-            rowHandles[SoundBgs][current] = 0;
-        }
-        current = -1;
-        bgsHandle = 0;
-        bgsFadeLeft = bgsFadeLength = fade + 1;
-        bgsFadeInFrom = 0;
-        state.bgsName.clear();
+        stopMusic(SoundBgs, fade);
         return;
     }
     if (id < -1) {
@@ -221,6 +199,28 @@ void SoundManager::playBgs(int32_t id, int32_t fade, int32_t position) {
     state.bgsValues[0] = soundRowNumber(SoundBgs, id, 1);
     state.bgsValues[1] = bgsPitch;
     state.bgsValues[2] = item3;
+}
+
+void SoundManager::stopMusic(int kind, int32_t fade) {
+    const bool bgm = kind == SoundBgm;
+    int32_t& current = bgm ? g_gameSystemState.bgmId : g_gameSystemState.bgsId;
+    int32_t& volume = bgm ? bgmVolume : bgsVolume;
+    (bgm ? bgmFadeOutFrom : bgsFadeOutFrom) = volume;
+    volume = 0;
+    if (fade == 0) {
+        // No fade: a row's own sound goes at once; a scratch row's stays with its file cache and is
+        // stopped by the update.
+        if (current < g_soundScratchBase[kind])
+            platform::deleteSound(bgm ? bgmFadingHandle : bgsFadingHandle);
+        int32_t& oldRowHandle = rowHandles[kind][current];
+        if (bgm) baseFrequency[oldRowHandle] = 0;
+        oldRowHandle = 0;
+    }
+    current = -1;
+    (bgm ? bgmHandle : bgsHandle) = 0;
+    (bgm ? bgmFadeLeft : bgsFadeLeft) = (bgm ? bgmFadeLength : bgsFadeLength) = fade + 1;
+    (bgm ? bgmFadeInFrom : bgsFadeInFrom) = 0;
+    (bgm ? g_gameSystemState.bgmName : g_gameSystemState.bgsName).clear();
 }
 
 void SoundManager::keepMusicAtRowVolume(int kind, int32_t id, int32_t fade) {
