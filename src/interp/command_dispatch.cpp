@@ -196,6 +196,9 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
         case 140:
             cmdSound();  // its result is not used
             return After::GoOn;
+        case 150:
+            cmdPicture();
+            return After::GoOn;
         case 250:
             cmdDatabase();
             return After::GoOn;
