@@ -13,6 +13,7 @@
 #include "picture/picture_list.h"
 #include "text/choice_window.h"
 #include "text/message_window.h"
+#include "sound/sound_manager.h"
 
 namespace {
 
@@ -117,7 +118,10 @@ FrameStepServices defaultServices() {
     s.reloadPicturesByFile = [](const std::string& name) { reloadPicturesByFile(name); };
     s.clearPictures = [] { g_pictureList.clear(true); };
     s.reloadPictureImages = [](int mode) { reloadPictureImages(mode); };
-    // Sound is not built yet: its entries stay empty and the frame step skips them.
+    // Sound.
+    s.soundFades = [] { g_soundManager.updateFades(); };
+    s.stopAllSound = [] { g_soundManager.stopAll(false); };
+    s.resumeRememberedSounds = resumeRememberedSounds;
     return s;
 }
 

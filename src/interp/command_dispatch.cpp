@@ -193,6 +193,9 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
         case 126:
             cmdKeyInputControl();
             return After::GoOn;
+        case 140:
+            cmdSound();  // its result is not used
+            return After::GoOn;
         case 150:
             cmdPicture();
             return After::GoOn;

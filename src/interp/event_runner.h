@@ -123,6 +123,7 @@ class EventRunner {
     bool cmdDatabaseCsv();
     bool cmdDatabaseInsert();
     bool cmdKeyInput();
+    bool cmdSound();
     bool cmdDownload();
     void cmdSimulateKeyInput();
     void cmdKeyInputControl();

@@ -32,6 +32,9 @@ struct GameFolderPlan {
     int windowImageCells[3] = {1, 1, 1};
     // Further files below "Data/" (images for the names above, say): name and contents.
     std::vector<std::pair<std::string, std::vector<uint8_t>>> dataFiles;
+    // File names of the BGM, BGS and SE lists (system database types 1, 2 and 3). When any list is
+    // given, the three are written as sound lists (file, volume, pitch, loop start) of at least 20 rows.
+    std::vector<std::string> soundLists[3];
 };
 
 // Makes type 0 of a System DB the map settings: file name, BGM, BGS, loop kind and panorama, one
