@@ -10,6 +10,7 @@
 #include "picture/game_system_state.h"
 #include "picture/picture_image_cache.h"
 #include "picture/picture_list.h"
+#include "picture/picture_source_text.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ FrameStepServices defaultServices() {
     s.picturesUpdate = [] { updateAllPictures(); };
     s.drawPictureLayer = [](int layer) { drawPictureLayer(layer); };
     s.reloadPicturesByFile = [](const std::string& name) { reloadPicturesByFile(name); };
+    s.copyHoveredText = [] { copyHoveredTextToClipboard(); };
     s.clearPictures = [] { g_pictureList.clear(true); };
     s.reloadPictureImages = [](int mode) { reloadPictureImages(mode); };
     // Download, text windows and sound are not built yet: their entries stay

@@ -187,6 +187,9 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
         case 123:
             *result = cmdKeyInput();
             return After::Return;
+        case 124:
+            cmdVariableOperationPlus();
+            return After::GoOn;
         case 125:
             cmdSimulateKeyInput();
             return After::GoOn;
@@ -204,6 +207,9 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
             return After::GoOn;
         case 252:
             cmdDatabaseInsert();
+            return After::GoOn;
+        case 290:
+            cmdEffect();
             return After::GoOn;
         case 300:
             *result = cmdCallEventByName();

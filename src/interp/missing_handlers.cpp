@@ -3,7 +3,6 @@
 namespace {
 
 constexpr MissingHandler kMissingHandlers[] = {
-    {124, 124, "variable operation plus", "variable operation plus command"},
     {130, 130, "transfer", "transfer, sound, tone and transition commands"},
     {140, 140, "sound", "transfer, sound, tone and transition commands"},
     {151, 151, "screen colour tone", "transfer, sound, tone and transition commands"},
@@ -13,7 +12,6 @@ constexpr MissingHandler kMissingHandlers[] = {
     {260, 260, "download", "download command"},
     {270, 270, "party graphics", "party graphics and scroll commands"},
     {281, 281, "scroll the screen", "party graphics and scroll commands"},
-    {290, 290, "effect", "effect command"},
     {10001, 10001, "extended system command", "system command"},
 };
 
