@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -99,17 +100,14 @@ void blurColumns(uint32_t* base, int width, int height, int pitch, const std::ve
     }
 }
 
-}  // namespace
-
-bool filterGauss(int handle, int sampleWidth, int strength) {
-    Image* image = findImage(handle);
-    if (!image) return false;
+// The truncated Gaussian kernel of a deviation and sample width as 15-bit weights of the centre and
+// one side that add up to exactly 32768 (the centre takes the rounding rest), so a flat area stays
+// flat. Empty when the kernel would change nothing.
+std::vector<int> gaussWeights(int sampleWidth, int strength) {
     strength = std::clamp(strength, 0, 10000);
     const double sigma = strength / 100.0;
     const int radius = std::min(std::clamp(sampleWidth, 2, 32) / 2, static_cast<int>(std::ceil(3 * sigma)));
-    if (radius <= 0 || sigma <= 0) return true;
-    // 15-bit weights that add up to exactly 32768 (the centre takes the rounding rest), so a flat area
-    // stays flat.
+    if (radius <= 0 || sigma <= 0) return {};
     std::vector<double> raw(static_cast<size_t>(radius) + 1);
     double total = 0;
     for (int i = 0; i <= radius; ++i) {
@@ -123,7 +121,129 @@ bool filterGauss(int handle, int sampleWidth, int strength) {
         sum += 2 * weights[i];
     }
     weights[0] = 32768 - sum;
-    if (weights[0] > 32767) return true;  // too narrow to change anything
+    if (weights[0] > 32767) return {};  // too narrow to change anything
+    return weights;
+}
+
+// Three odd box widths whose cascade has the given variance as nearly as odd widths allow: m boxes of
+// width wl and 3 - m of width wl + 2.
+std::array<int, 3> boxWidths(double variance) {
+    const double ideal = std::sqrt(12.0 * variance / 3 + 1);
+    int wl = static_cast<int>(std::floor(ideal));
+    if (wl % 2 == 0) --wl;
+    wl = std::max(1, wl);
+    const int m = static_cast<int>(std::lround((12.0 * variance - 3.0 * wl * wl - 12.0 * wl - 9) / (-4.0 * wl - 4)));
+    std::array<int, 3> widths{};
+    for (int i = 0; i < 3; ++i) widths[i] = i < std::clamp(m, 0, 3) ? wl : wl + 2;
+    return widths;
+}
+
+// Blurs a line of `n` contiguous pixels in place with the cascade of three boxes of the given odd
+// widths, the edge pixels repeating outwards. The line minus its first pixel is widened to 16-bit
+// channels and differenced once per box (y[i] - y[i - w], in place from the end, two pixels per step)
+// and then summed up three times in 32 bits in one forward sweep, so each pixel costs the same
+// whatever the widths. `scratch` holds the widened line (four 16-bit channels per pixel).
+void boxCascadeLine(uint32_t* pixels, int n, const std::array<int, 3>& widths, std::vector<int64_t>& scratch) {
+    const int a = widths[0], b = widths[1], c = widths[2];
+    const int lead = a + b + c + 1;     // zero samples in front of the line (one more for pairing)
+    const int centre = (lead - 4) / 2;  // the cascade's output lags its input by this much
+    const int total = lead + n + centre + 1;
+    scratch.resize(static_cast<size_t>(total));
+    int64_t* line = scratch.data() + lead;  // line[-lead .. n + centre]
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i base16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(pixels[0])), zero);
+    auto at = [line](int i) { return reinterpret_cast<__m128i*>(line + i); };
+    std::memset(line - lead, 0, static_cast<size_t>(lead) * 8);
+    int i = 0;
+    for (; i + 1 < n; i += 2)
+        _mm_storeu_si128(at(i), _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + i)), zero), base16));
+    for (; i < n; ++i)
+        _mm_storel_epi64(at(i), _mm_sub_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(pixels[i])), zero), base16));
+    for (i = n; i <= n + centre; ++i) line[i] = line[n - 1];
+    const int last = n + centre;  // the highest index the sweep reads
+    for (int w : {a, b, c}) {
+        int k = last - 1;
+        for (; k >= -lead + w; k -= 2)
+            _mm_storeu_si128(at(k), _mm_sub_epi16(_mm_loadu_si128(at(k)), _mm_loadu_si128(at(k - w))));
+        if (k + 1 >= -lead + w)  // one sample left below the pairs
+            _mm_storel_epi64(at(k + 1), _mm_sub_epi16(_mm_loadl_epi64(at(k + 1)), _mm_loadl_epi64(at(k + 1 - w))));
+    }
+    const __m128 scale = _mm_set1_ps(1.0f / static_cast<float>(a * b * c));
+    __m128i s1 = zero, s2 = zero, s3 = zero;
+    auto step = [&](int k) {
+        const __m128i d = _mm_loadl_epi64(at(k));
+        s1 = _mm_add_epi32(s1, _mm_srai_epi32(_mm_unpacklo_epi16(d, d), 16));
+        s2 = _mm_add_epi32(s2, s1);
+        s3 = _mm_add_epi32(s3, s2);
+        return _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(s3), scale));
+    };
+    int k = -lead;
+    for (; k < centre; ++k) step(k);
+    // Two outputs at a time: pack, add the first pixel back, narrow to bytes.
+    for (; k + 1 < n + centre; k += 2) {
+        const __m128i lo = step(k), hi = step(k + 1);
+        const __m128i v = _mm_add_epi16(_mm_packs_epi32(lo, hi), base16);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels + (k - centre)), _mm_packus_epi16(v, v));
+    }
+    for (; k < n + centre; ++k) {
+        const __m128i lo = step(k);
+        const __m128i v = _mm_add_epi16(_mm_packs_epi32(lo, lo), base16);
+        pixels[k - centre] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+    }
+}
+
+// Four columns of an image, `pitch` apart per row, copied into four contiguous lines of h pixels and
+// back, four rows at a time through 4 x 4 transposes.
+void gatherColumns(const uint32_t* column, int h, int pitch, uint32_t* lines) {
+    int y = 0;
+    for (; y + 3 < h; y += 4) {
+        __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + static_cast<size_t>(y) * pitch));
+        __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + static_cast<size_t>(y + 1) * pitch));
+        __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + static_cast<size_t>(y + 2) * pitch));
+        __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + static_cast<size_t>(y + 3) * pitch));
+        const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
+        const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lines + y), _mm_unpacklo_epi64(t0, t1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lines + h + y), _mm_unpackhi_epi64(t0, t1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lines + 2 * h + y), _mm_unpacklo_epi64(t2, t3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lines + 3 * h + y), _mm_unpackhi_epi64(t2, t3));
+    }
+    for (; y < h; ++y)
+        for (int j = 0; j < 4; ++j) lines[j * h + y] = column[static_cast<size_t>(y) * pitch + j];
+}
+
+void scatterColumns(const uint32_t* lines, int h, int pitch, uint32_t* column) {
+    int y = 0;
+    for (; y + 3 < h; y += 4) {
+        const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lines + y));
+        const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lines + h + y));
+        const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lines + 2 * h + y));
+        const __m128i c3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lines + 3 * h + y));
+        const __m128i t0 = _mm_unpacklo_epi32(c0, c1), t1 = _mm_unpacklo_epi32(c2, c3);
+        const __m128i t2 = _mm_unpackhi_epi32(c0, c1), t3 = _mm_unpackhi_epi32(c2, c3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + static_cast<size_t>(y) * pitch), _mm_unpacklo_epi64(t0, t1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + static_cast<size_t>(y + 1) * pitch), _mm_unpackhi_epi64(t0, t1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + static_cast<size_t>(y + 2) * pitch), _mm_unpacklo_epi64(t2, t3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + static_cast<size_t>(y + 3) * pitch), _mm_unpackhi_epi64(t2, t3));
+    }
+    for (; y < h; ++y)
+        for (int j = 0; j < 4; ++j) column[static_cast<size_t>(y) * pitch + j] = lines[j * h + y];
+}
+
+// Deviations from this many pixels on are blurred by running sums; narrower kernels, where three
+// boxes approximate the Gaussian poorly, use the exact weights (they have few taps anyway). So do
+// kernels that the sample width cuts well inside 2.5 deviations: they are nearly flat, which three
+// boxes of the same variance would widen.
+constexpr double RunningSumFromSigma = 1.5;
+constexpr double RunningSumReach = 2.5;
+
+}  // namespace
+
+bool filterGaussExact(int handle, int sampleWidth, int strength) {
+    Image* image = findImage(handle);
+    if (!image) return false;
+    const std::vector<int> weights = gaussWeights(sampleWidth, strength);
+    if (weights.empty()) return true;
     std::vector<__m128i> lanes;
     for (int wv : weights) lanes.push_back(_mm_set1_epi32(wv));  // (weight, 0) in each 16-bit pair
     const int w = image->width(), h = image->height(), pitch = image->pitch();
@@ -131,6 +251,39 @@ bool filterGauss(int handle, int sampleWidth, int strength) {
     std::vector<uint32_t> padded;
     for (int y = 0; y < h; ++y) blurRow(base + static_cast<size_t>(y) * pitch, w, lanes, padded);
     blurColumns(base, w, h, pitch, lanes);
+    return true;
+}
+
+bool filterGauss(int handle, int sampleWidth, int strength) {
+    Image* image = findImage(handle);
+    if (!image) return false;
+    const std::vector<int> weights = gaussWeights(sampleWidth, strength);
+    if (weights.empty()) return true;
+    const double sigma = std::clamp(strength, 0, 10000) / 100.0;
+    const int radius = static_cast<int>(weights.size()) - 1;
+    if (sigma < RunningSumFromSigma || radius < RunningSumReach * sigma)
+        return filterGaussExact(handle, sampleWidth, strength);
+    // The boxes take the variance of the kernel as truncated and rounded.
+    double variance = 0;
+    for (int i = 1; i <= radius; ++i) variance += 2.0 * weights[i] * double(i * i) / 32768;
+    const std::array<int, 3> widths = boxWidths(variance);
+    const int w = image->width(), h = image->height(), pitch = image->pitch();
+    uint32_t* base = image->pixels();
+    std::vector<int64_t> scratch;
+    for (int y = 0; y < h; ++y) boxCascadeLine(base + static_cast<size_t>(y) * pitch, w, widths, scratch);
+    // Columns four at a time through contiguous lines; the last columns one by one.
+    std::vector<uint32_t> lines(static_cast<size_t>(h) * 4);
+    int x = 0;
+    for (; x + 3 < w; x += 4) {
+        gatherColumns(base + x, h, pitch, lines.data());
+        for (int j = 0; j < 4; ++j) boxCascadeLine(lines.data() + static_cast<size_t>(j) * h, h, widths, scratch);
+        scatterColumns(lines.data(), h, pitch, base + x);
+    }
+    for (; x < w; ++x) {
+        for (int y = 0; y < h; ++y) lines[y] = base[static_cast<size_t>(y) * pitch + x];
+        boxCascadeLine(lines.data(), h, widths, scratch);
+        for (int y = 0; y < h; ++y) base[static_cast<size_t>(y) * pitch + x] = lines[y];
+    }
     return true;
 }
 
