@@ -182,9 +182,6 @@ class Picture {
     // game's default.
     void draw(bool doDraw);
 
-    // Starts or changes one effect (op 0..27) with three parameters and a frame count.
-    void startEffect(int32_t op, int32_t p1, int32_t p2, int32_t p3, int32_t frames);
-
     // One fact of the picture as game data reads it (index 0..22: position, size, pattern, opacity,
     // angle, zoom, mouse hit, visibility, typed out, corners, movie position and length); -1 for
     // other indexes. The mouse hit (8) places the picture for this frame first.

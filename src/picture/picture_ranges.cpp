@@ -104,17 +104,8 @@ void copyPictureRange(int32_t from, int32_t to, int32_t source, bool move) {
         }
         Picture& copy = pictures[placed];
         copy.number = number;
-        if (copy.privateImage != -1) {
-            // The source's filtered image belongs to the source: the copy goes back to the shared image
-            // and filters a copy of its own, so neither frees the other's image.
-            copy.drawHandle = copy.savedDrawHandle;
-            copy.cellHandles = copy.savedCellHandles;
-            copy.privateImage = -1;
-            copy.savedDrawHandle = -1;
-            copy.savedCellHandles.clear();
-            const auto filters = copy.filters;
-            for (const auto& entry : filters) copy.applyFilters(entry);
-        }
+        // The source's filtered image stays the source's: the copy filters an image of its own.
+        copy.remakePrivateImage();
         markShown(copy);
         ++k;
     }

@@ -6,11 +6,8 @@
 #include <vector>
 
 #include "base/input_state.h"
-#include "base/main_globals.h"
 #include "base/shared_globals.h"
-#include "data/game_settings.h"
 #include "map/map_state.h"
-#include "picture/game_system_state.h"
 #include "picture/picture.h"
 #include "picture/picture_image_cache.h"
 #include "picture/picture_list.h"
@@ -18,43 +15,27 @@
 #include "picture/picture_source_text.h"
 #include "picture/scene_control.h"
 #include "platform/clipboard.h"
-#include "platform/graphics/graphics.h"
 #include "platform/window.h"
-#include "support/report_test_support.h"
+#include "picture_fixture.h"
 
 namespace {
 
-constexpr int32_t NeutralTone = 0x646464;
-
-class PictureProperties : public ::testing::Test {
+class PictureProperties : public PictureFixture {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(platform::startGraphics(160, 120));
-        setDefaultGameSettings(g_gameSettings);
-        saved_ = {g_screenScale, g_screenWidth, g_screenHeight, g_frameStep, g_clipboardUse, g_selectedTextToClipboardF2};
-        g_screenScale = 1;
-        g_screenWidth = 160;
-        g_screenHeight = 120;
-        g_frameStep = 1;
-        g_gameSystemState = GameSystemState();
-        g_mapState = Game_MapState();
+        PictureFixture::SetUp();
+        savedClipboard_ = {g_clipboardUse, g_selectedTextToClipboardF2};
         g_sceneControl = SceneControl();
-        g_pictureList.clear(true);
-        folder_.writeImage("a.png", 40, 20);
+        folder_.writeImage("box.png", 40, 20);
         folder_.writeImage("b.png", 10, 10);
     }
     void TearDown() override {
-        g_pictureList.clear(true);
-        g_screenScale = saved_[0];
-        g_screenWidth = saved_[1];
-        g_screenHeight = saved_[2];
-        g_frameStep = saved_[3];
-        g_clipboardUse = saved_[4];
-        g_selectedTextToClipboardF2 = saved_[5];
+        g_clipboardUse = savedClipboard_[0];
+        g_selectedTextToClipboardF2 = savedClipboard_[1];
         setDefaultGameSettings(g_gameSettings);
         g_sceneControl = SceneControl();
         g_mapState = Game_MapState();
-        platform::stopGraphics();
+        PictureFixture::TearDown();
     }
 
     // Picture `number` in the list, made when missing, showing the file at (x, y) at once.
@@ -81,15 +62,12 @@ class PictureProperties : public ::testing::Test {
     }
     static void dataVersion(int16_t version) { g_gameSettings.settingWords[15] = version; }
 
-    TempGameFolder folder_;
-    ReportCapture reports_;
-
   private:
-    std::vector<int> saved_;
+    std::vector<int> savedClipboard_;
 };
 
 TEST_F(PictureProperties, ValuesInEffectThisFrame) {
-    Picture& p = shown(1, "a.png", 0, 0);
+    Picture& p = shown(1, "box.png", 0, 0);
     // A 10-frame move from x 0 to x 100 and from opacity 255 to 0, with 4 frames left.
     p.move(100, 0, KeepPictureValue, 0, KeepPictureBlend, 10, 120, 150, KeepPictureValue, KeepPictureTone, 0, false);
     p.remainingFrames = 4;
@@ -107,7 +85,7 @@ TEST_F(PictureProperties, ValuesInEffectThisFrame) {
     for (int32_t index : {-1, 10, 13, 20, 23}) EXPECT_EQ(p.getProperty(index), -1) << index;
 
     // Map anchoring subtracts the scroll (quarter pixels) in whole pixels.
-    Picture& anchored = shown(2, "a.png", 400, 0);
+    Picture& anchored = shown(2, "box.png", 400, 0);
     anchored.mapAnchored = true;
     g_mapState.scrollX = 200;
     EXPECT_EQ(anchored.getProperty(0), 350);
@@ -141,7 +119,7 @@ TEST_F(PictureProperties, FourCornerPositionsAndStringTyping) {
 }
 
 TEST_F(PictureProperties, MouseHitTests) {
-    Picture& box = shown(1, "a.png", 20, 10);  // covers x 20..60, y 10..30
+    Picture& box = shown(1, "box.png", 20, 10);  // covers x 20..60, y 10..30
     struct Case {
         int mx, my;
         int hit;
@@ -152,7 +130,7 @@ TEST_F(PictureProperties, MouseHitTests) {
     }
 
     // Turned a quarter about its centre (40, 20): it now covers x 30..50, y 0..40.
-    Picture& turned = shown(2, "a.png", 20, 10);
+    Picture& turned = shown(2, "box.png", 20, 10);
     turned.angleTarget = turned.angleOrigin = 900;
     dataVersion(230);
     mouseAt(40, 35);
@@ -177,37 +155,37 @@ TEST_F(PictureProperties, MouseHitTests) {
 }
 
 TEST_F(PictureProperties, RangeCopyReplacesAndKeepsTheOldPictureBehind) {
-    shown(5, "a.png", 7, 8);
+    shown(5, "box.png", 7, 8);
     shown(11, "b.png", 0, 0);
     copyPictureRange(12, 10, 5, false);
     ASSERT_EQ(numbers(), (std::vector<int32_t>{5, 10, 11, 11, 12}));
     const auto& list = g_pictureList.pictures;
-    EXPECT_EQ(list[2].fileName, "a.png");
+    EXPECT_EQ(list[2].fileName, "box.png");
     EXPECT_FALSE(list[2].erased);
     EXPECT_EQ(list[3].fileName, "b.png");
     EXPECT_TRUE(list[3].erased);
     EXPECT_DOUBLE_EQ(list[4].xTarget, 7);
-    EXPECT_EQ(pictureSourceText(11), "a.png");  // the replacement comes first
+    EXPECT_EQ(pictureSourceText(11), "box.png");  // the replacement comes first
     updateAllPictures();
     EXPECT_EQ(numbers(), (std::vector<int32_t>{5, 10, 11, 12}));
     // The old 11 let go of b.png, which no picture shows any more.
     EXPECT_EQ(findPictureImageRow("b.png", 1, 1), -1);
-    EXPECT_NE(findPictureImageRow("a.png", 1, 1), -1);
+    EXPECT_NE(findPictureImageRow("box.png", 1, 1), -1);
 
     // A move erases the source at once; a source that does not exist does nothing.
     copyPictureRange(20, 20, 5, true);
     EXPECT_TRUE(g_pictureList.pictures[0].erased);
-    EXPECT_EQ(pictureSourceText(20), "a.png");
+    EXPECT_EQ(pictureSourceText(20), "box.png");
     copyPictureRange(30, 31, 99, false);
     EXPECT_EQ(pictureSourceText(30), "<<NotFound>>");
     // A range at the top of the numbers does not overflow.
     copyPictureRange(INT32_MAX - 1, INT32_MAX, 10, false);
-    EXPECT_EQ(pictureSourceText(INT32_MAX), "a.png");
+    EXPECT_EQ(pictureSourceText(INT32_MAX), "box.png");
     EXPECT_EQ(g_pictureList.pictures.back().number, INT32_MAX);
 }
 
 TEST_F(PictureProperties, CopyOfAFilteredPictureFiltersAnImageOfItsOwn) {
-    Picture& source = shown(1, "a.png", 0, 0);
+    Picture& source = shown(1, "box.png", 0, 0);
     const int32_t shared = source.drawHandle;
     source.filters.push_back({3, 0, 0, 0, 0});
     source.applyFilters(source.filters.back());
@@ -229,8 +207,15 @@ TEST_F(PictureProperties, CopyOfAFilteredPictureFiltersAnImageOfItsOwn) {
     EXPECT_EQ(w, 40);
 }
 
-TEST_F(PictureProperties, DrawModeSwitchesTouchTheRangeOnly) {
+TEST_F(PictureProperties, EffectsAndDrawModeSwitchesTouchTheRangeOnly) {
     for (int32_t n : {4, 5, 6, 9}) shown(n, "b.png", 0, 0);
+    // A shake on [5, 8] shakes the existing 5 and 6 and creates nothing.
+    applyPictureEffectRange(5, 8, 3, 4, 0, 3, 2);
+    std::vector<int32_t> shakes;
+    for (const Picture& p : g_pictureList.pictures) shakes.push_back(p.fxShakeX);
+    EXPECT_EQ(shakes, (std::vector<int32_t>{0, 4, 4, 0}));
+    EXPECT_EQ(numbers(), (std::vector<int32_t>{4, 5, 6, 9}));
+
     applyPictureEffectRange(5, 6, 1001, 0, 0, 0, 0);
     std::vector<int32_t> flags;
     for (const Picture& p : g_pictureList.pictures) flags.push_back(p.drawModeFlag);
@@ -244,28 +229,28 @@ TEST_F(PictureProperties, DrawModeSwitchesTouchTheRangeOnly) {
 }
 
 TEST_F(PictureProperties, PurgeKeepsImagesThatAPictureStillShows) {
-    shown(3, "a.png", 0, 0);
-    shown(7, "a.png", 0, 0);
+    shown(3, "box.png", 0, 0);
+    shown(7, "box.png", 0, 0);
     g_pictureList.pictures[0].release();
     updateAllPictures();
-    EXPECT_NE(findPictureImageRow("a.png", 1, 1), -1);
+    EXPECT_NE(findPictureImageRow("box.png", 1, 1), -1);
     // A picture with the releasing number that shows the file still holds it.
-    shown(3, "a.png", 0, 0);
+    shown(3, "box.png", 0, 0);
     g_pictureList.pictures[1].show(1, 1, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, NeutralTone, 0, false, 0, "b.png");
-    g_releasedImageNames["a.png"] = 1;
-    g_releasedImageOwners["a.png"] = 3;
+    g_releasedImageNames["box.png"] = 1;
+    g_releasedImageOwners["box.png"] = 3;
     purgeReleasedPictureImages();
-    EXPECT_NE(findPictureImageRow("a.png", 1, 1), -1);
+    EXPECT_NE(findPictureImageRow("box.png", 1, 1), -1);
     g_pictureList.pictures[0].release();
     updateAllPictures();
-    EXPECT_EQ(findPictureImageRow("a.png", 1, 1), -1);
+    EXPECT_EQ(findPictureImageRow("box.png", 1, 1), -1);
 }
 
 TEST_F(PictureProperties, ClipboardCopyOfTheChoiceOrTheStringUnderTheMouse) {
     ASSERT_EQ(platform::startUp(), 0);  // the clipboard needs the platform started
     g_clipboardUse = 1;
     g_selectedTextToClipboardF2 = 1;
-    Picture& text = shown(1, "a.png", 0, 0);
+    Picture& text = shown(1, "box.png", 0, 0);
     text.isString = true;
     text.textObject.text = "under the mouse";
     text.lastDrawnOpacity = 255;
