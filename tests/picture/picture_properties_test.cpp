@@ -149,9 +149,10 @@ TEST_F(PictureProperties, MouseHitTests) {
     mouseAt(55, 20);
     EXPECT_EQ(turned.getProperty(8), 1);
 
-    box.erase(0, 0, KeepPictureTone);
+    Picture& erased = g_pictureList.pictures[0];  // picture 1 (showing 2 may have moved the list)
+    erased.erase(0, 0, KeepPictureTone);
     mouseAt(40, 20);
-    EXPECT_EQ(box.getProperty(8), 0);
+    EXPECT_EQ(erased.getProperty(8), 0);
 }
 
 TEST_F(PictureProperties, RangeCopyReplacesAndKeepsTheOldPictureBehind) {
