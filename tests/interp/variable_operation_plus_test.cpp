@@ -8,6 +8,8 @@
 #include "base/input_state.h"
 #include "base/shared_globals.h"
 #include "interp/variable_operation_plus.h"
+#include "picture/picture.h"
+#include "picture/picture_list.h"
 #include "map_runner_fixture.h"
 
 namespace {
@@ -175,6 +177,38 @@ TEST_F(VariableOperationPlus, PicturePropertiesAndOtherValues) {
     g_inputState = InputState{};
     setVar(0, 5);
     EXPECT_EQ(plus(word(7), 0, 0), 5);  // an unknown kind writes nothing
+}
+
+// Pictures shown, moved and erased over a range with delays by the picture command, read back by the
+// variable operation plus command while the frames pass.
+TEST_F(VariableOperationPlus, ReadsBackPicturesOfTheCommandSequence) {
+    constexpr int32_t ShowString = 0x20, Range = 0x1000000;
+    EventListBuilder shows;
+    // Strings on 3 .. 5 at x 10, y 20 with a delay of 2 frames.
+    shows.add(150, {ShowString | Range, 3, 0, 1, 1, 1, 255, 10, 20, 50, 0, 0, 0x646464, 2, 5, 0, 0, 0}, {"text"});
+    EventRunner runner;
+    runToEnd(runner, shows);
+    auto read = [&](int32_t number, int32_t property) {
+        EventListBuilder b;
+        b.add(124, {V, word(PictureKind), number, property});
+        runToEnd(runner, b);
+        return var(0);
+    };
+    EXPECT_EQ(read(4, 0), 0);  // created, its show still queued
+    for (int i = 0; i < 3; ++i) updateAllPictures();
+    EXPECT_EQ(read(4, 0), 10);
+    EXPECT_EQ(read(5, 1), 20);
+    // Move 4 .. 5 by 30 to the right over 10 frames, erase 3 after a delay of 1.
+    EventListBuilder changes;
+    changes.add(150, {1 | Range | (1 << 16), 4, 10, 0, 0, KeepPictureValue, KeepPictureValue, 30, 0, 100,
+                      KeepPictureValue, 0, KeepPictureTone, 0, 5});
+    changes.add(150, {2, 3, 0, 1});
+    runToEnd(runner, changes);
+    for (int i = 0; i < 5; ++i) updateAllPictures();
+    EXPECT_EQ(read(4, 0), 25);  // half way from 10 to 40
+    EXPECT_EQ(read(3, 9), 0);   // erased and gone: a missing picture is not visible
+    EXPECT_EQ(read(3, 0), -1);
+    EXPECT_EQ(read(5, 9), 1);
 }
 
 }  // namespace
