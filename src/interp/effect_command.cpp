@@ -5,17 +5,14 @@
 #include <cstdint>
 #include <string>
 
-#include "base/encoding.h"
 #include "base/main_globals.h"
-#include "base/shared_globals.h"
-#include "base/string_helpers.h"
 #include "interp/event_runner.h"
-#include "interp/runner_globals.h"
 #include "map/character_lookup.h"
 #include "map/game_player.h"
 #include "map/map_state.h"
 #include "picture/game_system_state.h"
 #include "picture/mask_history.h"
+#include "picture/picture.h"
 #include "picture/picture_ranges.h"
 #include "platform/graphics/graphics_mask.h"
 #include "text/text_expansion.h"
@@ -34,21 +31,6 @@ int32_t packCharacterColour(int32_t r, int32_t g, int32_t b) {
 // target - (target - origin) * remaining / max(duration, 1), in 64 bits.
 int32_t tween(int32_t target, int32_t origin, int32_t remaining, int32_t duration) {
     return static_cast<int32_t>(target - int64_t(target - origin) * remaining / std::max(duration, 1));
-}
-
-void tracePictureEffect(int32_t low, int32_t high) {
-    if (g_debugWindowOpen < 1 || g_pictureWatchSet.empty()) return;
-    for (auto it = g_pictureWatchSet.lower_bound(low); it != g_pictureWatchSet.end() && *it <= high; ++it) {
-        std::string line = formatText(translateUiText(u"# PictureWatch=> %d <%s>"), *it,
-                                      std::string(translateUiText(u"Effect")).c_str());
-        line += "\r\n     -->[";
-        if (g_currentMapEventId != -1) line += formatText("MapEv%d/", g_currentMapEventId);
-        if (g_currentCommonEventId != -1) line += formatText(translateUiText(u"ｺﾓﾝ%d/"), g_currentCommonEventId);
-        line += formatText(translateUiText(u"%d行]"), g_currentCommandLine);
-        g_debugLogText += utf8ToCodePage(line, gameLocaleName());
-        g_debugLogText += "\r\n";
-        g_debugLogChanged = 1;
-    }
 }
 
 // Map zoom: the zoom and its centre glide from the values in effect (the centre jumps to the new
@@ -154,7 +136,7 @@ bool EventRunner::cmdEffect() {
             const int32_t p1 = number(5), p2 = number(6), p3 = number(7), frames = number(2);
             const int32_t low = std::min(first, last), high = std::max(first, last);
             applyPictureEffectRange(low, high, effect, p1, p2, p3, frames);
-            tracePictureEffect(low, high);
+            logPictureWatch(low, high, translateUiText(u"Effect"));
             break;
         }
         case Character: {

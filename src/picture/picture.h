@@ -209,6 +209,13 @@ class Picture {
 // The data version of the running game (older data keeps older picture behaviour).
 int pictureDataVersion();
 
+// The debug trace line of a picture operation: "# PictureWatch=> number <word>" and where the command
+// that did it runs.
+std::string pictureWatchLine(int32_t number, const std::string& word);
+// With the debug window open, appends the trace line of every watched picture of [from, to] to the
+// debug log (in the game's code page).
+void logPictureWatch(int32_t from, int32_t to, const std::string& word);
+
 // The colour offsets of a tone word R x 65536 + G x 256 + B (each 0..200, 100 neutral).
 std::array<int32_t, 3> decodePictureTone(int32_t tone);
 
