@@ -27,7 +27,8 @@ int noise(int x, int y) {
     return int((h ^ (h >> 16)) & 15);
 }
 
-bool writePng(const std::string& path, int width, int height, const std::function<uint32_t(int, int)>& colour) {
+bool writePng(const std::string& path, int width, int height,
+              const std::function<uint32_t(int, int)>& colour) {
     const int image = platform::makeImage(width, height, true);
     int pitch = 0;
     uint32_t* pixels = platform::imagePixels(image, &pitch);
@@ -54,7 +55,8 @@ uint32_t baseTile(int tile, int x, int y) {
             return petal ? rgb(240, 120 + 4 * n, 160) : rgb(70 + n, 150 + 2 * n, 60);
         }
         case 3:
-            return (y % 16 == 0 || (x + (y / 16) * 16) % 32 == 0) ? rgb(90, 90, 100) : rgb(150 + n, 150 + n, 160);
+            return (y % 16 == 0 || (x + (y / 16) * 16) % 32 == 0) ? rgb(90, 90, 100)
+                                                                  : rgb(150 + n, 150 + n, 160);
         case 8: {
             const int dx = x - 16, dy = y - 20;
             return dx * dx + dy * dy < 15 * 15 ? rgb(30 + n, 110 + 3 * n, 40) : 0u;
@@ -101,8 +103,9 @@ int pondPattern(const bool same[3][3]) {
         if (!vertical && horizontal) return 2;
         return diagonal ? 4 : 3;
     };
-    return 1000 * digit(same[0][1], same[1][0], same[0][0]) + 100 * digit(same[0][1], same[1][2], same[0][2]) +
-           10 * digit(same[2][1], same[1][0], same[2][0]) + digit(same[2][1], same[1][2], same[2][2]);
+    return 1000 * digit(same[0][1], same[1][0], same[0][0]) +
+           100 * digit(same[0][1], same[1][2], same[0][2]) + 10 * digit(same[2][1], same[1][0], same[2][0]) +
+           digit(same[2][1], same[1][2], same[2][2]);
 }
 
 MapData demoMap() {

@@ -7,6 +7,7 @@
 #include "interp/runner_links.h"
 #include "map/game_player.h"
 #include "map/map_state.h"
+#include "net/download_job.h"
 #include "picture/game_system_state.h"
 #include "picture/picture_image_cache.h"
 #include "picture/picture_list.h"
@@ -24,6 +25,7 @@ FrameStepServices defaultServices() {
     };
     s.startMainRunner = [] { g_mainEventRunner.start(true); };
     s.writePendingSaves = writePendingSaveSlots;
+    s.downloadPoll = [] { g_downloadJob.poll(); };
     // Map and characters.
     s.currentMapId = [] { return static_cast<int>(g_mapState.mapId); };
     s.mapUpdate = [] { g_mapState.update(); };
@@ -86,8 +88,8 @@ FrameStepServices defaultServices() {
     s.copyHoveredText = [] { copyHoveredTextToClipboard(); };
     s.clearPictures = [] { g_pictureList.clear(true); };
     s.reloadPictureImages = [](int mode) { reloadPictureImages(mode); };
-    // Download, text windows and sound are not built yet: their entries stay
-    // empty and the frame step skips them.
+    // Text windows and sound are not built yet: their entries stay empty and the frame step skips
+    // them.
     return s;
 }
 

@@ -4,7 +4,7 @@
 //
 // Plain globals of built-in type are constant-initialised where they are declared and need no place
 // here (the locale-name table EncodingLocaleNames is such a constant table). The objects of the
-// sound, picture, download and save subsystems join this list, at their places, when those
+// sound, picture and save subsystems join this list, at their places, when those
 // subsystems are built.
 #include "base/shared_globals.h"
 
@@ -30,6 +30,7 @@
 #include "map/game_player.h"
 #include "map/map_seams.h"
 #include "map/map_state.h"
+#include "net/download_job.h"
 #include "picture/game_system_state.h"
 #include "picture/mask_history.h"
 #include "picture/picture_image_cache.h"
@@ -99,3 +100,6 @@ std::map<std::string, int32_t> g_releasedImageNames;
 std::map<std::string, int32_t> g_releasedImageOwners;
 MaskHistory g_maskHistory;
 PictureList g_pictureList;
+// The download job lives across restarts until exit; destroyed first, it waits for a worker it told to
+// stop while everything that worker calls still exists.
+DownloadJob g_downloadJob;

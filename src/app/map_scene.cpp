@@ -98,6 +98,12 @@ GameScene::GameScene() {
     reset();
 }
 
+GameScene::~GameScene() {
+    if (g_sceneControl.panoramaLayer == &panorama) g_sceneControl.panoramaLayer = nullptr;
+    if (g_sceneControl.fogLayer == &fog) g_sceneControl.fogLayer = nullptr;
+    if (g_sceneControl.activeMapView == &mapView) g_sceneControl.activeMapView = nullptr;
+}
+
 void GameScene::reset() {
     call(frameStepServices().resetSprites);
     // A fresh map view loads the tileset of the map now in play; the back layers load again at their

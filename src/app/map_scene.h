@@ -27,6 +27,10 @@ int transferScrollTarget(int targetHalf, int tileSize, int screenSize, int displ
 class GameScene {
   public:
     GameScene();
+    // The scene control forgets the layers and the map view of a scene that goes away.
+    ~GameScene();
+    GameScene(const GameScene&) = delete;
+    GameScene& operator=(const GameScene&) = delete;
 
     void reset();
     void stepFrame(FrameDrawState& pacing);

@@ -12,6 +12,7 @@
 #include "map/back_layer.h"
 #include "map/game_player.h"
 #include "map/map_state.h"
+#include "net/download_job.h"
 #include "picture/scene_control.h"
 #include "platform/clock.h"
 #include "text/font_cache.h"
@@ -69,10 +70,12 @@ void reloadPanoramaLayer() {
 
 // Download.
 int downloadValue(int n) {
-    return n >= 43 && n <= 51 ? s.downloadValues[n - 43] : 0;
+    if (n >= 43 && n <= 48) return g_downloadJob.publishedValue(n - 43);
+    if (n == 51) return g_lastHttpStatus;
+    return 0;
 }
 void abortDownload() {
-    ++s.downloadAborts;
+    g_downloadJob.abort();
 }
 std::string downloadProxySetting(int n) {
     if (n == 20) return g_proxyHost;

@@ -10,6 +10,7 @@
 #include "interp/common_event_start.h"
 #include "interp/message_handover.h"
 #include "interp/runner_globals.h"
+#include "interp/runner_handle.h"
 #include "interp/runner_links.h"
 #include "interp/runner_map_seam.h"
 #include "interp/variable_store.h"
@@ -54,6 +55,7 @@ EventRunner::~EventRunner() {
     // The error report reads the running chain through g_currentRunner: never leave it dangling.
     if (g_currentRunner == this) g_currentRunner = nullptr;
     forgetWaitingRunner(this);
+    releaseRunnerHandle(*this);
     // An open text input is abandoned: the variable gets the text it had before typing.
     if (textInputHandle != 0) {
         g_textInputActive = 0;
@@ -73,6 +75,8 @@ void EventRunner::copyFrom(const EventRunner& o) {
     // The kit field stays with the runner that opened it: a copy (a save snapshot) that goes away
     // must not delete the field the live runner is still waiting on.
     textInputHandle = 0;
+    // The download job knows the original by its handle and would never release a copy's wait.
+    downloadWaiting = 0;
     adoptChildren();
 }
 
@@ -137,6 +141,7 @@ EventRunner& EventRunner::operator=(EventRunner&& other) noexcept {
     autoStartCommonEvents = std::move(other.autoStartCommonEvents);
     other.textInputHandle = 0;  // the field now belongs to this runner
     moveWaitingRunner(&other, this);
+    moveRunnerHandle(other, *this);
     adoptChildren();
     return *this;
 }

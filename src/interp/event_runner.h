@@ -123,6 +123,7 @@ class EventRunner {
     bool cmdDatabaseCsv();
     bool cmdDatabaseInsert();
     bool cmdKeyInput();
+    bool cmdDownload();
     void cmdSimulateKeyInput();
     void cmdKeyInputControl();
     void cmdPicture();
@@ -170,6 +171,8 @@ class EventRunner {
     int32_t textInputNoCancel = 0;
     int32_t requestedKeyCode = 0;
     int32_t downloadWaiting = 0;
+    // The runner's slot in the handle table (runner_handle.h); 0 while nobody holds a handle to it.
+    uint32_t handleSlot = 0;
     int32_t waitCharacter = kNoWaitCharacter;
     int32_t isParallel = 0;
     const EventCommand* currentCommand = nullptr;

@@ -1,7 +1,6 @@
 #include "map/back_layer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 
 #include "base/error_report.h"
@@ -11,13 +10,14 @@
 #include "data/database_cells.h"
 #include "data/image_cache.h"
 #include "interp/runner_links.h"
-#include "interp/string_command.h"
+#include "interp/string_operations.h"
 #include "map/map_state.h"
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
 #include "text/escape_conversions.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
+#include "text/escape_conversions.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -38,10 +38,10 @@ struct LayerSettings {
 LayerSettings settingsOf(bool fog) {
     GameSystemState& s = g_gameSystemState;
     if (fog)
-        return {s.fogSettings[0], s.fogSettings[1], s.fogSettings[2], s.fogParallax, s.fogFile,
-                g_sceneControl.fogReload};
-    return {s.panoramaSettings[0], s.panoramaSettings[1], s.panoramaSettings[2], s.panoramaParallax,
-            s.panoramaFile, g_sceneControl.panoramaReload};
+        return {s.fogSettings[0], s.fogSettings[1], s.fogSettings[2],
+                s.fogParallax,    s.fogFile,        g_sceneControl.fogReload};
+    return {s.panoramaSettings[0], s.panoramaSettings[1], s.panoramaSettings[2],
+            s.panoramaParallax,    s.panoramaFile,        g_sceneControl.panoramaReload};
 }
 
 int32_t clampToInt(int64_t value) {
@@ -104,19 +104,6 @@ void backLayerPieces(int width, int height, int sx, int sy, BackLayerPiece piece
     pieces[1] = {width - sx, height - sy, sx, sy, 0, 0};
     pieces[2] = {width - sx, 0, sx, height - sy, 0, sy};
     pieces[3] = {0, height - sy, width - sx, sy, sx, 0};
-}
-
-int32_t leadingDecimal(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n' ||
-                               text[i] == '\v' || text[i] == '\f'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    int64_t value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
-        value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t{INT32_MAX} + 1);
-    return clampToInt(negative ? -value : value);
 }
 
 void BackLayer::loadPanorama() {
@@ -199,13 +186,14 @@ void BackLayer::reloadFromText(bool fog) {
         name = escapesToSourceText(text.substr(0, end1));
         s.file = name;
         std::string rest = text.substr(end1 + 1);
-        s.speedX = leadingDecimal(rest);
+        s.speedX = leadingDecimalValue(rest);
         const size_t end2 = rest.find('\n');
         if (end2 != std::string::npos) {
             rest = rest.substr(end2 + 1);
-            s.speedY = leadingDecimal(rest);
+            s.speedY = leadingDecimalValue(rest);
             const size_t end3 = rest.find('\n');
-            if (end3 != std::string::npos) s.parallax = std::clamp(leadingDecimal(rest.substr(end3 + 1)), -999, 999);
+            if (end3 != std::string::npos)
+                s.parallax = std::clamp(leadingDecimalValue(rest.substr(end3 + 1)), -999, 999);
         }
     } else {
         name = escapesToSourceText(s.file);
@@ -230,13 +218,16 @@ void BackLayer::reloadFromText(bool fog) {
     const int gameWidth = g_screenScale > 0 ? g_screenWidth / g_screenScale : g_screenWidth;
     const int gameHeight = g_screenScale > 0 ? g_screenHeight / g_screenScale : g_screenHeight;
     if (gameWidth > width || gameHeight > height) {
-        showErrorReport(
-            true,
-            fog ? formatUiText(u"変更されたフォグ画像が、１画面以上のサイズになっていません！ > 横%d 縦%d (必須 %dx%d以上)",
-                               width, height, gameWidth, gameHeight)
-                : formatUiText(u"変更された遠景画像が、１画面以上のサイズになっていません！ > 横%d 縦%d (必須 %dx%d以上)",
-                               width, height, gameWidth, gameHeight),
-            name, translateUiTextCopy(u"このままでは正常に表示されません、画像のサイズを１画面分に増やしてください"));
+        showErrorReport(true,
+                        fog ? formatUiText(u"変更されたフォグ画像が、１画面以上のサイズになっていません！ > "
+                                           u"横%d 縦%d (必須 %dx%d以上)",
+                                           width, height, gameWidth, gameHeight)
+                            : formatUiText(u"変更された遠景画像が、１画面以上のサイズになっていません！ > "
+                                           u"横%d 縦%d (必須 %dx%d以上)",
+                                           width, height, gameWidth, gameHeight),
+                        name,
+                        translateUiTextCopy(
+                            u"このままでは正常に表示されません、画像のサイズを１画面分に増やしてください"));
     }
     offsetX = offsetY = scrollAccumX = scrollAccumY = 0;
     s.number = -2;
@@ -263,7 +254,8 @@ int BackLayer::currentImage() {
     // The cache may have been emptied and filled again since the load (a map change releases it):
     // the entry is found again by its file name.
     auto found = g_imageCache.names.find(imageName);
-    if (found == g_imageCache.names.end() || found->second != imageIndex) imageIndex = cacheEntryOf(imageName);
+    if (found == g_imageCache.names.end() || found->second != imageIndex)
+        imageIndex = cacheEntryOf(imageName);
     return wholeImageOf(imageIndex);
 }
 
@@ -276,8 +268,10 @@ void BackLayer::draw(bool fog) {
     if (image == -1) return;
 
     if (!fog) {
-        if (g_softModeFlag == 0) platform::setBlendMode(platform::BlendNone, 255);
-        else if (g_softModeFlag == 1) platform::setBlendMode(platform::BlendAlpha, 254);
+        if (g_softModeFlag == 0)
+            platform::setBlendMode(platform::BlendNone, 255);
+        else if (g_softModeFlag == 1)
+            platform::setBlendMode(platform::BlendAlpha, 254);
     } else {
         const int alpha = std::max(0, std::min(g_gameSystemState.fogSettings[4], 255 - g_softModeFlag));
         const int blend = g_gameSystemState.fogSettings[3];
@@ -295,7 +289,8 @@ void BackLayer::draw(bool fog) {
         backLayerPieces(width, height, offsetX / 8, offsetY / 8, pieces);
         for (const BackLayerPiece& p : pieces) {
             if (p.width > 0 && p.height > 0)
-                platform::drawImageRect(p.destX, p.destY, p.sourceX, p.sourceY, p.width, p.height, image, transparent);
+                platform::drawImageRect(p.destX, p.destY, p.sourceX, p.sourceY, p.width, p.height, image,
+                                        transparent);
         }
         return;
     }
@@ -317,8 +312,8 @@ void BackLayer::draw(bool fog) {
     for (const BackLayerPiece& p : pieces) {
         if (p.width <= 0 || p.height <= 0) continue;
         const int piece = platform::makeSubImage(image, p.sourceX, p.sourceY, p.width, p.height);
-        platform::drawImageStretched(mapX(p.destX), mapY(p.destY), mapX(p.destX + p.width), mapY(p.destY + p.height),
-                                     piece, transparent);
+        platform::drawImageStretched(mapX(p.destX), mapY(p.destY), mapX(p.destX + p.width),
+                                     mapY(p.destY + p.height), piece, transparent);
         platform::deleteImage(piece);
     }
 }

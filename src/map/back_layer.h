@@ -68,7 +68,3 @@ struct BackLayerPiece {
     int sourceX, sourceY, width, height, destX, destY;
 };
 void backLayerPieces(int width, int height, int sx, int sy, BackLayerPiece pieces[4]);
-
-// Reads the decimal number at the start of text: optional blanks and sign, then digits; 0 when there
-// are none, kept inside the int32 range.
-int32_t leadingDecimal(const std::string& text);

@@ -6,26 +6,10 @@
 #include "base/main_globals.h"
 #include "map/game_character.h"
 #include "map/map_state.h"
+#include "map/map_units.h"
 #include "picture/game_system_state.h"
 
 namespace {
-
-int32_t clampToInt32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-int64_t wrapMod(int64_t a, int64_t n) {
-    if (n <= 0) return a;
-    const int64_t r = a % n;
-    return r < 0 ? r + n : r;
-}
-
-int32_t gameScreenWidth() {
-    return g_screenScale > 0 ? g_screenWidth / g_screenScale : g_screenWidth;
-}
-int32_t gameScreenHeight() {
-    return g_screenScale > 0 ? g_screenHeight / g_screenScale : g_screenHeight;
-}
 
 // One axis of the shake offset: rises from 0 to the amplitude and falls back within a half swing.
 int32_t shakeOffset(int64_t amplitude, int64_t timer, int64_t period, int32_t count) {

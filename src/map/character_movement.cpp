@@ -10,20 +10,10 @@
 #include "map/game_character.h"
 #include "map/game_player.h"
 #include "map/map_state.h"
+#include "map/map_units.h"
 #include "picture/game_state_links.h"
 
 namespace {
-
-int64_t wrapMod(int64_t a, int64_t n) {
-    if (n <= 0) return a;
-    const int64_t r = a % n;
-    return r < 0 ? r + n : r;
-}
-
-int32_t clampToInt32(int64_t v) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 // Horizontal overlap: a character covers its cell and the one to its right.
 bool overlapsColumn(int64_t otherX, int64_t tx, int64_t span) {
@@ -103,6 +93,21 @@ bool Game_Character::isPassablePass(int32_t x, int32_t y, int32_t d, bool firstP
     }
 
     if (secondRow && firstPass) return isPassablePass(x, y - 1, d, false);
+    return true;
+}
+
+bool isCellFreeOfEvents(int32_t x, int32_t y) {
+    const Game_MapState& map = g_mapState;
+    const int64_t spanX = std::max<int64_t>(1, 2 * int64_t{map.width()});
+    const int64_t spanY = std::max<int64_t>(1, 2 * int64_t{map.height()});
+    const int64_t cx = wrapMod(x, spanX), cy = wrapMod(y, spanY);
+    for (const Game_Event& e : map.events) {
+        if (e.passThrough || !e.hasGraphic()) continue;
+        const int64_t ex = wrapMod(e.cellX, spanX), ey = wrapMod(e.cellY, spanY);
+        const bool column = ex == cx || ex == wrapMod(cx - 1, spanX);
+        const bool row = ey == cy || (e.tall && ey == wrapMod(cy + 1, spanY));
+        if (column && row) return false;
+    }
     return true;
 }
 
@@ -289,6 +294,10 @@ void Game_Character::stepTowardCell(int32_t targetX, int32_t targetY) {
             stepInDirection(v, true);
         return;
     }
+    stepFourWays(dx, dy, h, v);
+}
+
+void Game_Character::stepFourWays(int64_t dx, int64_t dy, int32_t h, int32_t v) {
     int64_t ax = std::llabs(dx), ay = std::llabs(dy);
     if (ax == ay) {
         if (gameRandom(0) & 1)
@@ -351,20 +360,7 @@ void Game_Character::stepAwayFromPlayer() {
             stepInDirection(h, true);
         return;
     }
-    int64_t bx = ax, by = ay;
-    if (bx == by) {
-        if (gameRandom(0) & 1)
-            ++by;
-        else
-            ++bx;
-    }
-    if (bx > by) {
-        stepInDirection(h, true);
-        if (!isMoving() && dy != 0) stepInDirection(v, true);
-    } else {
-        stepInDirection(v, true);
-        if (!isMoving() && dx != 0) stepInDirection(h, true);
-    }
+    stepFourWays(dx, dy, h, v);
 }
 
 void Game_Character::stepBackward() {

@@ -9,6 +9,7 @@
 #include "base/string_helpers.h"
 #include "data/game_settings.h"
 #include "map/map_state.h"
+#include "map/map_units.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -26,9 +27,6 @@ int64_t ceilQuarter(int64_t v) {
 std::array<int32_t, 7> s_intervals = {0, 6, 10, 16, 24, 60, 84};
 bool s_intervalsAdjusted = false;
 
-int32_t gameScreenWidth() {
-    return g_screenScale > 0 ? g_screenWidth / g_screenScale : g_screenWidth;
-}
 
 std::string formatNumbers(const char* format, std::initializer_list<int64_t> values) {
     std::string text = format;

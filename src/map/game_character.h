@@ -178,9 +178,16 @@ class Game_Character {
     void faceDiagonal(int32_t d);
     void moveAlong(int32_t d);
     void stepTowardCell(int32_t targetX, int32_t targetY);
+    // The four-direction rule: along the longer axis first (a tie drawn at random), then along the
+    // other when the first step was not taken.
+    void stepFourWays(int64_t dx, int64_t dy, int32_t h, int32_t v);
     void slideAxis(bool horizontal, int32_t delta);
     void followWithCamera(int32_t oldDrawX, int32_t oldDrawY);
 };
+
+// False when a map event that blocks (not pass-through, with a graphic) covers cell (x, y): an event
+// covers its own column and the one to its right, and the row above too when it is tall.
+bool isCellFreeOfEvents(int32_t x, int32_t y);
 
 // Animation interval (frame-step units) for an animation speed, clamped to the table.
 int32_t animationInterval(int32_t animSpeed);

@@ -5,6 +5,7 @@
 // What is here is what the map state needs to hold and place its events; the page choice, the
 // triggers, the autonomous movement and the parallel runs are added with the event behaviour.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "data/event_records.h"
@@ -16,7 +17,7 @@ class Game_Event : public Game_Character {
     // A default event (id -1): what a save with more events than the map pads the list with.
     Game_Event();
     // Builds the event of a map and places it on its tile.
-    Game_Event(int32_t mapId, const MapEvent& definition);
+    Game_Event(int32_t mapId, std::shared_ptr<const MapEvent> definition);
 
     // The page choice.
     void refresh() override;
@@ -29,7 +30,9 @@ class Game_Event : public Game_Character {
     EventPage page;
     int32_t trigger = 0;
     uint8_t startPending = 0;
-    MapEvent definition;
+    // The map event as the map file defines it, pages included. Definitions never change while a map
+    // is shown, so the event and its copies (save snapshots) share one; never null.
+    std::shared_ptr<const MapEvent> definition;
     std::vector<EventCommand> commands;
     int32_t eraseRemaining = -1;
     int32_t eraseFrames = -1;

@@ -134,7 +134,7 @@ RunnerMapSeam runnerSeam() {
     s.anyForcedRouteActive = anyForcedRoute;
     s.eventPageCount = [](int32_t eventId) {
         const Game_Event* e = mapEvent(eventId);
-        return e ? static_cast<int32_t>(e->definition.pages.size()) : -1;
+        return e ? static_cast<int32_t>(e->definition->pages.size()) : -1;
     };
     s.eventCurrentCommands = [](int32_t eventId, std::vector<EventCommand>* out) {
         const Game_Event* e = mapEvent(eventId);
@@ -144,8 +144,8 @@ RunnerMapSeam runnerSeam() {
     };
     s.eventPageCommands = [](int32_t eventId, int32_t page, std::vector<EventCommand>* out) {
         const Game_Event* e = mapEvent(eventId);
-        if (!e || page < 0 || static_cast<std::size_t>(page) >= e->definition.pages.size()) return false;
-        if (out) *out = e->definition.pages[static_cast<std::size_t>(page)].commands;
+        if (!e || page < 0 || static_cast<std::size_t>(page) >= e->definition->pages.size()) return false;
+        if (out) *out = e->definition->pages[static_cast<std::size_t>(page)].commands;
         return true;
     };
     s.eventEraseLength = [](int32_t eventId) {

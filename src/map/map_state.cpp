@@ -1,4 +1,5 @@
 #include "map/map_state.h"
+#include "map/map_units.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,19 +22,6 @@
 #include "uitext/ui_text.h"
 
 namespace {
-
-int64_t wrapMod(int64_t a, int64_t n) {
-    if (n <= 0) return a;
-    const int64_t r = a % n;
-    return r < 0 ? r + n : r;
-}
-
-int32_t gameScreenWidth() {
-    return g_screenScale > 0 ? g_screenWidth / g_screenScale : g_screenWidth;
-}
-int32_t gameScreenHeight() {
-    return g_screenScale > 0 ? g_screenHeight / g_screenScale : g_screenHeight;
-}
 
 // The number read at the start of text: white space skipped, an optional sign, the digits; 0 when
 // there are none.
@@ -64,12 +52,6 @@ void reportMapSizeMismatch(const std::string& fileName) {
 
 std::string mapFileName(int32_t mapId) {
     return getDbString(g_systemDatabase, 0, mapId, 0);
-}
-
-const Tileset& tilesetOrDefault(int32_t n) {
-    static const Tileset kEmpty;
-    if (n < 0 || static_cast<std::size_t>(n) >= g_tilesets.size()) return kEmpty;
-    return g_tilesets[static_cast<std::size_t>(n)];
 }
 
 std::vector<int32_t> flagsOf(const Tileset& t) {
@@ -180,7 +162,18 @@ void Game_MapState::setup(int32_t newMapId) {
     refreshRequested = 0;
     events.clear();
     events.reserve(map.events.size());
-    for (const MapEvent& definition : map.events) events.emplace_back(newMapId, definition);
+    for (MapEvent& stored : map.events) {
+        // The pages move into the event's shared definition; the map keeps each event's head.
+        auto definition = std::make_shared<MapEvent>(std::move(stored));
+        stored.id = definition->id;
+        stored.name = definition->name;
+        stored.x = definition->x;
+        stored.y = definition->y;
+        stored.pageCount = definition->pageCount;
+        stored.extraBytes = definition->extraBytes;
+        stored.pages.clear();
+        events.emplace_back(newMapId, std::move(definition));
+    }
     if (parallelCommons.empty()) buildParallelCommons();
     scrollDirX = scrollDirY = 0;
     scrollRemainX = scrollRemainY = 0;
@@ -290,29 +283,29 @@ void Game_MapState::startScroll(int32_t dx, int32_t dy, int32_t speed) {
     scrollStepY = step(baseY, ay);
 }
 
+namespace {
+
+// One axis of a running scroll. back is the direction toward 0 (4 or 8), screen the screen's size on
+// the axis; a looping axis wraps backward moves into the strip and leaves forward moves unwrapped.
+void scrollAxis(int32_t& scroll, int32_t& remaining, int32_t step, int32_t dir, int32_t back, bool loops,
+                int32_t tiles, int32_t screen) {
+    if (remaining <= 0) return;
+    const int64_t t = g_tileSize, strip = 4 * int64_t{tiles} * t;
+    const int64_t s = std::min(step, remaining);
+    int64_t v = scroll;
+    if (dir == back)
+        v = loops ? wrapMod(strip - s + v, strip) : std::max<int64_t>(0, v - s);
+    else
+        v = loops ? v + s : std::max<int64_t>(0, std::min<int64_t>(v + s, 4 * (int64_t{tiles} * t - screen)));
+    scroll = clampToInt32(v);
+    remaining = std::max(0, remaining - step);
+}
+
+}  // namespace
+
 void Game_MapState::stepScroll() {
-    const int64_t t = g_tileSize;
-    const int64_t stripX = 4 * int64_t{width()} * t, stripY = 4 * int64_t{height()} * t;
-    if (scrollRemainX > 0) {
-        const int64_t s = std::min(scrollStepX, scrollRemainX);
-        int64_t x = scrollX;
-        if (scrollDirX == 4)
-            x = loopX ? wrapMod(stripX - s + x, stripX) : std::max<int64_t>(0, x - s);
-        else if (scrollDirX == 6)
-            x = loopX ? x + s : std::max<int64_t>(0, std::min<int64_t>(x + s, 4 * (int64_t{width()} * t - gameScreenWidth())));
-        scrollX = static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
-        scrollRemainX = std::max(0, scrollRemainX - scrollStepX);
-    }
-    if (scrollRemainY > 0) {
-        const int64_t s = std::min(scrollStepY, scrollRemainY);
-        int64_t y = scrollY;
-        if (scrollDirY == 8)
-            y = loopY ? wrapMod(stripY - s + y, stripY) : std::max<int64_t>(0, y - s);
-        else if (scrollDirY == 2)
-            y = loopY ? y + s : std::max<int64_t>(0, std::min<int64_t>(y + s, 4 * (int64_t{height()} * t - gameScreenHeight())));
-        scrollY = static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX));
-        scrollRemainY = std::max(0, scrollRemainY - scrollStepY);
-    }
+    scrollAxis(scrollX, scrollRemainX, scrollStepX, scrollDirX, 4, loopX != 0, width(), gameScreenWidth());
+    scrollAxis(scrollY, scrollRemainY, scrollStepY, scrollDirY, 8, loopY != 0, height(), gameScreenHeight());
 }
 
 void Game_MapState::stepShake(int32_t& power, int32_t& speed, int32_t& time, int32_t& value, int32_t& dir) {

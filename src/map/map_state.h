@@ -63,6 +63,8 @@ class Game_MapState {
     bool applyTileset(int32_t n);
 
     Tileset tileset;
+    // The map file's contents. Its event list keeps each event's head (id, name, position) in the
+    // map's order, for findMapEventIndex; the pages live in the events' shared definitions.
     MapData map;
     int32_t mapId = -1;
     int32_t scrollX = 0, scrollY = 0;

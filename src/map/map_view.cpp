@@ -111,7 +111,8 @@ void MapView::init() {
     loadTileset();
     const std::vector<int32_t>& flags = g_mapState.tileFlags;
     priorities.resize(flags.size(), 0);
-    for (size_t i = 0; i < flags.size(); ++i) priorities[i] = (flags[i] & 0x10) ? 2 : (flags[i] & 0x100) ? 1 : 0;
+    for (size_t i = 0; i < flags.size(); ++i)
+        priorities[i] = (flags[i] & 0x10) ? 2 : (flags[i] & 0x100) ? 1 : 0;
 }
 
 int MapView::priorityOf(int64_t tileId) const {
@@ -147,16 +148,18 @@ void MapView::loadTileset() {
     loadedBaseName = g_mapState.baseImageName;
     for (int i = 0; i < kAutotiles; ++i)
         loadedAutotileNames[static_cast<size_t>(i)] =
-            static_cast<size_t>(i) < g_mapState.autotileImageNames.size() ? g_mapState.autotileImageNames[static_cast<size_t>(i)]
-                                                                         : std::string();
+            static_cast<size_t>(i) < g_mapState.autotileImageNames.size()
+                ? g_mapState.autotileImageNames[static_cast<size_t>(i)]
+                : std::string();
     baseImage = -1;
     if (!loadedBaseName.empty()) {
         baseImage = loadCells(loadedBaseName, T);
         int width = 0, height = 0;
-        platform::imageSize(cacheHandles(baseImage).empty() ? -1 : cacheHandles(baseImage)[0], &width, &height);
+        platform::imageSize(cacheHandles(baseImage).empty() ? -1 : cacheHandles(baseImage)[0], &width,
+                            &height);
         if (baseImage != -1 && width != 8 * T) {
-            reportImageSize(formatUiText(u"基本タイルセットの横サイズが%dピクセルになっていません！ => 横%dピクセル", 8 * T,
-                                         width));
+            reportImageSize(formatUiText(
+                u"基本タイルセットの横サイズが%dピクセルになっていません！ => 横%dピクセル", 8 * T, width));
         }
         // Every base tile of the image gets a flag entry.
         const size_t needed = 32 + 8 * static_cast<size_t>(T > 0 ? height / T : 0);
@@ -175,8 +178,9 @@ void MapView::loadTileset() {
         platform::imageSize(handles.empty() ? -1 : handles[0], &width, &height);
         autotileFrames[static_cast<size_t>(i)] = T > 0 ? width / T : 0;
         if (width < T || height < 5 * T) {
-            reportImageSize(formatUiText(u"オートタイル「%s」が既定値より小さいサイズです！ => 横%d x 縦%dピクセル(既定 %d x %d)",
-                                         name.c_str(), width, height, T, 5 * T));
+            reportImageSize(formatUiText(
+                u"オートタイル「%s」が既定値より小さいサイズです！ => 横%d x 縦%dピクセル(既定 %d x %d)",
+                name.c_str(), width, height, T, 5 * T));
         }
     }
 }
@@ -184,8 +188,10 @@ void MapView::loadTileset() {
 void MapView::drawTiles(int pass, int row) {
     GameSystemState& state = g_gameSystemState;
     if (platform::maskPlaneExists()) {
-        if (state.tileOverlaySwitch == -1 || state.tileOverlaySwitch == 0) platform::setMaskUse(false);
-        else if (state.tileOverlaySwitch == 1) platform::setMaskUse(true);
+        if (state.tileOverlaySwitch == -1 || state.tileOverlaySwitch == 0)
+            platform::setMaskUse(false);
+        else if (state.tileOverlaySwitch == 1)
+            platform::setMaskUse(true);
     }
     if (state.sysValue121 == 1) {
         drawImageTiles(pass, row);
@@ -271,7 +277,8 @@ void MapView::drawTiles(int pass, int row) {
                     if (v < 0) {
                         showErrorReport(
                             true, translateUiTextCopy(u"【エラー】"),
-                            translateUiTextCopy(u"存在しないタイル番号でマップを表示しています、指定箇所を今使用中のチップで上書きしてください"),
+                            translateUiTextCopy(u"存在しないタイル番号でマップを表示しています、指定箇所を今"
+                                                u"使用中のチップで上書きしてください"),
                             formatUiText(u"　=>　タイルID %d 　座標(レイヤー%d X:%d Y:%d)", v, layer + 1,
                                          static_cast<int>(column), static_cast<int>(tileY + r)));
                         exitOnUnusableData();
@@ -284,7 +291,9 @@ void MapView::drawTiles(int pass, int row) {
                 }
                 const int32_t k = v / kAutotileUnit;
                 if (priorityOf(int64_t{k} - 1) > pass) break;
-                if (v > kLastAutotileValue || k < 2 || k > 32 || autotileLoaded[static_cast<size_t>(k - 2)] == 0) continue;
+                if (v > kLastAutotileValue || k < 2 || k > 32 ||
+                    autotileLoaded[static_cast<size_t>(k - 2)] == 0)
+                    continue;
                 drawn = layer;
                 const int32_t entry = autotileImages[static_cast<size_t>(k - 2)];
                 const std::vector<int>& quarters = cacheHandles(entry);
@@ -299,7 +308,8 @@ void MapView::drawTiles(int pass, int row) {
                     const int64_t index = 1 + int64_t{quarterRow} * columns + quarterColumn;
                     // A digit beyond the image's five pattern rows has no piece.
                     if (quarterColumn >= columns || index >= static_cast<int64_t>(quarters.size())) continue;
-                    drawPiece(quarters[static_cast<size_t>(index)], x0 + (q % 2) * half, y0 + (q / 2) * half, half);
+                    drawPiece(quarters[static_cast<size_t>(index)], x0 + (q % 2) * half, y0 + (q / 2) * half,
+                              half);
                 }
             }
         }
@@ -368,7 +378,9 @@ void MapView::drawImageTiles(int pass, int row) {
         int64_t c0, c1, r0, r1;
         range(g_screenWidth / scale, g_screenWidth, zx, 0, c0, c1);
         range(g_screenHeight / scale, g_screenHeight, zy, 10, r0, r1);
-        auto toInt = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -1000000, 1000000)); };
+        auto toInt = [](int64_t v) {
+            return static_cast<int32_t>(std::clamp<int64_t>(v, -1000000, 1000000));
+        };
         cache[0] = toInt(c0);
         cache[1] = toInt(r0);
         cache[2] = toInt(std::min(c0 + 149, c1));
@@ -381,7 +393,9 @@ void MapView::drawImageTiles(int pass, int row) {
     if (pass == 0) rebuildRowSpans(c0, r0, columnEnd, rowEnd);
 
     const size_t entries = tileImages.size();
-    auto tableValue = [](const std::vector<int32_t>& table, size_t i) { return i < table.size() ? table[i] : 0; };
+    auto tableValue = [](const std::vector<int32_t>& table, size_t i) {
+        return i < table.size() ? table[i] : 0;
+    };
     const int tileX = viewX / T, tileY = viewY / T;
     const int offsetX = viewX % T, offsetY = viewY % T;
     const int scale = g_screenScale;
@@ -393,20 +407,24 @@ void MapView::drawImageTiles(int pass, int row) {
         rLimit = rFirst + 1;
     }
     for (int r = rFirst; r < rLimit; ++r) {
-        if (pass != 1 && g_mapState.loopY == 0 && (int64_t{tileY} + r < 0 || int64_t{tileY} + r >= H)) continue;
+        if (pass != 1 && g_mapState.loopY == 0 && (int64_t{tileY} + r < 0 || int64_t{tileY} + r >= H))
+            continue;
         const int64_t mapRow = floorMod(int64_t{tileY} + r + int64_t{100} * H, H);
         const int64_t cellRow = int64_t{r} + rowOffset;
         for (int c = c0; c < columnEnd;) {
             const int64_t cellIndex = cellRow * kSide + c + columnOffset;
             // Cells a far zoom centre moves out of the tables are not drawn.
-            if (cellRow >= 0 && cellRow < kSide && int64_t{c} + columnOffset >= 0 && int64_t{c} + columnOffset < kSide) {
+            if (cellRow >= 0 && cellRow < kSide && int64_t{c} + columnOffset >= 0 &&
+                int64_t{c} + columnOffset < kSide) {
                 const int64_t mapColumn = floorMod(int64_t{tileX} + c + int64_t{100} * W, W);
                 int32_t& drawn = imageCellLayers[static_cast<size_t>(cellIndex)];
                 for (int layer = drawn + 1; layer <= 2; ++layer) {
                     const int32_t v = cellValue(layer, mapColumn, mapRow);
                     if (v == kAutotileUnit || v == kAutotileUnit + 4444) continue;
                     const int64_t i = v < kAutotileUnit ? int64_t{v} + 33 : v / kAutotileUnit;
-                    if (i < 0 || static_cast<uint64_t>(i) >= entries || tileImages[static_cast<size_t>(i)] == 0) continue;
+                    if (i < 0 || static_cast<uint64_t>(i) >= entries ||
+                        tileImages[static_cast<size_t>(i)] == 0)
+                        continue;
                     if (priorityOf(i + 1) > pass) break;
                     drawn = layer;
                     const size_t e = static_cast<size_t>(i);
@@ -414,7 +432,8 @@ void MapView::drawImageTiles(int pass, int row) {
                     if (frames.empty()) continue;
                     const int32_t duration = tableValue(state.mapViewTables2[1], e);
                     const int64_t step = duration > 0 ? g_mapState.frameCounter / duration : 0;
-                    const int handle = frames[static_cast<size_t>(floorMod(step, static_cast<int64_t>(frames.size())))];
+                    const int handle =
+                        frames[static_cast<size_t>(floorMod(step, static_cast<int64_t>(frames.size())))];
                     const int dx = tableValue(state.mapViewTables[0], e);
                     const int dy = tableValue(state.mapViewTables[1], e);
                     const int x = T * c - offsetX, y = T * r - offsetY;
@@ -428,9 +447,9 @@ void MapView::drawImageTiles(int pass, int row) {
                         const double x1 = dx + double(scale) * x, y1 = dy + double(scale) * y;
                         const double x2 = dx + double(scale) * (x + size / 10000);
                         const double y2 = dy + double(scale) * (y + size % 10000);
-                        platform::drawImageStretchedF(zoomed(x1, g_mapState.zoomX), zoomed(y1, g_mapState.zoomY),
-                                                      zoomed(x2, g_mapState.zoomX), zoomed(y2, g_mapState.zoomY),
-                                                      handle, true);
+                        platform::drawImageStretchedF(
+                            zoomed(x1, g_mapState.zoomX), zoomed(y1, g_mapState.zoomY),
+                            zoomed(x2, g_mapState.zoomX), zoomed(y2, g_mapState.zoomY), handle, true);
                     }
                 }
             }
@@ -456,7 +475,8 @@ int32_t MapView::tileDrawInfo(int32_t kind, int32_t value, int32_t x, int32_t y,
     const int f = g > 0 ? animFrame % g : 0;
     switch (kind) {
         case 0:
-            return perQuarter ? d[static_cast<size_t>(q)] + 1 : static_cast<int32_t>(floorMod(v, 10000)) + 1111;
+            return perQuarter ? d[static_cast<size_t>(q)] + 1
+                              : static_cast<int32_t>(floorMod(v, 10000)) + 1111;
         case 1:
             return animFrame % std::max(1, g) + 1;
         case 2:
@@ -464,10 +484,14 @@ int32_t MapView::tileDrawInfo(int32_t kind, int32_t value, int32_t x, int32_t y,
         case 3:
             if (!perQuarter) return -1;
             switch (q) {
-                case 0: return (f + 2 * g * d[0]) * 2 + 1;
-                case 1: return (f + 2 * g * d[1]) * 2 + 2;
-                case 2: return 2 * f + 2 * g * (2 * d[2] + 1) + 1;
-                default: return 2 * f + 2 * g * (2 * d[3] + 1) + 2;
+                case 0:
+                    return (f + 2 * g * d[0]) * 2 + 1;
+                case 1:
+                    return (f + 2 * g * d[1]) * 2 + 2;
+                case 2:
+                    return 2 * f + 2 * g * (2 * d[2] + 1) + 1;
+                default:
+                    return 2 * f + 2 * g * (2 * d[3] + 1) + 2;
             }
         case 4:
             return g * 20;

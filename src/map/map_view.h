@@ -32,23 +32,24 @@ class MapView {
     // quarter + 1 with perQuarter, else pattern + 1111), 1 the frame shown (from 1), 2 the frame count,
     // 3 the quarter cell shown (from 1, perQuarter only), 4 the frames of one cycle, 5 the value; other
     // kinds give the kind. A cell or layer outside the map gives 0.
-    int32_t tileDrawInfo(int32_t kind, int32_t value, int32_t x, int32_t y, int32_t layer, bool perQuarter) const;
+    int32_t tileDrawInfo(int32_t kind, int32_t value, int32_t x, int32_t y, int32_t layer,
+                         bool perQuarter) const;
 
     std::string loadedBaseName;
     std::array<std::string, kAutotiles> loadedAutotileNames;
-    int32_t baseImage = -1;  // image-cache entry, cut into T x T cells
+    int32_t baseImage = -1;                          // image-cache entry, cut into T x T cells
     std::array<int32_t, kAutotiles> autotileImages;  // image-cache entries, cut into T/2 x T/2 cells
     std::array<int32_t, kAutotiles> autotileFrames;  // image width / T
-    std::vector<uint8_t> priorities;  // per tile ID: 2 (flag 0x10), 1 (flag 0x100) or 0
+    std::vector<uint8_t> priorities;                 // per tile ID: 2 (flag 0x10), 1 (flag 0x100) or 0
     std::array<uint8_t, kAutotiles> autotileLoaded;
-    int32_t animFrame = 0;  // the map state's frame counter / 20
+    int32_t animFrame = 0;                 // the map state's frame counter / 20
     std::vector<int32_t> cellLayers;       // highest layer drawn this frame per visible cell, -1 none
     std::vector<int32_t> imageCellLayers;  // the same in the per-tile-image mode
     std::vector<int32_t> rowSpans;         // per-tile-image mode: next non-empty column per column
     std::vector<int32_t> tileImages;       // per-tile-image mode: whole image per entry, 0 none
     std::vector<std::vector<int32_t>> tileImageCells;  // the frames per entry
     std::vector<int32_t> tileImageSizes;               // width x 10000 + height of the first frame
-    int32_t viewX = 0;  // map pixel at the screen's top left
+    int32_t viewX = 0;                                 // map pixel at the screen's top left
     int32_t viewY = 0;
 
   private:

@@ -41,7 +41,8 @@ void changeMapTiles(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t 
     };
     const int64_t w = std::min<int64_t>(width, mapWidth - x);
     const int64_t h = std::min<int64_t>(height, mapHeight - y);
-    const int32_t value = tile >= 32 ? static_cast<int32_t>(tile - 32) : static_cast<int32_t>((tile + 1) * kAutotileUnit + 4444);
+    const int32_t value = tile >= 32 ? static_cast<int32_t>(tile - 32)
+                                     : static_cast<int32_t>((tile + 1) * kAutotileUnit + 4444);
     for (int64_t cx = x; cx < x + w; ++cx)
         for (int64_t cy = y; cy < y + h; ++cy)
             if (int32_t* c = cell(cx, cy)) *c = value;
@@ -60,7 +61,8 @@ void changeMapTiles(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t 
                     const int64_t nx = cx + dx, ny = cy + dy;
                     const bool outside = nx < 0 || nx >= mapWidth || ny < 0 || ny >= mapHeight;
                     const int32_t* n = outside ? nullptr : cell(nx, ny);
-                    flags[(dx + 1) + 3 * (dy + 1)] = outside || (n != nullptr && *n / kAutotileUnit == autotile);
+                    flags[(dx + 1) + 3 * (dy + 1)] =
+                        outside || (n != nullptr && *n / kAutotileUnit == autotile);
                 }
             }
             *c = autotile * kAutotileUnit + computeAutotilePattern(flags);

@@ -5,13 +5,9 @@
 
 #include "map/game_character.h"
 #include "map/map_state.h"
+#include "map/map_units.h"
 
 namespace {
-
-int64_t wrapMod(int64_t a, int64_t n) {
-    const int64_t r = a % n;
-    return r < 0 ? r + n : r;
-}
 
 constexpr int32_t kQuarterMode = 0x20;
 constexpr int32_t kAbove = 0x10;

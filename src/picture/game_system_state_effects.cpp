@@ -64,10 +64,12 @@ void GameSystemState::stepScreenEffects() {
     if (toneRemaining >= 0) {
         for (int c = 0; c < 3; ++c) {
             // A change without a duration (never made by the tone command) is at its target.
-            const int moved = toneDuration > 0 ? toneRemaining * (toneOrigin[c] - toneTarget[c]) / toneDuration : 0;
+            const int moved =
+                toneDuration > 0 ? toneRemaining * (toneOrigin[c] - toneTarget[c]) / toneDuration : 0;
             toneCurrent[c] = static_cast<int16_t>(std::clamp(toneTarget[c] + moved, -255, 255));
         }
-        toneRemaining = toneRemaining == 0 ? int16_t{-1} : std::max<int16_t>(0, countedDown(toneRemaining, g_frameStep));
+        toneRemaining =
+            toneRemaining == 0 ? int16_t{-1} : std::max<int16_t>(0, countedDown(toneRemaining, g_frameStep));
     }
     if (flashRemaining > 0) flashRemaining = countedDown(flashRemaining, g_frameStep);
     if (filterOn != 0) {
@@ -90,7 +92,8 @@ void GameSystemState::applyScreenFilter(int stage) {
     switch (stage) {
         case 0:
             if (on) ensureFilterScreen();
-            if (!on || !platform::setDrawTarget(filterScreen)) platform::setDrawTarget(platform::backScreen());
+            if (!on || !platform::setDrawTarget(filterScreen))
+                platform::setDrawTarget(platform::backScreen());
             break;
         case 1:
             if (on) applyFilterSet(filterScreen, mapFilter, mapHueType);
@@ -112,14 +115,17 @@ int GameSystemState::captureScreen(int kind) {
     if (kind == 99) {
         // The kit has dropped every image; the copies are still here.
         for (int slot = 0; slot < 2; ++slot)
-            if (captureImages[slot] != -1) captureGraphs[slot] = platform::imageFromSoftImage(captureImages[slot]);
+            if (captureImages[slot] != -1)
+                captureGraphs[slot] = platform::imageFromSoftImage(captureImages[slot]);
         return 0;
     }
     if (kind != 1 && kind != 2) return 0;
     const int slot = kind - 1;
     int width = 0, height = 0;
-    const bool haveCopy = captureImages[slot] != -1 && platform::softImageSize(captureImages[slot], &width, &height);
-    if (captureImages[slot] != -1 && !(captureRefreshRequests[slot] == 1 && capturedThisFrame[slot] == 0)) return 0;
+    const bool haveCopy =
+        captureImages[slot] != -1 && platform::softImageSize(captureImages[slot], &width, &height);
+    if (captureImages[slot] != -1 && !(captureRefreshRequests[slot] == 1 && capturedThisFrame[slot] == 0))
+        return 0;
     if (!haveCopy || width != g_screenWidth || height != g_screenHeight) {
         platform::deleteSoftImage(captureImages[slot]);
         captureImages[slot] = platform::makeSoftImage(g_screenWidth, g_screenHeight);

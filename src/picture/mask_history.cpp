@@ -44,7 +44,8 @@ int MaskHistory::maskFor(const std::string& file) {
     masks[file] = mask;
     if (mask == -1) {
         showErrorReport(true, translateUiTextCopy(u"■LoadGraphic error:以下のファイルが見つかりません"), file,
-                        translateUiTextCopy(u"ファイル読み込みエラー　※このままプレイを続行すると強制終了の恐れがあります"));
+                        translateUiTextCopy(
+                            u"ファイル読み込みエラー　※このままプレイを続行すると強制終了の恐れがあります"));
     }
     return mask;
 }

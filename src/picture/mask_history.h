@@ -23,10 +23,10 @@ class MaskHistory {
     // Makes the mask screen anew and replays the history (after a graphics reset).
     void rebuild();
 
-    int32_t created = 0;              // 1 once the kit's mask screen exists
-    std::map<std::string, int> masks;  // file name as game data gave it -> mask handle (-1 failed)
+    int32_t created = 0;                      // 1 once the kit's mask screen exists
+    std::map<std::string, int> masks;         // file name as game data gave it -> mask handle (-1 failed)
     std::vector<std::array<int32_t, 3>> ops;  // fill: (kFillMark, -1, value); draw: (x, y, mode)
-    std::vector<std::string> files;            // parallel to ops; empty for fills
+    std::vector<std::string> files;           // parallel to ops; empty for fills
     int32_t recording = 1;
 
   private:

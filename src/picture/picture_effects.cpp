@@ -105,7 +105,8 @@ void Picture::startEffect(int32_t op, int32_t p1, int32_t p2, int32_t p3, int32_
             fxShakePhase = 2 * std::max(1, f);
             break;
         case 4: {
-            const int32_t zoom = effectValue(fxFocusZoomTarget, fxFocusZoomStart, fxFocusTotal, fxFocusRemaining);
+            const int32_t zoom =
+                effectValue(fxFocusZoomTarget, fxFocusZoomStart, fxFocusTotal, fxFocusRemaining);
             if (zoom == 100) {
                 // Back at 1:1 the centre jumps to the new point.
                 fxFocusStartX = p1, fxFocusStartY = p2;
@@ -184,10 +185,12 @@ void Picture::startEffect(int32_t op, int32_t p1, int32_t p2, int32_t p3, int32_
         case 25: {
             // Every effect back to its reset value; movie state and filters stay.
             const Picture fresh;
-            fxFlashColor = fresh.fxFlashColor, fxFlashTotal = fresh.fxFlashTotal, fxFlashRemaining = fresh.fxFlashRemaining;
+            fxFlashColor = fresh.fxFlashColor, fxFlashTotal = fresh.fxFlashTotal,
+            fxFlashRemaining = fresh.fxFlashRemaining;
             fxRiseFlashColor = fresh.fxRiseFlashColor, fxRiseFlashTotal = fresh.fxRiseFlashTotal;
             fxRiseFlashRemaining = fresh.fxRiseFlashRemaining;
-            fxToneTarget = fresh.fxToneTarget, fxToneStart = fresh.fxToneStart, fxToneTotal = fresh.fxToneTotal;
+            fxToneTarget = fresh.fxToneTarget, fxToneStart = fresh.fxToneStart,
+            fxToneTotal = fresh.fxToneTotal;
             fxToneRemaining = fresh.fxToneRemaining;
             fxShiftTargetX = fresh.fxShiftTargetX, fxShiftStartX = fresh.fxShiftStartX;
             fxShiftTargetY = fresh.fxShiftTargetY, fxShiftStartY = fresh.fxShiftStartY;
@@ -204,7 +207,8 @@ void Picture::startEffect(int32_t op, int32_t p1, int32_t p2, int32_t p3, int32_
             fxZoomPulseCounter = fresh.fxZoomPulseCounter, fxZoomPulsePeriod = fresh.fxZoomPulsePeriod;
             fxZoomPulseHold = fresh.fxZoomPulseHold;
             fxAnimStart = fresh.fxAnimStart, fxAnimEnd = fresh.fxAnimEnd, fxAnimTimer = fresh.fxAnimTimer;
-            fxAnimInterval = fresh.fxAnimInterval, fxAnimMode = fresh.fxAnimMode, fxAnimCurrent = fresh.fxAnimCurrent;
+            fxAnimInterval = fresh.fxAnimInterval, fxAnimMode = fresh.fxAnimMode,
+            fxAnimCurrent = fresh.fxAnimCurrent;
             fxPivotTargetX = fresh.fxPivotTargetX, fxPivotStartX = fresh.fxPivotStartX;
             fxPivotTargetY = fresh.fxPivotTargetY, fxPivotStartY = fresh.fxPivotStartY;
             fxPivotTotal = fresh.fxPivotTotal, fxPivotRemaining = fresh.fxPivotRemaining;
@@ -223,7 +227,9 @@ void Picture::startEffect(int32_t op, int32_t p1, int32_t p2, int32_t p3, int32_
             // Back to the shared image: the private copy, its cells and the filter list go.
             if (privateImage == -1) break;
             releaseImages();
-            if (cellHandles.empty()) derivePictureCells(drawHandle, divisionsX, divisionsY, widthTarget, heightTarget, cellHandles);
+            if (cellHandles.empty())
+                derivePictureCells(drawHandle, divisionsX, divisionsY, widthTarget, heightTarget,
+                                   cellHandles);
             break;
         default:
             break;

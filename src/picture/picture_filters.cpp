@@ -2,6 +2,7 @@
 // image (the shared cached image is never drawn into), with its cells derived from the copy; the
 // filters are applied to the copy in the order they were added.
 #include <algorithm>
+#include <cstdint>
 
 #include "base/shared_globals.h"
 #include "picture/picture.h"
@@ -79,7 +80,9 @@ void Picture::applyFilters(const std::vector<int32_t>& entry) {
         case 2: {
             const int p = value(1);
             const int width = p < 8 ? 8 : p < 12 ? 16 : 32;
-            platform::filterGauss(drawHandle, width, std::clamp(p, 0, 16) * (std::clamp(p, 0, 16) + 1) * 10);
+            // The factor p + 1 is not clamped: strength 20 blurs with 16 x 21 x 10.
+            const int64_t strength = int64_t(std::clamp(p, 0, 16)) * (int64_t(p) + 1) * 10;
+            platform::filterGauss(drawHandle, width, static_cast<int>(std::clamp<int64_t>(strength, 0, INT32_MAX)));
             break;
         }
         case 3:

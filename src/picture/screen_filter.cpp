@@ -58,8 +58,8 @@ ScreenFilterCall screenFilterCall(const ScreenFilterSet& set, int hueType) {
             call.blurStrength = clampToInt(int64_t{set.blurTarget} * 100);
         }
     } else {
-        const int64_t strength =
-            std::min<int64_t>(1600, interpolate(set.blurTarget, set.blurStart, set.blurRemaining, set.blurDuration, 100));
+        const int64_t strength = std::min<int64_t>(
+            1600, interpolate(set.blurTarget, set.blurStart, set.blurRemaining, set.blurDuration, 100));
         call.blur = true;
         call.blurWidth = strength > 800 ? 16 : 8;
         call.blurStrength = clampToInt(strength);

@@ -11,8 +11,8 @@ struct ScreenFilterCall {
     int hue = 0;
     int saturation = 0;
     int brightness = 0;
-    bool blur = false;  // apply the Gaussian filter with the values below
-    int blurWidth = 8;  // 8 or 16 pixels across
+    bool blur = false;     // apply the Gaussian filter with the values below
+    int blurWidth = 8;     // 8 or 16 pixels across
     int blurStrength = 0;  // hundredths of a pixel
 };
 

@@ -22,7 +22,8 @@ uint32_t tileColour(int v) {
 }
 
 // Writes a PNG through a compositor started only for that.
-void writePng(const std::string& path, int width, int height, const std::function<uint32_t(int, int)>& colour) {
+void writePng(const std::string& path, int width, int height,
+              const std::function<uint32_t(int, int)>& colour) {
     ASSERT_TRUE(platform::startGraphics(8, 8));
     const int image = platform::makeImage(width, height, true);
     int pitch = 0;

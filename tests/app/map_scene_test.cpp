@@ -122,6 +122,18 @@ TEST_F(MapSceneTest, UpdateOrderByDataVersion) {
     }
 }
 
+TEST_F(MapSceneTest, TheSceneLendsItsBackLayersOnlyWhileItLives) {
+    {
+        GameScene scene;
+        EXPECT_EQ(g_sceneControl.panoramaLayer, &scene.panorama);
+        EXPECT_EQ(g_sceneControl.fogLayer, &scene.fog);
+        g_sceneControl.activeMapView = &scene.mapView;
+    }
+    EXPECT_EQ(g_sceneControl.panoramaLayer, nullptr);
+    EXPECT_EQ(g_sceneControl.fogLayer, nullptr);
+    EXPECT_EQ(g_sceneControl.activeMapView, nullptr);
+}
+
 TEST_F(MapSceneTest, AResetRequestedByAnEventStopsTheStep) {
     g_gameSettings.settingWords[15] = 300;
     frameStepServices().mainRunnerUpdate = [] {

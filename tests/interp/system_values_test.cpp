@@ -350,10 +350,6 @@ TEST_F(SystemValuesTest, SideEffectsReachTheirOwners) {
     setSystemValue(live(), 66, 3);
     EXPECT_EQ(g_gameSystemState.panoramaSettings[0], 3);
 
-    setSystemValue(live(), 48, 0);
-    setSystemValue(live(), 48, -1);
-    EXPECT_EQ(g_systemValueStandIns.downloadAborts, 1);
-
     g_screenScale = 2;
     setSystemValue(live(), 71, 300);
     setSystemValue(live(), 72, 200);

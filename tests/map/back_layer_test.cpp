@@ -38,7 +38,8 @@ class BackLayerTest : public MapViewFixture {
     static ExpectedFrame shiftedPanorama(int sx, int sy) {
         ExpectedFrame frame(64, 48);
         for (int y = 0; y < 48; ++y)
-            for (int x = 0; x < 64; ++x) frame.rect(x, y, 1, 1, panoramaColour((x - sx + 64) % 64, (y - sy + 48) % 48));
+            for (int x = 0; x < 64; ++x)
+                frame.rect(x, y, 1, 1, panoramaColour((x - sx + 64) % 64, (y - sy + 48) % 48));
         return frame;
     }
 };
@@ -51,11 +52,11 @@ TEST(BackLayerScroll, WrapIsATrueModuloAndKeepsTheScrollSmall) {
     };
     const int64_t w8 = 512;
     const Case cases[] = {
-        {0, 6 + w8, 0, 0, 6},          // the first step of speed 3 at frame step 2
-        {-506, 6 + w8, 0, 0, 12},      // and the next
-        {0, w8, -400, 0, 112},         // parallax against a scroll to the right
-        {0, w8, 0, -3000, 72},         // a shake larger than the image: still inside it
-        {100, w8, -2000, 0, 148},      // a parallax larger than the image
+        {0, 6 + w8, 0, 0, 6},      // the first step of speed 3 at frame step 2
+        {-506, 6 + w8, 0, 0, 12},  // and the next
+        {0, w8, -400, 0, 112},     // parallax against a scroll to the right
+        {0, w8, 0, -3000, 72},     // a shake larger than the image: still inside it
+        {100, w8, -2000, 0, 148},  // a parallax larger than the image
         {0, w8, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -70,15 +71,6 @@ TEST(BackLayerScroll, WrapIsATrueModuloAndKeepsTheScrollSmall) {
         const int64_t t = int64_t{accum} + c.parallax + c.shake + w8;
         EXPECT_TRUE(t >= 0 && t <= w8) << t;
     }
-}
-
-TEST(BackLayerText, LeadingDecimals) {
-    EXPECT_EQ(leadingDecimal("  -12abc"), -12);
-    EXPECT_EQ(leadingDecimal("+7"), 7);
-    EXPECT_EQ(leadingDecimal("x1"), 0);
-    EXPECT_EQ(leadingDecimal(""), 0);
-    EXPECT_EQ(leadingDecimal("99999999999"), INT32_MAX);
-    EXPECT_EQ(leadingDecimal("-99999999999"), INT32_MIN);
 }
 
 TEST_F(BackLayerTest, LoadByNumberTakesTheRowsSpeedsAndDivisor) {
@@ -239,7 +231,8 @@ TEST_F(BackLayerTest, PanoramaParallaxAndFogOverIt) {
         for (int x = 32; x < 64; ++x) {
             uint32_t& p = fogged.pixels[y * 64 + x];
             uint32_t sum = 0;
-            for (int shift : {16, 8, 0}) sum |= std::min<uint32_t>(((p >> shift) & 0xFF) + 0x10, 255) << shift;
+            for (int shift : {16, 8, 0})
+                sum |= std::min<uint32_t>(((p >> shift) & 0xFF) + 0x10, 255) << shift;
             p = sum;
         }
     EXPECT_EQ(screen(), fogged.pixels);

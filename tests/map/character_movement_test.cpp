@@ -113,6 +113,22 @@ TEST_F(CharacterMovement, EventsBlockUnlessPassThroughAndThePartyPassesEventsWit
     EXPECT_TRUE(below.isPassable(21, 21, 8));
 }
 
+TEST_F(CharacterMovement, ACellIsFreeUnlessABlockingEventCoversIt) {
+    addEvent(1, 10, 10, true).tall = 1;
+    addEvent(2, 20, 10, false);
+    addEvent(3, 30, 10, true, true);
+    struct Case {
+        int32_t x, y;
+        bool free;
+    };
+    const Case cases[] = {
+        {10, 10, false}, {11, 10, false}, {12, 10, true}, {9, 10, true},
+        {10, 9, false},  // the row above a tall event
+        {10, 11, true},  {20, 10, true},  {30, 10, true}, {50, 10, false},  // 50 wraps to 10
+    };
+    for (const Case& c : cases) EXPECT_EQ(isCellFreeOfEvents(c.x, c.y), c.free) << c.x << "," << c.y;
+}
+
 TEST_F(CharacterMovement, TallCharactersAreTestedFromBothRowsWithHalfTileSteps) {
     flags(1, 0xF);
     paint(6, 4, 0, 1);  // cells 12..13 by 8..9: only the upper row of a tall character at y 9 meets it

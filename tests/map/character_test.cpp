@@ -204,7 +204,9 @@ TEST_F(CharacterRecord, ATruncatedRecordFailsAndKeepsWhatWasRead) {
         Game_Character ch;
         EXPECT_FALSE(ch.load()) << size;
         EXPECT_NE(g_saveCursor.overrun, 0) << size;
-        if (size >= 12) EXPECT_EQ(ch.cellX, 11) << size;
+        if (size >= 12) {
+            EXPECT_EQ(ch.cellX, 11) << size;
+        }
     }
     // A kept-numbers count larger than the bytes that remain allocates nothing and fails.
     Game_Character huge = sampleCharacter();

@@ -54,6 +54,14 @@ TEST(MapRuntime, CharactersMoveOnTheLoadedMap) {
     EXPECT_EQ(event.cellY, 9);
     EXPECT_EQ(event.drawY, 9 * 2 * g_tileSize);
     EXPECT_EQ(harness.number(9100032), 4);  // its X in cells, from its tile (2, 2)
+
+    // Test play's data reload sets the map up again from its files and keeps the scroll.
+    g_mapState.scrollX = 40;
+    reloadGameData();
+    EXPECT_EQ(g_mapState.mapId, 0);
+    EXPECT_EQ(g_mapState.scrollX, 40);
+    ASSERT_EQ(g_mapState.events.size(), 1u);
+    EXPECT_EQ(g_mapState.events[0].cellY, 4);  // built anew on its tile
     harness.stop();
     g_frameStepFunction = nullptr;
     g_frameLoopEntryFunction = nullptr;

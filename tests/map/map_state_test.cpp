@@ -7,6 +7,7 @@
 #include "data/message_capture.h"
 #include "interp/event_runner.h"
 #include "interp/runner_globals.h"
+#include "interp/runner_map_seam.h"
 #include "map_fixture.h"
 #include "picture/scene_control.h"
 #include "support/data_writers/map_writer.h"
@@ -478,6 +479,46 @@ TEST_F(MapState, TheTileCommandsChangeFlagsAndTheTileset) {
     EXPECT_EQ(g_sceneControl.charReloadRequest, 1);
     run(EventListBuilder().add(241, {7}).build());  // no tileset 7
     EXPECT_EQ(g_mapState.baseImageName, "other.png");
+}
+
+}  // namespace
+
+namespace {
+
+// A parallel common event whose run resets the map state (as loading a save does) while the slots
+// are being walked: the slots and the running runner survive the walk, and the reset is applied
+// after it.
+TEST_F(MapState, AResetFromAParallelRunnerWaitsUntilTheWalkEnds) {
+    const std::vector<CommonEvent> savedCommons = g_commonEvents;
+    g_commonEvents.assign(2, CommonEvent{});
+    g_commonEvents[1].trigger = 0x03;  // parallel, always
+    g_commonEvents[1].commands = {EventCommand{}};
+    g_commonEvents[1].commands.back().args = {-1};
+    writeMap(0, 20, 15);
+    g_mapState.setup(0);
+    ASSERT_EQ(g_mapState.parallelCommons.size(), 1u);
+    ASSERT_EQ(g_mapState.parallelCommons[0].runners.size(), 1u);
+    g_sceneControl.g_sceneState = 1;
+    g_stopRunners = false;
+    g_resetRequested = false;
+
+    RunnerMapSeam seam = runnerMapSeam();
+    const RunnerMapSeam previous = seam;
+    static int resets = 0;
+    resets = 0;
+    seam.requestMapRefresh = [] {
+        ++resets;
+        g_mapState.reset();
+    };
+    setRunnerMapSeam(seam);
+    g_mapState.runParallelCommonEvents();
+    setRunnerMapSeam(previous);
+
+    EXPECT_GE(resets, 1);
+    EXPECT_TRUE(g_mapState.parallelCommons.empty());  // reset after the walk; no map set up since
+    g_mapState.setup(0);
+    EXPECT_EQ(g_mapState.parallelCommons.size(), 1u);
+    g_commonEvents = savedCommons;
 }
 
 }  // namespace

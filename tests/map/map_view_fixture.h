@@ -26,7 +26,8 @@ struct ExpectedFrame {
     ExpectedFrame(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h, 0) {}
     void rect(int x, int y, int w, int h, uint32_t rgb) {
         for (int py = std::max(0, y); py < std::min(height, y + h); ++py)
-            for (int px = std::max(0, x); px < std::min(width, x + w); ++px) pixels[static_cast<size_t>(py) * width + px] = rgb;
+            for (int px = std::max(0, x); px < std::min(width, x + w); ++px)
+                pixels[static_cast<size_t>(py) * width + px] = rgb;
     }
 };
 
@@ -63,7 +64,8 @@ class MapViewFixture : public ::testing::Test {
         g_softModeFlag = saved_[5];
     }
     // Writes Data/<name> with the colour (0xAARRGGBB, not premultiplied) of each pixel.
-    void writeImage(const std::string& name, int width, int height, const std::function<uint32_t(int, int)>& colour) {
+    void writeImage(const std::string& name, int width, int height,
+                    const std::function<uint32_t(int, int)>& colour) {
         const int image = platform::makeImage(width, height, true);
         int pitch = 0;
         uint32_t* pixels = platform::imagePixels(image, &pitch);
@@ -86,7 +88,8 @@ class MapViewFixture : public ::testing::Test {
         g_mapState.baseImageName = "base.png";
     }
     static void setCell(int layer, int x, int y, int32_t value) {
-        g_mapState.map.layers[static_cast<size_t>(layer)][static_cast<size_t>(x)][static_cast<size_t>(y)] = value;
+        g_mapState.map.layers[static_cast<size_t>(layer)][static_cast<size_t>(x)][static_cast<size_t>(y)] =
+            value;
     }
 
     static std::vector<uint32_t> screen() {

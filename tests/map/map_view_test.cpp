@@ -43,7 +43,8 @@ class MapViewTest : public MapViewFixture {
         const int half = t / 2;
         for (int q = 0; q < 4; ++q) {
             if (d[q] > 4) continue;
-            frame.rect(x + (q % 2) * half, y + (q / 2) * half, half, half, quarterColour(2 * d[q] + q / 2, 2 * f + q % 2));
+            frame.rect(x + (q % 2) * half, y + (q / 2) * half, half, half,
+                       quarterColour(2 * d[q] + q / 2, 2 * f + q % 2));
         }
     }
     void drawAllPasses(MapView& view) {
@@ -133,9 +134,7 @@ TEST_F(MapViewTest, AutotilesAnimateEveryTwentyFrames) {
     ASSERT_EQ(capture.reports().size(), 1u);
     const int d0[4] = {1, 2, 3, 4};
     const int d1[4] = {4, 3, 2, 1};
-    const struct {
-        int counter, frame;
-    } steps[] = {{0, 0}, {19, 0}, {20, 1}, {59, 2}, {60, 0}};
+    const struct { int counter, frame; } steps[] = {{0, 0}, {19, 0}, {20, 1}, {59, 2}, {60, 0}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.counter);
         g_mapState.frameCounter = step.counter;
@@ -169,7 +168,8 @@ TEST_F(MapViewTest, LoopingMapWrapsAcrossItsSeam) {
     const int columns[3] = {2, 0, 1};
     const int rows[3] = {1, 0, 1};
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) paintBase(frame, columns[i] + 3 * rows[j], -16 + 32 * i, -16 + 32 * j, 32);
+        for (int j = 0; j < 3; ++j)
+            paintBase(frame, columns[i] + 3 * rows[j], -16 + 32 * i, -16 + 32 * j, 32);
     EXPECT_EQ(screen(), frame.pixels);
     EXPECT_EQ(view.viewY, 48);
 
@@ -220,7 +220,7 @@ TEST_F(MapViewTest, ZoomScalesEveryTileAboutTheZoomCentre) {
 
 TEST_F(MapViewTest, LoadingChecksTheImageSizesAndWidensTheFlagTable) {
     startScreen(64, 48, 16);
-    writeBaseImage(16, 6);             // 96 pixels wide: not 8 tiles
+    writeBaseImage(16, 6);  // 96 pixels wide: not 8 tiles
     writeAutotile("small.png", 16, 1, 16);
     writeImage("short.png", 16, 64, [](int, int) { return 0xFF000000u; });  // 4 tiles high: too small
     makeMap(2, 2);
@@ -277,7 +277,8 @@ TEST_F(MapViewTest, PerTileImageModeDrawsEachTileFromItsOwnFrames) {
     ASSERT_EQ(view.tileImageCells.size(), 40u);
     EXPECT_EQ(view.tileImageCells[34].size(), 2u);
     EXPECT_EQ(view.tileImageSizes[34], 16 * 10000 + 16);
-    for (const auto& [counter, colour] : {std::pair{0, 0xFF0000u}, std::pair{10, 0x00FF00u}, std::pair{20, 0xFF0000u}}) {
+    for (const auto& [counter, colour] :
+         {std::pair{0, 0xFF0000u}, std::pair{10, 0x00FF00u}, std::pair{20, 0xFF0000u}}) {
         SCOPED_TRACE(counter);
         g_mapState.frameCounter = counter;
         clearScreen();
@@ -327,15 +328,20 @@ TEST_F(MapViewTest, TileDrawInfoAnswersForAQuarterOfACell) {
         {0, 2, 2, 1, false, 5234},  // 4123 + 1111
         {0, 2, 3, 1, true, 3},      // lower left: tens digit 2
         {0, 3, 2, 1, true, 2},      // upper right: hundreds digit 1
-        {1, 2, 2, 1, false, 2},     {2, 2, 2, 1, false, 3}, {4, 2, 2, 1, false, 60},
+        {1, 2, 2, 1, false, 2},
+        {2, 2, 2, 1, false, 3},
+        {4, 2, 2, 1, false, 60},
         {3, 2, 2, 1, false, -1},
-        {3, 2, 2, 1, true, (1 + 2 * 3 * 4) * 2 + 1},             // upper left, digit 4
-        {3, 3, 2, 1, true, (1 + 2 * 3 * 1) * 2 + 2},             // upper right, digit 1
-        {3, 2, 3, 1, true, 2 * 1 + 2 * 3 * (2 * 2 + 1) + 1},     // lower left, digit 2
-        {3, 3, 3, 1, true, 2 * 1 + 2 * 3 * (2 * 3 + 1) + 2},     // lower right, digit 3
-        {5, 0, 0, 0, false, 77},    {9, 0, 0, 0, false, 9},
-        {1, 0, 0, 0, false, 1},     // a base tile: no frames
-        {0, 6, 0, 0, false, 0},     {0, 0, 0, 3, false, 0}, {0, -1, 0, 0, false, 0},
+        {3, 2, 2, 1, true, (1 + 2 * 3 * 4) * 2 + 1},          // upper left, digit 4
+        {3, 3, 2, 1, true, (1 + 2 * 3 * 1) * 2 + 2},          // upper right, digit 1
+        {3, 2, 3, 1, true, 2 * 1 + 2 * 3 * (2 * 2 + 1) + 1},  // lower left, digit 2
+        {3, 3, 3, 1, true, 2 * 1 + 2 * 3 * (2 * 3 + 1) + 2},  // lower right, digit 3
+        {5, 0, 0, 0, false, 77},
+        {9, 0, 0, 0, false, 9},
+        {1, 0, 0, 0, false, 1},  // a base tile: no frames
+        {0, 6, 0, 0, false, 0},
+        {0, 0, 0, 3, false, 0},
+        {0, -1, 0, 0, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << " (" << c.x << "," << c.y << ") " << c.layer);

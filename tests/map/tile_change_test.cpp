@@ -15,8 +15,7 @@ TEST(AutotilePattern, QuarterDigitsFromTheNeighbours) {
         int pattern;
     };
     const Case cases[] = {
-        {{1, 1, 1, 1, 1, 1, 1, 1, 1}, 4444},
-        {{0, 0, 0, 0, 1, 0, 0, 0, 0}, 0},
+        {{1, 1, 1, 1, 1, 1, 1, 1, 1}, 4444}, {{0, 0, 0, 0, 1, 0, 0, 0, 0}, 0},
         {{0, 0, 0, 0, 1, 1, 0, 1, 1}, 214},   // top-left cell of a block
         {{0, 1, 1, 1, 1, 1, 1, 1, 1}, 3444},  // inner corner at the top left
         {{1, 1, 1, 0, 1, 0, 1, 1, 1}, 1111},  // a vertical strip
@@ -43,7 +42,8 @@ class TileChangeTest : public ::testing::Test {
         g_sceneControl = SceneControl();
     }
     static int32_t cell(int x, int y, int layer = 0) {
-        return g_mapState.map.layers[static_cast<size_t>(layer)][static_cast<size_t>(x)][static_cast<size_t>(y)];
+        return g_mapState.map
+            .layers[static_cast<size_t>(layer)][static_cast<size_t>(x)][static_cast<size_t>(y)];
     }
 };
 
@@ -89,9 +89,9 @@ TEST_F(TileChangeTest, RectanglesAreCutAtTheEdgeAndBadRequestsChangeNothing) {
         int layer, x, y, width, height;
         int64_t tile;
     };
-    for (const Bad& b : {Bad{3, 0, 0, 1, 1, 5}, Bad{-1, 0, 0, 1, 1, 5}, Bad{0, 0, 0, 1, 1, 64}, Bad{0, 0, 0, 1, 1, -1},
-                         Bad{0, -1, 0, 2, 2, 5}, Bad{0, 5, 0, 1, 1, 5}, Bad{0, 0, 5, 1, 1, 5}, Bad{0, 0, 0, 0, 3, 40},
-                         Bad{0, 0, 0, 3, -2, 40}}) {
+    for (const Bad& b : {Bad{3, 0, 0, 1, 1, 5}, Bad{-1, 0, 0, 1, 1, 5}, Bad{0, 0, 0, 1, 1, 64},
+                         Bad{0, 0, 0, 1, 1, -1}, Bad{0, -1, 0, 2, 2, 5}, Bad{0, 5, 0, 1, 1, 5},
+                         Bad{0, 0, 5, 1, 1, 5}, Bad{0, 0, 0, 0, 3, 40}, Bad{0, 0, 0, 3, -2, 40}}) {
         changeMapTiles(b.layer, b.x, b.y, b.width, b.height, b.tile, false);
         EXPECT_EQ(g_mapState.map.layers, before) << b.layer << " " << b.x << " " << b.y << " " << b.tile;
     }

@@ -34,7 +34,8 @@ class MaskHistoryTest : public ::testing::Test {
         g_screenScale = savedScale_;
     }
     // A mask file of the given size, white where `white` says so and black elsewhere.
-    void writeMask(const std::string& name, int width, int height, const std::function<bool(int, int)>& white) {
+    void writeMask(const std::string& name, int width, int height,
+                   const std::function<bool(int, int)>& white) {
         const int image = platform::makeImage(width, height, false);
         int pitch = 0;
         uint32_t* pixels = platform::imagePixels(image, &pitch);
@@ -104,10 +105,10 @@ TEST_F(MaskHistoryTest, PositionsAreScaledCentredAndKeptOffTheFillMark) {
         Op op;
     };
     const Case cases[] = {
-        {2, -6000, 3, 1, 0, true, {-9998, 6, 1}},      // -12000 would read as a fill
-        {1, 100, 100, 0, 1, true, {50, 75, 0}},        // centred on a 101 x 50 mask
-        {2, 100, 100, 1, 1, true, {150, 175, 1}},      // scaled first, then centred
-        {1, 100, 100, 2, 0, false, {0, 0, 0}},         // mode 2: loaded, nothing drawn
+        {2, -6000, 3, 1, 0, true, {-9998, 6, 1}},  // -12000 would read as a fill
+        {1, 100, 100, 0, 1, true, {50, 75, 0}},    // centred on a 101 x 50 mask
+        {2, 100, 100, 1, 1, true, {150, 175, 1}},  // scaled first, then centred
+        {1, 100, 100, 2, 0, false, {0, 0, 0}},     // mode 2: loaded, nothing drawn
         {2, INT32_MAX, INT32_MIN, 1, 0, true, {INT32_MAX, INT32_MIN, 1}},
     };
     for (const Case& c : cases) {
@@ -129,8 +130,10 @@ TEST_F(MaskHistoryTest, MissingFileIsReportedOnceAndStillRecorded) {
     g_maskHistory.drawMask(2, 2, 1, 0, "Mask/none.png");
     ASSERT_EQ(capture.reports().size(), 1u);
     EXPECT_EQ(capture.reports()[0],
-              translateUiTextCopy(u"■LoadGraphic error:以下のファイルが見つかりません") + "\nMask/none.png\n" +
-                  translateUiTextCopy(u"ファイル読み込みエラー　※このままプレイを続行すると強制終了の恐れがあります"));
+              translateUiTextCopy(u"■LoadGraphic error:以下のファイルが見つかりません") +
+                  "\nMask/none.png\n" +
+                  translateUiTextCopy(
+                      u"ファイル読み込みエラー　※このままプレイを続行すると強制終了の恐れがあります"));
     EXPECT_EQ(g_maskHistory.masks.at("Mask/none.png"), -1);
     EXPECT_EQ(g_maskHistory.ops, (std::vector<Op>{{-9999, -1, 0}, {1, 1, 0}, {2, 2, 1}}));
 }

@@ -9,6 +9,7 @@
 #include "base/string_helpers.h"
 #include "interp/runner_globals.h"
 #include "picture/picture_fixture.h"
+#include "platform/graphics/graphics_filter.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -42,7 +43,8 @@ TEST_F(PictureEffects, FrameCountsAreDividedByTheFrameStep) {
     struct Case {
         int step, frames, counted;
     };
-    for (const Case& c : {Case{2, 1, 1}, Case{2, 3, 1}, Case{2, 0, 0}, Case{2, 9, 4}, Case{1, 7, 7}, Case{3, -4, -4}}) {
+    for (const Case& c :
+         {Case{2, 1, 1}, Case{2, 3, 1}, Case{2, 0, 0}, Case{2, 9, 4}, Case{1, 7, 7}, Case{3, -4, -4}}) {
         g_frameStep = c.step;
         Picture p;
         p.startEffect(0, 100, 0, 0, c.frames);
@@ -208,12 +210,13 @@ TEST_F(PictureEffects, FilterEffectsMakeAPrivateImageAndRemovalRestoresTheShared
     ASSERT_NE(p.privateImage, -1);
     EXPECT_EQ(p.drawHandle, p.privateImage);
     EXPECT_EQ(p.filters, (std::vector<std::vector<int32_t>>{{3, 0, 0, 0, 5}}));
-    EXPECT_EQ(redDrawn(), 127);  // 255 - 128
-    p.startEffect(26, 0, 127, 0, 255);  // levels: 127 of 0..127 becomes 255
+    EXPECT_EQ(redDrawn(), 127);                     // 255 - 128
+    p.startEffect(26, 0, 127, 0, 255);              // levels: 127 of 0..127 becomes 255
     EXPECT_EQ(first().privateImage, p.drawHandle);  // one private image, filtered twice
     EXPECT_EQ(redDrawn(), 255);
     int pitch = 0;
-    EXPECT_EQ(platform::imagePixels(shared, &pitch)[0] & 0xFFFFFF, 0x808080u);  // the cached image is untouched
+    EXPECT_EQ(platform::imagePixels(shared, &pitch)[0] & 0xFFFFFF,
+              0x808080u);  // the cached image is untouched
 
     first().startEffect(27, 0, 0, 0, 0);
     EXPECT_EQ(first().privateImage, -1);
@@ -255,6 +258,40 @@ TEST_F(PictureEffects, FilterArgumentsAreMappedForTheKit) {
     EXPECT_EQ(platform::imagePixels(p.drawHandle, &pitch)[0] & 0xFFFFFF, 0x00FF00u);  // p's copy is its own
 }
 
+TEST_F(PictureEffects, BlurStrengthsFollowTheirTable) {
+    // A vertical edge of 48 pixels blurred by the picture filter and by the kit directly with the
+    // sample width and strength of the table: 20 gives width 32 and 16 x 21 x 10; -3 gives 0 (no blur).
+    writeImage("edge.png", 48, 4, 0xFFFFFF);
+    struct Case {
+        int p, width, strength;
+    };
+    for (const Case& c : {Case{20, 32, 3360}, Case{10, 16, 1100}, Case{3, 8, 120}, Case{-3, 8, 0}}) {
+        Picture picture;
+        show(picture, "edge.png", 0, 0, 0);
+        const int reference = platform::makeScreen(48, 4, true);
+        platform::setDrawTarget(reference);
+        platform::drawImage(0, 0, picture.drawHandle, true);
+        platform::setDrawTarget(platform::backScreen());
+        int pitch = 0;
+        uint32_t* ref = platform::imagePixels(reference, &pitch);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 24; x < 48; ++x) ref[y * pitch + x] = 0xFF000000;
+        // The picture's own copy gets the same black half before the filter runs.
+        picture.startEffect(24, 0, 0, 0, 0);
+        picture.startEffect(24, 0, 0, 0, 0);  // inverted twice: unchanged, but private now
+        uint32_t* own = platform::imagePixels(picture.drawHandle, &pitch);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 24; x < 48; ++x) own[y * pitch + x] = 0xFF000000;
+        picture.startEffect(23, c.p, 0, 0, 0);
+        platform::filterGauss(reference, c.width, c.strength);
+        int refPitch = 0;
+        ref = platform::imagePixels(reference, &refPitch);
+        own = platform::imagePixels(picture.drawHandle, &pitch);
+        for (int x = 0; x < 48; ++x) ASSERT_EQ(own[2 * pitch + x], ref[2 * refPitch + x]) << "p " << c.p << " x " << x;
+        platform::deleteImage(reference);
+    }
+}
+
 TEST_F(PictureEffects, SoftwareDrawingNeverFiltersSharedImagesOrCells) {
     const int savedSoft = g_softModeFlag;
     g_softModeFlag = 1;
@@ -289,8 +326,8 @@ TEST_F(PictureEffects, SoftwareDrawingNeverFiltersSharedImagesOrCells) {
 
 TEST_F(PictureEffects, WatchedDelayedOperationsTraceWhenTheyRun) {
     const auto savedWatch = g_pictureWatchSet;
-    const int savedOpen = g_debugWindowOpen, savedEvent = g_currentMapEventId, savedCommon = g_currentCommonEventId,
-              savedLine = g_currentCommandLine;
+    const int savedOpen = g_debugWindowOpen, savedEvent = g_currentMapEventId,
+              savedCommon = g_currentCommonEventId, savedLine = g_currentCommandLine;
     g_isTestPlay = 1;
     g_debugWindowOpen = 1;
     g_pictureWatchSet = {5};
@@ -303,7 +340,8 @@ TEST_F(PictureEffects, WatchedDelayedOperationsTraceWhenTheyRun) {
     watched.number = 5;
     const std::string line = watched.watchText(1);
     EXPECT_NE(line.find("5"), std::string::npos);
-    EXPECT_NE(line.find(std::string(translateUiText(u"Move")) + "/" + translateUiText(u"D")), std::string::npos);
+    EXPECT_NE(line.find(std::string(translateUiText(u"Move")) + "/" + translateUiText(u"D")),
+              std::string::npos);
     EXPECT_NE(line.find("\r\n     -->[MapEv3/"), std::string::npos);
     EXPECT_NE(line.find(formatText(translateUiText(u"%d行]"), 12)), std::string::npos);
 

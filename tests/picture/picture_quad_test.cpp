@@ -13,10 +13,10 @@ namespace {
 class PictureQuad : public PictureFixture {
   protected:
     // A four-corner show now of the whole file: no delay, absolute, tone neutral.
-    static void showQuad(Picture& p, const std::string& name, std::array<int, 8> c, int frames, int opacity = 255,
-                         int divX = 1, int divY = 1) {
-        p.showQuad(divX, divY, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], 1, opacity, 0, frames, Keep, Keep, Keep,
-                   0, NeutralTone, 0, false, 5, name);
+    static void showQuad(Picture& p, const std::string& name, std::array<int, 8> c, int frames,
+                         int opacity = 255, int divX = 1, int divY = 1) {
+        p.showQuad(divX, divY, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], 1, opacity, 0, frames, Keep,
+                   Keep, Keep, 0, NeutralTone, 0, false, 5, name);
     }
     static void moveQuad(Picture& p, std::array<int, 8> c, int frames, int delay = 0, bool relative = false) {
         p.moveQuad(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], Keep, Keep, 15, frames, Keep, Keep, Keep,
@@ -73,7 +73,8 @@ TEST_F(PictureQuad, AFirstShowFadesInAtItsCorners) {
     // Shown again relatively over 2 frames, it moves from where it is by the given amounts.
     Picture q;
     showQuad(q, "a.png", {0, 0, 64, 0, 0, 32, 64, 32}, 0);
-    q.showQuad(1, 1, 10, 0, 10, 0, 10, 0, 10, 0, 1, 255, 0, 2, Keep, Keep, Keep, 0, NeutralTone, 0, true, 5, "a.png");
+    q.showQuad(1, 1, 10, 0, 10, 0, 10, 0, 10, 0, 1, 255, 0, 2, Keep, Keep, Keep, 0, NeutralTone, 0, true, 5,
+               "a.png");
     EXPECT_EQ(targets(q), (std::array<double, 8>{10, 0, 74, 0, 10, 32, 74, 32}));
     EXPECT_EQ(corners(q), (std::array<double, 8>{0, 0, 64, 0, 0, 32, 64, 32}));
 }
@@ -104,7 +105,8 @@ TEST_F(PictureQuad, DivisionsAndDataVersionRules) {
         g_gameSettings.settingWords.resize(16);
         g_gameSettings.settingWords[15] = version;
         Picture p;
-        p.showQuad(1, 1, 0, 0, 10, 0, 0, 10, 10, 10, 1, 255, 0, 0, 150, 50, 900, 0, NeutralTone, 0, false, 5, "a.png");
+        p.showQuad(1, 1, 0, 0, 10, 0, 0, 10, 10, 10, 1, 255, 0, 0, 150, 50, 900, 0, NeutralTone, 0, false, 5,
+                   "a.png");
         EXPECT_EQ(p.zoomXTarget, version < 312 ? 150 : 100) << version;
         EXPECT_EQ(p.zoomYTarget, version < 312 ? 50 : 100) << version;
         EXPECT_EQ(p.angleTarget, version < 312 ? 900 : 0) << version;
@@ -117,8 +119,9 @@ TEST_F(PictureQuad, MovingAnOrdinaryPictureStartsFromItsRectangle) {
         int anchor;
         std::array<double, 8> start;
     };
-    for (const Case& c : {Case{0, {100, 50, 164, 50, 100, 82, 164, 82}}, Case{1, {68, 34, 132, 34, 68, 66, 132, 66}},
-                          Case{4, {36, 18, 100, 18, 36, 50, 100, 50}}}) {
+    for (const Case& c :
+         {Case{0, {100, 50, 164, 50, 100, 82, 164, 82}}, Case{1, {68, 34, 132, 34, 68, 66, 132, 66}},
+          Case{4, {36, 18, 100, 18, 36, 50, 100, 50}}}) {
         Picture p;
         show(p, "a.png", 100, 50, 0, 255, c.anchor);
         p.remainingFrames = -1;

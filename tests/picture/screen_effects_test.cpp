@@ -119,8 +119,8 @@ TEST_F(ScreenEffectsTest, ToneDimsByBrightnessAndBrightensByAnAddedBox) {
         state.drawScreenTone(false, false, out);
         int bright[3];
         platform::getBrightness(&bright[0], &bright[1], &bright[2]);
-        const std::vector<int> expected = c.brightnessSet ? std::vector<int>(c.brightness, c.brightness + 3)
-                                                          : std::vector<int>{1, 2, 3};
+        const std::vector<int> expected =
+            c.brightnessSet ? std::vector<int>(c.brightness, c.brightness + 3) : std::vector<int>{1, 2, 3};
         EXPECT_EQ(std::vector<int>(bright, bright + 3), expected);
         const std::vector<int> untouched{-7, -7, -7};
         EXPECT_EQ(std::vector<int>(out, out + 3), c.brightnessSet ? expected : untouched);
@@ -188,7 +188,8 @@ TEST_F(ScreenEffectsTest, ToneChangeMidwayDimsTheFrameStepByStep) {
         state.drawScreenTone(false, false, nullptr);
         frames.push_back(whiteThroughBrightness());
     }
-    EXPECT_EQ(frames, (std::vector<uint32_t>{0xFFFFFF, 0xCCFFFF, 0x99FFFF, 0x66FFFF, 0x33FFFF, 0x00FFFF, 0x00FFFF}));
+    EXPECT_EQ(frames,
+              (std::vector<uint32_t>{0xFFFFFF, 0xCCFFFF, 0x99FFFF, 0x66FFFF, 0x33FFFF, 0x00FFFF, 0x00FFFF}));
     EXPECT_EQ(state.toneRemaining, -1);
 }
 
@@ -250,11 +251,12 @@ TEST(ScreenFilterCall, HueIsBroughtIntoTheRangeOfItsType) {
         int64_t hue;
         int expected;
     };
-    const Case cases[] = {{0, 180, 180},   {0, -180, -180}, {0, -181, 179}, {0, -540, -180}, {0, 181, -179},
-                          {0, 540, 180},   {0, 200, -160},  {1, 0, 0},      {1, 360, 360},   {1, -1, 359},
-                          {1, -360, 0},    {1, 361, 1},     {1, 720, 360},  {2, 9999, 9999}, {0, INT32_MIN, -128},
-                          {1, INT32_MAX, 127}};
-    for (const Case& c : cases) EXPECT_EQ(normaliseFilterHue(c.type, c.hue), c.expected) << c.type << " " << c.hue;
+    const Case cases[] = {{0, 180, 180},  {0, -180, -180}, {0, -181, 179},       {0, -540, -180},
+                          {0, 181, -179}, {0, 540, 180},   {0, 200, -160},       {1, 0, 0},
+                          {1, 360, 360},  {1, -1, 359},    {1, -360, 0},         {1, 361, 1},
+                          {1, 720, 360},  {2, 9999, 9999}, {0, INT32_MIN, -128}, {1, INT32_MAX, 127}};
+    for (const Case& c : cases)
+        EXPECT_EQ(normaliseFilterHue(c.type, c.hue), c.expected) << c.type << " " << c.hue;
 }
 
 TEST(ScreenFilterCall, SetsAtRestAndMidwayGiveTheirFilterValues) {
@@ -276,7 +278,8 @@ TEST(ScreenFilterCall, SetsAtRestAndMidwayGiveTheirFilterValues) {
     };
     auto blurSet = [](int target, int start, int remaining, int duration) {
         ScreenFilterSet set;
-        set.blurTarget = target, set.blurStart = start, set.blurRemaining = remaining, set.blurDuration = duration;
+        set.blurTarget = target, set.blurStart = start, set.blurRemaining = remaining,
+        set.blurDuration = duration;
         return set;
     };
     const Case cases[] = {
@@ -315,7 +318,7 @@ TEST(ScreenFilterCall, SetsAtRestAndMidwayGiveTheirFilterValues) {
 TEST_F(ScreenEffectsTest, FilteredFrameGoesThroughTheFilterScreenAndBack) {
     GameSystemState state;
     state.filterOn = 1;
-    state.mapFilter.blurTarget = 2;  // at rest: Gaussian 8 wide, strength 200
+    state.mapFilter.blurTarget = 2;         // at rest: Gaussian 8 wide, strength 200
     state.screenFilter.hsbTarget[0] = 200;  // at rest, relative: the hue turns by -160
     state.screenFilter.hsbTarget[1] = -40;
 

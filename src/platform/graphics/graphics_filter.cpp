@@ -132,75 +132,112 @@ std::array<int, 3> boxWidths(double variance) {
     int wl = static_cast<int>(std::floor(ideal));
     if (wl % 2 == 0) --wl;
     wl = std::max(1, wl);
-    const int m = static_cast<int>(std::lround((12.0 * variance - 3.0 * wl * wl - 12.0 * wl - 9) / (-4.0 * wl - 4)));
+    const int m =
+        static_cast<int>(std::lround((12.0 * variance - 3.0 * wl * wl - 12.0 * wl - 9) / (-4.0 * wl - 4)));
     std::array<int, 3> widths{};
     for (int i = 0; i < 3; ++i) widths[i] = i < std::clamp(m, 0, 3) ? wl : wl + 2;
     return widths;
 }
 
-// Blurs a line of `n` contiguous pixels in place with the cascade of three boxes of the given odd
-// widths, the edge pixels repeating outwards. The line minus its first pixel is widened to 16-bit
-// channels and differenced once per box (y[i] - y[i - w], in place from the end, two pixels per step)
-// and then summed up three times in 32 bits in one forward sweep, so each pixel costs the same
-// whatever the widths. `scratch` holds the widened line (four 16-bit channels per pixel).
-void boxCascadeLine(uint32_t* pixels, int n, const std::array<int, 3>& widths, std::vector<int64_t>& scratch) {
-    const int a = widths[0], b = widths[1], c = widths[2];
-    const int lead = a + b + c + 1;     // zero samples in front of the line (one more for pairing)
-    const int centre = (lead - 4) / 2;  // the cascade's output lags its input by this much
-    const int total = lead + n + centre + 1;
-    scratch.resize(static_cast<size_t>(total));
-    int64_t* line = scratch.data() + lead;  // line[-lead .. n + centre]
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i base16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(pixels[0])), zero);
-    auto at = [line](int i) { return reinterpret_cast<__m128i*>(line + i); };
-    std::memset(line - lead, 0, static_cast<size_t>(lead) * 8);
-    int i = 0;
-    for (; i + 1 < n; i += 2)
-        _mm_storeu_si128(at(i), _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + i)), zero), base16));
-    for (; i < n; ++i)
-        _mm_storel_epi64(at(i), _mm_sub_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(pixels[i])), zero), base16));
-    for (i = n; i <= n + centre; ++i) line[i] = line[n - 1];
-    const int last = n + centre;  // the highest index the sweep reads
-    for (int w : {a, b, c}) {
-        int k = last - 1;
-        for (; k >= -lead + w; k -= 2)
-            _mm_storeu_si128(at(k), _mm_sub_epi16(_mm_loadu_si128(at(k)), _mm_loadu_si128(at(k - w))));
-        if (k + 1 >= -lead + w)  // one sample left below the pairs
-            _mm_storel_epi64(at(k + 1), _mm_sub_epi16(_mm_loadl_epi64(at(k + 1)), _mm_loadl_epi64(at(k + 1 - w))));
+// Two lines of `n` contiguous pixels blurred in place, each with the cascade of three boxes of the
+// given odd widths, the edge pixels repeating outwards. The lines are interleaved into one buffer of
+// 16-bit channels with `Fraction` bits below the level (a line's pixel in each half of a register), so
+// every step of a box's running sum serves both lines; each box normalises its sum by a reciprocal
+// multiply. Each box pass costs the same whatever its width.
+class BoxCascade {
+  public:
+    explicit BoxCascade(const std::array<int, 3>& widths) {
+        int wide = 1;
+        for (int i = 0; i < 3; ++i) {
+            radius_[i] = (widths[i] - 1) / 2;
+            // ceil(65536 / w): exact for flat areas (the sum of w equal values gives the value back).
+            scale_[i] = static_cast<uint16_t>(std::min(65535, (65536 + widths[i] - 1) / widths[i]));
+            wide = std::max(wide, widths[i]);
+        }
+        // As many fraction bits as the widest sum leaves room for in 16 bits.
+        fraction_ = 0;
+        while (fraction_ < 4 && 255L * (2L << fraction_) * wide <= 65535) ++fraction_;
+        reach_ = radius_[0] + radius_[1] + radius_[2];
     }
-    const __m128 scale = _mm_set1_ps(1.0f / static_cast<float>(a * b * c));
-    __m128i s1 = zero, s2 = zero, s3 = zero;
-    auto step = [&](int k) {
-        const __m128i d = _mm_loadl_epi64(at(k));
-        s1 = _mm_add_epi32(s1, _mm_srai_epi32(_mm_unpacklo_epi16(d, d), 16));
-        s2 = _mm_add_epi32(s2, s1);
-        s3 = _mm_add_epi32(s3, s2);
-        return _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(s3), scale));
-    };
-    int k = -lead;
-    for (; k < centre; ++k) step(k);
-    // Two outputs at a time: pack, add the first pixel back, narrow to bytes.
-    for (; k + 1 < n + centre; k += 2) {
-        const __m128i lo = step(k), hi = step(k + 1);
-        const __m128i v = _mm_add_epi16(_mm_packs_epi32(lo, hi), base16);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels + (k - centre)), _mm_packus_epi16(v, v));
+
+    void blurPair(uint32_t* lineA, uint32_t* lineB, int n) {
+        const int pad = reach_;
+        const size_t size = static_cast<size_t>(n) + 2 * static_cast<size_t>(pad);
+        front_.resize(size);
+        back_.resize(size);
+        __m128i* in = front_.data() + pad;  // positions -pad .. n - 1 + pad
+        __m128i* out = back_.data() + pad;
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i shift = _mm_cvtsi32_si128(fraction_);
+        int i = 0;
+        for (; i + 3 < n; i += 4) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lineA + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lineB + i));
+            const __m128i lo = _mm_unpacklo_epi32(a, b), hi = _mm_unpackhi_epi32(a, b);
+            in[i] = _mm_sll_epi16(_mm_unpacklo_epi8(lo, zero), shift);
+            in[i + 1] = _mm_sll_epi16(_mm_unpackhi_epi8(lo, zero), shift);
+            in[i + 2] = _mm_sll_epi16(_mm_unpacklo_epi8(hi, zero), shift);
+            in[i + 3] = _mm_sll_epi16(_mm_unpackhi_epi8(hi, zero), shift);
+        }
+        for (; i < n; ++i) {
+            const __m128i pair = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(lineA[i])),
+                                                    _mm_cvtsi32_si128(static_cast<int>(lineB[i])));
+            in[i] = _mm_sll_epi16(_mm_unpacklo_epi8(pair, zero), shift);
+        }
+        for (int k = 1; k <= pad; ++k) in[-k] = in[0], in[n - 1 + k] = in[n - 1];
+        // Each box leaves the margin that the boxes after it still read.
+        int margin = reach_;
+        for (int b = 0; b < 3; ++b) {
+            const int r = radius_[b];
+            margin -= r;
+            if (r == 0) continue;
+            const __m128i scale = _mm_set1_epi16(static_cast<short>(scale_[b]));
+            const int first = -margin, last = n - 1 + margin;
+            __m128i sum = zero;
+            for (int k = first - r; k <= first + r; ++k) sum = _mm_add_epi16(sum, in[k]);
+            for (int k = first; k < last; ++k) {
+                out[k] = _mm_mulhi_epu16(sum, scale);
+                sum = _mm_add_epi16(sum, _mm_sub_epi16(in[k + r + 1], in[k - r]));
+            }
+            out[last] = _mm_mulhi_epu16(sum, scale);
+            std::swap(in, out);
+        }
+        const __m128i half = _mm_set1_epi16(static_cast<short>((1 << fraction_) >> 1));
+        auto level = [&](const __m128i& v) { return _mm_srl_epi16(_mm_add_epi16(v, half), shift); };
+        for (i = 0; i + 1 < n; i += 2) {
+            // [A i, B i, A i+1, B i+1] -> [A i, A i+1, B i, B i+1]
+            const __m128i bytes = _mm_shuffle_epi32(_mm_packus_epi16(level(in[i]), level(in[i + 1])), 0xD8);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(lineA + i), bytes);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(lineB + i), _mm_unpackhi_epi64(bytes, bytes));
+        }
+        for (; i < n; ++i) {
+            const __m128i bytes = _mm_packus_epi16(level(in[i]), zero);
+            lineA[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+            lineB[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)));
+        }
     }
-    for (; k < n + centre; ++k) {
-        const __m128i lo = step(k);
-        const __m128i v = _mm_add_epi16(_mm_packs_epi32(lo, lo), base16);
-        pixels[k - centre] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
-    }
-}
+
+  private:
+    int radius_[3] = {0, 0, 0};
+    uint16_t scale_[3] = {0, 0, 0};
+    int fraction_ = 0;
+    int reach_ = 0;
+    std::vector<__m128i> front_, back_;
+};
 
 // Four columns of an image, `pitch` apart per row, copied into four contiguous lines of h pixels and
 // back, four rows at a time through 4 x 4 transposes.
 void gatherColumns(const uint32_t* column, int h, int pitch, uint32_t* lines) {
     int y = 0;
     for (; y + 3 < h; y += 4) {
-        __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + static_cast<size_t>(y) * pitch));
-        __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + static_cast<size_t>(y + 1) * pitch));
-        __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + static_cast<size_t>(y + 2) * pitch));
-        __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + static_cast<size_t>(y + 3) * pitch));
+        __m128i r0 =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + static_cast<size_t>(y) * pitch));
+        __m128i r1 =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + static_cast<size_t>(y + 1) * pitch));
+        __m128i r2 =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + static_cast<size_t>(y + 2) * pitch));
+        __m128i r3 =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + static_cast<size_t>(y + 3) * pitch));
         const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
         const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(lines + y), _mm_unpacklo_epi64(t0, t1));
@@ -221,10 +258,14 @@ void scatterColumns(const uint32_t* lines, int h, int pitch, uint32_t* column) {
         const __m128i c3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lines + 3 * h + y));
         const __m128i t0 = _mm_unpacklo_epi32(c0, c1), t1 = _mm_unpacklo_epi32(c2, c3);
         const __m128i t2 = _mm_unpackhi_epi32(c0, c1), t3 = _mm_unpackhi_epi32(c2, c3);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + static_cast<size_t>(y) * pitch), _mm_unpacklo_epi64(t0, t1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + static_cast<size_t>(y + 1) * pitch), _mm_unpackhi_epi64(t0, t1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + static_cast<size_t>(y + 2) * pitch), _mm_unpacklo_epi64(t2, t3));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + static_cast<size_t>(y + 3) * pitch), _mm_unpackhi_epi64(t2, t3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + static_cast<size_t>(y) * pitch),
+                         _mm_unpacklo_epi64(t0, t1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + static_cast<size_t>(y + 1) * pitch),
+                         _mm_unpackhi_epi64(t0, t1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + static_cast<size_t>(y + 2) * pitch),
+                         _mm_unpacklo_epi64(t2, t3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + static_cast<size_t>(y + 3) * pitch),
+                         _mm_unpackhi_epi64(t2, t3));
     }
     for (; y < h; ++y)
         for (int j = 0; j < 4; ++j) column[static_cast<size_t>(y) * pitch + j] = lines[j * h + y];
@@ -269,20 +310,32 @@ bool filterGauss(int handle, int sampleWidth, int strength) {
     const std::array<int, 3> widths = boxWidths(variance);
     const int w = image->width(), h = image->height(), pitch = image->pitch();
     uint32_t* base = image->pixels();
-    std::vector<int64_t> scratch;
-    for (int y = 0; y < h; ++y) boxCascadeLine(base + static_cast<size_t>(y) * pitch, w, widths, scratch);
+    BoxCascade cascade(widths);
+    // Rows two at a time (a last odd row with a copy of itself).
+    std::vector<uint32_t> spare(static_cast<size_t>(std::max(w, h)));
+    int y = 0;
+    for (; y + 1 < h; y += 2)
+        cascade.blurPair(base + static_cast<size_t>(y) * pitch, base + static_cast<size_t>(y + 1) * pitch, w);
+    if (y < h) {
+        uint32_t* row = base + static_cast<size_t>(y) * pitch;
+        std::copy(row, row + w, spare.begin());
+        cascade.blurPair(row, spare.data(), w);
+    }
     // Columns four at a time through contiguous lines; the last columns one by one.
     std::vector<uint32_t> lines(static_cast<size_t>(h) * 4);
     int x = 0;
     for (; x + 3 < w; x += 4) {
         gatherColumns(base + x, h, pitch, lines.data());
-        for (int j = 0; j < 4; ++j) boxCascadeLine(lines.data() + static_cast<size_t>(j) * h, h, widths, scratch);
+        cascade.blurPair(lines.data(), lines.data() + h, h);
+        cascade.blurPair(lines.data() + 2 * static_cast<size_t>(h), lines.data() + 3 * static_cast<size_t>(h),
+                         h);
         scatterColumns(lines.data(), h, pitch, base + x);
     }
     for (; x < w; ++x) {
-        for (int y = 0; y < h; ++y) lines[y] = base[static_cast<size_t>(y) * pitch + x];
-        boxCascadeLine(lines.data(), h, widths, scratch);
-        for (int y = 0; y < h; ++y) base[static_cast<size_t>(y) * pitch + x] = lines[y];
+        for (int row = 0; row < h; ++row) lines[row] = base[static_cast<size_t>(row) * pitch + x];
+        std::copy(lines.begin(), lines.begin() + h, spare.begin());
+        cascade.blurPair(lines.data(), spare.data(), h);
+        for (int row = 0; row < h; ++row) base[static_cast<size_t>(row) * pitch + x] = lines[row];
     }
     return true;
 }

@@ -45,9 +45,9 @@ TEST_F(GraphicsTest, RunningSumBlurStaysCloseToTheExactGaussian) {
         double mean;
     };
     const Case cases[] = {
-        {16, 300, 10, 1.0},  // the full-screen blur of the benchmark
-        {16, 200, 10, 1.0},  // screen blur 2 at the wider sample width
-        {32, 500, 10, 1.0},  // a wide picture blur
+        {16, 300, 6, 0.6},   // the full-screen blur of the benchmark
+        {16, 200, 9, 1.0},   // screen blur 2 at the wider sample width
+        {32, 500, 3, 0.4},   // a wide picture blur
         {8, 400, 0, 0.0},    // cut short by its sample width: the exact weights
         {32, 1100, 0, 0.0},  // picture filter strength 10: cut short as well
         {8, 100, 0, 0.0},    // too narrow for boxes: the exact weights
