@@ -245,6 +245,18 @@ TEST_F(PictureProperties, PurgeKeepsImagesThatAPictureStillShows) {
     g_pictureList.pictures[0].release();
     updateAllPictures();
     EXPECT_EQ(findPictureImageRow("box.png", 1, 1), -1);
+
+    // A capture row borrows the game-system state's capture: purging the row leaves the capture alive.
+    Picture& shot = shown(9, "<SCREENSHOT>", 0, 0);  // takes a capture of the screen
+    const int32_t capture = g_gameSystemState.captureGraphs[1];
+    ASSERT_GT(capture, 0);
+    EXPECT_EQ(shot.drawHandle, capture);
+    g_pictureList.pictures.back().release();
+    updateAllPictures();
+    EXPECT_EQ(findPictureImageRow("<SCREENSHOT>", 1, 1), -1);
+    int w = 0, h = 0;
+    EXPECT_TRUE(platform::imageSize(capture, &w, &h));
+    EXPECT_EQ(w, ScreenW);
 }
 
 TEST_F(PictureProperties, ClipboardCopyOfTheChoiceOrTheStringUnderTheMouse) {
