@@ -202,6 +202,9 @@ class Picture {
     void remakePrivateImage();
 
   private:
+    // The targets of a move: each argument unless it is a keep value (both zooms change together).
+    void setMoveTargets(int32_t pattern, int32_t opacity, int32_t blend, int32_t zoomX, int32_t zoomY, int32_t angle,
+                        int32_t tone);
     void makePrivateImage();
     void reloadStoredImage();
 };

@@ -29,6 +29,15 @@ int32_t effectValue(int32_t target, int32_t start, int32_t total, int32_t remain
     return static_cast<int32_t>(target - int64_t(target - start) * remaining / std::max(1, total));
 }
 
+// Restarts an interpolated x, y pair towards (x, y) over f frames from the values now in effect.
+void restartPair(int32_t& targetX, int32_t& startX, int32_t& targetY, int32_t& startY, int32_t& total,
+                 int32_t& remaining, int32_t x, int32_t y, int32_t f) {
+    startX = effectValue(targetX, startX, total, remaining);
+    startY = effectValue(targetY, startY, total, remaining);
+    targetX = x, targetY = y;
+    total = remaining = f;
+}
+
 }  // namespace
 
 void Picture::fileDelayed(int32_t delay, int32_t kind, std::initializer_list<int32_t> arguments,
@@ -94,10 +103,8 @@ void Picture::startEffect(int32_t op, int32_t p1, int32_t p2, int32_t p3, int32_
             break;
         }
         case 2:
-            fxShiftStartX = effectValue(fxShiftTargetX, fxShiftStartX, fxShiftTotal, fxShiftRemaining);
-            fxShiftStartY = effectValue(fxShiftTargetY, fxShiftStartY, fxShiftTotal, fxShiftRemaining);
-            fxShiftTargetX = p1, fxShiftTargetY = p2;
-            fxShiftTotal = fxShiftRemaining = f;
+            restartPair(fxShiftTargetX, fxShiftStartX, fxShiftTargetY, fxShiftStartY, fxShiftTotal,
+                        fxShiftRemaining, p1, p2, f);
             break;
         case 3:
             fxShakeX = p1, fxShakeY = p2, fxShakeCount = p3;
@@ -140,16 +147,12 @@ void Picture::startEffect(int32_t op, int32_t p1, int32_t p2, int32_t p3, int32_
             fxAnimMode = op - 8;
             break;
         case 11:
-            fxPivotStartX = effectValue(fxPivotTargetX, fxPivotStartX, fxPivotTotal, fxPivotRemaining);
-            fxPivotStartY = effectValue(fxPivotTargetY, fxPivotStartY, fxPivotTotal, fxPivotRemaining);
-            fxPivotTargetX = p1, fxPivotTargetY = p2;
-            fxPivotTotal = fxPivotRemaining = f;
+            restartPair(fxPivotTargetX, fxPivotStartX, fxPivotTargetY, fxPivotStartY, fxPivotTotal,
+                        fxPivotRemaining, p1, p2, f);
             break;
         case 12:
-            fxZoomStartX = effectValue(fxZoomTargetX, fxZoomStartX, fxZoomTotal, fxZoomRemaining);
-            fxZoomStartY = effectValue(fxZoomTargetY, fxZoomStartY, fxZoomTotal, fxZoomRemaining);
-            fxZoomTargetX = p1, fxZoomTargetY = p2;
-            fxZoomTotal = fxZoomRemaining = f;
+            restartPair(fxZoomTargetX, fxZoomStartX, fxZoomTargetY, fxZoomStartY, fxZoomTotal,
+                        fxZoomRemaining, p1, p2, f);
             break;
         case 13:
             fxAngleStart = effectValue(fxAngleTarget, fxAngleStart, fxAngleTotal, fxAngleRemaining);

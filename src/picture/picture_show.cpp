@@ -194,6 +194,16 @@ void holdImageName(Picture& p, const std::string& name) {
     g_releasedImageNames.erase(name);
 }
 
+// A show that changes the anchor code of a picture with an image moves its origin by the difference
+// of the two anchor offsets (at the origin zoom), so that it starts where it stood.
+void keepPlaceForAnchor(Picture& p, int32_t anchor) {
+    int oldX, oldY, newX, newY;
+    pictureAnchorOffset(p.anchorTarget, p.widthTarget, p.heightTarget, &oldX, &oldY);
+    pictureAnchorOffset(anchor, p.widthTarget, p.heightTarget, &newX, &newY);
+    p.xOrigin -= std::trunc(static_cast<float>(oldX - newX) * static_cast<float>(p.zoomXOrigin) / 100.0f);
+    p.yOrigin -= std::trunc(static_cast<float>(oldY - newY) * static_cast<float>(p.zoomYOrigin) / 100.0f);
+}
+
 }  // namespace
 
 std::array<int32_t, 3> decodePictureTone(int32_t tone) {
@@ -311,13 +321,7 @@ void Picture::show(int32_t divX, int32_t divY, int32_t x, int32_t y, int32_t pat
     if (!fourCorner) {
         xTarget = px + (relative ? xOrigin : 0);
         yTarget = py + (relative ? yOrigin : 0);
-        if (previousHandle != 0) {
-            int oldX, oldY, newX, newY;
-            pictureAnchorOffset(anchorTarget, widthTarget, heightTarget, &oldX, &oldY);
-            pictureAnchorOffset(anchor, widthTarget, heightTarget, &newX, &newY);
-            xOrigin -= std::trunc(static_cast<float>(oldX - newX) * static_cast<float>(zoomXOrigin) / 100.0f);
-            yOrigin -= std::trunc(static_cast<float>(oldY - newY) * static_cast<float>(zoomYOrigin) / 100.0f);
-        }
+        if (previousHandle != 0) keepPlaceForAnchor(*this, anchor);
     } else if (relative) {
         for (int i = 0; i < 4; ++i) cornerXTarget[i] = px + cornerXOrigin[i], cornerYTarget[i] = py + cornerYOrigin[i];
     } else {
@@ -440,13 +444,7 @@ void Picture::showQuad(int32_t divX, int32_t divY, int32_t x1, int32_t y1, int32
         cornerXTarget[i] = cx[i] + (relative ? cornerXOrigin[i] : 0);
         cornerYTarget[i] = cy[i] + (relative ? cornerYOrigin[i] : 0);
     }
-    if (previousHandle != 0) {
-        int oldX, oldY, newX, newY;
-        pictureAnchorOffset(anchorTarget, widthTarget, heightTarget, &oldX, &oldY);
-        pictureAnchorOffset(anchor, widthTarget, heightTarget, &newX, &newY);
-        xOrigin -= std::trunc(static_cast<float>(oldX - newX) * static_cast<float>(zoomXOrigin) / 100.0f);
-        yOrigin -= std::trunc(static_cast<float>(oldY - newY) * static_cast<float>(zoomYOrigin) / 100.0f);
-    }
+    if (previousHandle != 0) keepPlaceForAnchor(*this, anchor);
     const int32_t blend = option & 15;
     if (pattern != KeepPictureValue) patternTarget = pattern;
     if (opacity != KeepPictureValue) opacityTarget = opacity;
@@ -467,8 +465,8 @@ void Picture::showQuad(int32_t divX, int32_t divY, int32_t x1, int32_t y1, int32
         // A picture that had no image starts at its corners and fades in.
         cornerXTarget = cornerXOrigin = cx;
         cornerYTarget = cornerYOrigin = cy;
-        patternOrigin = pattern;
-        blendOrigin = blend;
+        patternOrigin = pattern == KeepPictureValue ? patternTarget : pattern;
+        blendOrigin = blend == KeepPictureBlend ? blendTarget : blend;
         opacityOrigin = 0;
         angleOrigin = angle == KeepPictureValue ? 0 : angle;
         zoomXOrigin = zoomXTarget, zoomYOrigin = zoomYTarget;
@@ -539,12 +537,7 @@ void Picture::moveQuad(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x
         cornerXTarget[i] = cx[i] + (relative ? cornerXOrigin[i] : 0);
         cornerYTarget[i] = cy[i] + (relative ? cornerYOrigin[i] : 0);
     }
-    if (pattern != KeepPictureValue) patternTarget = pattern;
-    if (opacity != KeepPictureValue) opacityTarget = opacity;
-    if (blend != KeepPictureBlend) blendTarget = blend;
-    if (zoomX != KeepPictureValue && zoomY != KeepPictureValue) zoomXTarget = zoomX, zoomYTarget = zoomY;
-    if (angle != KeepPictureValue) angleTarget = angle;
-    if ((tone & KeepPictureTone) == 0) toneTarget = decodePictureTone(tone);
+    setMoveTargets(pattern, opacity, blend, zoomX, zoomY, angle, tone);
     if (patternTooLarge(*this)) return;
     remainingFrames = totalFrames = frames;
     fourCorner = true;

@@ -209,12 +209,7 @@ void Picture::move(int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32
         const double dx = x - std::trunc(sumX * 0.25), dy = y - std::trunc(sumY * 0.25);
         for (int i = 0; i < 4; ++i) cornerXTarget[i] = cornerXOrigin[i] + dx, cornerYTarget[i] = cornerYOrigin[i] + dy;
     }
-    if (pattern != KeepPictureValue) patternTarget = pattern;
-    if (opacity != KeepPictureValue) opacityTarget = opacity;
-    if (blend != KeepPictureBlend) blendTarget = blend;
-    if (zoomX != KeepPictureValue && zoomY != KeepPictureValue) zoomXTarget = zoomX, zoomYTarget = zoomY;
-    if (angle != KeepPictureValue) angleTarget = angle;
-    if ((tone & KeepPictureTone) == 0) toneTarget = decodePictureTone(tone);
+    setMoveTargets(pattern, opacity, blend, zoomX, zoomY, angle, tone);
     if (isString) {
         int width = 0, height = 0;
         textObject.measure(&width, &height);
@@ -229,6 +224,16 @@ void Picture::move(int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32
         return;
     }
     remainingFrames = totalFrames = frames;
+}
+
+void Picture::setMoveTargets(int32_t pattern, int32_t opacity, int32_t blend, int32_t zoomX, int32_t zoomY,
+                             int32_t angle, int32_t tone) {
+    if (pattern != KeepPictureValue) patternTarget = pattern;
+    if (opacity != KeepPictureValue) opacityTarget = opacity;
+    if (blend != KeepPictureBlend) blendTarget = blend;
+    if (zoomX != KeepPictureValue && zoomY != KeepPictureValue) zoomXTarget = zoomX, zoomYTarget = zoomY;
+    if (angle != KeepPictureValue) angleTarget = angle;
+    if ((tone & KeepPictureTone) == 0) toneTarget = decodePictureTone(tone);
 }
 
 void Picture::erase(int32_t frames, int32_t delay, int32_t tone) {

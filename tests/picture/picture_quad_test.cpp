@@ -156,6 +156,30 @@ TEST_F(PictureQuad, MovingAnOrdinaryPictureStartsFromItsRectangle) {
     EXPECT_EQ(targets(quad), (std::array<double, 8>{150, 175, 250, 175, 150, 225, 250, 225}));
 }
 
+TEST_F(PictureQuad, MapAnchoringAndPatternErrors) {
+    // Option 0x100 places the corners on the map: the scroll (quarter pixels) is added once; a relative
+    // show of an anchored picture does not add it again.
+    g_mapState.scrollX = 40;
+    g_mapState.scrollY = -8;
+    Picture p;
+    p.showQuad(1, 1, 0, 0, 10, 0, 0, 10, 10, 10, 1, 255, 0x100, 0, Keep, Keep, Keep, 0, NeutralTone, 0, false, 5,
+               "a.png");
+    EXPECT_TRUE(p.mapAnchored);
+    EXPECT_EQ(targets(p), (std::array<double, 8>{10, -2, 20, -2, 10, 8, 20, 8}));
+    p.showQuad(1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 255, 0x100, 0, Keep, Keep, Keep, 0, NeutralTone, 0, true, 5, "a.png");
+    EXPECT_EQ(targets(p), (std::array<double, 8>{11, -1, 21, -1, 11, 9, 21, 9}));
+
+    // A pattern beyond the cells reports and stops before the frames are set.
+    Picture cells;
+    showQuad(cells, "grid.png", {0, 0, 10, 0, 0, 10, 10, 10}, 0, 255, 2, 2);
+    const size_t before = ReportCapture::reports().size();
+    cells.moveQuad(0, 0, 5, 0, 0, 5, 5, 5, 5, Keep, 15, 30, Keep, Keep, Keep, KeepPictureTone, 0, false);
+    EXPECT_EQ(ReportCapture::reports().size(), before + 1);
+    EXPECT_EQ(cells.patternTarget, 5);
+    EXPECT_NE(cells.totalFrames, 30);
+    EXPECT_TRUE(cells.fourCorner);
+}
+
 TEST_F(PictureQuad, StringPicturesMoveByTheirFirstCornerAndDelaysQueue) {
     Picture text;
     text.showString(0, 0, 1, 255, 0, 0, 100, 100, 0, 0, NeutralTone, 0, false, "A");

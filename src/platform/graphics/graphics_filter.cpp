@@ -1,6 +1,7 @@
 #include "platform/graphics/graphics_filter.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -165,8 +166,8 @@ class BoxCascade {
         const size_t size = static_cast<size_t>(n) + 2 * static_cast<size_t>(pad);
         front_.resize(size);
         back_.resize(size);
-        __m128i* in = front_.data() + pad;  // positions -pad .. n - 1 + pad
-        __m128i* out = back_.data() + pad;
+        __m128i* in = &front_[static_cast<size_t>(pad)].v;  // positions -pad .. n - 1 + pad
+        __m128i* out = &back_[static_cast<size_t>(pad)].v;
         const __m128i zero = _mm_setzero_si128();
         const __m128i shift = _mm_cvtsi32_si128(fraction_);
         int i = 0;
@@ -217,12 +218,103 @@ class BoxCascade {
         }
     }
 
+    // Four lines at once where the processor has 256-bit integer vectors (two lines in each half, as
+    // in blurPair); false without them, and nothing is changed.
+    bool blurQuad(uint32_t* lineA, uint32_t* lineB, uint32_t* lineC, uint32_t* lineD, int n) {
+        if (!wideVectors()) return false;
+        blurQuadWide(lineA, lineB, lineC, lineD, n);
+        return true;
+    }
+
   private:
+    static bool wideVectors() {
+        static const bool supported = __builtin_cpu_supports("avx2");
+        return supported;
+    }
+
+    __attribute__((target("avx2"))) void blurQuadWide(uint32_t* lineA, uint32_t* lineB, uint32_t* lineC,
+                                                      uint32_t* lineD, int n) {
+        const int pad = reach_;
+        const size_t size = static_cast<size_t>(n) + 2 * static_cast<size_t>(pad);
+        wideFront_.resize(size);
+        wideBack_.resize(size);
+        __m256i* in = &wideFront_[static_cast<size_t>(pad)].v;
+        __m256i* out = &wideBack_[static_cast<size_t>(pad)].v;
+        const __m128i shift = _mm_cvtsi32_si128(fraction_);
+        int i = 0;
+        for (; i + 3 < n; i += 4) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lineA + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lineB + i));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lineC + i));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lineD + i));
+            const __m128i ab01 = _mm_unpacklo_epi32(a, b), ab23 = _mm_unpackhi_epi32(a, b);
+            const __m128i cd01 = _mm_unpacklo_epi32(c, d), cd23 = _mm_unpackhi_epi32(c, d);
+            // [A i, B i, C i, D i] widened: A and B in the low half, C and D in the high half.
+            in[i] = _mm256_sll_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi64(ab01, cd01)), shift);
+            in[i + 1] = _mm256_sll_epi16(_mm256_cvtepu8_epi16(_mm_unpackhi_epi64(ab01, cd01)), shift);
+            in[i + 2] = _mm256_sll_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi64(ab23, cd23)), shift);
+            in[i + 3] = _mm256_sll_epi16(_mm256_cvtepu8_epi16(_mm_unpackhi_epi64(ab23, cd23)), shift);
+        }
+        for (; i < n; ++i) {
+            const __m128i ab = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(lineA[i])),
+                                                  _mm_cvtsi32_si128(static_cast<int>(lineB[i])));
+            const __m128i cd = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(lineC[i])),
+                                                  _mm_cvtsi32_si128(static_cast<int>(lineD[i])));
+            in[i] = _mm256_sll_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi64(ab, cd)), shift);
+        }
+        for (int k = 1; k <= pad; ++k) in[-k] = in[0], in[n - 1 + k] = in[n - 1];
+        int margin = reach_;
+        for (int b = 0; b < 3; ++b) {
+            const int r = radius_[b];
+            margin -= r;
+            if (r == 0) continue;
+            const __m256i scale = _mm256_set1_epi16(static_cast<short>(scale_[b]));
+            const int first = -margin, last = n - 1 + margin;
+            __m256i sum = _mm256_setzero_si256();
+            for (int k = first - r; k <= first + r; ++k) sum = _mm256_add_epi16(sum, in[k]);
+            for (int k = first; k < last; ++k) {
+                out[k] = _mm256_mulhi_epu16(sum, scale);
+                sum = _mm256_add_epi16(sum, _mm256_sub_epi16(in[k + r + 1], in[k - r]));
+            }
+            out[last] = _mm256_mulhi_epu16(sum, scale);
+            std::swap(in, out);
+        }
+        const __m256i half = _mm256_set1_epi16(static_cast<short>((1 << fraction_) >> 1));
+        for (i = 0; i + 1 < n; i += 2) {
+            const __m256i v0 = _mm256_srl_epi16(_mm256_add_epi16(in[i], half), shift);
+            const __m256i v1 = _mm256_srl_epi16(_mm256_add_epi16(in[i + 1], half), shift);
+            // Per half: [X i, Y i, X i+1, Y i+1] -> [X i, X i+1, Y i, Y i+1]
+            const __m256i bytes = _mm256_shuffle_epi32(_mm256_packus_epi16(v0, v1), 0xD8);
+            const __m128i ab = _mm256_castsi256_si128(bytes), cd = _mm256_extracti128_si256(bytes, 1);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(lineA + i), ab);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(lineB + i), _mm_unpackhi_epi64(ab, ab));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(lineC + i), cd);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(lineD + i), _mm_unpackhi_epi64(cd, cd));
+        }
+        for (; i < n; ++i) {
+            const __m256i v = _mm256_srl_epi16(_mm256_add_epi16(in[i], half), shift);
+            const __m256i bytes = _mm256_packus_epi16(v, _mm256_setzero_si256());
+            const __m128i ab = _mm256_castsi256_si128(bytes), cd = _mm256_extracti128_si256(bytes, 1);
+            lineA[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(ab));
+            lineB[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(ab, 4)));
+            lineC[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(cd));
+            lineD[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(cd, 4)));
+        }
+    }
+
     int radius_[3] = {0, 0, 0};
     uint16_t scale_[3] = {0, 0, 0};
     int fraction_ = 0;
     int reach_ = 0;
-    std::vector<__m128i> front_, back_;
+    // Vector elements wrapped so that the vectors allocate them at their alignment.
+    struct alignas(16) Narrow {
+        __m128i v;
+    };
+    struct alignas(32) Wide {
+        __m256i v;
+    };
+    std::vector<Narrow> front_, back_;
+    std::vector<Wide> wideFront_, wideBack_;
 };
 
 // Four columns of an image, `pitch` apart per row, copied into four contiguous lines of h pixels and
@@ -314,6 +406,8 @@ bool filterGauss(int handle, int sampleWidth, int strength) {
     // Rows two at a time (a last odd row with a copy of itself).
     std::vector<uint32_t> spare(static_cast<size_t>(std::max(w, h)));
     int y = 0;
+    auto rowAt = [base, pitch](int row) { return base + static_cast<size_t>(row) * pitch; };
+    while (y + 3 < h && cascade.blurQuad(rowAt(y), rowAt(y + 1), rowAt(y + 2), rowAt(y + 3), w)) y += 4;
     for (; y + 1 < h; y += 2)
         cascade.blurPair(base + static_cast<size_t>(y) * pitch, base + static_cast<size_t>(y + 1) * pitch, w);
     if (y < h) {
@@ -326,9 +420,12 @@ bool filterGauss(int handle, int sampleWidth, int strength) {
     int x = 0;
     for (; x + 3 < w; x += 4) {
         gatherColumns(base + x, h, pitch, lines.data());
-        cascade.blurPair(lines.data(), lines.data() + h, h);
-        cascade.blurPair(lines.data() + 2 * static_cast<size_t>(h), lines.data() + 3 * static_cast<size_t>(h),
-                         h);
+        uint32_t* line[4] = {lines.data(), lines.data() + h, lines.data() + 2 * static_cast<size_t>(h),
+                             lines.data() + 3 * static_cast<size_t>(h)};
+        if (!cascade.blurQuad(line[0], line[1], line[2], line[3], h)) {
+            cascade.blurPair(line[0], line[1], h);
+            cascade.blurPair(line[2], line[3], h);
+        }
         scatterColumns(lines.data(), h, pitch, base + x);
     }
     for (; x < w; ++x) {

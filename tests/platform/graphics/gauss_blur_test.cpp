@@ -84,6 +84,20 @@ TEST_F(GraphicsTest, RunningSumBlurKeepsFlatAreasAndEdges) {
     EXPECT_GT(pixel(line, 20, 2) & 255, pixel(line, 22, 2) & 255);
     EXPECT_EQ(pixel(line, 0, 2), 0xFF000000u);  // beyond the reach of the kernel
     EXPECT_EQ(pixel(line, 20, 0), pixel(line, 20, 4));
+
+    // Rows blurred four at a time (wide vectors, where the processor has them) and one at a time give
+    // the same pixels: a card of four equal rows against its single row.
+    int four = testCard(45, 1, 3);
+    int single = testCard(45, 1, 3);
+    int stacked = makeImage(45, 4, true);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 45; ++x) imagePixels(stacked, nullptr)[y * 45 + x] = pixel(four, x, 0);
+    ASSERT_TRUE(filterGauss(stacked, 16, 300));
+    ASSERT_TRUE(filterGauss(single, 16, 300));
+    for (int x = 0; x < 45; ++x) {
+        EXPECT_EQ(pixel(stacked, x, 0), pixel(single, x, 0)) << x;
+        EXPECT_EQ(pixel(stacked, x, 3), pixel(single, x, 0)) << x;
+    }
 }
 
 }  // namespace
