@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include "app/frame_step.h"
-#include "app/main_loop.h"
 #include "data/scratch_folder.h"
 #include "picture/picture_list.h"
 #include "support/event_builder.h"
@@ -19,19 +17,6 @@ enum Kind { PictureKind = 4, OtherKind = 3 };
 int32_t word(int kind) {
     return kind << 12;
 }
-
-// Runs the game with the map scene's frame step, which updates the pictures (the harness's own step
-// runs only the main runner); set after the harness has started.
-struct MapSceneFrames {
-    MapSceneFrames() {
-        g_frameStepFunction = &runMapSceneFrameFor<FramePacer>;
-        g_frameLoopEntryFunction = resetRunningGameScene;
-    }
-    ~MapSceneFrames() {
-        g_frameStepFunction = nullptr;
-        g_frameLoopEntryFunction = nullptr;
-    }
-};
 
 // A written game played headless: its opening event shows strings on pictures 1 .. 3 with a delay,
 // shakes them with the effect command, erases one and reads their properties back as frames pass.

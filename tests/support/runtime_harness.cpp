@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/frame_pacing.h"
+#include "app/frame_step.h"
 #include "base/shared_globals.h"
 #include "base/main_globals.h"
 #include "app/main_loop.h"
@@ -163,4 +164,14 @@ void RuntimeHarness::stop() {
     // Back to the folder the test started in, as the platform's game folder too, so that later tests
     // in the process do not see the (possibly deleted) game folder.
     if (!previousFolder_.empty() && !platform::setGameFolder(previousFolder_)) previousFolder_.clear();
+}
+
+MapSceneFrames::MapSceneFrames() {
+    g_frameStepFunction = &runMapSceneFrameFor<FramePacer>;
+    g_frameLoopEntryFunction = resetRunningGameScene;
+}
+
+MapSceneFrames::~MapSceneFrames() {
+    g_frameStepFunction = nullptr;
+    g_frameLoopEntryFunction = nullptr;
 }
