@@ -11,9 +11,10 @@
 #include "picture/game_system_state.h"
 #include "picture/picture_image_cache.h"
 #include "picture/picture_list.h"
+#include "picture/picture_source_text.h"
+#include "sound/sound_manager.h"
 #include "text/choice_window.h"
 #include "text/message_window.h"
-#include "sound/sound_manager.h"
 
 namespace {
 
@@ -116,6 +117,7 @@ FrameStepServices defaultServices() {
     s.picturesUpdate = [] { updateAllPictures(); };
     s.drawPictureLayer = [](int layer) { drawPictureLayer(layer); };
     s.reloadPicturesByFile = [](const std::string& name) { reloadPicturesByFile(name); };
+    s.copyHoveredText = [] { copyHoveredTextToClipboard(); };
     s.clearPictures = [] { g_pictureList.clear(true); };
     s.reloadPictureImages = [](int mode) { reloadPictureImages(mode); };
     // Sound.

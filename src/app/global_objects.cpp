@@ -24,6 +24,7 @@
 #include "data/tileset.h"
 #include "interp/event_runner.h"
 #include "interp/runner_globals.h"
+#include "interp/string_queries.h"
 #include "interp/variable_store.h"
 #include "map/game_player.h"
 #include "map/map_seams.h"
@@ -76,6 +77,8 @@ Game_MapState g_mapState;
 Game_Player g_player;
 // The map answers the interpreter's character and runner seams from here on.
 static const bool s_mapSeamsInstalled = (installMapSeams(), true);
+// The string command's queries about map events, tiles and pictures.
+static const bool s_stringQueriesInstalled = (installStringQueries(), true);
 std::vector<int32_t> g_variableDbInitialRowCounts;
 GameSystemState g_gameSystemState;
 // The main event runner belongs with the game-system state, right after it.

@@ -187,6 +187,9 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
         case 123:
             *result = cmdKeyInput();
             return After::Return;
+        case 124:
+            cmdVariableOperationPlus();
+            return After::GoOn;
         case 125:
             cmdSimulateKeyInput();
             return After::GoOn;
@@ -212,6 +215,9 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
             // Back to the run loop: a runner that now waits for the download stops there.
             *result = cmdDownload();
             return After::Return;
+        case 290:
+            cmdEffect();
+            return After::GoOn;
         case 300:
             *result = cmdCallEventByName();
             return After::Return;

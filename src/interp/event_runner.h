@@ -128,6 +128,8 @@ class EventRunner {
     void cmdSimulateKeyInput();
     void cmdKeyInputControl();
     void cmdPicture();
+    bool cmdVariableOperationPlus();
+    bool cmdEffect();
     void cmdTilePassability();
     void cmdTilesetChange();
     bool cmdChangeTiles();

@@ -199,3 +199,13 @@ void RuntimeHarness::stop() {
     // in the process do not see the (possibly deleted) game folder.
     if (!previousFolder_.empty() && !platform::setGameFolder(previousFolder_)) previousFolder_.clear();
 }
+
+MapSceneFrames::MapSceneFrames() {
+    g_frameStepFunction = &runMapSceneFrameFor<FramePacer>;
+    g_frameLoopEntryFunction = resetRunningGameScene;
+}
+
+MapSceneFrames::~MapSceneFrames() {
+    g_frameStepFunction = nullptr;
+    g_frameLoopEntryFunction = nullptr;
+}

@@ -80,3 +80,13 @@ class RuntimeHarness {
     int savedTestPlay_ = 0;
     std::string savedPrefix_, savedExeFolder_, savedDataPath_, savedExtension_;
 };
+
+// While it lives, the frame loop runs the map scene's frame step (updates of the map, pictures,
+// download and the rest, and the drawn frame) instead of the harness's own step, which runs only the
+// main runner. Made after RuntimeHarness::start, which sets the harness's step.
+struct MapSceneFrames {
+    MapSceneFrames();
+    ~MapSceneFrames();
+    MapSceneFrames(const MapSceneFrames&) = delete;
+    MapSceneFrames& operator=(const MapSceneFrames&) = delete;
+};
