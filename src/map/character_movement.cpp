@@ -251,7 +251,10 @@ void Game_Character::stepUpRight(bool turnFirst) {
     diagonalStep(9, turnFirst);
 }
 
+void Game_Character::beforeStep(int32_t) {}
+
 void Game_Character::stepInDirection(int32_t d, bool turnFirst) {
+    if (d >= 1 && d <= 9 && d != 5) beforeStep(d);
     switch (d) {
         case 2:
         case 4:
