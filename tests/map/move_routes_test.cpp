@@ -5,6 +5,7 @@
 #include "interp/variable_store.h"
 #include "map_fixture.h"
 #include "support/event_builder.h"
+#include "uitext/ui_text.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ class MoveRoutes : public MapFixture {
     void SetUp() override {
         MapFixture::SetUp();
         savedStore_ = g_variableStore;
+        g_variableStore.variableSets[0].assign(100, 0);  // normal variables 0..99
         g_gameSettings.settingBytes[2] = 8;
         g_gameSettings.settingBytes[7] = 3;
     }
@@ -199,7 +201,8 @@ TEST_F(MoveRoutes, OperandsNamingTheCharacterAreRewrittenOrRefused) {
     g_player.moveTo(2, 2, 0);
     g_player.startForcedRoute(makeMoveRoute({{28, {1100003, 9}}}), false);
     ASSERT_FALSE(ReportCapture::reports().empty());
-    EXPECT_NE(ReportCapture::reports()[0].find("セルフ変数"), std::string::npos);
+    const std::string refused = translateUiText(u"[動作指定]主人公あるいは仲間に対してはセルフ変数を利用できません。");
+    EXPECT_NE(ReportCapture::reports()[0].find(refused), std::string::npos);
     EXPECT_EQ(g_variableStore.getNumber(1000123), 42);
 
     // Common self variables are refused for everyone; the player's own property names its party slot.
