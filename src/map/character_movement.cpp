@@ -25,15 +25,6 @@ int32_t movementDirections() {
     return gameSettingByte(2);
 }
 
-// The shorter way round on a looping axis.
-int64_t loopDistance(int64_t d, bool loops, int64_t span) {
-    if (!loops || span <= 0) return d;
-    int64_t best = d;
-    if (std::llabs(d - span) < std::llabs(best)) best = d - span;
-    if (std::llabs(d + span) < std::llabs(best)) best = d + span;
-    return best;
-}
-
 int32_t combine(int32_t vertical, int32_t horizontal) {
     if (vertical == 2) return horizontal == 4 ? 1 : 3;
     return horizontal == 4 ? 7 : 9;

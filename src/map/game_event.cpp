@@ -23,15 +23,6 @@ int32_t settingStepLength() {
     return gameSettingByte(8) == 1 ? 2 : 1;
 }
 
-// The shorter way round on a looping axis.
-int64_t loopDistance(int64_t d, bool loops, int64_t span) {
-    if (!loops || span <= 0) return d;
-    int64_t best = d;
-    if (std::llabs(d - span) < std::llabs(best)) best = d - span;
-    if (std::llabs(d + span) < std::llabs(best)) best = d + span;
-    return best;
-}
-
 // Keeps a character that walked off a looping axis on the map: cell and drawn position move by whole
 // map spans, so the distance between them stays.
 void wrapAxis(int32_t& cell, int32_t& draw, int64_t span, bool outside) {

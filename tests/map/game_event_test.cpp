@@ -6,7 +6,6 @@
 #include "base/save_cursor.h"
 #include "data/page_conditions.h"
 #include "interp/runner_map_seam.h"
-#include "interp/variable_store.h"
 #include "map_fixture.h"
 #include "support/event_builder.h"
 
@@ -30,19 +29,16 @@ std::vector<EventCommand> someCommands() {
     return {first, endOfListCommand()};
 }
 
-class MapEvents : public MapFixture {
+class MapEvents : public MapVariablesFixture {
   protected:
     void SetUp() override {
-        MapFixture::SetUp();
-        savedStore_ = g_variableStore;
-        g_variableStore.variableSets[0].assign(100, 0);  // normal variables 0..99
+        MapVariablesFixture::SetUp();
         resetInputState(g_inputState);
         g_gameSettings.settingBytes[2] = 8;
     }
     void TearDown() override {
-        g_variableStore = savedStore_;
         resetInputState(g_inputState);
-        MapFixture::TearDown();
+        MapVariablesFixture::TearDown();
     }
     // A map event built from its definition on tile (x, y), added to the map.
     static Game_Event& defineEvent(int32_t id, int32_t x, int32_t y, std::vector<EventPage> pages) {
@@ -57,7 +53,6 @@ class MapEvents : public MapFixture {
         g_mapState.events.emplace_back(g_mapState.mapId, definition);
         return g_mapState.events.back();
     }
-    Game_VariableStore savedStore_;
 };
 
 TEST_F(MapEvents, TheHighestPageWhoseConditionsHoldIsShown) {
@@ -223,17 +218,8 @@ TEST_F(MapEvents, TheDecideKeySearchesInFrontAcrossCountersAndTwoCellsUpForATall
     EXPECT_EQ(sign.startPending, 1);
 }
 
-// The two passes of the save writer.
 std::vector<uint8_t> savedPlayer(const Game_Player& p) {
-    g_saveCursor.beginMeasure();
-    g_saveCursor.version = kSaveFormatVersion;
-    p.save();
-    std::vector<uint8_t> bytes(static_cast<size_t>(g_saveCursor.position));
-    g_saveCursor.measureOnly = false;
-    g_saveCursor.beginWrite(bytes.data(), static_cast<int32_t>(bytes.size()));
-    g_saveCursor.version = kSaveFormatVersion;
-    p.save();
-    return bytes;
+    return saveBytes([&] { p.save(); });
 }
 
 TEST_F(MapEvents, ThePlayersSaveFormKeepsFiveFollowersAndTheHistories) {
@@ -271,17 +257,7 @@ TEST_F(MapEvents, ThePlayersSaveFormKeepsFiveFollowersAndTheHistories) {
         return std::vector<uint8_t>(static_cast<size_t>(g_saveCursor.position));
     }();
     const size_t countAt = own.size();
-    const std::vector<uint8_t> oneFollower = [] {
-        Game_Character f;
-        g_saveCursor.beginMeasure();
-        g_saveCursor.version = kSaveFormatVersion;
-        f.save();
-        std::vector<uint8_t> b(static_cast<size_t>(g_saveCursor.position));
-        g_saveCursor.measureOnly = false;
-        g_saveCursor.beginWrite(b.data(), static_cast<int32_t>(b.size()));
-        f.save();
-        return b;
-    }();
+    const std::vector<uint8_t> oneFollower = saveBytes([] { Game_Character().save(); });
     more[countAt] = 7;
     const size_t afterFollowers = countAt + 4 + 5 * oneFollower.size();
     more.insert(more.begin() + static_cast<long>(afterFollowers), oneFollower.begin(), oneFollower.end());

@@ -2,32 +2,24 @@
 // back the route they interrupted, operand rewriting and skipped commands.
 #include <functional>
 
-#include "interp/variable_store.h"
 #include "map_fixture.h"
 #include "support/event_builder.h"
 #include "uitext/ui_text.h"
 
 namespace {
 
-class MoveRoutes : public MapFixture {
+class MoveRoutes : public MapVariablesFixture {
   protected:
     void SetUp() override {
-        MapFixture::SetUp();
-        savedStore_ = g_variableStore;
-        g_variableStore.variableSets[0].assign(100, 0);  // normal variables 0..99
+        MapVariablesFixture::SetUp();
         g_gameSettings.settingBytes[2] = 8;
         g_gameSettings.settingBytes[7] = 3;
-    }
-    void TearDown() override {
-        g_variableStore = savedStore_;
-        MapFixture::TearDown();
     }
     // Runs the character's frames (the forced route among them) until the route is done or limit.
     static void runForced(Game_Character& c, int limit = 400) {
         for (int i = 0; i < limit && c.routeForced; ++i) c.updateFrame();
         for (int i = 0; i < limit && c.isMoving(); ++i) c.updateFrame();
     }
-    Game_VariableStore savedStore_;
 };
 
 TEST_F(MoveRoutes, EveryRouteCodeOnASmallMap) {

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "interp/event_runner.h"
-#include "interp/variable_store.h"
 #include "map_fixture.h"
 #include "picture/scene_control.h"
 #include "support/event_builder.h"
@@ -12,19 +11,16 @@ namespace {
 
 using Party = std::array<std::string, 6>;
 
-class PartyAndScroll : public MapFixture {
+class PartyAndScroll : public MapVariablesFixture {
   protected:
     void SetUp() override {
-        MapFixture::SetUp();
-        savedStore_ = g_variableStore;
-        g_variableStore.variableSets[0].assign(100, 0);
+        MapVariablesFixture::SetUp();
         g_sceneControl = SceneControl();
-        g_sceneControl.g_sceneState = 1;
+        g_sceneControl.g_sceneState = 1;  // runners run only while the scene runs
     }
     void TearDown() override {
-        g_variableStore = savedStore_;
         g_sceneControl = SceneControl();
-        MapFixture::TearDown();
+        MapVariablesFixture::TearDown();
     }
     static Game_Character& member(int n) {
         return n == 1 ? static_cast<Game_Character&>(g_player) : g_player.followers[static_cast<size_t>(n - 2)];
@@ -44,7 +40,6 @@ class PartyAndScroll : public MapFixture {
         runner.update();
         return runner;
     }
-    Game_VariableStore savedStore_;
 };
 
 TEST_F(PartyAndScroll, PartyGraphicsEditsTheSixMembers) {
