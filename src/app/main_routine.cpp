@@ -10,6 +10,7 @@
 
 #include "base/encoding.h"
 #include "app/frame_pacing.h"
+#include "app/frame_step_services.h"
 #include "app/game_ini.h"
 #include "base/game_random.h"
 #include "base/shared_globals.h"
@@ -43,6 +44,7 @@
 #include "net/download_job.h"
 #include "picture/game_system_state.h"
 #include "picture/mask_history.h"
+#include "picture/picture_list.h"
 #include "picture/scene_control.h"
 #include "platform/clock.h"
 #include "platform/events.h"
@@ -465,6 +467,7 @@ void restartGame() {
     platform::deleteAllSoftImages();
     clearMasks();
     g_sceneControl.makeScreenBuffers();
+    if (frameStepServices().reloadWindowImages) frameStepServices().reloadWindowImages();
 
     if (loadGameDat(g_gameSettings, g_exeFolder + DataFolderPrefix + "BasicData/Game.dat", false) == 0) {
         loadGameDat(g_gameSettings, g_exeFolder + "Game.dat", true);
@@ -503,6 +506,7 @@ void restartGame() {
     g_mainEventRunner = EventRunner();
     g_player = Game_Player();
     g_mapState = Game_MapState();
+    g_pictureList.clear(true);
     resetSystemRequests();
     g_variableStore.systemState = &g_gameSystemState;
     const SystemValueStore live{&g_gameSystemState, true};

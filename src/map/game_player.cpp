@@ -11,6 +11,7 @@
 #include "map/map_units.h"
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
+#include "text/message_window.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ Game_Character makeFollower(int k) {
 
 // A message is on the screen or waiting to be shown.
 bool messageShowing() {
-    return !g_sceneControl.pendingMessageText.empty() || g_sceneControl.messageWaitRunner != nullptr;
+    return (g_messageWindow != nullptr && g_messageWindow->isOpen) || !g_sceneControl.pendingMessageText.empty();
 }
 
 // A transfer waits to be carried out, or a transition that holds the runners is running.

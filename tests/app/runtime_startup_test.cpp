@@ -92,6 +92,9 @@ TEST(RuntimeStartup, WrittenGameStartsRunsItsEventsAndWritesGameIniAtShutdown) {
     EXPECT_EQ(harness.sceneState(), 1);
     EXPECT_EQ(harness.number(2000001), 42);
 
+    // Counted right after a restart: the frames after one load the map scene's images again.
+    restartGame();
+    const int imagesAfterOneRestart = platform::imageCount();
     // The restart puts the input requests into their start state; the pointer position and the
     // held mouse buttons stay, so a button held through a reset is no new click.
     g_inputState.mouseX = 77;
@@ -99,7 +102,6 @@ TEST(RuntimeStartup, WrittenGameStartsRunsItsEventsAndWritesGameIniAtShutdown) {
     g_inputState.keyEnabled[30] = 0;
     g_inputState.buttonEnabled[InputCancel] = false;
     g_inputState.forcedKeys[31] = 1;
-    const int imagesAfterOneRestart = platform::imageCount();
     ASSERT_GT(platform::makeSoftImage(4, 4), 0);
     restartGame();
     EXPECT_EQ(platform::imageCount(), imagesAfterOneRestart);  // a restart keeps no image of the last

@@ -73,7 +73,7 @@ TEST(UiTextTables, ListSizesAndKeySets) {
         {"Game data files and archives", 34},
         {"Variables and event interpreter", 94},
         {"Map scene and characters", 23},
-        {"Text and message windows", 36},
+        {"Text and message windows", 37},
         {"Pictures and screen effects", 15},
         {"Sound", 11},
         {"Save data and game state", 12},
@@ -89,8 +89,8 @@ TEST(UiTextTables, ListSizesAndKeySets) {
         total += lists[i].keys.size();
         keys.insert(lists[i].keys.begin(), lists[i].keys.end());
     }
-    EXPECT_EQ(total, 367u);
-    EXPECT_EQ(keys.size(), 367u) << "a key stands in more than one list";
+    EXPECT_EQ(total, 368u);
+    EXPECT_EQ(keys.size(), 368u) << "a key stands in more than one list";
 
     std::set<std::u16string_view> englishKeys;
     size_t englishRows = 0;
@@ -99,7 +99,7 @@ TEST(UiTextTables, ListSizesAndKeySets) {
         englishKeys.insert(row.key);
         EXPECT_FALSE(row.english.empty()) << uiTextToUtf8(row.key);
     }
-    EXPECT_EQ(englishRows, 367u);
+    EXPECT_EQ(englishRows, 368u);
     EXPECT_EQ(englishKeys, keys);
 }
 
