@@ -7,6 +7,7 @@
 #include "app/main_loop.h"
 #include "base/main_globals.h"
 #include "data/scratch_folder.h"
+#include "map/game_event.h"
 #include "map/game_player.h"
 #include "map/map_state.h"
 #include "platform/key_scan_codes.h"
@@ -197,6 +198,31 @@ TEST_F(MapEventsRuntime, AForcedRouteWithWaitFinishesBeforeTheNextCommand) {
     EXPECT_EQ(harness_.number(2000005), 7);
     EXPECT_EQ(harness_.number(2000006), 5);
     EXPECT_EQ(g_player.routeForced, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MapEventsRuntime, ThePlayerWalksUpAndTalksToAnEvent) {
+    MapData map = floorMap(20, 15);
+    EventListBuilder talk;
+    talk.add(101, {}, {"Hello."});
+    assign(talk, 2000001, 1);
+    map.events.push_back(event(1, 5, 3, {page(0, talk.build())}));
+    start(map, 5, 6);
+    // Up until the event stops the player, then the decide key: the message waits for the key.
+    press(platform::ScanUp, 60);
+    EXPECT_EQ(g_player.cellY, 7);
+    press(platform::ScanZ, 1, 60);
+    EXPECT_EQ(harness_.number(2000001), 0);
+    EXPECT_TRUE(mainRunnerBusy());
+    press(platform::ScanZ, 1, 60);
+    EXPECT_EQ(harness_.number(2000001), 1);
+    EXPECT_FALSE(mainRunnerBusy());
+    // The player walks again once the talk is over.
+    press(platform::ScanDown, 1);
+    EXPECT_EQ(g_player.cellY, 8);
 }
 
 }  // namespace
