@@ -130,8 +130,9 @@ bool EventRunner::cmdPartyGraphics() {
                 case 8: {
                     const std::vector<std::string> saved = g_gameSystemState.partyGraphics;
                     for (int k = 1; k <= kPartySize; ++k)
-                        setGraphicOf(k, static_cast<size_t>(k) <= saved.size() ? saved[static_cast<size_t>(k - 1)]
-                                                                               : std::string());
+                        setGraphicOf(k, static_cast<size_t>(k) <= saved.size()
+                                            ? saved[static_cast<size_t>(k - 1)]
+                                            : std::string());
                     break;
                 }
                 case 9:
@@ -164,14 +165,18 @@ bool EventRunner::cmdScrollScreen() {
         const MapScrollView v = map.scrollView();
         const int64_t t = g_tileSize;
         const int64_t scale = g_screenScale > 0 ? g_screenScale : 1;
-        const int64_t offsetX = g_gameSystemState.cameraOffset[0], offsetY = g_gameSystemState.cameraOffset[1];
+        const int64_t offsetX = g_gameSystemState.cameraOffset[0],
+                      offsetY = g_gameSystemState.cameraOffset[1];
         int64_t tx = ((int64_t{v.playerCellX} + 1) * t - g_screenWidth / scale - 2 * offsetX) * 2;
         int64_t ty = ((int64_t{v.playerCellY} + 1) * t - g_screenHeight / scale - 2 * offsetY) * 2;
         // The bounds count a fixed screen of 20 x 15 tiles.
-        if (!v.loopX) tx = std::clamp<int64_t>(tx, 0, std::max<int64_t>(0, (int64_t{v.widthTiles} - 20) * t * 4));
-        if (!v.loopY) ty = std::clamp<int64_t>(ty, 0, std::max<int64_t>(0, (int64_t{v.heightTiles} - 15) * t * 4));
+        if (!v.loopX)
+            tx = std::clamp<int64_t>(tx, 0, std::max<int64_t>(0, (int64_t{v.widthTiles} - 20) * t * 4));
+        if (!v.loopY)
+            ty = std::clamp<int64_t>(ty, 0, std::max<int64_t>(0, (int64_t{v.heightTiles} - 15) * t * 4));
         map.startScroll(static_cast<int32_t>(std::clamp<int64_t>(tx - v.scrollX, INT32_MIN, INT32_MAX)),
-                        static_cast<int32_t>(std::clamp<int64_t>(ty - v.scrollY, INT32_MIN, INT32_MAX)), speed);
+                        static_cast<int32_t>(std::clamp<int64_t>(ty - v.scrollY, INT32_MIN, INT32_MAX)),
+                        speed);
         waitingForScroll = wait;
     } else if (op == 2) {
         g_gameSystemState.scrollSwitch = 1;

@@ -76,7 +76,8 @@ struct RunnerMapSeam {
                         bool extendedDrawing) = nullptr;
 };
 
-// Installs the map scene's operations (null members fall back to the no-map answers); returns the seam before.
+// Installs the map scene's operations (null members fall back to the no-map answers); returns the seam
+// before.
 RunnerMapSeam setRunnerMapSeam(const RunnerMapSeam& seam);
 // The operations in use, every member non-null.
 const RunnerMapSeam& runnerMapSeam();

@@ -187,8 +187,9 @@ void Game_Event::touchPlayerFrom(int32_t x, int32_t y) {
     if (mainRunnerBusy()) return;
     const int index = findMapEventIndex(g_mapState.map, id);
     if (index < 0) return;
-    const Game_Event& shown =
-        static_cast<std::size_t>(index) < g_mapState.events.size() ? g_mapState.events[static_cast<std::size_t>(index)] : *this;
+    const Game_Event& shown = static_cast<std::size_t>(index) < g_mapState.events.size()
+                                  ? g_mapState.events[static_cast<std::size_t>(index)]
+                                  : *this;
     const int64_t e1 = shown.rangeExtension(1), e2 = shown.rangeExtension(2);
     const int64_t pt = g_player.tall ? 1 : 0, px = g_player.cellX, py = g_player.cellY;
     if (py >= y - e2 - pt && py - pt <= y + e2 && trigger == 4 && x - e1 - 1 <= px && px <= x + e1 + 1 &&
@@ -251,7 +252,8 @@ void Game_Event::update() {
     updateFrame();
 
     const int64_t frequency = moveFrequency;
-    if ((g_gameSystemState.movementDuringEvents || !mainRunnerBusy()) && idleTime > 20 * frequency * frequency) {
+    if ((g_gameSystemState.movementDuringEvents || !mainRunnerBusy()) &&
+        idleTime > 20 * frequency * frequency) {
         if (moveType == 1) {
             runPageRoute();
         } else if (moveType == 2) {
@@ -264,8 +266,10 @@ void Game_Event::update() {
                 idleTime = 0;
         } else if (moveType == 3) {
             const Game_MapState& map = g_mapState;
-            const int64_t dx = loopDistance(int64_t{cellX} - g_player.cellX, map.loopX, 2 * int64_t{map.width()});
-            const int64_t dy = loopDistance(int64_t{cellY} - g_player.cellY, map.loopY, 2 * int64_t{map.height()});
+            const int64_t dx =
+                loopDistance(int64_t{cellX} - g_player.cellX, map.loopX, 2 * int64_t{map.width()});
+            const int64_t dy =
+                loopDistance(int64_t{cellY} - g_player.cellY, map.loopY, 2 * int64_t{map.height()});
             if (std::llabs(dx) + std::llabs(dy) >= 20) {
                 stepRandomTouching();
             } else {
@@ -281,8 +285,10 @@ void Game_Event::update() {
     }
 
     if (slideTotalX != 0 && slideTotalY != 0) {
-        const int32_t x = slideTotalX > 0 ? clampToInt32(int64_t{cellX} + 1) : clampToInt32(int64_t{cellX} - 1 + (subOffsetX >= 1 ? 1 : 0));
-        const int32_t y = slideTotalY > 0 ? clampToInt32(int64_t{cellY} + 1) : clampToInt32(int64_t{cellY} - 1 + (subOffsetY >= 1 ? 1 : 0));
+        const int32_t x = slideTotalX > 0 ? clampToInt32(int64_t{cellX} + 1)
+                                          : clampToInt32(int64_t{cellX} - 1 + (subOffsetX >= 1 ? 1 : 0));
+        const int32_t y = slideTotalY > 0 ? clampToInt32(int64_t{cellY} + 1)
+                                          : clampToInt32(int64_t{cellY} - 1 + (subOffsetY >= 1 ? 1 : 0));
         touchPlayerFrom(x, y);
     }
 
@@ -290,11 +296,13 @@ void Game_Event::update() {
     const int64_t cell = 2 * int64_t{g_tileSize};
     if (map.loopX) {
         const int64_t span = 2 * int64_t{map.width()};
-        wrapAxis(cellX, drawX, span, (cellX < 0 && drawX >= cell * cellX) || (cellX >= span && drawX <= cell * cellX));
+        wrapAxis(cellX, drawX, span,
+                 (cellX < 0 && drawX >= cell * cellX) || (cellX >= span && drawX <= cell * cellX));
     }
     if (map.loopY) {
         const int64_t span = 2 * int64_t{map.height()};
-        wrapAxis(cellY, drawY, span, (cellY < 0 && drawY >= cell * cellY) || (cellY >= span && drawY <= cell * cellY));
+        wrapAxis(cellY, drawY, span,
+                 (cellY < 0 && drawY >= cell * cellY) || (cellY >= span && drawY <= cell * cellY));
     }
 
     checkStart();

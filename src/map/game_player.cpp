@@ -28,7 +28,8 @@ Game_Character makeFollower(int k) {
 
 // A message is on the screen or waiting to be shown.
 bool messageShowing() {
-    return (g_messageWindow != nullptr && g_messageWindow->isOpen) || !g_sceneControl.pendingMessageText.empty();
+    return (g_messageWindow != nullptr && g_messageWindow->isOpen) ||
+           !g_sceneControl.pendingMessageText.empty();
 }
 
 // A transfer waits to be carried out, or a transition that holds the runners is running.
@@ -123,15 +124,32 @@ void Game_Player::walkByInput() {
             stepTo(h);
     };
     switch (input) {
-        case 2: if (down) stepTo(2); break;
-        case 4: if (left) stepTo(4); break;
-        case 6: if (right) stepTo(6); break;
-        case 8: if (up) stepTo(8); break;
-        case 1: if (eight) diagonal(1, down, left, 2, 4); break;
-        case 3: if (eight) diagonal(3, down, right, 2, 6); break;
-        case 7: if (eight) diagonal(7, up, left, 8, 4); break;
-        case 9: if (eight) diagonal(9, up, right, 8, 6); break;
-        default: break;
+        case 2:
+            if (down) stepTo(2);
+            break;
+        case 4:
+            if (left) stepTo(4);
+            break;
+        case 6:
+            if (right) stepTo(6);
+            break;
+        case 8:
+            if (up) stepTo(8);
+            break;
+        case 1:
+            if (eight) diagonal(1, down, left, 2, 4);
+            break;
+        case 3:
+            if (eight) diagonal(3, down, right, 2, 6);
+            break;
+        case 7:
+            if (eight) diagonal(7, up, left, 8, 4);
+            break;
+        case 9:
+            if (eight) diagonal(9, up, right, 8, 6);
+            break;
+        default:
+            break;
     }
 }
 
@@ -193,7 +211,8 @@ bool Game_Player::update(bool readInput, bool advance) {
         if (!g_gameSystemState.scrollSwitch) followWithCamera(oldDrawX, oldDrawY);
         wrapOnLoopingMap();
         const int64_t f = moveFrequency;
-        if ((g_gameSystemState.movementDuringEvents || !mainRunnerBusy()) && idleTime > 20 * f * f && moveType == 1)
+        if ((g_gameSystemState.movementDuringEvents || !mainRunnerBusy()) && idleTime > 20 * f * f &&
+            moveType == 1)
             runMoveRoute();
         // The forced route goes on every frame, whether or not the main runner is idle.
         if (routeForced) runMoveRoute();
@@ -321,7 +340,8 @@ bool Game_Player::touchEventsAt(int32_t x, int32_t y, int32_t d) {
     for (Game_Event& e : g_mapState.events) {
         if (e.trigger != 3 && e.trigger != 4) continue;
         const auto [e1, e2] = reachOf(e);
-        const bool vertical = int64_t{y} - e2 - pt <= e.cellY && e.cellY <= int64_t{y} + e2 + (e.tall ? 1 : 0) + extraY;
+        const bool vertical =
+            int64_t{y} - e2 - pt <= e.cellY && e.cellY <= int64_t{y} + e2 + (e.tall ? 1 : 0) + extraY;
         const bool horizontal = int64_t{x} - e1 - 1 <= e.cellX && e.cellX <= int64_t{x} + e1 + 1 + extraX;
         if (vertical && horizontal && e.jumpTime <= 0 && !e.isWalkOver()) {
             e.start();

@@ -171,7 +171,8 @@ RunnerMapSeam runnerSeam() {
     s.restoreEventFacing = [](int32_t eventId) {
         Game_Event* e = mapEvent(eventId);
         if (!e) return;
-        if (e->directionBeforeTurn != 0 && !e->directionFix) e->direction = static_cast<int16_t>(e->directionBeforeTurn);
+        if (e->directionBeforeTurn != 0 && !e->directionFix)
+            e->direction = static_cast<int16_t>(e->directionBeforeTurn);
         e->turnedToPlayer = 0;
     };
     s.transferToOtherMapPending = [] {

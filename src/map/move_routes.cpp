@@ -100,22 +100,46 @@ Kind carryOut(Game_Character& c, Game_Event* touching, int32_t code, const std::
         return Kind::Step;
     };
     switch (code) {
-        case 0: return step(2);
-        case 1: return step(4);
-        case 2: return step(6);
-        case 3: return step(8);
-        case 4: return step(1);
-        case 5: return step(3);
-        case 6: return step(7);
-        case 7: return step(9);
-        case 8: c.turnTo(2); return Kind::Turn;
-        case 9: c.turnTo(4); return Kind::Turn;
-        case 10: c.turnTo(6); return Kind::Turn;
-        case 11: c.turnTo(8); return Kind::Turn;
-        case 12: c.faceDiagonal(1); return Kind::Turn;
-        case 13: c.faceDiagonal(3); return Kind::Turn;
-        case 14: c.faceDiagonal(7); return Kind::Turn;
-        case 15: c.faceDiagonal(9); return Kind::Turn;
+        case 0:
+            return step(2);
+        case 1:
+            return step(4);
+        case 2:
+            return step(6);
+        case 3:
+            return step(8);
+        case 4:
+            return step(1);
+        case 5:
+            return step(3);
+        case 6:
+            return step(7);
+        case 7:
+            return step(9);
+        case 8:
+            c.turnTo(2);
+            return Kind::Turn;
+        case 9:
+            c.turnTo(4);
+            return Kind::Turn;
+        case 10:
+            c.turnTo(6);
+            return Kind::Turn;
+        case 11:
+            c.turnTo(8);
+            return Kind::Turn;
+        case 12:
+            c.faceDiagonal(1);
+            return Kind::Turn;
+        case 13:
+            c.faceDiagonal(3);
+            return Kind::Turn;
+        case 14:
+            c.faceDiagonal(7);
+            return Kind::Turn;
+        case 15:
+            c.faceDiagonal(9);
+            return Kind::Turn;
         case 16:
             if (touching)
                 touching->stepRandomTouching();
@@ -128,17 +152,27 @@ Kind carryOut(Game_Character& c, Game_Event* touching, int32_t code, const std::
             else
                 c.stepTowardPlayer();
             return Kind::Step;
-        case 18: c.stepAwayFromPlayer(); return Kind::Step;
+        case 18:
+            c.stepAwayFromPlayer();
+            return Kind::Step;
         case 19:
             if (touching)
                 touching->stepForwardTouching();
             else if (c.direction != 5)
                 c.stepInDirection(c.direction, false);
             return Kind::Step;
-        case 20: c.stepBackward(); return Kind::Step;
-        case 21: c.jump(value(0), value(1)); return Kind::Step;
-        case 22: c.turnClockwise(); return Kind::Turn;
-        case 23: c.turnCounterclockwise(); return Kind::Turn;
+        case 20:
+            c.stepBackward();
+            return Kind::Step;
+        case 21:
+            c.jump(value(0), value(1));
+            return Kind::Step;
+        case 22:
+            c.turnClockwise();
+            return Kind::Turn;
+        case 23:
+            c.turnCounterclockwise();
+            return Kind::Turn;
         case 24:
             if (gameRandom(0) % 2 == 0)
                 c.turnClockwise();
@@ -155,37 +189,75 @@ Kind carryOut(Game_Character& c, Game_Event* touching, int32_t code, const std::
             if (d == 1 || d == 3 || d == 7 || d == 9) c.faceDiagonal(d);
             return Kind::Turn;
         }
-        case 26: c.turnTowardPlayer(); return Kind::Turn;
-        case 27: c.turnAwayFromPlayer(); return Kind::Turn;
+        case 26:
+            c.turnTowardPlayer();
+            return Kind::Turn;
+        case 27:
+            c.turnAwayFromPlayer();
+            return Kind::Turn;
         case 28:
             g_variableStore.setNumber(ops[0], value(1));
             g_mapState.refreshRequested = 1;
             return Kind::Continue;
-        case 29: c.moveSpeed = static_cast<int16_t>(ops[0]); return Kind::Continue;
-        case 30: c.moveFrequency = static_cast<int16_t>(ops[0]); return Kind::Continue;
-        case 31: c.animSpeed = static_cast<int16_t>(ops[0]); return Kind::Continue;
-        case 32: c.stepAnim = 1; return Kind::Continue;
-        case 33: c.stepAnim = 0; return Kind::Continue;
-        case 34: c.walkAnim = 1; return Kind::Continue;
-        case 35: c.walkAnim = 0; return Kind::Continue;
-        case 36: c.directionFix = 1; return Kind::Continue;
-        case 37: c.directionFix = 0; return Kind::Continue;
-        case 38: c.passThrough = 1; return Kind::Continue;
-        case 39: c.passThrough = 0; return Kind::Continue;
-        case 40: c.onTop = 1; return Kind::Continue;
-        case 41: c.onTop = 0; return Kind::Continue;
+        case 29:
+            c.moveSpeed = static_cast<int16_t>(ops[0]);
+            return Kind::Continue;
+        case 30:
+            c.moveFrequency = static_cast<int16_t>(ops[0]);
+            return Kind::Continue;
+        case 31:
+            c.animSpeed = static_cast<int16_t>(ops[0]);
+            return Kind::Continue;
+        case 32:
+            c.stepAnim = 1;
+            return Kind::Continue;
+        case 33:
+            c.stepAnim = 0;
+            return Kind::Continue;
+        case 34:
+            c.walkAnim = 1;
+            return Kind::Continue;
+        case 35:
+            c.walkAnim = 0;
+            return Kind::Continue;
+        case 36:
+            c.directionFix = 1;
+            return Kind::Continue;
+        case 37:
+            c.directionFix = 0;
+            return Kind::Continue;
+        case 38:
+            c.passThrough = 1;
+            return Kind::Continue;
+        case 39:
+            c.passThrough = 0;
+            return Kind::Continue;
+        case 40:
+            c.onTop = 1;
+            return Kind::Continue;
+        case 41:
+            c.onTop = 0;
+            return Kind::Continue;
         case 44:
             c.setGraphic(getDbString(g_systemDatabase, 8, value(0), 0));
             g_sceneControl.charReloadRequest = 1;
             return Kind::Continue;
-        case 45: c.opacity = static_cast<int16_t>(std::clamp(value(0), 0, 255)); return Kind::Continue;
+        case 45:
+            c.opacity = static_cast<int16_t>(std::clamp(value(0), 0, 255));
+            return Kind::Continue;
         case 46:
             // The sound effect plays through the sound manager, which joins with the sound issue.
             (void)value(0);
             return Kind::Continue;
-        case 47: c.routeWait = value(0); return Kind::Continue;
-        case 48: c.stepLength = 1; return Kind::Continue;
-        case 49: c.stepLength = 2; return Kind::Continue;
+        case 47:
+            c.routeWait = value(0);
+            return Kind::Continue;
+        case 48:
+            c.stepLength = 1;
+            return Kind::Continue;
+        case 49:
+            c.stepLength = 2;
+            return Kind::Continue;
         case 50:
         case 51:
         case 52:
@@ -196,14 +268,21 @@ Kind carryOut(Game_Character& c, Game_Event* touching, int32_t code, const std::
             if (gameDataVersion() >= 306) c.pattern = p;
             return Kind::Continue;
         }
-        case 53: c.stepTowardTarget(true, value(0), 0); return Kind::Step;
-        case 54: c.stepTowardTarget(false, value(0), value(1)); return Kind::Step;
+        case 53:
+            c.stepTowardTarget(true, value(0), 0);
+            return Kind::Step;
+        case 54:
+            c.stepTowardTarget(false, value(0), value(1));
+            return Kind::Step;
         case 55:
             g_variableStore.setNumber(ops[0], clampToInt32(int64_t{value(0)} + value(1)));
             g_mapState.refreshRequested = 1;
             return Kind::Continue;
-        case 58: c.height = value(0); return Kind::Continue;
-        default: return Kind::Continue;
+        case 58:
+            c.height = value(0);
+            return Kind::Continue;
+        default:
+            return Kind::Continue;
     }
 }
 
@@ -232,10 +311,11 @@ void runRoute(Game_Character& c, Game_Event* touching) {
         const RouteCommand& stored = c.route.commands[static_cast<std::size_t>(c.routeIndex)];
         const int32_t code = stored.code;
         if (stored.args.size() < operandsNeeded(code)) {
-            showErrorReport(true,
-                            replaceFirst(translateUiText(u"[動作指定]コマンド%dの引数が足りないため、飛ばしました。"),
-                                         "%d", std::to_string(code)),
-                            currentEventLocationText(), std::string());
+            showErrorReport(
+                true,
+                replaceFirst(translateUiText(u"[動作指定]コマンド%dの引数が足りないため、飛ばしました。"),
+                             "%d", std::to_string(code)),
+                currentEventLocationText(), std::string());
             ++c.routeIndex;
             continue;
         }

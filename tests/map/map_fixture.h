@@ -9,9 +9,9 @@
 #include "base/main_globals.h"
 #include "base/save_cursor.h"
 #include "data/game_settings.h"
+#include "interp/variable_store.h"
 #include "map/game_character.h"
 #include "map/game_player.h"
-#include "interp/variable_store.h"
 #include "map/map_state.h"
 #include "picture/game_system_state.h"
 #include "support/report_test_support.h"
@@ -77,10 +77,13 @@ class MapFixture : public ::testing::Test {
     }
     // Puts a cell value on tile (tx, ty) of a layer.
     static void paint(int32_t tx, int32_t ty, int32_t layer, int32_t value) {
-        g_mapState.map.layers[static_cast<size_t>(layer)][static_cast<size_t>(tx)][static_cast<size_t>(ty)] = value;
+        g_mapState.map.layers[static_cast<size_t>(layer)][static_cast<size_t>(tx)][static_cast<size_t>(ty)] =
+            value;
     }
     // Sets the flags of base tile v (ID v + 32).
-    static void flags(int32_t baseTile, int32_t f) { g_mapState.tileFlags[static_cast<size_t>(baseTile + 32)] = f; }
+    static void flags(int32_t baseTile, int32_t f) {
+        g_mapState.tileFlags[static_cast<size_t>(baseTile + 32)] = f;
+    }
     static void setting(size_t byte, int8_t value) { g_gameSettings.settingBytes[byte] = value; }
 
     // A map event standing on cell (x, y), with or without a graphic, appended to the map.

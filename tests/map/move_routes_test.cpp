@@ -34,23 +34,38 @@ TEST_F(MoveRoutes, EveryRouteCodeOnASmallMap) {
         std::function<void(const Game_Character&)> check;
     };
     const Case cases[] = {
-        {"straight steps", {{0, {}}, {2, {}}, {2, {}}, {3, {}}, {1, {}}},
-         [](const Game_Character& c) { EXPECT_EQ(c.cellX, 11); EXPECT_EQ(c.cellY, 10); EXPECT_EQ(c.direction, 4); }},
-        {"diagonal steps", {{4, {}}, {5, {}}, {7, {}}, {6, {}}},
-         [](const Game_Character& c) { EXPECT_EQ(c.cellX, 10); EXPECT_EQ(c.cellY, 10); }},
-        {"turns", {{8, {}}, {9, {}}, {11, {}}, {22, {}}},
+        {"straight steps",
+         {{0, {}}, {2, {}}, {2, {}}, {3, {}}, {1, {}}},
+         [](const Game_Character& c) {
+             EXPECT_EQ(c.cellX, 11);
+             EXPECT_EQ(c.cellY, 10);
+             EXPECT_EQ(c.direction, 4);
+         }},
+        {"diagonal steps",
+         {{4, {}}, {5, {}}, {7, {}}, {6, {}}},
+         [](const Game_Character& c) {
+             EXPECT_EQ(c.cellX, 10);
+             EXPECT_EQ(c.cellY, 10);
+         }},
+        {"turns",
+         {{8, {}}, {9, {}}, {11, {}}, {22, {}}},
          [](const Game_Character& c) { EXPECT_EQ(c.direction, 6); }},
-        {"counterclockwise", {{23, {}}},
-         [](const Game_Character& c) { EXPECT_EQ(c.direction, 6); }},
-        {"jump by a variable", {{21, {2000005, 0}}},
-         [](const Game_Character& c) { EXPECT_EQ(c.cellX, 12); EXPECT_EQ(c.jumpTime, 0); }},
-        {"speed, frequency, animation used directly", {{29, {5}}, {30, {2000005}}, {31, {4}}},
+        {"counterclockwise", {{23, {}}}, [](const Game_Character& c) { EXPECT_EQ(c.direction, 6); }},
+        {"jump by a variable",
+         {{21, {2000005, 0}}},
+         [](const Game_Character& c) {
+             EXPECT_EQ(c.cellX, 12);
+             EXPECT_EQ(c.jumpTime, 0);
+         }},
+        {"speed, frequency, animation used directly",
+         {{29, {5}}, {30, {2000005}}, {31, {4}}},
          [](const Game_Character& c) {
              EXPECT_EQ(c.moveSpeed, 5);
              EXPECT_EQ(c.moveFrequency, static_cast<int16_t>(2000005));
              EXPECT_EQ(c.animSpeed, 4);
          }},
-        {"switches on", {{32, {}}, {34, {}}, {36, {}}, {38, {}}, {40, {}}},
+        {"switches on",
+         {{32, {}}, {34, {}}, {36, {}}, {38, {}}, {40, {}}},
          [](const Game_Character& c) {
              EXPECT_EQ(c.stepAnim, 1);
              EXPECT_EQ(c.walkAnim, 1);
@@ -58,7 +73,8 @@ TEST_F(MoveRoutes, EveryRouteCodeOnASmallMap) {
              EXPECT_EQ(c.passThrough, 1);
              EXPECT_EQ(c.onTop, 1);
          }},
-        {"switches off", {{32, {}}, {33, {}}, {35, {}}, {37, {}}, {39, {}}, {41, {}}, {42, {}}, {43, {}}},
+        {"switches off",
+         {{32, {}}, {33, {}}, {35, {}}, {37, {}}, {39, {}}, {41, {}}, {42, {}}, {43, {}}},
          [](const Game_Character& c) {
              EXPECT_EQ(c.stepAnim, 0);
              EXPECT_EQ(c.walkAnim, 0);
@@ -67,22 +83,53 @@ TEST_F(MoveRoutes, EveryRouteCodeOnASmallMap) {
          }},
         {"opacity clamped high", {{45, {300}}}, [](const Game_Character& c) { EXPECT_EQ(c.opacity, 255); }},
         {"opacity clamped low", {{45, {-5}}}, [](const Game_Character& c) { EXPECT_EQ(c.opacity, 0); }},
-        {"step lengths", {{49, {}}, {0, {}}, {48, {}}},
-         [](const Game_Character& c) { EXPECT_EQ(c.cellY, 12); EXPECT_EQ(c.stepLength, 1); }},
-        {"rest patterns", {{52, {}}}, [](const Game_Character& c) { EXPECT_EQ(c.restPattern, 2); EXPECT_EQ(c.pattern, 2); }},
+        {"step lengths",
+         {{49, {}}, {0, {}}, {48, {}}},
+         [](const Game_Character& c) {
+             EXPECT_EQ(c.cellY, 12);
+             EXPECT_EQ(c.stepLength, 1);
+         }},
+        {"rest patterns",
+         {{52, {}}},
+         [](const Game_Character& c) {
+             EXPECT_EQ(c.restPattern, 2);
+             EXPECT_EQ(c.pattern, 2);
+         }},
         {"rest pattern 4", {{57, {}}}, [](const Game_Character& c) { EXPECT_EQ(c.restPattern, 4); }},
-        {"toward tile", {{54, {13, 5}}, {54, {13, 5}}},
-         [](const Game_Character& c) { EXPECT_EQ(c.cellX, 12); EXPECT_EQ(c.cellY, 10); }},
-        {"toward the player", {{53, {-2}}},
-         [](const Game_Character& c) { EXPECT_EQ(c.cellX, 9); EXPECT_EQ(c.cellY, 9); }},
-        {"away from the player", {{18, {}}},
-         [](const Game_Character& c) { EXPECT_EQ(c.cellX, 11); EXPECT_EQ(c.cellY, 11); }},
-        {"forward and backward", {{10, {}}, {19, {}}, {19, {}}, {20, {}}},
-         [](const Game_Character& c) { EXPECT_EQ(c.cellX, 11); EXPECT_EQ(c.direction, 6); }},
+        {"toward tile",
+         {{54, {13, 5}}, {54, {13, 5}}},
+         [](const Game_Character& c) {
+             EXPECT_EQ(c.cellX, 12);
+             EXPECT_EQ(c.cellY, 10);
+         }},
+        {"toward the player",
+         {{53, {-2}}},
+         [](const Game_Character& c) {
+             EXPECT_EQ(c.cellX, 9);
+             EXPECT_EQ(c.cellY, 9);
+         }},
+        {"away from the player",
+         {{18, {}}},
+         [](const Game_Character& c) {
+             EXPECT_EQ(c.cellX, 11);
+             EXPECT_EQ(c.cellY, 11);
+         }},
+        {"forward and backward",
+         {{10, {}}, {19, {}}, {19, {}}, {20, {}}},
+         [](const Game_Character& c) {
+             EXPECT_EQ(c.cellX, 11);
+             EXPECT_EQ(c.direction, 6);
+         }},
         {"height", {{58, {2000005}}}, [](const Game_Character& c) { EXPECT_EQ(c.height, 2); }},
-        {"an unknown code goes on", {{99, {}}, {0, {}}}, [](const Game_Character& c) { EXPECT_EQ(c.cellY, 11); }},
-        {"into the wall with skip", {{2, {}}, {2, {}}, {2, {}}, {2, {}}, {2, {}}, {2, {}}, {2, {}}, {0, {}}},
-         [](const Game_Character& c) { EXPECT_EQ(c.cellX, 14); EXPECT_EQ(c.cellY, 11); }},
+        {"an unknown code goes on",
+         {{99, {}}, {0, {}}},
+         [](const Game_Character& c) { EXPECT_EQ(c.cellY, 11); }},
+        {"into the wall with skip",
+         {{2, {}}, {2, {}}, {2, {}}, {2, {}}, {2, {}}, {2, {}}, {2, {}}, {0, {}}},
+         [](const Game_Character& c) {
+             EXPECT_EQ(c.cellX, 14);
+             EXPECT_EQ(c.cellY, 11);
+         }},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
@@ -193,7 +240,8 @@ TEST_F(MoveRoutes, OperandsNamingTheCharacterAreRewrittenOrRefused) {
     g_player.moveTo(2, 2, 0);
     g_player.startForcedRoute(makeMoveRoute({{28, {1100003, 9}}}), false);
     ASSERT_FALSE(ReportCapture::reports().empty());
-    const std::string refused = translateUiText(u"[動作指定]主人公あるいは仲間に対してはセルフ変数を利用できません。");
+    const std::string refused =
+        translateUiText(u"[動作指定]主人公あるいは仲間に対してはセルフ変数を利用できません。");
     EXPECT_NE(ReportCapture::reports()[0].find(refused), std::string::npos);
     EXPECT_EQ(g_variableStore.getNumber(1000123), 42);
 

@@ -23,7 +23,8 @@ class PartyAndScroll : public MapVariablesFixture {
         MapVariablesFixture::TearDown();
     }
     static Game_Character& member(int n) {
-        return n == 1 ? static_cast<Game_Character&>(g_player) : g_player.followers[static_cast<size_t>(n - 2)];
+        return n == 1 ? static_cast<Game_Character&>(g_player)
+                      : g_player.followers[static_cast<size_t>(n - 2)];
     }
     static void setParty(const Party& names) {
         for (int n = 1; n <= 6; ++n) member(n).setGraphic(names[static_cast<size_t>(n - 1)]);
@@ -34,7 +35,8 @@ class PartyAndScroll : public MapVariablesFixture {
         return names;
     }
     // Runs one command on a fresh runner; the runner is returned for its wait flags.
-    EventRunner run(int32_t code, std::initializer_list<int32_t> args, std::initializer_list<std::string> texts = {}) {
+    EventRunner run(int32_t code, std::initializer_list<int32_t> args,
+                    std::initializer_list<std::string> texts = {}) {
         EventRunner runner;
         runner.beginOwnRun(EventListBuilder().add(code, args, texts).add(180, {100}).build(), -1, -1);
         runner.update();
@@ -57,13 +59,25 @@ TEST_F(PartyAndScroll, PartyGraphicsEditsTheSixMembers) {
         {"insert at 2", full, 1, 2, "new", {"p1", "new", "p2", "p3", "p4", "p5"}, false},
         {"insert at 6 replaces it", full, 1, 6, "new", {"p1", "p2", "p3", "p4", "p5", "new"}, false},
         {"replace member 1", full, 2, 1, "hero", {"hero", "p2", "p3", "p4", "p5", "p6"}, false},
-        {"remove by name, the player too", {"x", "y", "x", "", "x", "z"}, 3, 0, "x", {"", "y", "", "", "", "z"}, false},
+        {"remove by name, the player too",
+         {"x", "y", "x", "", "x", "z"},
+         3,
+         0,
+         "x",
+         {"", "y", "", "", "", "z"},
+         false},
         {"compact", {"a", "", "c", "", "e", ""}, 4, 0, "", {"a", "c", "e", "", "", ""}, false},
         {"clear", full, 4 | (1 << 4), 0, "", {"", "", "", "", "", ""}, false},
         {"restore with nothing saved", full, 4 | (8 << 4), 0, "", {"", "", "", "", "", ""}, false},
         {"member 0", full, 0, 0, "", full, true},
         {"member 7", full, 2, 7, "z", full, true},
-        {"backslash codes", full, 2, 4, std::string("a\x01\x02\x01\\\\b", 7), {"p1", "p2", "p3", "a\\b", "p5", "p6"}, false},
+        {"backslash codes",
+         full,
+         2,
+         4,
+         std::string("a\x01\x02\x01\\\\b", 7),
+         {"p1", "p2", "p3", "a\\b", "p5", "p6"},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -93,7 +107,7 @@ TEST_F(PartyAndScroll, PartyWideOperations) {
     setParty(full);
     g_gameSystemState.sysValue36 = 0x105;
     g_player.followers[2].extraGraphicLoaded = 9;
-    run(270, {4 | (7 << 4)});  // save the six names
+    run(270, {4 | (7 << 4)});                                 // save the six names
     EXPECT_EQ(g_player.followers[2].extraGraphicLoaded, -1);  // every command reloads the followers
     EXPECT_EQ(g_player.followers[2].extraGraphic[0], 5);      // with the player's shadow, low byte
     run(270, {4 | (1 << 4)});
