@@ -218,6 +218,25 @@ TEST_F(MapEvents, TheDecideKeySearchesInFrontAcrossCountersAndTwoCellsUpForATall
     EXPECT_EQ(sign.startPending, 1);
 }
 
+TEST_F(MapEvents, ThePlayerWrapsAroundALoopingMapWithoutAJump) {
+    g_mapState.loopX = 1;
+    for (int locked : {0, 1}) {
+        SCOPED_TRACE(locked);
+        g_gameSystemState.scrollSwitch = locked;
+        g_mapState.scrollX = 0;
+        g_player.moveTo(0, 10, 1);
+        g_player.stepLeft(true);
+        EXPECT_EQ(g_player.cellX, -1);
+        const int32_t scrollBefore = g_mapState.scrollX;
+        for (int i = 0; i < 20; ++i) g_player.update(false, true);
+        EXPECT_EQ(g_player.cellX, 39);
+        EXPECT_EQ(g_player.drawX, 39 * 64);
+        // Unlocked, the scroll moves by the map's width with the player, so the picture stays.
+        const int32_t moved = g_mapState.scrollX - scrollBefore;
+        EXPECT_EQ(moved, locked ? 0 : 40 * 64);
+    }
+}
+
 std::vector<uint8_t> savedPlayer(const Game_Player& p) {
     return saveBytes([&] { p.save(); });
 }
