@@ -118,7 +118,19 @@ void EventRunner::cmdPicture() {
         a.anchor = (word >> 12) & 0xF;
         a.tone = tone;
         const int32_t source = (word >> 4) & 0xF;
-        if (word & FourCornerBit) return;  // four-corner pictures are not shown by this build
+        if ((word & FourCornerBit) && (source == 0 || source == 1)) {
+            PictureQuadArguments q;
+            q.divX = a.divX, q.divY = a.divY;
+            q.x1 = a.x, q.y1 = a.y, q.x2 = number(20), q.y2 = number(21), q.x3 = number(22), q.y3 = number(23);
+            q.x4 = number(24), q.y4 = number(25);
+            q.pattern = a.pattern, q.opacity = a.opacity, q.option = a.option, q.frames = a.frames;
+            q.zoomX = q.zoomY = q.angle = KeepPictureValue;
+            q.anchor = a.anchor, q.tone = tone;
+            const std::string name = source == 0 ? text(0)
+                                                 : replaceAll(escapesToSourceText(getString(arg(12))), "\n", "\\n");
+            showPictureQuadRange(from, to, name, q, delay, relative);
+            return;
+        }
         switch (source) {
             case 0:
                 showPictureRange(from, to, text(0), a, delay, relative, false);
@@ -148,9 +160,14 @@ void EventRunner::cmdPicture() {
         if (p.number > to) break;
         if (p.number < from) continue;
         if (action == Move) {
-            if (word & FourCornerBit) continue;  // four-corner moves are not built yet
-            p.move(number(8), number(9), number(6), number(7), (word >> 8) & 0xF, number(3), zoomX, zoomY, number(11), tone,
-                   delay, relative);
+            if (word & FourCornerBit) {
+                p.moveQuad(number(8), number(9), number(20), number(21), number(22), number(23), number(24), number(25),
+                           number(6), number(7), (word >> 8) & 0xF, number(3), KeepPictureValue, KeepPictureValue,
+                           KeepPictureValue, tone, delay, relative);
+            } else {
+                p.move(number(8), number(9), number(6), number(7), (word >> 8) & 0xF, number(3), zoomX, zoomY, number(11),
+                       tone, delay, relative);
+            }
             p.movedAt = {g_mapState.mapId, g_currentMapEventId, g_currentCommonEventId, g_currentCommandLine};
         } else if (action == Erase) {
             p.erase(number(3), delay, tone);

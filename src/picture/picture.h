@@ -10,6 +10,7 @@
 // with every picture showing the same file with the same divisions: copying a picture copies the
 // handle numbers and destroying one releases nothing.
 #include <array>
+#include <initializer_list>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -141,6 +142,19 @@ class Picture {
                     int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t tone, int32_t delay,
                     bool relative, const std::string& text);
 
+    // Shows an image into the quadrilateral of four corners (top-left, top-right, bottom-left,
+    // bottom-right); option and keep values as for show; kind is always 5. From data version 312 on
+    // the zoom and angle arguments are ignored (100, 100, 0).
+    void showQuad(int32_t divX, int32_t divY, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3,
+                  int32_t x4, int32_t y4, int32_t pattern, int32_t opacity, int32_t option, int32_t frames,
+                  int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t tone, int32_t delay,
+                  bool relative, int32_t kind, std::string name);
+    // Moves the four corners over frames; an ordinary picture becomes a four-corner one starting from
+    // the rectangle it occupies; a string or window picture is moved like move() by its first corner.
+    void moveQuad(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4,
+                  int32_t pattern, int32_t opacity, int32_t blend, int32_t frames, int32_t zoomX, int32_t zoomY,
+                  int32_t angle, int32_t tone, int32_t delay, bool relative);
+
     // Moves to new targets over frames, starting from the values in effect (a delay files it).
     void move(int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t blend, int32_t frames, int32_t zoomX,
               int32_t zoomY, int32_t angle, int32_t tone, int32_t delay, bool relative);
@@ -149,6 +163,19 @@ class Picture {
     // One frame: runs due queued operations, types a string on, steps the effect timers and counts the
     // move or erase down.
     void update();
+
+    // Starts or changes one effect: 0 fading flash, 1 tone change, 2 position offset, 3 shake, 4 zoom
+    // about a point, 5/6 colour blink, 7 zoom pulse, 8-10 pattern animation, 11 pivot offset, 12 extra
+    // zoom, 13 angle offset, 14 opacity offset, 17 rise-and-fall flash, 18-20 movie play, seek and
+    // volume, 21-24 and 26 filters, 25 reset of the effects, 27 removal of the filters.
+    void startEffect(int32_t op, int32_t p1, int32_t p2, int32_t p3, int32_t frames);
+    // The debug trace line of a delayed operation on this picture (type 0 New, 1 Move, 2 Delete), or
+    // empty when the debug window is closed or the picture is not watched.
+    std::string watchText(int32_t type) const;
+    // Files an operation in the delay queue: [delay, kind, arguments...] with its name or text and, in
+    // test play with the debug window open, its trace line (watch type as for watchText).
+    void fileDelayed(int32_t delay, int32_t kind, std::initializer_list<int32_t> arguments, const std::string& text,
+                     int32_t watchType);
 
     // Places the picture for this frame (recording its box and corners) and, with doDraw, draws it into
     // the current draw target. Afterwards the blend is none, the brightness full and the sampling the
@@ -162,11 +189,21 @@ class Picture {
     void releaseImages();
     // Applies one filter entry [type, p1, p2, p3, p4] to the picture's private image, making it first.
     void applyFilters(const std::vector<int32_t>& entry);
+    // For a copy of a filtered picture: lets go of the private image it shares with the original
+    // (without deleting it), goes back to the shared image and cells, and applies every filter again
+    // into a private image of its own. Nothing for a picture without a private image.
+    void remakePrivateImage();
 
   private:
+    // The targets of a move: each argument unless it is a keep value (both zooms change together).
+    void setMoveTargets(int32_t pattern, int32_t opacity, int32_t blend, int32_t zoomX, int32_t zoomY, int32_t angle,
+                        int32_t tone);
     void makePrivateImage();
     void reloadStoredImage();
 };
+
+// The data version of the running game (older data keeps older picture behaviour).
+int pictureDataVersion();
 
 // The colour offsets of a tone word R x 65536 + G x 256 + B (each 0..200, 100 neutral).
 std::array<int32_t, 3> decodePictureTone(int32_t tone);

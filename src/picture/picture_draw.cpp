@@ -22,11 +22,6 @@ namespace {
 
 constexpr double TenthDegreeToRadian = 3.1415926535 / 1800.0;
 
-int dataVersion() {
-    const auto& words = g_gameSettings.settingWords;
-    return words.size() > 15 ? words[15] : 0;
-}
-
 // Positions are cut to the integer below them (for coordinates above -10000).
 double floorCut(double value) {
     return static_cast<int>(value + 10000.0) - 10000.0;
@@ -157,6 +152,11 @@ void wrapMapAxis(double position, int mapPixels, int screen, double* shift) {
 
 }  // namespace
 
+int pictureDataVersion() {
+    const auto& words = g_gameSettings.settingWords;
+    return words.size() > 15 ? words[15] : 0;
+}
+
 void Picture::draw(bool doDraw) {
     if (erased || imageReleased) return;
     if (totalFrames < 1) totalFrames = 1;
@@ -180,7 +180,7 @@ void Picture::draw(bool doDraw) {
     applyEffects(*this, w);
 
     const int s = std::max(1, g_screenScale);
-    const int version = dataVersion();
+    const int version = pictureDataVersion();
     const double theta = w.theta();
     const bool stringPicture = isString && !isWindow;
     const bool shape = isWindow && shapeType >= 0;

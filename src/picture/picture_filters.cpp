@@ -2,6 +2,7 @@
 // image (the shared cached image is never drawn into), with its cells derived from the copy; the
 // filters are applied to the copy in the order they were added.
 #include <algorithm>
+#include <cstdint>
 
 #include "base/shared_globals.h"
 #include "picture/picture.h"
@@ -37,27 +38,25 @@ void Picture::makePrivateImage() {
     const int32_t cols = isWindow ? 3 : divisionsX;
     const int32_t rows = isWindow ? 3 : divisionsY;
     if (privateImage != -1) return;
-    if (g_softModeFlag == 0) {
-        privateImage = screenCopy(drawHandle, imageWidth, imageHeight, true);
-        savedDrawHandle = drawHandle;
-        savedCellHandles = cellHandles;
-        drawHandle = privateImage;
-    } else if (sourceKind < 1 && shapeType < 0) {
+    if (g_softModeFlag != 0 && sourceKind < 1 && shapeType < 0) {
         // Software drawing: an image from a file gets a copy of its own by loading the file again.
-        savedDrawHandle = drawHandle;
-        savedCellHandles = cellHandles;
-        loadImageFile(cols, rows, fileName);
-        privateImage = drawHandle;
-        return;
-    } else {
-        privateImage = screenCopy(drawHandle, imageWidth, imageHeight, false);
-        savedDrawHandle = drawHandle;
-        drawHandle = privateImage;
-        for (int32_t cell : cellHandles)
-            if (cell > 0) platform::deleteImage(cell);
-        cellHandles.clear();
-        savedCellHandles = cellHandles;
+        const int32_t shared = drawHandle;
+        const std::vector<int32_t> sharedCells = cellHandles;
+        if (loadImageFile(cols, rows, fileName)) {
+            savedDrawHandle = shared;
+            savedCellHandles = sharedCells;
+            privateImage = drawHandle;
+            return;
+        }
+        // The file cannot be read again: a screen copy as below, never the shared image itself.
     }
+    const int32_t copy = screenCopy(drawHandle, imageWidth, imageHeight, g_softModeFlag == 0);
+    if (copy <= 0) return;  // no copy: the picture stays on its shared image, unfiltered
+    privateImage = copy;
+    savedDrawHandle = drawHandle;
+    // The cells stay with the cache row (other pictures may draw them); they come back on release.
+    savedCellHandles = cellHandles;
+    drawHandle = privateImage;
     cellHandles.clear();
     if (cutActive) {
         cellHandles.push_back(platform::makeSubImage(drawHandle, 0, 0, imageWidth, imageHeight));
@@ -69,6 +68,7 @@ void Picture::makePrivateImage() {
 void Picture::applyFilters(const std::vector<int32_t>& entry) {
     if (shapeType >= 0 || isString || entry.empty()) return;
     makePrivateImage();
+    if (privateImage == -1) return;  // filters never touch a shared image
     auto value = [&entry](size_t i) { return i < entry.size() ? entry[i] : 0; };
     switch (entry[0]) {
         case 0:
@@ -80,7 +80,9 @@ void Picture::applyFilters(const std::vector<int32_t>& entry) {
         case 2: {
             const int p = value(1);
             const int width = p < 8 ? 8 : p < 12 ? 16 : 32;
-            platform::filterGauss(drawHandle, width, std::clamp(p, 0, 16) * (std::clamp(p, 0, 16) + 1) * 10);
+            // The factor p + 1 is not clamped: strength 20 blurs with 16 x 21 x 10.
+            const int64_t strength = int64_t(std::clamp(p, 0, 16)) * (int64_t(p) + 1) * 10;
+            platform::filterGauss(drawHandle, width, static_cast<int>(std::clamp<int64_t>(strength, 0, INT32_MAX)));
             break;
         }
         case 3:
@@ -105,4 +107,15 @@ void Picture::releaseImages() {
     privateImage = -1;
     savedDrawHandle = -1;
     filters.clear();
+}
+
+void Picture::remakePrivateImage() {
+    if (privateImage == -1) return;
+    // The handles belong to the original: filtering them again would filter its pixels twice.
+    drawHandle = savedDrawHandle;
+    cellHandles = savedCellHandles;
+    privateImage = -1;
+    savedDrawHandle = -1;
+    const std::vector<std::vector<int32_t>> entries = filters;
+    for (const auto& entry : entries) applyFilters(entry);
 }

@@ -53,6 +53,14 @@ void showPictureRange(int32_t from, int32_t to, const std::string& name, const P
     });
 }
 
+void showPictureQuadRange(int32_t from, int32_t to, const std::string& name, const PictureQuadArguments& a,
+                          int32_t delay, bool relative) {
+    forRange(from, to, [&](Picture& p) {
+        p.showQuad(a.divX, a.divY, a.x1, a.y1, a.x2, a.y2, a.x3, a.y3, a.x4, a.y4, a.pattern, a.opacity, a.option,
+                   a.frames, a.zoomX, a.zoomY, a.angle, a.anchor, a.tone, delay, relative, 5, name);
+    });
+}
+
 void showStringPictureRange(int32_t from, int32_t to, const std::string& text, const PictureShowArguments& a,
                             int32_t delay, bool relative) {
     forRange(from, to, [&](Picture& p) {

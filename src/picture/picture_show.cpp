@@ -67,13 +67,6 @@ void anchorPosition(Picture& p, bool mapOption, bool relative, double& x, double
     }
 }
 
-void fileDelay(Picture& p, int32_t kind, std::initializer_list<int32_t> arguments, int32_t delay, const std::string& text) {
-    std::vector<int32_t> entry{delay, kind};
-    entry.insert(entry.end(), arguments.begin(), arguments.end());
-    p.delayEntries.push_back(std::move(entry));
-    p.delayTexts.push_back({text});
-}
-
 int32_t lerpInt(int32_t target, int32_t origin, int32_t r, int32_t t) {
     return static_cast<int32_t>(target + int64_t(origin - target) * r / std::max(1, t));
 }
@@ -121,6 +114,96 @@ bool readShapeName(Picture& p, const std::string& name) {
     return true;
 }
 
+// Division checks of the image shows: divisions below 1 are taken as 1 (reported in test play); too
+// many cells, for the picture or for the kit, erase the picture (reported) and give false.
+bool divisionsAccepted(Picture& p, int32_t& divX, int32_t& divY) {
+    if (divX < 1 || divY < 1) {
+        if (g_isTestPlay) {
+            report(formatText(translateUiText(u"[ﾃｽﾄ時専用ｴﾗｰ] ﾋﾟｸﾁｬ %d が分割数(ｻｲｽﾞ)0以下です！ > 横%d 縦%d"), p.number,
+                              divX, divY),
+                   translateUiText(u"ディレイを使用していた場合は↓と位置が変わることがあります"),
+                   currentEventLocationText());
+        }
+        divX = std::max(1, divX);
+        divY = std::max(1, divY);
+    }
+    const int64_t cells = int64_t(divX) * divY;
+    if (cells >= CellLimit) {
+        report(formatText(translateUiText(u"【エラー】ﾋﾟｸﾁｬ %d の分割数が10000個以上です！ > 横%d 縦%d"), p.number, divX,
+                          divY),
+               translateUiText(u"このピクチャは表示されません。分割数は1万個以内にしてください！"),
+               currentEventLocationText());
+        p.erased = true;
+        return false;
+    }
+    if (cells + platform::imageCount() >= ImageLimit) {
+        report(translateUiText(u"総スプライト数が32000を超えました！　これ以上は正常に表示されません。表示中のピクチャや、ピクチャの分割数を減らしてください"),
+               currentEventLocationText(), std::string());
+        p.erased = true;
+        return false;
+    }
+    return true;
+}
+
+// The pattern check of the shows and moves: true (reported) when the picture has cells and fewer
+// of them than its target pattern.
+bool patternTooLarge(const Picture& p) {
+    if (p.cellHandles.empty() || p.cellHandles.size() >= static_cast<size_t>(std::max(0, p.patternTarget))) return false;
+    report(formatText(translateUiText(u"ｴﾗｰ【ピクチャ】パターン番号が大きすぎます！ >ID%d パターン%d(Max%d)"), p.number,
+                      p.patternTarget, static_cast<int>(p.cellHandles.size())),
+           translateUiText(u"※ディレイが設定されていた場合は、↓の位置とは異なります"), currentEventLocationText());
+    return true;
+}
+
+// Reads a "<CUT/X" prefix: sets the cut region and returns the file name behind it.
+std::string readCutName(Picture& p, const std::string& name) {
+    size_t at = 0;
+    const int32_t x1 = numberAfter(name, at, "<CUT/X");
+    const int32_t x2 = numberAfter(name, at, "-");
+    const int32_t y1 = numberAfter(name, at, "/Y");
+    const int32_t y2 = numberAfter(name, at, "-");
+    p.cutX = x1;
+    p.cutWidth = static_cast<int32_t>(std::clamp<int64_t>(int64_t(x2) - x1, INT32_MIN, INT32_MAX));
+    p.cutY = y1;
+    p.cutHeight = static_cast<int32_t>(std::clamp<int64_t>(int64_t(y2) - y1, INT32_MIN, INT32_MAX));
+    p.cutActive = 1;
+    const size_t close = name.find('>');
+    return close != std::string::npos ? name.substr(close + 1) : name;
+}
+
+// After a cut image is loaded: the region stays inside the cell and keeps at least one pixel, and the
+// picture's size is the region's.
+void limitToCut(Picture& p) {
+    p.cutX = std::clamp(p.cutX, 0, std::max(0, p.widthTarget - 1));
+    p.cutY = std::clamp(p.cutY, 0, std::max(0, p.heightTarget - 1));
+    p.cutWidth = std::clamp(p.cutWidth, 1, std::max(1, p.widthTarget - p.cutX));
+    p.cutHeight = std::clamp(p.cutHeight, 1, std::max(1, p.heightTarget - p.cutY));
+    p.widthTarget = std::min(p.cutWidth, p.widthTarget);
+    p.heightTarget = std::min(p.cutHeight, p.heightTarget);
+}
+
+// A show that took an image under a new name reports the name it held as released; the new name is
+// held and in use again.
+void holdImageName(Picture& p, const std::string& name) {
+    if (p.fileName != name && !p.heldImageName.empty()) {
+        g_releasedImageNames[p.heldImageName] = 1;
+        g_releasedImageOwners[p.heldImageName] = p.number;
+    }
+    p.fileName = name;
+    p.heldImageName = name;
+    g_releasedImageNames.erase(name);
+}
+
+// A show that changes the anchor code of a picture with an image moves its origin by the difference
+// of the two anchor offsets (at the origin zoom), so that it starts where it stood.
+void keepPlaceForAnchor(Picture& p, int32_t anchor) {
+    int oldX, oldY, newX, newY;
+    pictureAnchorOffset(p.anchorTarget, p.widthTarget, p.heightTarget, &oldX, &oldY);
+    pictureAnchorOffset(anchor, p.widthTarget, p.heightTarget, &newX, &newY);
+    p.xOrigin -= std::trunc(static_cast<float>(oldX - newX) * static_cast<float>(p.zoomXOrigin) / 100.0f);
+    p.yOrigin -= std::trunc(static_cast<float>(oldY - newY) * static_cast<float>(p.zoomYOrigin) / 100.0f);
+}
+
 }  // namespace
 
 std::array<int32_t, 3> decodePictureTone(int32_t tone) {
@@ -132,9 +215,9 @@ void Picture::show(int32_t divX, int32_t divY, int32_t x, int32_t y, int32_t pat
                    int32_t frames, int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t tone,
                    int32_t delay, bool relative, int32_t kind, const std::string& givenName) {
     if (delay >= 1) {
-        fileDelay(*this, kind, {divX, divY, x, y, pattern, opacity, option, frames, zoomX, zoomY, angle, anchor, tone,
-                                relative ? 1 : 0},
-                  delay, givenName);
+        fileDelayed(delay, kind, {divX, divY, x, y, pattern, opacity, option, frames, zoomX, zoomY, angle, anchor, tone,
+                                  relative ? 1 : 0},
+                    givenName, 0);
         return;
     }
     std::string name = givenName;
@@ -146,31 +229,7 @@ void Picture::show(int32_t divX, int32_t divY, int32_t x, int32_t y, int32_t pat
     releaseImages();
     nearestDraw = g_gameSystemState.sysValue123;
     if (kind == 0) {
-        if (divX < 1 || divY < 1) {
-            if (g_isTestPlay) {
-                report(formatText(translateUiText(u"[ﾃｽﾄ時専用ｴﾗｰ] ﾋﾟｸﾁｬ %d が分割数(ｻｲｽﾞ)0以下です！ > 横%d 縦%d"), number,
-                                  divX, divY),
-                       translateUiText(u"ディレイを使用していた場合は↓と位置が変わることがあります"),
-                       currentEventLocationText());
-            }
-            divX = std::max(1, divX);
-            divY = std::max(1, divY);
-        }
-        const int64_t cells = int64_t(divX) * divY;
-        if (cells >= CellLimit) {
-            report(formatText(translateUiText(u"【エラー】ﾋﾟｸﾁｬ %d の分割数が10000個以上です！ > 横%d 縦%d"), number, divX,
-                              divY),
-                   translateUiText(u"このピクチャは表示されません。分割数は1万個以内にしてください！"),
-                   currentEventLocationText());
-            erased = true;
-            return;
-        }
-        if (cells + platform::imageCount() >= ImageLimit) {
-            report(translateUiText(u"総スプライト数が32000を超えました！　これ以上は正常に表示されません。表示中のピクチャや、ピクチャの分割数を減らしてください"),
-                   currentEventLocationText(), std::string());
-            erased = true;
-            return;
-        }
+        if (!divisionsAccepted(*this, divX, divY)) return;
     }
     double px = x, py = y;
     anchorPosition(*this, (option & 0x100) != 0, relative, px, py);
@@ -193,20 +252,7 @@ void Picture::show(int32_t divX, int32_t divY, int32_t x, int32_t y, int32_t pat
             return;
         }
     } else {
-        if (name.rfind("<CUT/X", 0) == 0 && name.size() >= 14) {
-            size_t at = 0;
-            const int32_t x1 = numberAfter(name, at, "<CUT/X");
-            const int32_t x2 = numberAfter(name, at, "-");
-            const int32_t y1 = numberAfter(name, at, "/Y");
-            const int32_t y2 = numberAfter(name, at, "-");
-            cutX = x1;
-            cutWidth = static_cast<int32_t>(std::clamp<int64_t>(int64_t(x2) - x1, INT32_MIN, INT32_MAX));
-            cutY = y1;
-            cutHeight = static_cast<int32_t>(std::clamp<int64_t>(int64_t(y2) - y1, INT32_MIN, INT32_MAX));
-            cutActive = 1;
-            const size_t close = name.find('>');
-            if (close != std::string::npos) name = name.substr(close + 1);
-        }
+        if (name.rfind("<CUT/X", 0) == 0 && name.size() >= 14) name = readCutName(*this, name);
         if (name.rfind("<SCREENSHOT>", 0) == 0) {
             sourceKind = 2;
             g_gameSystemState.captureRefreshRequests[1] = 1;
@@ -216,15 +262,7 @@ void Picture::show(int32_t divX, int32_t divY, int32_t x, int32_t y, int32_t pat
             erased = true;
             return;
         }
-        if (cutActive) {
-            // The region stays inside the cell and keeps at least one pixel.
-            cutX = std::clamp(cutX, 0, std::max(0, widthTarget - 1));
-            cutY = std::clamp(cutY, 0, std::max(0, heightTarget - 1));
-            cutWidth = std::clamp(cutWidth, 1, std::max(1, widthTarget - cutX));
-            cutHeight = std::clamp(cutHeight, 1, std::max(1, heightTarget - cutY));
-            widthTarget = std::min(cutWidth, widthTarget);
-            heightTarget = std::min(cutHeight, heightTarget);
-        }
+        if (cutActive) limitToCut(*this);
     }
     divisionsX = divX;
     divisionsY = divY;
@@ -283,13 +321,7 @@ void Picture::show(int32_t divX, int32_t divY, int32_t x, int32_t y, int32_t pat
     if (!fourCorner) {
         xTarget = px + (relative ? xOrigin : 0);
         yTarget = py + (relative ? yOrigin : 0);
-        if (previousHandle != 0) {
-            int oldX, oldY, newX, newY;
-            pictureAnchorOffset(anchorTarget, widthTarget, heightTarget, &oldX, &oldY);
-            pictureAnchorOffset(anchor, widthTarget, heightTarget, &newX, &newY);
-            xOrigin -= std::trunc(static_cast<float>(oldX - newX) * static_cast<float>(zoomXOrigin) / 100.0f);
-            yOrigin -= std::trunc(static_cast<float>(oldY - newY) * static_cast<float>(zoomYOrigin) / 100.0f);
-        }
+        if (previousHandle != 0) keepPlaceForAnchor(*this, anchor);
     } else if (relative) {
         for (int i = 0; i < 4; ++i) cornerXTarget[i] = px + cornerXOrigin[i], cornerYTarget[i] = py + cornerYOrigin[i];
     } else {
@@ -320,22 +352,203 @@ void Picture::show(int32_t divX, int32_t divY, int32_t x, int32_t y, int32_t pat
     widthOrigin = widthTarget;
     heightOrigin = heightTarget;
 
-    if (kind == 0 && !cellHandles.empty() && cellHandles.size() < static_cast<size_t>(std::max(0, patternTarget))) {
-        report(formatText(translateUiText(u"ｴﾗｰ【ピクチャ】パターン番号が大きすぎます！ >ID%d パターン%d(Max%d)"), number,
-                          patternTarget, static_cast<int>(cellHandles.size())),
-               translateUiText(u"※ディレイが設定されていた場合は、↓の位置とは異なります"), currentEventLocationText());
-        return;
-    }
+    if (kind == 0 && patternTooLarge(*this)) return;
     effectOffsetX = effectOffsetY = 0;
     remainingFrames = totalFrames = frames;
+}
+
+// Folds a running move of a four-corner picture into its origins (shared by showQuad and moveQuad):
+// the corners, zoom, angle and tone in effect become the origins; pattern, blend and opacity keep
+// theirs. An idle picture takes every origin from its target.
+void foldQuadMove(Picture& p) {
+    p.remainingFrames = std::max(p.remainingFrames - g_frameStep, -1);
+    const int32_t r = p.remainingFrames, t = p.totalFrames;
+    if (r < 1) {
+        p.cornerXOrigin = p.cornerXTarget, p.cornerYOrigin = p.cornerYTarget;
+        p.patternOrigin = p.patternTarget, p.opacityOrigin = p.opacityTarget, p.blendOrigin = p.blendTarget;
+        p.zoomXOrigin = p.zoomXTarget, p.zoomYOrigin = p.zoomYTarget, p.angleOrigin = p.angleTarget;
+        p.toneOrigin = p.toneTarget;
+        return;
+    }
+    for (int i = 0; i < 4; ++i) {
+        p.cornerXOrigin[i] = lerpTrunc(p.cornerXTarget[i], p.cornerXOrigin[i], r, t);
+        p.cornerYOrigin[i] = lerpTrunc(p.cornerYTarget[i], p.cornerYOrigin[i], r, t);
+    }
+    p.zoomXOrigin = lerpReal(p.zoomXTarget, p.zoomXOrigin, r, t);
+    p.zoomYOrigin = lerpReal(p.zoomYTarget, p.zoomYOrigin, r, t);
+    p.angleOrigin = p.angleTarget + static_cast<int32_t>(std::trunc((p.angleOrigin - p.angleTarget) * double(r) / std::max(1, t)));
+    for (int ch = 0; ch < 3; ++ch) p.toneOrigin[ch] = lerpInt(p.toneTarget[ch], p.toneOrigin[ch], r, t);
+}
+
+// The corners of the box left/right/top/bottom: top-left, top-right, bottom-left, bottom-right.
+void cornersFromBox(Picture& p, double left, double right, double top, double bottom) {
+    p.cornerXTarget = {left, right, left, right};
+    p.cornerYTarget = {top, top, bottom, bottom};
+    p.cornerXOrigin = p.cornerXTarget;
+    p.cornerYOrigin = p.cornerYTarget;
+}
+
+void Picture::showQuad(int32_t divX, int32_t divY, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3,
+                       int32_t y3, int32_t x4, int32_t y4, int32_t pattern, int32_t opacity, int32_t option,
+                       int32_t frames, int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t tone,
+                       int32_t delay, bool relative, int32_t kind, std::string name) {
+    if (delay >= 1) {
+        fileDelayed(delay, kind, {divX, divY, x1, y1, x2, y2, x3, y3, x4, y4, pattern, opacity, option, frames, zoomX,
+                                  zoomY, angle, anchor, tone, relative ? 1 : 0},
+                    name, 0);
+        return;
+    }
+    erased = imageReleased = erasing = isString = isWindow = false;
+    shapeType = -1;
+    sourceKind = -1;
+    cutActive = 0;
+    nearestDraw = g_gameSystemState.sysValue123;
+    if (!fourCorner) cornersFromBox(*this, displayRect[0], displayRect[1], displayRect[2], displayRect[3]);
+    if (!divisionsAccepted(*this, divX, divY)) return;
+
+    // Map anchoring moves the corner arguments between screen and map coordinates.
+    std::array<double, 4> cx{double(x1), double(x2), double(x3), double(x4)};
+    std::array<double, 4> cy{double(y1), double(y2), double(y3), double(y4)};
+    double sx = 0, sy = 0;
+    mapScrollPixels(&sx, &sy);
+    if (option & 0x100) {
+        if (!(relative && mapAnchored))
+            for (int i = 0; i < 4; ++i) cx[i] += sx, cy[i] += sy;
+        mapAnchored = true;
+    } else if (mapAnchored) {
+        mapAnchored = false;
+        if (relative)
+            for (int i = 0; i < 4; ++i) cx[i] -= sx, cy[i] -= sy;
+    }
+
+    previousHandle = drawHandle;
+    releaseImages();
+    // Shape names are not recognised here and a movie is not restarted.
+    if (name.rfind("<CUT/X", 0) == 0 && name.size() >= 14) name = readCutName(*this, name);
+    if (name.rfind("<SCREENSHOT>", 0) == 0) {
+        sourceKind = 2;
+        g_gameSystemState.captureRefreshRequests[1] = 1;
+        if (g_gameSystemState.captureScreen(2) == 1) reloadPicturesByFile(name);
+    }
+    if (!loadImage(divX, divY, name)) {
+        erased = true;
+        return;
+    }
+    if (cutActive) limitToCut(*this);
+    divisionsX = divX;
+    divisionsY = divY;
+    holdImageName(*this, name);
+
+    foldQuadMove(*this);
+    for (int i = 0; i < 4; ++i) {
+        cornerXTarget[i] = cx[i] + (relative ? cornerXOrigin[i] : 0);
+        cornerYTarget[i] = cy[i] + (relative ? cornerYOrigin[i] : 0);
+    }
+    if (previousHandle != 0) keepPlaceForAnchor(*this, anchor);
+    const int32_t blend = option & 15;
+    if (pattern != KeepPictureValue) patternTarget = pattern;
+    if (opacity != KeepPictureValue) opacityTarget = opacity;
+    if (blend != KeepPictureBlend) blendTarget = blend;
+    if (pictureDataVersion() < 312) {
+        if (angle != KeepPictureValue) angleTarget = angle;
+        if (zoomX != KeepPictureValue) zoomXTarget = zoomX;
+        if (zoomY != KeepPictureValue) zoomYTarget = zoomY;
+    } else {
+        angleTarget = 0;
+        zoomXTarget = zoomYTarget = 100.0;
+    }
+    anchorTarget = static_cast<int16_t>(anchor);
+    const bool keepTone = (tone & KeepPictureTone) != 0;
+    if (!keepTone) toneTarget = decodePictureTone(tone);
+
+    if (previousHandle == 0) {
+        // A picture that had no image starts at its corners and fades in.
+        cornerXTarget = cornerXOrigin = cx;
+        cornerYTarget = cornerYOrigin = cy;
+        patternOrigin = pattern == KeepPictureValue ? patternTarget : pattern;
+        blendOrigin = blend == KeepPictureBlend ? blendTarget : blend;
+        opacityOrigin = 0;
+        angleOrigin = angle == KeepPictureValue ? 0 : angle;
+        zoomXOrigin = zoomXTarget, zoomYOrigin = zoomYTarget;
+        if (!keepTone) toneOrigin = toneTarget;
+    }
+    anchorOrigin = anchorTarget;
+    widthOrigin = widthTarget;
+    heightOrigin = heightTarget;
+
+    if (patternTooLarge(*this)) return;
+    fourCorner = true;
+    effectOffsetX = effectOffsetY = 0;
+    remainingFrames = totalFrames = frames;
+}
+
+void Picture::moveQuad(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4,
+                       int32_t pattern, int32_t opacity, int32_t blend, int32_t frames, int32_t zoomX, int32_t zoomY,
+                       int32_t angle, int32_t tone, int32_t delay, bool relative) {
+    if (delay >= 1) {
+        fileDelayed(delay, 6, {x1, y1, x2, y2, x3, y3, x4, y4, pattern, opacity, blend, frames, zoomX, zoomY, angle,
+                               tone, relative ? 1 : 0},
+                    std::string(), 1);
+        return;
+    }
+    if (isString || isWindow) {
+        move(x1, y1, pattern, opacity, blend, frames, zoomX, zoomY, angle, tone, delay, relative);
+        return;
+    }
+    if (!fourCorner) {
+        // The rectangle the picture occupies now, in the drawn position of its anchor.
+        const double h0 = g_screenScale == 1 ? 0.5 : 0.0;
+        // Share of the width and height between the box's top-left corner and the anchor point (codes 5
+        // and 6 centred, as they are drawn).
+        auto edgeX = [](int code, int w, double zoom) {
+            int dx = 0, dy = 0;
+            pictureAnchorOffset(code, 2, 2, &dx, &dy);
+            return dx * 0.5 * w * zoom / 100;
+        };
+        auto edgeY = [](int code, int h, double zoom) {
+            int dx = 0, dy = 0;
+            pictureAnchorOffset(code, 2, 2, &dx, &dy);
+            return dy * 0.5 * h * zoom / 100;
+        };
+        double left, top, zx, zy;
+        if (remainingFrames == -1) {
+            left = xTarget - edgeX(anchorTarget, widthTarget, zoomXTarget);
+            top = yTarget - edgeY(anchorTarget, heightTarget, zoomYTarget);
+            zx = zoomXTarget, zy = zoomYTarget;
+        } else {
+            const double r = remainingFrames, t = std::max(totalFrames, 1);
+            const double lt = xTarget - edgeX(anchorTarget, widthTarget, zoomXTarget);
+            const double lo = xOrigin - edgeX(anchorOrigin, widthOrigin, zoomXOrigin);
+            const double tt = yTarget - edgeY(anchorTarget, heightTarget, zoomYTarget);
+            const double to = yOrigin - edgeY(anchorOrigin, heightOrigin, zoomYOrigin);
+            left = (lo - lt) * r / t + lt;
+            top = (to - tt) * r / t + tt;
+            zx = (zoomXOrigin - zoomXTarget) * r / t + zoomXTarget;
+            zy = (zoomYOrigin - zoomYTarget) * r / t + zoomYTarget;
+        }
+        displayRect = {std::trunc(left), std::trunc(left + widthTarget * zx / 100 + h0), std::trunc(top),
+                       std::trunc(top + heightTarget * zy / 100 + h0)};
+        cornersFromBox(*this, displayRect[0], displayRect[1], displayRect[2], displayRect[3]);
+    }
+    foldQuadMove(*this);
+    anchorOrigin = anchorTarget;
+    const std::array<int32_t, 4> cx{x1, x2, x3, x4}, cy{y1, y2, y3, y4};
+    for (int i = 0; i < 4; ++i) {
+        cornerXTarget[i] = cx[i] + (relative ? cornerXOrigin[i] : 0);
+        cornerYTarget[i] = cy[i] + (relative ? cornerYOrigin[i] : 0);
+    }
+    setMoveTargets(pattern, opacity, blend, zoomX, zoomY, angle, tone);
+    if (patternTooLarge(*this)) return;
+    remainingFrames = totalFrames = frames;
+    fourCorner = true;
 }
 
 void Picture::showString(int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t option, int32_t frames,
                          int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t tone, int32_t delay,
                          bool relative, const std::string& text) {
     if (delay >= 1) {
-        fileDelay(*this, 1, {x, y, pattern, opacity, option, frames, zoomX, zoomY, angle, anchor, tone, relative ? 1 : 0},
-                  delay, text);
+        fileDelayed(delay, 1, {x, y, pattern, opacity, option, frames, zoomX, zoomY, angle, anchor, tone, relative ? 1 : 0},
+                    text, 0);
         return;
     }
     erased = imageReleased = erasing = false;

@@ -58,8 +58,20 @@ void runQueued(Picture& p, const std::vector<int32_t>& e, const std::string& tex
         case DelayErase:
             if (e.size() >= 4) p.erase(at(2), 0, at(3));
             break;
+        case DelayShowQuad:
+            if (e.size() >= 22) {
+                p.showQuad(at(2), at(3), at(4), at(5), at(6), at(7), at(8), at(9), at(10), at(11), at(12), at(13), at(14),
+                           at(15), at(16), at(17), at(18), at(19), at(20), 0, at(21) != 0, at(1), text);
+            }
+            break;
+        case DelayMoveQuad:
+            if (e.size() >= 19) {
+                p.moveQuad(at(2), at(3), at(4), at(5), at(6), at(7), at(8), at(9), at(10), at(11), at(12), at(13), at(14),
+                           at(15), at(16), at(17), 0, at(18) != 0);
+            }
+            break;
         default:
-            break;  // four-corner operations run once that shape of picture is built; others run nothing
+            break;  // an unknown kind runs nothing
     }
 }
 
@@ -153,9 +165,8 @@ void stepEffects(Picture& p) {
 void Picture::move(int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t blend, int32_t frames, int32_t zoomX,
                    int32_t zoomY, int32_t angle, int32_t tone, int32_t delay, bool relative) {
     if (delay >= 1) {
-        delayEntries.push_back({delay, DelayMove, x, y, pattern, opacity, blend, frames, zoomX, zoomY, angle, tone,
-                                relative ? 1 : 0});
-        delayTexts.push_back({std::string()});
+        fileDelayed(delay, DelayMove, {x, y, pattern, opacity, blend, frames, zoomX, zoomY, angle, tone, relative ? 1 : 0},
+                    std::string(), 1);
         return;
     }
     remainingFrames = std::max(remainingFrames - g_frameStep, -1);
@@ -198,12 +209,7 @@ void Picture::move(int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32
         const double dx = x - std::trunc(sumX * 0.25), dy = y - std::trunc(sumY * 0.25);
         for (int i = 0; i < 4; ++i) cornerXTarget[i] = cornerXOrigin[i] + dx, cornerYTarget[i] = cornerYOrigin[i] + dy;
     }
-    if (pattern != KeepPictureValue) patternTarget = pattern;
-    if (opacity != KeepPictureValue) opacityTarget = opacity;
-    if (blend != KeepPictureBlend) blendTarget = blend;
-    if (zoomX != KeepPictureValue && zoomY != KeepPictureValue) zoomXTarget = zoomX, zoomYTarget = zoomY;
-    if (angle != KeepPictureValue) angleTarget = angle;
-    if ((tone & KeepPictureTone) == 0) toneTarget = decodePictureTone(tone);
+    setMoveTargets(pattern, opacity, blend, zoomX, zoomY, angle, tone);
     if (isString) {
         int width = 0, height = 0;
         textObject.measure(&width, &height);
@@ -220,10 +226,19 @@ void Picture::move(int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32
     remainingFrames = totalFrames = frames;
 }
 
+void Picture::setMoveTargets(int32_t pattern, int32_t opacity, int32_t blend, int32_t zoomX, int32_t zoomY,
+                             int32_t angle, int32_t tone) {
+    if (pattern != KeepPictureValue) patternTarget = pattern;
+    if (opacity != KeepPictureValue) opacityTarget = opacity;
+    if (blend != KeepPictureBlend) blendTarget = blend;
+    if (zoomX != KeepPictureValue && zoomY != KeepPictureValue) zoomXTarget = zoomX, zoomYTarget = zoomY;
+    if (angle != KeepPictureValue) angleTarget = angle;
+    if ((tone & KeepPictureTone) == 0) toneTarget = decodePictureTone(tone);
+}
+
 void Picture::erase(int32_t frames, int32_t delay, int32_t tone) {
     if (delay >= 1) {
-        delayEntries.push_back({delay, DelayErase, frames, tone});
-        delayTexts.push_back({std::string()});
+        fileDelayed(delay, DelayErase, {frames, tone}, std::string(), 2);
         return;
     }
     if (erasing) return;

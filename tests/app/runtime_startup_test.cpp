@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -227,17 +228,61 @@ TEST(RuntimeStartup, AnUnusableDatabaseEndsTheProgramThroughItsShutdown) {
     EXPECT_NE(ini.find("FrameSkip=2\r\n"), std::string::npos) << ini;
 }
 
-TEST(RuntimeStartup, AListedArchiveThatCannotBeOpenedIsSkipped) {
+// An allocation failure that no loader took as a damaged file is reported, and the program shuts
+// down in order: the player's settings are written back.
+TEST(RuntimeStartup, AnAllocationFailureIsReportedAndShutsDownInOrder) {
     ScratchFolder folder;
     ASSERT_TRUE(writeGameFolder(folder.path(), openingEventPlan()));
-    std::filesystem::create_symlink(folder / "missing.bin", folder / "Data/x.zelk");
-    RuntimeHarness harness;
-    testing::internal::CaptureStderr();
-    const int result = harness.start(folder.path());
-    const std::string shown = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(result, 0) << shown;
-    harness.stepFrames(1);
-    EXPECT_EQ(harness.number(2000002), 50);
+    folder.write("Game.ini", "Start=0\r\nFrameSkip=2\r\n");
+    g_uiLanguage = 0;
+    EXPECT_EXIT(
+        {
+            RuntimeHarness harness;
+            harness.start(folder.path());
+            runReportingMemoryFailure([]() -> int { throw std::bad_alloc(); });
+        },
+        testing::ExitedWithCode(1), "メモリが不足したため|ran out of memory");
+    std::string ini;
+    ASSERT_TRUE(platform::readFile(folder / "Game.ini", ini));
+    EXPECT_NE(ini.find("FrameSkip=2\r\n"), std::string::npos) << ini;
+    EXPECT_EQ(runReportingMemoryFailure([] { return 7; }), 7);
+}
+
+TEST(RuntimeStartup, ListedFilesThatAreNoArchivesOrCannotBeOpenedAreSkipped) {
+    // Each archive of the data folder is judged by its own kind: a stray or unreadable file that sorts
+    // after a good archive does not stop the game.
+    const struct {
+        const char* what;
+        bool goodArchive;
+        bool strayLast;
+    } cases[] = {
+        {"unreadable alone", false, false},
+        {"unreadable after an archive", true, false},
+        {"stray after an archive", true, true},
+        {"stray alone", false, true},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder folder;
+        ASSERT_TRUE(writeGameFolder(folder.path(), openingEventPlan()));
+        if (c.goodArchive) {
+            ASSERT_TRUE(writeBytesToFile(folder / "Data/a.zelk", archiveOfKind(8, 0, builtInArchiveKeyText(10))));
+        }
+        if (c.strayLast) {
+            ASSERT_TRUE(writeBytesToFile(folder / "Data/zz.zelk", {'P', 'K', 3, 4}));
+        } else {
+            std::filesystem::create_symlink(folder / "missing.bin", folder / "Data/zz.zelk");
+        }
+        RuntimeHarness harness;
+        testing::internal::CaptureStderr();
+        const int result = harness.start(folder.path());
+        const std::string shown = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, 0) << c.what << ": " << shown;
+        if (result == 0) {
+            harness.stepFrames(1);
+            EXPECT_EQ(harness.number(2000002), 50) << c.what;
+        }
+        harness.stop();
+    }
 }
 
 TEST(RuntimeStartup, StartUpClearsLeftoversRecoversFromAnUnfinishedStartAndPreloadsTheDataArchives) {

@@ -77,6 +77,38 @@ TEST_F(PictureCommand, MovesErasesAndDelayResetsTouchOnlyExistingPictures) {
     EXPECT_NE(picture(3)->movedAt[3], -1);
 }
 
+TEST_F(PictureCommand, FourCornerFormsTakeTheCornersFromTheirArguments) {
+    constexpr int32_t FourCorner = 0x4000000;
+    // Delayed, so the operations are filed with their operands as the picture will run them.
+    EventListBuilder b;
+    // Show from a file with blend 2 and anchor 1 on [3, 4]; zoom and angle operands are not used.
+    b.add(150, {FourCorner | Range | (2 << 8) | (1 << 12), 3, 30, 2, 1, 1, 200, 10, 11, 150, 900, 0, 0x646464, 5, 4,
+                0, 0, 0, 0, 20, 21, 22, 23, 24, 25},
+          {"a.png"});
+    // A four-corner move of 3, relative, blend 15.
+    b.add(150, {1 | FourCorner | (15 << 8) | (1 << 16), 3, 8, 0, 0, 2, 128, 1, 2, 150, 900, 0, 0x1000000, 7, 0, 0, 0,
+                0, 0, 3, 4, 5, 6, 7, 8});
+    // A four-corner bit on a string show is ignored: the string picture is shown as usual.
+    b.add(150, {FourCorner | ShowString, 6, 0, 1, 1, 1, 255, 10, 20, 100, 0}, {"text"});
+    EventRunner runner;
+    runToEnd(runner, b);
+    for (int32_t n : {3, 4}) {
+        ASSERT_NE(picture(n), nullptr) << n;
+        const std::vector<int32_t>& show = picture(n)->delayEntries.at(0);
+        EXPECT_EQ(show, (std::vector<int32_t>{5, 5, 2, 1, 10, 11, 20, 21, 22, 23, 24, 25, 1, 200, 2, 30, -1000000,
+                                              -1000000, -1000000, 1, 0x646464, 0}))
+            << n;
+        EXPECT_EQ(picture(n)->delayTexts.at(0).at(0), "a.png");
+    }
+    ASSERT_EQ(picture(3)->delayEntries.size(), 2u);
+    EXPECT_EQ(picture(3)->delayEntries[1], (std::vector<int32_t>{7, 6, 1, 2, 3, 4, 5, 6, 7, 8, 2, 128, 15, 8,
+                                                                  -1000000, -1000000, -1000000, 0x1000000, 1}));
+    EXPECT_NE(picture(3)->movedAt[3], -1);
+    ASSERT_NE(picture(6), nullptr);
+    EXPECT_TRUE(picture(6)->isString);
+    EXPECT_FALSE(picture(6)->fourCorner);
+}
+
 TEST_F(PictureCommand, WatchedPicturesAreTracedOnce) {
     g_debugWindowOpen = 1;
     g_pictureWatchSet = {5, 20};

@@ -69,7 +69,7 @@ std::vector<Row> allRows() {
 
 TEST(UiTextTables, ListSizesAndKeySets) {
     const std::pair<std::string_view, size_t> expected[] = {
-        {"Application shell", 136},
+        {"Application shell", 137},
         {"Game data files and archives", 34},
         {"Variables and event interpreter", 94},
         {"Map scene and characters", 23},
