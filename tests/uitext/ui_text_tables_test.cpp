@@ -89,8 +89,8 @@ TEST(UiTextTables, ListSizesAndKeySets) {
         total += lists[i].keys.size();
         keys.insert(lists[i].keys.begin(), lists[i].keys.end());
     }
-    EXPECT_EQ(total, 368u);
-    EXPECT_EQ(keys.size(), 368u) << "a key stands in more than one list";
+    EXPECT_EQ(total, 369u);
+    EXPECT_EQ(keys.size(), 369u) << "a key stands in more than one list";
 
     std::set<std::u16string_view> englishKeys;
     size_t englishRows = 0;
@@ -99,7 +99,7 @@ TEST(UiTextTables, ListSizesAndKeySets) {
         englishKeys.insert(row.key);
         EXPECT_FALSE(row.english.empty()) << uiTextToUtf8(row.key);
     }
-    EXPECT_EQ(englishRows, 368u);
+    EXPECT_EQ(englishRows, 369u);
     EXPECT_EQ(englishKeys, keys);
 }
 
