@@ -93,10 +93,9 @@ FrameStepServices defaultServices() {
         return runners;
     };
     s.reloadGameData = reloadGameData;
-    // Until the player's own update joins, its movement pass moves it toward its cell and animates it.
-    s.playerUpdate = [](bool, bool movementPass) {
-        if (movementPass) g_player.updateFrame();
-    };
+    s.playerUpdate = [](bool inputPass, bool movementPass) { g_player.update(inputPass, movementPass); };
+    s.settlePlayerAfterTransfer = [] { g_player.settleAfterTransfer(); };
+    s.gatherFollowers = [] { g_player.gatherFollowers(); };
     // Screen effects.
     s.screenEffects = [] { g_gameSystemState.stepScreenEffects(); };
     s.applyScreenFilter = [](int stage) { g_gameSystemState.applyScreenFilter(stage); };

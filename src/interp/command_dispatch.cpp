@@ -205,6 +205,12 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
         case 250:
             cmdDatabase();
             return After::GoOn;
+        case 270:
+            cmdPartyGraphics();
+            return After::GoOn;
+        case 281:
+            cmdScrollScreen();
+            return After::GoOn;
         case 251:
             cmdDatabaseCsv();
             return After::GoOn;
