@@ -337,6 +337,7 @@ int startGame(const std::string& commandLine) {
     g_gameIniRead = false;
     // A loader that meets an unusable data file ends the program through the orderly shutdown.
     setDataFailureExit([] { shutdownAndExit(1); });
+    setProgramRestarter(restartProgramAndExit);
     g_commandLine = commandLine;
     g_isTestPlay = 0;
     applyCommandLine(commandLine);
@@ -588,6 +589,17 @@ int runReportingMemoryFailure(const std::function<int()>& body) {
                                  translateUiText(u"メモリが不足したため、ゲームを終了します。"));
         shutdownAndExit(1);
     }
+}
+
+void restartProgramAndExit() {
+    // Saves still waiting to be written would be lost with the process; the shutdown abandons a
+    // running download before its worker could write into the game folder behind the new process.
+    writePendingSaveSlots();
+    shutDownGame();
+    platform::restartProgram();
+    // Only reached when the program could not be started again (the reason is on the error output).
+    std::fflush(nullptr);
+    std::exit(1);
 }
 
 void shutdownAndExit(int exitStatus) {

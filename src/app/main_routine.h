@@ -36,6 +36,9 @@ int runGame(const std::string& commandLine);
 int runReportingMemoryFailure(const std::function<int()>& body);
 // Everything shutdownAndExit does except ending the process (for tests and the harness).
 void shutDownGame();
+// The system command's restart: writes pending saves, shuts the program down in order and runs it
+// again with the arguments it was started with. Ends with exit status 1 when it cannot be run again.
+[[noreturn]] void restartProgramAndExit();
 // Shuts the program down in order and ends the process with the exit status: 0 when the game ended,
 // 1 when start-up failed or a data file the game needs was unusable.
 [[noreturn]] void shutdownAndExit(int exitStatus = 0);

@@ -224,6 +224,9 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
         case 290:
             cmdEffect();
             return After::GoOn;
+        case 10001:
+            cmdSystemExtended();
+            return After::GoOn;
         case 300:
             *result = cmdCallEventByName();
             return After::Return;

@@ -125,6 +125,7 @@ class EventRunner {
     bool cmdKeyInput();
     bool cmdSound();
     bool cmdDownload();
+    bool cmdSystemExtended();
     void cmdSimulateKeyInput();
     void cmdKeyInputControl();
     void cmdPicture();

@@ -8,7 +8,6 @@ constexpr MissingHandler kMissingHandlers[] = {
     {161, 161, "prepare transition (screen capture)", "transfer, sound, tone and transition commands"},
     {162, 162, "execute transition", "transfer, sound, tone and transition commands"},
     {220, 222, "save and load, save-slot variables", "save, load and save-slot commands"},
-    {10001, 10001, "extended system command", "system command"},
 };
 
 }  // namespace

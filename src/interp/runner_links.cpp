@@ -13,6 +13,7 @@ void defaultReportSink(const std::string& a, const std::string& b, const std::st
     showErrorReport(true, a, b, c);
 }
 RunnerReportSink g_runnerReportSink = defaultReportSink;
+ProgramRestarter g_programRestarter = nullptr;
 
 }  // namespace
 
@@ -21,6 +22,16 @@ void compileCommonEventsLink() {
 }
 
 void requestShutdown() {}  // completed by the main routine
+
+ProgramRestarter setProgramRestarter(ProgramRestarter restarter) {
+    ProgramRestarter previous = g_programRestarter;
+    g_programRestarter = restarter;
+    return previous;
+}
+
+void restartProgramLink() {
+    if (g_programRestarter) g_programRestarter();
+}
 
 RunnerReportSink setRunnerReportSink(RunnerReportSink sink) {
     RunnerReportSink previous = g_runnerReportSink;

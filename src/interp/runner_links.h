@@ -18,6 +18,12 @@ void compileCommonEventsLink();
 // the scene state to -1, on which the main loop ends and the program shuts down in order; the
 // stand-in does nothing more.
 void requestShutdown();
+// Main routine: the system command's restart. The shell installs an operation that writes pending
+// saves, abandons a running download, shuts the program down and runs it again with its arguments; it
+// does not return. Without one installed (runner tests) the request does nothing.
+using ProgramRestarter = void (*)();
+ProgramRestarter setProgramRestarter(ProgramRestarter restarter);
+void restartProgramLink();
 // Frame loop: microseconds since the current frame began (valid while the frame step runs its updates).
 int64_t frameElapsedMicroseconds();
 

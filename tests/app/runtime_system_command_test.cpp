@@ -1,0 +1,238 @@
+// The system command run by a game: folders, file copies and screenshots stay inside the game folder,
+// and the map-setting table takes only entries the map view can draw.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../data/scratch_folder.h"
+#include "picture/game_system_state.h"
+#include "platform/files.h"
+#include "platform/graphics/image_codec.h"
+#include "platform/window.h"
+#include "support/event_builder.h"
+#include "support/report_test_support.h"
+#include "support/runtime_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kDone = 2000000;
+
+const std::string kOutsideMessage =
+    "エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)";
+
+void systemCommand(EventListBuilder& list, int32_t operation, const std::string& text) {
+    list.add(10001, {operation}, {text});
+}
+
+// Runs the system commands as the game's opening event, until it has set normal variable 0. The
+// harness is left running so that the state can be read.
+void runOpening(RuntimeHarness& harness, const ScratchFolder& game, EventListBuilder opening) {
+    opening.add(121, {kDone, 1, 0, 0});
+    GameFolderPlan plan;
+    plan.commonEvents.push_back(autoStartCommonEvent(opening.build()));
+    ASSERT_TRUE(writeGameFolder(game.path(), plan));
+    ASSERT_EQ(harness.start(game.path()), 0);
+    harness.stepFrames(3);
+    ASSERT_EQ(harness.number(kDone), 1);
+}
+
+std::string fileText(const std::string& path) {
+    std::string bytes;
+    return platform::readFile(path, bytes) ? bytes : "<missing>";
+}
+
+// Folders are made one level at a time inside the game folder; anything that would leave it (a parent
+// step, an absolute path, a symbolic link placed in the game folder) is reported and made nowhere.
+TEST(RuntimeSystemCommand, CreatesFoldersOnlyInsideTheGameFolder) {
+    ReportCapture reports;
+    ScratchFolder game, outside;
+    fs::create_directory_symlink(outside.path(), game / "link");
+    EventListBuilder opening;
+    for (const std::string& folder :
+         std::vector<std::string>{"made", "made/inner", "missing/inner", "../escaped", outside / "absolute",
+                                  "link/through", "made\\..\\..\\escaped2"})
+        systemCommand(opening, 16, folder);
+    RuntimeHarness harness;
+    runOpening(harness, game, opening);
+    harness.stop();
+
+    EXPECT_TRUE(fs::is_directory(game / "made/inner"));
+    EXPECT_FALSE(fs::exists(game / "missing"));  // no intermediate folders
+    EXPECT_TRUE(fs::is_empty(outside.path()));
+    EXPECT_FALSE(fs::exists(fs::path(game.path()).parent_path() / "escaped"));
+    EXPECT_FALSE(fs::exists(fs::path(game.path()).parent_path() / "escaped2"));
+    ASSERT_EQ(ReportCapture::reports().size(), 4u);
+    for (const std::string& report : ReportCapture::reports())
+        EXPECT_NE(report.find(kOutsideMessage), std::string::npos) << report;
+}
+
+// A copy replaces an existing destination only once the new bytes are complete: a missing source
+// leaves the old file, a copy through a link or out of the folder is refused, and no temporary file
+// is left behind.
+TEST(RuntimeSystemCommand, CopiesOverAnExistingFileAndKeepsItWhenTheSourceIsMissing) {
+    ReportCapture reports;
+    ScratchFolder game, outside;
+    game.write("save/new.txt", "new bytes");
+    game.write("save/old.txt", "old bytes");
+    game.write("kept.txt", "kept");
+    outside.write("secret.txt", "secret");
+    fs::create_symlink(outside / "secret.txt", game / "secret-link.txt");
+    EventListBuilder opening;
+    systemCommand(opening, 18, "save/new.txt>>save/old.txt");
+    systemCommand(opening, 18, "save/new.txt>>save/fresh.txt");
+    systemCommand(opening, 18, "nothing.txt>>kept.txt");
+    systemCommand(opening, 18, "secret-link.txt>>stolen.txt");
+    systemCommand(opening, 18, "save/new.txt>>../escaped.txt");
+    systemCommand(opening, 18, "no separator");
+    RuntimeHarness harness;
+    runOpening(harness, game, opening);
+    harness.stop();
+
+    EXPECT_EQ(fileText(game / "save/old.txt"), "new bytes");
+    EXPECT_EQ(fileText(game / "save/fresh.txt"), "new bytes");
+    EXPECT_EQ(fileText(game / "kept.txt"), "kept");
+    EXPECT_FALSE(fs::exists(game / "stolen.txt"));
+    EXPECT_FALSE(fs::exists(fs::path(game.path()).parent_path() / "escaped.txt"));
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(game.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    const std::vector<std::string>& shown = ReportCapture::reports();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_NE(shown[0].find(kOutsideMessage), std::string::npos);
+    EXPECT_NE(shown[1].find(kOutsideMessage), std::string::npos);
+    EXPECT_NE(shown[2].find("[Copy Error] Not found \">>\""), std::string::npos) << shown[2];
+}
+
+// The screenshot is a JPEG of the whole drawn screen at the expanded name; a name outside the game
+// folder writes nothing.
+TEST(RuntimeSystemCommand, WritesAScreenshotOfTheWholeScreen) {
+    ReportCapture reports;
+    ScratchFolder game;
+    fs::create_directory(game / "shots");
+    EventListBuilder opening;
+    opening.add(121, {2000001, 7, 0, 0});
+    systemCommand(opening, 17, "shots/screen\\v[1].jpg");
+    systemCommand(opening, 17, "/tmp/../screen.jpg");
+    RuntimeHarness harness;
+    runOpening(harness, game, opening);
+    harness.stop();
+
+    std::string bytes;
+    ASSERT_TRUE(platform::readFile(game / "shots/screen7.jpg", bytes));
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xD8);
+    platform::gfx::DecodedImage image;
+    ASSERT_TRUE(platform::gfx::decodeImage(bytes.data(), bytes.size(), 4096, image));
+    EXPECT_EQ(image.width, 640);
+    EXPECT_EQ(image.height, 480);
+    EXPECT_EQ(ReportCapture::reports().size(), 1u);
+}
+
+// The map-setting text fills one entry of the five lists (frames and frame time at least 1); numbers
+// of 0 and below, or past the entries the map view can draw, store nothing; "RESET" empties the lists
+// and anything else without "=>" is reported.
+TEST(RuntimeSystemCommand, MapSettingEntriesAreLimitedToTheTable) {
+    ReportCapture reports;
+    ScratchFolder game;
+    EventListBuilder opening;
+    systemCommand(opening, 20, "early.png=>9,0,0/1,1");
+    systemCommand(opening, 20, "RESET");  // empties the lists: they end shorter than entry 10
+    systemCommand(opening, 20, "tile.png=>3,5,-2/0,-5");
+    systemCommand(opening, 20, "water.png=>1,7");  // frames and frame time missing
+    systemCommand(opening, 20, "zero.png=>0,1,1/2,2");
+    systemCommand(opening, 20, "minus.png=>-4,1,1/2,2");
+    systemCommand(opening, 20, "huge.png=>2000000000,1,1/2,2");
+    systemCommand(opening, 20, "past.png=>100032,1,1/2,2");
+    systemCommand(opening, 20, "RESET ");
+    RuntimeHarness harness;
+    runOpening(harness, game, opening);
+    const GameSystemState& s = g_gameSystemState;
+    ASSERT_EQ(s.mapViewNames.size(), 5u);
+    for (const std::vector<int32_t>* list :
+         {&s.mapViewTables[0], &s.mapViewTables[1], &s.mapViewTables2[0], &s.mapViewTables2[1]})
+        EXPECT_EQ(list->size(), 5u);
+    EXPECT_EQ(s.mapViewNames[4], "tile.png");
+    EXPECT_EQ(s.mapViewTables[0][4], 5);
+    EXPECT_EQ(s.mapViewTables[1][4], -2);
+    EXPECT_EQ(s.mapViewTables2[0][4], 1);
+    EXPECT_EQ(s.mapViewTables2[1][4], 1);
+    EXPECT_EQ(s.mapViewNames[2], "water.png");
+    EXPECT_EQ(s.mapViewTables[0][2], 7);
+    EXPECT_EQ(s.mapViewTables[1][2], 7);  // without a second "," the x piece is read again as y
+    EXPECT_EQ(s.mapViewTables2[0][2], 1);
+    EXPECT_EQ(s.mapViewNames[0], "");
+    EXPECT_EQ(s.mapViewNames[1], "");
+    ASSERT_EQ(ReportCapture::reports().size(), 1u);
+    EXPECT_NE(ReportCapture::reports()[0].find("[MapSetting Error] Not found \"=>\""), std::string::npos);
+    harness.stop();
+}
+
+TEST(RuntimeSystemCommand, TheLastDrawableMapSettingEntryIsTaken) {
+    ScratchFolder game;
+    EventListBuilder opening;
+    systemCommand(opening, 20, "last.png=>100031,1,1/2,2");
+    RuntimeHarness harness;
+    runOpening(harness, game, opening);
+    ASSERT_EQ(g_gameSystemState.mapViewNames.size(), 100033u);
+    EXPECT_EQ(g_gameSystemState.mapViewNames.back(), "last.png");
+    EXPECT_EQ(g_gameSystemState.mapViewTables2[1].size(), 100033u);
+    harness.stop();
+}
+
+constexpr const char* kMarkerVariable = "QUORVEL_SYSTEM_RESTART_MARKER";
+
+// Runs only inside the process that the restart test below starts again: records where it started.
+TEST(RuntimeSystemCommand, RestartedProcessWritesMarker) {
+    const char* marker = std::getenv(kMarkerVariable);
+    if (!marker) GTEST_SKIP() << "only runs when started again by RestartRunsTheProgramAgain";
+    char folder[PATH_MAX];
+    ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
+    std::ofstream(marker) << folder;
+}
+
+// The restart shuts the game down (Game.ini is written) and runs the program again with the
+// arguments it was started with, from the folder it was started in.
+TEST(RuntimeSystemCommand, RestartRunsTheProgramAgain) {
+    ScratchFolder root;
+    const std::string start = fs::canonical(root.path()).string();
+    const std::string marker = start + "/marker";
+    fs::create_directory(root / "game");
+    EventListBuilder opening;
+    systemCommand(opening, 14, "");
+    opening.add(121, {kDone, 1, 0, 0});
+    GameFolderPlan plan;
+    plan.commonEvents.push_back(autoStartCommonEvent(opening.build()));
+    ASSERT_TRUE(writeGameFolder(root / "game", plan));
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv(kMarkerVariable, marker.c_str(), 1);
+        if (chdir(start.c_str()) != 0) _exit(90);
+        std::string program = "test_app";
+        std::string filter = "--gtest_filter=RuntimeSystemCommand.RestartedProcessWritesMarker";
+        char* argv[] = {program.data(), filter.data(), nullptr};
+        platform::rememberProgramArguments(2, argv);
+        RuntimeHarness harness;
+        if (harness.start(root / "game") != 0) _exit(91);
+        harness.stepFrames(3);
+        _exit(92);  // only reached when the command did not restart
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(fileText(marker), start);
+    EXPECT_TRUE(fs::exists(root / "game/Game.ini"));
+}
+
+}  // namespace
