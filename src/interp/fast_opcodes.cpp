@@ -8,8 +8,10 @@
 #include "interp/compiled_database_operation.h"
 #include "interp/event_runner.h"
 #include "interp/number_compare.h"
+#include "interp/runner_globals.h"
 #include "interp/variable_operation.h"
 #include "interp/variable_store.h"
+#include "base/main_globals.h"
 
 namespace {
 
@@ -55,11 +57,62 @@ void updateCompiledTarget(EventRunner& runner, const EventCommand& command, bool
         runner.setNumber(command.arg(1), value);
 }
 
+// The same arithmetic as preparedVariableResult for its few codes, with a switch of its own: this is
+// the inner step of compiled loops, and going through the general table costs a quarter of their time.
+inline int32_t fastResult(int32_t code, int32_t t, int32_t a, int32_t b) {
+    // One case per code, so that a compiled loop pays a single table jump for its arithmetic.
+    switch (code - kFastVariableOperation) {
+        case 0:
+            return wrapAdd(a, b);
+        case 1:
+            return wrapSub(a, b);
+        case 2:
+            return wrapMul(a, b);
+        case 10:
+            return wrapAdd(t, wrapAdd(a, b));
+        case 11:
+            return wrapAdd(t, wrapSub(a, b));
+        case 12:
+            return wrapAdd(t, wrapMul(a, b));
+        case 20:
+            return wrapSub(t, wrapAdd(a, b));
+        case 21:
+            return wrapSub(t, wrapSub(a, b));
+        case 22:
+            return wrapSub(t, wrapMul(a, b));
+        case 30:
+            return wrapMul(wrapAdd(a, b), t);
+        case 31:
+            return wrapMul(wrapSub(a, b), t);
+        case 32:
+            return wrapMul(wrapMul(a, b), t);
+        case 40:
+        case 41:
+        case 42:
+        case 43:
+        case 44:
+        case 45:
+        case 46:
+        case 47:
+        case 48:
+        case 49: {
+            const int64_t divisor = code == kFastVariableOperation + 40 ? int64_t{a} + b : int64_t{a} - b;
+            const int32_t d = wrap(divisor);
+            // The compilation writes these codes only for a non-zero constant divisor; a divisor that
+            // wraps to 0 or -1 is still guarded.
+            if (d == 0) return t;
+            return wrap(int64_t{t} / d);
+        }
+        default:
+            return t;
+    }
+}
+
 void runVariableOperation(EventRunner& runner, const EventCommand& command) {
     const bool current = compiledCellsCurrent(command) && command.operandCells.size() == 3;
     const int32_t code = command.args[0];
     updateCompiledTarget(runner, command, current, [code](int32_t t, int32_t a, int32_t b, int32_t* out) {
-        *out = fastVariableResult(code, t, a, b);
+        *out = fastResult(code, t, a, b);
         return true;
     });
 }
@@ -79,6 +132,73 @@ int32_t wrapMod(int32_t a, int32_t b) {
 }
 
 }  // namespace
+
+namespace {
+
+// IDs that the plain variable operation reads without the runner's general lookup: literals and the
+// normal and spare variables (neither is relative to the running event).
+bool isPlainOperand(int32_t id) {
+    return id < kVarIdMapSelf || (id >= kVarIdVariableSets && id < kVarIdStrings);
+}
+
+// The variable cell of a normal or spare variable ID, or null when the store does not hold it.
+int32_t* variableSetCell(int32_t id) {
+    std::vector<std::vector<int32_t>>& sets = g_variableStore.variableSets;
+    const int32_t offset = id - kVarIdVariableSets;
+    const int32_t set = offset / kVarIdVariableSetSize;
+    const size_t element = static_cast<size_t>(offset - set * kVarIdVariableSetSize);
+    if (static_cast<size_t>(set) >= sets.size()) return nullptr;
+    std::vector<int32_t>& values = sets[static_cast<size_t>(set)];
+    return element < values.size() ? &values[element] : nullptr;
+}
+
+// EventRunner::getNumber for an ID that isPlainOperand accepts: a literal as it stands; a variable
+// from its cell, 0 when the store has none, leaving the store's one-shot map choice cleared as the
+// store's reader does.
+int32_t readPlainOperand(int32_t id) {
+    if (id < kVarIdMapSelf) return id;
+    g_variableStore.mapOverride = -1;
+    const int32_t* cell = variableSetCell(id);
+    return cell ? *cell : 0;
+}
+
+}  // namespace
+
+bool runPlainVariableOperation(EventRunner& runner, const EventCommand& command) {
+    // Left to the full command: the range and database forms, indirection (0x10, 0x20, 0x40), real
+    // arithmetic (0x02) and bits of no meaning here; and every form while watched values are logged.
+    const std::vector<int32_t>& args = command.args;
+    if (args.size() < 5) return false;
+    const int32_t target = args[1];
+    const int32_t word = args[4];
+    if ((word & ~(0xFF00 | 0x0D)) != 0) return false;
+    const bool literalA = (word & 0x4) != 0;
+    const bool literalB = (word & 0x8) != 0;
+    if (target < kVarIdVariableSets || target >= kVarIdStrings || (!literalA && !isPlainOperand(args[2])) ||
+        (!literalB && !isPlainOperand(args[3])))
+        return false;
+    if (g_debugWindowOpen >= 1 && !g_valWatchSet.empty()) return false;
+    const int assignOp = (word >> 8) & 0x0F;
+    const int calcOp = (word >> 12) & 0x0F;
+    // The reads in the full command's order: target, operand A, operand B. Reads change no layout,
+    // so the target's cell stays valid for the write.
+    int32_t* const targetCell = variableSetCell(target);
+    g_variableStore.mapOverride = -1;
+    const int32_t t = targetCell ? *targetCell : 0;
+    const int32_t a = literalA ? args[2] : readPlainOperand(args[2]);
+    int32_t b = literalB ? args[3] : readPlainOperand(args[3]);
+    const int32_t r = variableCalculation(calcOp, a, &b);
+    int32_t value = 0;
+    if (!variableAssignment(assignOp, t, r, a, b, &value)) return true;
+    if ((word & 0x1) && assignOp != 9) value = std::clamp(value, -999999, 999999);
+    if (targetCell) {
+        g_variableStore.mapOverride = -1;
+        *targetCell = value;
+    } else {
+        runner.setNumber(target, value);  // reports the missing cell
+    }
+    return true;
+}
 
 bool compiledCellsCurrent(const EventCommand& command) {
     return command.cellStoreGeneration == g_variableStoreGeneration &&
@@ -180,45 +300,8 @@ bool runPreparedVariableOperation(EventRunner& runner, const EventCommand& comma
     return true;
 }
 
-// The same arithmetic as preparedVariableResult for its few codes, with a switch of its own: this is
-// the inner step of compiled loops, and going through the general table costs a quarter of their time.
 int32_t fastVariableResult(int32_t code, int32_t t, int32_t a, int32_t b) {
-    const int assign = (code - kFastVariableOperation) / 10;
-    const int calc = (code - kFastVariableOperation) % 10;
-    if (assign == 4) {
-        const int64_t divisor = calc == 0 ? int64_t{a} + b : int64_t{a} - b;
-        const int32_t d = wrap(divisor);
-        // The compilation writes these codes only for a non-zero constant divisor; a divisor that
-        // wraps to 0 or -1 is still guarded.
-        if (d == 0) return t;
-        return wrap(int64_t{t} / d);
-    }
-    int32_t r = 0;
-    switch (calc) {
-        case 0:
-            r = wrapAdd(a, b);
-            break;
-        case 1:
-            r = wrapSub(a, b);
-            break;
-        case 2:
-            r = wrapMul(a, b);
-            break;
-        default:
-            return t;
-    }
-    switch (assign) {
-        case 0:
-            return r;
-        case 1:
-            return wrapAdd(t, r);
-        case 2:
-            return wrapSub(t, r);
-        case 3:
-            return wrapMul(r, t);
-        default:
-            return t;
-    }
+    return fastResult(code, t, a, b);
 }
 
 bool isFastOpcode(int32_t code) {
@@ -324,4 +407,82 @@ bool runFastOpcode(EventRunner& runner, const EventCommand& command) {
         return runCompiledDatabaseOperation(runner, command);
     runVariableOperation(runner, command);
     return true;
+}
+
+int runFastCommands(EventRunner& runner, const std::vector<EventCommand>& list) {
+    if (!compiledCellsCurrent(list[static_cast<size_t>(runner.commandIndex)])) return 0;
+    const EventCommand* const commands = list.data();
+    const int32_t size = static_cast<int32_t>(list.size());
+    const int budget = kCommandsPerFrameLimit - g_commandsThisFrame;
+    int ran = 0;
+    int32_t index = runner.commandIndex;
+    int32_t last = index;  // the last command run
+    for (;;) {
+        const EventCommand& command = commands[index];
+        if (command.jumpTargets.empty() || command.args.empty() || !compiledCellsCurrent(command)) break;
+        const int32_t code = command.args[0];
+        runner.currentCommand = &command;
+        g_currentCommandLine = index;
+        int32_t next = index;  // the command index the command leaves behind
+        if (code >= kFastVariableOperation && code <= kFastVariableOperation + 41) {
+            const int32_t offset = code - kFastVariableOperation;
+            if (offset % 10 > 2 || command.operandCells.size() != 3) break;
+            int32_t* const* cells = command.operandCells.data();
+            int32_t* target = cells[0];
+            // A null operand cell is a literal; a literal at or past the variable IDs (which the
+            // compilation never leaves) goes the long way.
+            const int32_t a = cells[1] ? *cells[1] : command.arg(2);
+            const int32_t b = cells[2] ? *cells[2] : command.arg(3);
+            if (!target || (!cells[1] && a >= kVarIdMapSelf) || (!cells[2] && b >= kVarIdMapSelf)) break;
+            *target = fastResult(code, *target, a, b);
+        } else {
+            switch (code) {
+                case kFastCountedLoopEnd:
+                    if (!runner.loopCounters.empty()) {
+                        if (runner.loopCounters.back() <= 0) {
+                            popLoop(runner);
+                        } else {
+                            --runner.loopCounters.back();
+                            next = command.jumpTargets[0];
+                        }
+                    }
+                    break;
+                case kFastNextPass:
+                    if (runner.loopCounters.empty() || runner.loopCounters.back() <= 0) {
+                        next = jump(command, 1);
+                        popLoop(runner);
+                    } else {
+                        --runner.loopCounters.back();
+                        next = command.jumpTargets[0];
+                    }
+                    break;
+                case kFastCommentRun:
+                case kFastEndlessLoopEnd:
+                case kFastSkippedLoop:
+                    next = command.jumpTargets[0];
+                    break;
+                case kFastLoopBreak:
+                    next = command.jumpTargets[0];
+                    popLoop(runner);
+                    break;
+                default:
+                    if (code < kFastNumberBranch || code > kFastNumberBranch + 6) goto stop;
+                    runner.commandIndex = index;
+                    runCompiledNumberBranch(runner, command);
+                    next = runner.commandIndex;
+                    break;
+            }
+        }
+        ++ran;
+        last = index;
+        index = next + 1;
+        if (ran == budget || index < 0 || index >= size) break;
+    }
+stop:
+    if (ran == 0) return 0;
+    runner.commandIndex = index - 1;
+    runner.currentCommand = &commands[last];
+    g_currentCommandLine = last;
+    g_commandsThisFrame += ran;
+    return ran;
 }
