@@ -128,10 +128,9 @@ bool drawImageRect(int x, int y, int sx, int sy, int w, int h, int image, bool t
         return true;
     }
     if (plainOver()) {
-        for (int y = box.y0; y < box.y1; ++y)
-            overSpan(target->pixels() + static_cast<size_t>(y) * target->pitch() + box.x0,
-                     src->pixels() + static_cast<size_t>(srcY + y - box.y0) * src->pitch() + srcX,
-                     box.width());
+        overBlock(target->pixels() + static_cast<size_t>(box.y0) * target->pitch() + box.x0, target->pitch(),
+                  src->pixels() + static_cast<size_t>(srcY) * src->pitch() + srcX, src->pitch(), box.width(),
+                  box.height());
         return true;
     }
     const uint32_t* first = src->pixels() + static_cast<size_t>(srcY) * src->pitch() + srcX;
