@@ -141,26 +141,33 @@ bool isPlainOperand(int32_t id) {
     return id < kVarIdMapSelf || (id >= kVarIdVariableSets && id < kVarIdStrings);
 }
 
-// The variable cell of a normal or spare variable ID, or null when the store does not hold it.
-int32_t* variableSetCell(int32_t id) {
-    std::vector<std::vector<int32_t>>& sets = g_variableStore.variableSets;
-    const int32_t offset = id - kVarIdVariableSets;
-    const int32_t set = offset / kVarIdVariableSetSize;
-    const size_t element = static_cast<size_t>(offset - set * kVarIdVariableSetSize);
-    if (static_cast<size_t>(set) >= sets.size()) return nullptr;
-    std::vector<int32_t>& values = sets[static_cast<size_t>(set)];
-    return element < values.size() ? &values[element] : nullptr;
-}
+// The normal and spare variables of the live store, looked up once per command.
+class VariableSetCells {
+  public:
+    VariableSetCells() : sets_(g_variableStore.variableSets.data()), count_(g_variableStore.variableSets.size()) {}
 
-// EventRunner::getNumber for an ID that isPlainOperand accepts: a literal as it stands; a variable
-// from its cell, 0 when the store has none, leaving the store's one-shot map choice cleared as the
-// store's reader does.
-int32_t readPlainOperand(int32_t id) {
-    if (id < kVarIdMapSelf) return id;
-    g_variableStore.mapOverride = -1;
-    const int32_t* cell = variableSetCell(id);
-    return cell ? *cell : 0;
-}
+    // The cell of a normal or spare variable ID, or null when the store does not hold it.
+    int32_t* cell(int32_t id) const {
+        const int32_t offset = id - kVarIdVariableSets;
+        const int32_t set = offset / kVarIdVariableSetSize;
+        const size_t element = static_cast<size_t>(offset - set * kVarIdVariableSetSize);
+        if (static_cast<size_t>(set) >= count_) return nullptr;
+        std::vector<int32_t>& values = sets_[set];
+        return element < values.size() ? &values[element] : nullptr;
+    }
+    // EventRunner::getNumber of an ID that isPlainOperand accepts, but for the store's one-shot map
+    // choice (cleared by the caller): a literal as it stands; a variable from its cell, 0 when the
+    // store has none.
+    int32_t read(int32_t id) const {
+        if (id < kVarIdMapSelf) return id;
+        const int32_t* c = cell(id);
+        return c ? *c : 0;
+    }
+
+  private:
+    std::vector<int32_t>* sets_;
+    size_t count_;
+};
 
 }  // namespace
 
@@ -181,22 +188,22 @@ bool runPlainVariableOperation(EventRunner& runner, const EventCommand& command)
     const int assignOp = (word >> 8) & 0x0F;
     const int calcOp = (word >> 12) & 0x0F;
     // The reads in the full command's order: target, operand A, operand B. Reads change no layout,
-    // so the target's cell stays valid for the write.
-    int32_t* const targetCell = variableSetCell(target);
+    // so the target's cell stays valid for the write. Each read through the store clears its one-shot
+    // map choice, and so does the write.
+    const VariableSetCells sets;
     g_variableStore.mapOverride = -1;
+    int32_t* const targetCell = sets.cell(target);
     const int32_t t = targetCell ? *targetCell : 0;
-    const int32_t a = literalA ? args[2] : readPlainOperand(args[2]);
-    int32_t b = literalB ? args[3] : readPlainOperand(args[3]);
+    const int32_t a = literalA ? args[2] : sets.read(args[2]);
+    int32_t b = literalB ? args[3] : sets.read(args[3]);
     const int32_t r = variableCalculation(calcOp, a, &b);
     int32_t value = 0;
     if (!variableAssignment(assignOp, t, r, a, b, &value)) return true;
     if ((word & 0x1) && assignOp != 9) value = std::clamp(value, -999999, 999999);
-    if (targetCell) {
-        g_variableStore.mapOverride = -1;
+    if (targetCell)
         *targetCell = value;
-    } else {
+    else
         runner.setNumber(target, value);  // reports the missing cell
-    }
     return true;
 }
 
