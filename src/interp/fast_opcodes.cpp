@@ -40,6 +40,50 @@ int32_t jump(const EventCommand& command, size_t k) {
     return k < command.jumpTargets.size() ? command.jumpTargets[k] : 0;
 }
 
+// The flow codes among the fast codes (comment runs, skipped loops, loop ends, breaks, next passes
+// and else headers) on the runner's loop stacks and branch state; *next, holding the command's own
+// index on entry, receives the command index the code leaves behind. False for any other code.
+bool runFlowCode(EventRunner& runner, const EventCommand& command, int32_t code, int32_t* next) {
+    switch (code) {
+        case kFastCommentRun:
+        case kFastEndlessLoopEnd:
+        case kFastSkippedLoop:
+            *next = jump(command, 0);
+            return true;
+        case kFastLoopBreak:
+            *next = jump(command, 0);
+            popLoop(runner);
+            return true;
+        case kFastNextPass:
+            if (runner.loopCounters.empty() || runner.loopCounters.back() <= 0) {
+                *next = jump(command, 1);
+                popLoop(runner);
+            } else {
+                --runner.loopCounters.back();
+                *next = jump(command, 0);
+            }
+            return true;
+        case kFastCountedLoopEnd:
+            // A loop end reached without its start leaves the stacks alone and goes on.
+            if (runner.loopCounters.empty()) return true;
+            if (runner.loopCounters.back() <= 0) {
+                popLoop(runner);
+            } else {
+                --runner.loopCounters.back();
+                *next = jump(command, 0);
+            }
+            return true;
+        case kFastElse:
+            if (runner.branchAt(command.indent) == command.arg(1))
+                runner.setBranchAt(command.indent, kBranchClosed);
+            else
+                *next = jump(command, 1) - 1;
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Reads operands A and B (args[2], args[3]) and target t (args[1]) of a compiled variable operation,
 // through its cells while they are current and by ID otherwise, and stores what compute gives; compute
 // answers false to store nothing.
@@ -86,26 +130,16 @@ inline int32_t fastResult(int32_t code, int32_t t, int32_t a, int32_t b) {
             return wrapMul(wrapSub(a, b), t);
         case 32:
             return wrapMul(wrapMul(a, b), t);
-        case 40:
-        case 41:
-        case 42:
-        case 43:
-        case 44:
-        case 45:
-        case 46:
-        case 47:
-        case 48:
-        case 49: {
-            const int64_t divisor = code == kFastVariableOperation + 40 ? int64_t{a} + b : int64_t{a} - b;
-            const int32_t d = wrap(divisor);
-            // The compilation writes these codes only for a non-zero constant divisor; a divisor that
-            // wraps to 0 or -1 is still guarded.
-            if (d == 0) return t;
-            return wrap(int64_t{t} / d);
-        }
         default:
-            return t;
+            break;
     }
+    if (code < kFastVariableOperation + 40 || code > kFastVariableOperation + 49) return t;
+    const int64_t divisor = code == kFastVariableOperation + 40 ? int64_t{a} + b : int64_t{a} - b;
+    const int32_t d = wrap(divisor);
+    // The compilation writes these codes only for a non-zero constant divisor; a divisor that wraps
+    // to 0 or -1 is still guarded.
+    if (d == 0) return t;
+    return wrap(int64_t{t} / d);
 }
 
 void runVariableOperation(EventRunner& runner, const EventCommand& command) {
@@ -116,7 +150,6 @@ void runVariableOperation(EventRunner& runner, const EventCommand& command) {
         return true;
     });
 }
-
 
 int32_t truncated(double value) {
     if (!(value == value)) return 0;  // NaN
@@ -366,45 +399,10 @@ void runCompiledLabelJump(EventRunner& runner, const EventCommand& command) {
 bool runFastOpcode(EventRunner& runner, const EventCommand& command) {
     const int32_t code = command.args.empty() ? 0 : command.args[0];
     if (!isFastOpcode(code) || command.jumpTargets.empty()) return false;
-    switch (code) {
-        case kFastCommentRun:
-        case kFastEndlessLoopEnd:
-            runner.commandIndex = jump(command, 0);
-            return true;
-        case kFastSkippedLoop:
-            runner.commandIndex = jump(command, 0);
-            return true;
-        case kFastLoopBreak:
-            runner.commandIndex = jump(command, 0);
-            popLoop(runner);
-            return true;
-        case kFastNextPass:
-            if (runner.loopCounters.empty() || runner.loopCounters.back() <= 0) {
-                runner.commandIndex = jump(command, 1);
-                popLoop(runner);
-            } else {
-                --runner.loopCounters.back();
-                runner.commandIndex = jump(command, 0);
-            }
-            return true;
-        case kFastCountedLoopEnd:
-            // A loop end reached without its start leaves the stacks alone and goes on.
-            if (runner.loopCounters.empty()) return true;
-            if (runner.loopCounters.back() <= 0) {
-                popLoop(runner);
-            } else {
-                --runner.loopCounters.back();
-                runner.commandIndex = jump(command, 0);
-            }
-            return true;
-        case kFastElse:
-            if (runner.branchAt(command.indent) == command.arg(1))
-                runner.setBranchAt(command.indent, kBranchClosed);
-            else
-                runner.commandIndex = jump(command, 1) - 1;
-            return true;
-        default:
-            break;
+    int32_t next = runner.commandIndex;
+    if (runFlowCode(runner, command, code, &next)) {
+        runner.commandIndex = next;
+        return true;
     }
     if (code >= kFastNumberBranch && code <= kFastNumberBranch + 6) {
         runCompiledNumberBranch(runner, command);
@@ -442,50 +440,18 @@ int runFastCommands(EventRunner& runner, const std::vector<EventCommand>& list) 
             const int32_t b = cells[2] ? *cells[2] : command.arg(3);
             if (!target || (!cells[1] && a >= kVarIdMapSelf) || (!cells[2] && b >= kVarIdMapSelf)) break;
             *target = fastResult(code, *target, a, b);
-        } else {
-            switch (code) {
-                case kFastCountedLoopEnd:
-                    if (!runner.loopCounters.empty()) {
-                        if (runner.loopCounters.back() <= 0) {
-                            popLoop(runner);
-                        } else {
-                            --runner.loopCounters.back();
-                            next = command.jumpTargets[0];
-                        }
-                    }
-                    break;
-                case kFastNextPass:
-                    if (runner.loopCounters.empty() || runner.loopCounters.back() <= 0) {
-                        next = jump(command, 1);
-                        popLoop(runner);
-                    } else {
-                        --runner.loopCounters.back();
-                        next = command.jumpTargets[0];
-                    }
-                    break;
-                case kFastCommentRun:
-                case kFastEndlessLoopEnd:
-                case kFastSkippedLoop:
-                    next = command.jumpTargets[0];
-                    break;
-                case kFastLoopBreak:
-                    next = command.jumpTargets[0];
-                    popLoop(runner);
-                    break;
-                default:
-                    if (code < kFastNumberBranch || code > kFastNumberBranch + 6) goto stop;
-                    runner.commandIndex = index;
-                    runCompiledNumberBranch(runner, command);
-                    next = runner.commandIndex;
-                    break;
-            }
+        } else if (code >= kFastNumberBranch && code <= kFastNumberBranch + 6) {
+            runner.commandIndex = index;
+            runCompiledNumberBranch(runner, command);
+            next = runner.commandIndex;
+        } else if (!runFlowCode(runner, command, code, &next)) {
+            break;
         }
         ++ran;
         last = index;
         index = next + 1;
         if (ran == budget || index < 0 || index >= size) break;
     }
-stop:
     if (ran == 0) return 0;
     runner.commandIndex = index - 1;
     runner.currentCommand = &commands[last];

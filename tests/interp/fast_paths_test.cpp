@@ -112,14 +112,15 @@ TEST_F(FastPathTest, PlainVariableOperationLeavesOtherFormsToTheFullCommand) {
     EXPECT_NE(g_debugLogText.find("2000000"), std::string::npos);
 }
 
-// A counted loop with a branch, a next pass, a comment run and an endless loop left by a break: every
-// fast code the stretch runs.
+// A counted loop with a branch and its else, a next pass, a comment run and an endless loop left by a
+// break: every fast code the stretch runs.
 EventListBuilder stretchList() {
     EventListBuilder b;
     b.add(179, {4}).in();
     varOp(b, 2000001, 2000001, 3, opWord(1, 0));
     varOp(b, 2000002, 2000001, 2000001, opWord(0, 2));
-    b.add(111, {1, 2000001, 9, 0x10 | 2}).add(401, {1}).in().add(176).out().add(499);
+    b.add(111, {1, 2000001, 9, 0x10 | 2}).add(401, {1}).in().add(176).out().add(420, {0}).in();
+    varOp(b, 2000006, 1, 0, opWord(1, 0)).out().add(499);
     b.add(103).add(103);
     varOp(b, 2000003, 2000002, 2000001, opWord(2, 1)).out();
     b.add(498);
@@ -141,7 +142,7 @@ TEST_F(FastPathTest, ACompiledStretchCutByTheFrameLimitEqualsSingleSteps) {
     };
     auto outcome = [](const EventRunner& runner) {
         Outcome out{runner.commandIndex, g_currentCommandLine, {}, runner.isIdle()};
-        for (int k = 1; k <= 5; ++k) out.values.push_back(var(k));
+        for (int k = 1; k <= 6; ++k) out.values.push_back(var(k));
         return out;
     };
     auto start = [](EventRunner& runner) {
@@ -179,6 +180,7 @@ TEST_F(FastPathTest, ACompiledStretchCutByTheFrameLimitEqualsSingleSteps) {
     runner.executeCommands();
     EXPECT_TRUE(runner.isIdle());
     EXPECT_EQ(var(4), 3);
+    EXPECT_GT(var(6), 0);  // the else case ran too
 }
 
 }  // namespace
