@@ -43,10 +43,9 @@ bool EventRunner::executeCommands() {
         if (code >= kFastCommentRun && runFastCommands(*this, *list) > 0) continue;
         // The plain variable operation is the most frequent command of lists run as loaded; a
         // compiled one (with jump targets) keeps the compiled arithmetic of the dispatch.
-        const bool handled = code >= kFastCommentRun ? runFastOpcode(*this, *currentCommand)
-                             : code == 121 && currentCommand->jumpTargets.empty() &&
-                                   runPlainVariableOperation(*this, *currentCommand);
-        if (!handled) {
+        if (code == 121 && currentCommand->jumpTargets.empty() && runPlainCommands(*this, *list) > 0)
+            continue;
+        if (code < kFastCommentRun || !runFastOpcode(*this, *currentCommand)) {
             bool result = true;
             if (dispatchCommand(*currentCommand, &result) == After::Return) return result;
         }

@@ -204,20 +204,26 @@ class VariableSetCells {
 
 }  // namespace
 
-bool runPlainVariableOperation(EventRunner& runner, const EventCommand& command) {
+namespace {
+
+enum class PlainRun { NotTaken, Done, Reported };
+
+// runPlainVariableOperation, telling a run that went through the store's report (a target the store
+// does not hold) from one that only touched cells.
+PlainRun plainVariableOperation(EventRunner& runner, const EventCommand& command) {
     // Left to the full command: the range and database forms, indirection (0x10, 0x20, 0x40), real
     // arithmetic (0x02) and bits of no meaning here; and every form while watched values are logged.
     const std::vector<int32_t>& args = command.args;
-    if (args.size() < 5) return false;
+    if (args.size() < 5) return PlainRun::NotTaken;
     const int32_t target = args[1];
     const int32_t word = args[4];
-    if ((word & ~(0xFF00 | 0x0D)) != 0) return false;
+    if ((word & ~(0xFF00 | 0x0D)) != 0) return PlainRun::NotTaken;
     const bool literalA = (word & 0x4) != 0;
     const bool literalB = (word & 0x8) != 0;
     if (target < kVarIdVariableSets || target >= kVarIdStrings || (!literalA && !isPlainOperand(args[2])) ||
         (!literalB && !isPlainOperand(args[3])))
-        return false;
-    if (g_debugWindowOpen >= 1 && !g_valWatchSet.empty()) return false;
+        return PlainRun::NotTaken;
+    if (g_debugWindowOpen >= 1 && !g_valWatchSet.empty()) return PlainRun::NotTaken;
     const int assignOp = (word >> 8) & 0x0F;
     const int calcOp = (word >> 12) & 0x0F;
     // The reads in the full command's order: target, operand A, operand B. Reads change no layout,
@@ -231,14 +237,48 @@ bool runPlainVariableOperation(EventRunner& runner, const EventCommand& command)
     int32_t b = literalB ? args[3] : sets.read(args[3]);
     const int32_t r = variableCalculation(calcOp, a, &b);
     int32_t value = 0;
-    if (!variableAssignment(assignOp, t, r, a, b, &value)) return true;
+    if (!variableAssignment(assignOp, t, r, a, b, &value)) return PlainRun::Done;
     if ((word & 0x1) && assignOp != 9) value = std::clamp(value, -999999, 999999);
-    if (targetCell)
-        *targetCell = value;
-    else
+    if (!targetCell) {
         runner.setNumber(target, value);  // reports the missing cell
-    return true;
+        return PlainRun::Reported;
+    }
+    *targetCell = value;
+    return PlainRun::Done;
 }
+
+}  // namespace
+
+bool runPlainVariableOperation(EventRunner& runner, const EventCommand& command) {
+    return plainVariableOperation(runner, command) != PlainRun::NotTaken;
+}
+
+int runPlainCommands(EventRunner& runner, const std::vector<EventCommand>& list) {
+    const EventCommand* const commands = list.data();
+    const int32_t size = static_cast<int32_t>(list.size());
+    const int budget = kCommandsPerFrameLimit - g_commandsThisFrame;
+    int ran = 0;
+    int32_t index = runner.commandIndex;
+    for (;;) {
+        const EventCommand& command = commands[index];
+        if (command.args.empty() || command.args[0] != 121 || !command.jumpTargets.empty()) break;
+        runner.currentCommand = &command;
+        g_currentCommandLine = index;
+        const PlainRun run = plainVariableOperation(runner, command);
+        if (run == PlainRun::NotTaken) break;
+        ++ran;
+        ++index;
+        // After a report the dispatch loop looks at the runner's state again.
+        if (run == PlainRun::Reported || ran == budget || index >= size) break;
+    }
+    if (ran == 0) return 0;
+    runner.commandIndex = index - 1;
+    runner.currentCommand = &commands[index - 1];
+    g_currentCommandLine = index - 1;
+    g_commandsThisFrame += ran;
+    return ran;
+}
+
 
 bool compiledCellsCurrent(const EventCommand& command) {
     return command.cellStoreGeneration == g_variableStoreGeneration &&

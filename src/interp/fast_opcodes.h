@@ -51,6 +51,11 @@ bool runPreparedVariableOperation(EventRunner& runner, const EventCommand& comma
 // general decoding. False, having done nothing, for every other form and while a value watch is on.
 bool runPlainVariableOperation(EventRunner& runner, const EventCommand& command);
 
+// Runs the plain variable operations of `list` from runner.commandIndex on, one after the other
+// without going back to the dispatch loop, while runPlainVariableOperation takes them; the count and
+// the state afterwards as for runFastCommands.
+int runPlainCommands(EventRunner& runner, const std::vector<EventCommand>& list);
+
 // Its arithmetic: false for assignment operators that write nothing (12-15).
 bool preparedVariableResult(int kind, int assign, int calc, int32_t t, int32_t a, int32_t b, int32_t* out);
 

@@ -132,7 +132,7 @@ EventListBuilder stretchList() {
     return b;
 }
 
-TEST_F(FastPathTest, ACompiledStretchCutByTheFrameLimitEqualsSingleSteps) {
+TEST_F(FastPathTest, ARunOfCommandsCutByTheFrameLimitEqualsSingleSteps) {
     struct Outcome {
         int32_t commandIndex;
         int line;
@@ -145,13 +145,16 @@ TEST_F(FastPathTest, ACompiledStretchCutByTheFrameLimitEqualsSingleSteps) {
         for (int k = 1; k <= 6; ++k) out.values.push_back(var(k));
         return out;
     };
-    auto start = [](EventRunner& runner) {
+    bool compile = true;
+    auto start = [&compile](EventRunner& runner) {
         setCommonEvents(1);
         g_commonEvents[0].commands = closed(stretchList());
-        compileCommonEvents();
+        if (compile) compileCommonEvents();
         runner.beginCommonEventRun(0, -1);
     };
-    for (int budget = 1; budget <= 80; ++budget) {
+    // Compiled lists run their fast codes back to back, lists as loaded their plain operations.
+    for (int budget = 1; budget <= 160; ++budget) {
+        compile = budget <= 80;
         SCOPED_TRACE(budget);
         // One call with `budget` commands left before the frame's limit ...
         EventRunner whole;
@@ -174,6 +177,7 @@ TEST_F(FastPathTest, ACompiledStretchCutByTheFrameLimitEqualsSingleSteps) {
         EXPECT_EQ(cut, outcome(stepped));
     }
     // The loops run to the end: 4 passes of the counted loop, 3 of the endless one.
+    compile = true;
     EventRunner runner;
     start(runner);
     g_commandsThisFrame = 0;
