@@ -14,7 +14,9 @@
 #include "app/pending_services.h"
 #include "data/game_settings.h"
 #include "interp/runner_links.h"
+#include "net/download_job.h"
 #include "picture/game_system_state.h"
+#include "picture/mask_history.h"
 #include "picture/scene_control.h"
 #include "platform/events.h"
 #include "platform/files.h"
@@ -137,6 +139,7 @@ void refreshTestPlayData() {
     for (int i = 0; i < 7; ++i) platform::drawString(50, ys[i], translateUiText(lines[i]), 0xC8C8FF);
     platform::presentBackScreen(platform::isSmoothScaling());
     if (frameStepServices().reloadGameData) frameStepServices().reloadGameData();
+    g_downloadJob.abort();
     g_resetRequested = true;
     g_testPlayRefreshRequested = 1;
     if (g_gameSystemState.defaultFontSize > 0)
@@ -147,7 +150,7 @@ void resetGame() {
     g_resetCause = 1;
     platform::drawBox(0, 0, drawnWidth(), drawnHeight(), 0x000000, true);
     platform::presentBackScreen(platform::isSmoothScaling());
-    abortRunningDownload();
+    g_downloadJob.abort();
     releaseCachedGraphics();
     g_fontCache.clear();
     if (frameStepServices().clearPictures) frameStepServices().clearPictures();
@@ -324,6 +327,7 @@ void rebuildGraphics(int mode) {
     if (s.reloadPictureImages) s.reloadPictureImages(mode);
     g_sceneControl.makeScreenBuffers();
     g_sceneControl.setTransitionImage(-2, 0, false);
+    g_maskHistory.rebuild();
     // The frame step reloads the map view's images at its next run.
     g_sceneControl.reloadRequest = 1;
 }
