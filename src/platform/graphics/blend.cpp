@@ -150,11 +150,8 @@ void overSpan(uint32_t* dst, const uint32_t* src, int n) {
 }
 
 void overBlock(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch, int w, int h) {
-    for (int y = 0; y < h; ++y) {
-        uint32_t* row = dst + static_cast<ptrdiff_t>(y) * dstPitch;
-        if (y + 1 < h) prefetchSpan(row + dstPitch, w);
-        overSpanInline(row, src + static_cast<ptrdiff_t>(y) * srcPitch, w);
-    }
+    for (int y = 0; y < h; ++y)
+        overSpanInline(dst + static_cast<ptrdiff_t>(y) * dstPitch, src + static_cast<ptrdiff_t>(y) * srcPitch, w);
 }
 
 void blendSpan(uint32_t* dst, const uint32_t* src, int n, const BlendSetup& setup, const uint8_t* mask) {

@@ -19,15 +19,6 @@ struct BlendSetup {
     bool opaqueSource = false;  // source alpha read as 255 (drawing without transparency)
 };
 
-// Asks the cache for the n pixels at p ahead of their use (a hint; it changes no pixel). Rows wider
-// than a large sprite are left to the processor's own stream prefetching.
-inline void prefetchSpan(const uint32_t* p, int n) {
-    if (n > 128) return;
-    const char* bytes = reinterpret_cast<const char*>(p);
-    for (int offset = 0; offset < n * 4; offset += 64) __builtin_prefetch(bytes + offset, 1);
-    if (n > 0) __builtin_prefetch(bytes + n * 4 - 1, 1);
-}
-
 // Source over for n pixels, no parameter, brightness or mask: D = S + D * (255 - Sa) / 255.
 void overSpan(uint32_t* dst, const uint32_t* src, int n);
 // overSpan for h rows of w pixels; the pitches count pixels.

@@ -182,11 +182,8 @@ bool drawAffineNearest(Image& src, bool transparent, const pixman_transform_t& t
             }
         }
         const int ty = box.y0 + j;
-        uint32_t* dst = target.pixels() + static_cast<size_t>(ty) * target.pitch() + box.x0;
-        // The target rows are seldom in cache: ask for the next one while this one is blended.
-        if (j + 1 < h) prefetchSpan(dst + target.pitch(), w);
         if (plain)
-            overSpan(dst, row, w);
+            overSpan(target.pixels() + static_cast<size_t>(ty) * target.pitch() + box.x0, row, w);
         else
             blendBlock(target, Rect{box.x0, ty, box.x1, ty + 1}, row, w, setup);
     }
