@@ -110,7 +110,8 @@ bool drawImageRect(int x, int y, int sx, int sy, int w, int h, int image, bool t
     if (cx1 <= cx0 || cy1 <= cy0) return false;
     Rect box{static_cast<int>(cx0), static_cast<int>(cy0), static_cast<int>(cx1), static_cast<int>(cy1)};
     int srcX = static_cast<int>(sx0 + (cx0 - dx0)), srcY = static_cast<int>(sy0 + (cy0 - dy0));
-    if (plainOver() && (!transparent || src->store_->opaque)) {
+    const bool plain = plainOver();
+    if (plain && (!transparent || src->store_->opaque)) {
         // An opaque copy: straight row loops.
         const int w = box.width();
         if (src->store_->opaque) {
@@ -137,7 +138,7 @@ bool drawImageRect(int x, int y, int sx, int sy, int w, int h, int image, bool t
         }
         return true;
     }
-    if (plainOver()) {
+    if (plain) {
         overBlock(target->pixels() + static_cast<size_t>(box.y0) * target->pitch() + box.x0, target->pitch(),
                   src->pixels() + static_cast<size_t>(srcY) * src->pitch() + srcX, src->pitch(), box.width(),
                   box.height());
