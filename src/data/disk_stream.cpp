@@ -1,5 +1,6 @@
 // The disk set of stream operations: plain read-only files, found case-insensitively.
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,6 +60,20 @@ bool fillInfo(const std::string& fullPath, const std::string& name, DataFileInfo
     return true;
 }
 
+// Opens a regular file for reading; with the game-folder-only reads on, only one inside the game folder.
+std::FILE* openRegularFile(const std::string& resolved, struct stat& st) {
+    if (!GameFolderOnlyReads::active()) {
+        if (::stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+        return std::fopen(resolved.c_str(), "rb");
+    }
+    int descriptor = platform::openInGameFolder(resolved, O_RDONLY | O_NONBLOCK);
+    if (descriptor < 0) return nullptr;
+    std::FILE* file = nullptr;
+    if (::fstat(descriptor, &st) == 0 && S_ISREG(st.st_mode)) file = ::fdopen(descriptor, "rb");
+    if (file == nullptr) ::close(descriptor);
+    return file;
+}
+
 }  // namespace
 
 StreamValue diskStreamOpen(const char* path, int, int, int) {
@@ -66,8 +81,7 @@ StreamValue diskStreamOpen(const char* path, int, int, int) {
     std::string resolved = platform::resolvePath(path);
     if (resolved.empty()) return 0;
     struct stat st {};
-    if (::stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    std::FILE* file = std::fopen(resolved.c_str(), "rb");
+    std::FILE* file = openRegularFile(resolved, st);
     if (file == nullptr) return 0;
     auto stream = std::make_unique<DiskStream>();
     stream->file = file;
@@ -193,6 +207,8 @@ std::intptr_t diskFindFirst(const char* pattern, DataFileInfo* out) {
     namePattern = escaped;
     std::string resolvedFolder = platform::resolvePath(folder);
     if (resolvedFolder.empty()) return -1;
+    const bool gameFolderOnly = GameFolderOnlyReads::active();
+    if (gameFolderOnly && !platform::existsInGameFolder(resolvedFolder)) return -1;
 
     DiskFind find;
     if (DIR* dir = ::opendir(resolvedFolder.c_str())) {
@@ -200,6 +216,7 @@ std::intptr_t diskFindFirst(const char* pattern, DataFileInfo* out) {
             std::string name = entry->d_name;
             if (name == "." || name == "..") continue;
             if (::fnmatch(namePattern.c_str(), name.c_str(), FNM_CASEFOLD) != 0) continue;
+            if (gameFolderOnly && !platform::existsInGameFolder(resolvedFolder + "/" + name)) continue;
             DataFileInfo info;
             if (fillInfo(resolvedFolder + "/" + name, name, info)) find.matches.push_back(std::move(info));
         }
