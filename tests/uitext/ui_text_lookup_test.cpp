@@ -196,15 +196,15 @@ TEST(UiTextDictionary, BuildsEveryKeyAndRebuildsOnlyOnALanguageChange) {
     EXPECT_EQ(dictionary.builtFor(), -1);
     EXPECT_EQ(dictionary.size(), 0u);
     dictionary.rebuildFor(0);
-    EXPECT_EQ(dictionary.size(), 366u);
+    EXPECT_EQ(dictionary.size(), 367u);
     const UiTextDictionary::Entry* entry = dictionary.find(u"エラー");
     ASSERT_NE(entry, nullptr);
     dictionary.rebuildFor(0);  // same language: entries stay where they are
     EXPECT_EQ(dictionary.find(u"エラー"), entry);
     EXPECT_EQ(dictionary.find(u"no such key"), nullptr);
-    EXPECT_EQ(dictionary.size(), 366u);
+    EXPECT_EQ(dictionary.size(), 367u);
     dictionary.rebuildFor(1);
-    EXPECT_EQ(dictionary.size(), 366u);
+    EXPECT_EQ(dictionary.size(), 367u);
     EXPECT_EQ(dictionary.find(u"エラー")->utf8, "Error");
     dictionary.rebuildFor(7);
     EXPECT_EQ(dictionary.size(), 0u);

@@ -71,7 +71,7 @@ TEST(UiTextTables, ListSizesAndKeySets) {
     const std::pair<std::string_view, size_t> expected[] = {
         {"Application shell", 136},
         {"Game data files and archives", 34},
-        {"Variables and event interpreter", 94},
+        {"Variables and event interpreter", 95},
         {"Map scene and characters", 22},
         {"Text and message windows", 36},
         {"Pictures and screen effects", 15},
@@ -89,8 +89,8 @@ TEST(UiTextTables, ListSizesAndKeySets) {
         total += lists[i].keys.size();
         keys.insert(lists[i].keys.begin(), lists[i].keys.end());
     }
-    EXPECT_EQ(total, 366u);
-    EXPECT_EQ(keys.size(), 366u) << "a key stands in more than one list";
+    EXPECT_EQ(total, 367u);
+    EXPECT_EQ(keys.size(), 367u) << "a key stands in more than one list";
 
     std::set<std::u16string_view> englishKeys;
     size_t englishRows = 0;
@@ -99,7 +99,7 @@ TEST(UiTextTables, ListSizesAndKeySets) {
         englishKeys.insert(row.key);
         EXPECT_FALSE(row.english.empty()) << uiTextToUtf8(row.key);
     }
-    EXPECT_EQ(englishRows, 366u);
+    EXPECT_EQ(englishRows, 367u);
     EXPECT_EQ(englishKeys, keys);
 }
 
