@@ -78,7 +78,9 @@ std::FILE* openRegularFile(const std::string& resolved, struct stat& st) {
 
 StreamValue diskStreamOpen(const char* path, int, int, int) {
     if (path == nullptr) return 0;
-    std::string resolved = platform::resolvePath(path);
+    // Inside the game folder only, the lookup in other letter cases lists no folder outside it either.
+    std::string resolved =
+        GameFolderOnlyReads::active() ? platform::resolvePathInGameFolder(path) : platform::resolvePath(path);
     if (resolved.empty()) return 0;
     struct stat st {};
     std::FILE* file = openRegularFile(resolved, st);
@@ -205,10 +207,11 @@ std::intptr_t diskFindFirst(const char* pattern, DataFileInfo* out) {
     std::string escaped;
     for (char ch : namePattern) escaped += ch == '[' ? std::string("[[]") : std::string(1, ch);
     namePattern = escaped;
-    std::string resolvedFolder = platform::resolvePath(folder);
-    if (resolvedFolder.empty()) return -1;
     const bool gameFolderOnly = GameFolderOnlyReads::active();
-    if (gameFolderOnly && !platform::existsInGameFolder(resolvedFolder)) return -1;
+    if (gameFolderOnly && !platform::existsInGameFolder(folder)) return -1;
+    std::string resolvedFolder =
+        gameFolderOnly ? platform::resolvePathInGameFolder(folder) : platform::resolvePath(folder);
+    if (resolvedFolder.empty()) return -1;
 
     DiskFind find;
     if (DIR* dir = ::opendir(resolvedFolder.c_str())) {

@@ -390,8 +390,17 @@ namespace {
 std::atomic<int> g_kernelWalk{-1};  // -1 not yet probed, 0 unavailable, 1 openat2 works
 std::atomic<bool> g_forceRealPathCheck{false};
 
-// The path relative to the game folder, components found as on the disk; false for an absolute path
-// outside the game folder.
+std::string realPathOf(const std::string& path);
+
+bool insideRoot(const std::string& real) {
+    const std::string rootReal = realPathOf(gameFolder());
+    if (rootReal.empty() || real.empty()) return false;
+    return real == rootReal || real.starts_with(rootReal == "/" ? rootReal : rootReal + "/");
+}
+
+// The path relative to the game folder, components found as on the disk (another letter case is
+// looked for only in folders that lie inside the game folder, so that no folder outside is listed);
+// false for an absolute path outside the game folder.
 bool gameRelativePath(std::string_view path, std::string& relative) {
     const std::string& root = gameFolder();
     std::string normalized = normalizeSeparators(path);
@@ -405,9 +414,26 @@ bool gameRelativePath(std::string_view path, std::string& relative) {
             return false;
         }
     }
-    std::string resolved = resolvePath(root + normalized);
-    relative = resolved.starts_with(root) ? resolved.substr(root.size()) : normalized;
-    while (!relative.empty() && relative[0] == '/') relative.erase(0, 1);
+    relative.clear();
+    bool onDisk = true;
+    size_t position = 0;
+    while (position < normalized.size()) {
+        size_t slash = normalized.find('/', position);
+        if (slash == std::string::npos) slash = normalized.size();
+        std::string component = normalized.substr(position, slash - position);
+        position = slash + 1;
+        if (component.empty()) continue;
+        std::string candidate = relative.empty() ? component : relative + "/" + component;
+        if (onDisk && component != "." && component != ".." && !pathExists(root + candidate)) {
+            std::string found;
+            if (insideRoot(realPathOf(root + relative)) && findNameIgnoringCase(root + relative, component, found)) {
+                candidate = relative.empty() ? found : relative + "/" + found;
+            } else {
+                onDisk = false;
+            }
+        }
+        relative = candidate;
+    }
     return true;
 }
 
@@ -520,6 +546,27 @@ bool realPathInGameFolder(std::string_view path, std::string& relative) {
     relative.clear();
     if (!gameRelativePath(path, gameRelative)) return false;
     return !containedRealPath(gameRelative, &relative).empty();
+}
+
+bool pathStaysInGameFolder(std::string_view path) {
+    std::string relative;
+    if (!gameRelativePath(path, relative)) return false;
+    // The deepest part that exists: its real path decides.
+    std::string existing = relative;
+    while (!existing.empty() && !pathExists(gameFolder() + existing)) {
+        size_t slash = existing.rfind('/');
+        existing = slash == std::string::npos ? std::string() : existing.substr(0, slash);
+    }
+    // A parent step among the missing parts could lead anywhere once they exist.
+    const std::string rest = "/" + relative.substr(existing.size()) + "/";
+    if (rest.find("/../") != std::string::npos) return false;
+    return insideRoot(realPathOf(gameFolder() + existing));
+}
+
+std::string resolvePathInGameFolder(std::string_view path) {
+    std::string relative;
+    if (!gameRelativePath(path, relative)) return std::string();
+    return gameFolder() + relative;
 }
 
 bool readFileInGameFolder(std::string_view path, std::string& bytes) {

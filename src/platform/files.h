@@ -94,6 +94,13 @@ bool existsInGameFolder(std::string_view path);
 // (a missing last part is kept as named, so a file about to be created has one too); false when that
 // place is outside the game folder or its folder does not exist. "" stands for the game folder.
 bool realPathInGameFolder(std::string_view path, std::string& relative);
+// True when the deepest part of the path that exists lies inside the game folder once links are
+// followed (and the rest takes no parent step): a lookup of the path, in archives too, stays inside.
+// Nothing is opened to tell.
+bool pathStaysInGameFolder(std::string_view path);
+// The path made absolute below the game folder, components found in another letter case only in
+// folders inside it (nothing outside is listed); "" for an absolute path outside the game folder.
+std::string resolvePathInGameFolder(std::string_view path);
 // The whole file; false when it cannot be read or lies outside.
 bool readFileInGameFolder(std::string_view path, std::string& bytes);
 // Writes the file in place, truncating it; its folder must exist.
