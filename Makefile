@@ -2,10 +2,11 @@
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
+TSAN_DIR := build/tsan
 BENCH_DIR := build/bench
 DEMO_DIR := build/demo-game
 
-.PHONY: all deps build run test bench format clean
+.PHONY: all deps build run test tsan bench format clean
 
 all: build
 
@@ -26,6 +27,14 @@ test: deps
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
 		ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# The download tests (a worker thread beside the main thread) built with ThreadSanitizer. Address-space
+# randomisation is turned off for the run: the sanitizer's memory layout needs it on newer kernels.
+tsan: deps
+	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TSAN=ON -DQUORVEL_TESTS=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target test_net
+	cd $(TSAN_DIR) && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TSAN_OPTIONS="halt_on_error=1" \
+		setarch $$(uname -m) -R ctest --output-on-failure --timeout 300 -R '^DownloadTest\.'
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=ON

@@ -4,6 +4,7 @@
 #include "data/common_event.h"
 #include "interp/event_runner.h"
 #include "interp/runner_links.h"
+#include "net/download_job.h"
 
 namespace {
 
@@ -17,7 +18,8 @@ FrameStepServices defaultServices() {
     };
     s.startMainRunner = [] { g_mainEventRunner.start(true); };
     s.writePendingSaves = writePendingSaveSlots;
-    // Map and characters, back layers, download, text windows, pictures and sound are not built yet:
+    s.downloadPoll = [] { g_downloadJob.poll(); };
+    // Map and characters, back layers, text windows, pictures and sound are not built yet:
     // their entries stay empty and the frame step skips them.
     return s;
 }

@@ -4,7 +4,7 @@
 //
 // Plain globals of built-in type are constant-initialised where they are declared and need no place
 // here (the locale-name table EncodingLocaleNames is such a constant table). The objects of the map,
-// sound, picture, download and save subsystems join this list, at their places, when those
+// sound, picture and save subsystems join this list, at their places, when those
 // subsystems are built.
 #include "base/shared_globals.h"
 
@@ -26,6 +26,7 @@
 #include "interp/event_runner.h"
 #include "interp/runner_globals.h"
 #include "interp/variable_store.h"
+#include "net/download_job.h"
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
 #include "text/font_cache.h"
@@ -71,3 +72,6 @@ GameSystemState g_gameSystemState;
 EventRunner g_mainEventRunner;
 SceneControl g_sceneControl;
 FontCache g_fontCache;
+// The download job lives across restarts until exit; destroyed first, it waits for a worker it told to
+// stop while everything that worker calls still exists.
+DownloadJob g_downloadJob;

@@ -39,6 +39,7 @@
 #include "interp/runner_links.h"
 #include "interp/system_values.h"
 #include "interp/variable_store.h"
+#include "net/download_job.h"
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
 #include "platform/clock.h"
@@ -555,7 +556,7 @@ int runGame(const std::string& commandLine) {
 
 void shutDownGame() {
     destroyDebugWindow();
-    abortRunningDownload();
+    g_downloadJob.abort();
     for (const std::string& path : g_preloadedArchives) releasePreloadedArchive(path.c_str());
     g_preloadedArchives.clear();
     platform::deleteMaskPlane();

@@ -6,12 +6,6 @@
 // Save data: writes every save file waiting in the pending-write set (nothing is ever pending yet).
 void writePendingSaveSlots();
 
-// Network download: deletes the files of the download folder "_NetDownloadData" of the game folder
-// and the folder itself.
-void removeDownloadFolder();
-// Network download: stops a running download (none can run yet).
-void abortRunningDownload();
-
 // Debug window: opened by the "Use_Debug_Window" token in window mode and closed at shutdown. The
 // stand-in opens nothing, so g_debugWindowOpen stays 0 and no watch line is collected.
 void createDebugWindow();

@@ -14,6 +14,7 @@
 #include "app/pending_services.h"
 #include "data/game_settings.h"
 #include "interp/runner_links.h"
+#include "net/download_job.h"
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
 #include "platform/events.h"
@@ -137,6 +138,7 @@ void refreshTestPlayData() {
     for (int i = 0; i < 7; ++i) platform::drawString(50, ys[i], translateUiText(lines[i]), 0xC8C8FF);
     platform::presentBackScreen(platform::isSmoothScaling());
     if (frameStepServices().reloadGameData) frameStepServices().reloadGameData();
+    g_downloadJob.abort();
     g_resetRequested = true;
     g_testPlayRefreshRequested = 1;
     if (g_gameSystemState.defaultFontSize > 0)
@@ -147,7 +149,7 @@ void resetGame() {
     g_resetCause = 1;
     platform::drawBox(0, 0, drawnWidth(), drawnHeight(), 0x000000, true);
     platform::presentBackScreen(platform::isSmoothScaling());
-    abortRunningDownload();
+    g_downloadJob.abort();
     releaseCachedGraphics();
     g_fontCache.clear();
     if (frameStepServices().clearPictures) frameStepServices().clearPictures();

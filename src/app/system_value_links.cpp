@@ -9,6 +9,7 @@
 #include "interp/character_property_seam.h"
 #include "interp/event_runner.h"
 #include "interp/runner_globals.h"
+#include "net/download_job.h"
 #include "platform/clock.h"
 #include "text/font_cache.h"
 
@@ -65,10 +66,12 @@ void reloadPanoramaLayer() {
 
 // Download.
 int downloadValue(int n) {
-    return n >= 43 && n <= 51 ? s.downloadValues[n - 43] : 0;
+    if (n >= 43 && n <= 48) return g_downloadJob.publishedValue(n - 43);
+    if (n == 51) return g_lastHttpStatus;
+    return 0;
 }
 void abortDownload() {
-    ++s.downloadAborts;
+    g_downloadJob.abort();
 }
 std::string downloadProxySetting(int n) {
     if (n == 20) return g_proxyHost;

@@ -5,6 +5,7 @@
 #include "data/database_stored_form.h"
 #include "picture/game_state_links.h"
 #include "base/save_cursor.h"
+#include "text/escape_conversions.h"
 
 int32_t g_dbFormatLevel = 0xC1;
 uint64_t g_dbLayoutGeneration = 0;
@@ -21,7 +22,10 @@ bool SaveSource::count(int32_t& value, int32_t minElementBytes) {
     return g_saveCursor.readCount(value, minElementBytes);
 }
 bool SaveSource::text(std::string& text) {
-    return g_saveCursor.readText32(text);
+    if (!g_saveCursor.readText32(text)) return false;
+    // Saves of older format versions keep the text escapes in their older form.
+    if (g_saveCursor.version < kFirstSaveVersionWithCurrentEscapes) text = upgradeTextEscapes(std::move(text));
+    return true;
 }
 
 }  // namespace database_detail

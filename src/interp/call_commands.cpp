@@ -143,14 +143,7 @@ bool EventRunner::cmdCallEvent() {
 
 bool EventRunner::cmdCallEventByName() {
     std::string name = text(0);
-    if ((arg(2) >> 8) & 1) {
-        TextExpandContext context;
-        context.commonEventId = commonEventId;
-        context.mapId = characterPropertySeam().currentMapId();
-        context.mapEventId = mapEventId;
-        context.firstOption = true;
-        name = expandRunnerText(name, context);
-    }
+    if ((arg(2) >> 8) & 1) name = expandValuesOnly(name);
     int32_t index = -1;
     if (name.find(".common") != std::string::npos) {
         if (!isMain) {

@@ -188,6 +188,10 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
         case 252:
             cmdDatabaseInsert();
             return After::GoOn;
+        case 260:
+            // Back to the run loop: a runner that now waits for the download stops there.
+            *result = cmdDownload();
+            return After::Return;
         case 300:
             *result = cmdCallEventByName();
             return After::Return;

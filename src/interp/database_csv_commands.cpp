@@ -13,8 +13,8 @@
 #include "interp/compiled_database_operation.h"
 #include "interp/event_runner.h"
 #include "interp/runner_links.h"
-#include "interp/string_command.h"
 #include "platform/files.h"
+#include "text/escape_conversions.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -185,7 +185,7 @@ CommandValueAccess runnerValueAccess(EventRunner& runner) {
     access.getString = [&runner](int32_t id) { return runner.getString(id); };
     access.setString = [&runner](int32_t id, const std::string& text) { runner.setString(id, text); };
     access.expandText = [&runner](std::string_view text) { return runner.expandText(std::string(text)); };
-    access.escapesToSource = [](std::string_view text) { return escapesToSourceTextLink(text); };
+    access.escapesToSource = [](std::string_view text) { return escapesToSourceText(std::string(text)); };
     access.report = [](const std::string& a, const std::string& b, const std::string& c) {
         reportRunnerError(a, b, c);
     };

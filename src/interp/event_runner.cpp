@@ -6,14 +6,17 @@
 #include "base/error_report.h"
 #include "base/main_globals.h"
 #include "data/database_report.h"
+#include "interp/character_property_seam.h"
 #include "interp/common_event_start.h"
 #include "interp/message_handover.h"
 #include "interp/runner_globals.h"
+#include "interp/runner_handle.h"
 #include "interp/runner_links.h"
 #include "interp/runner_map_seam.h"
 #include "interp/variable_store.h"
 #include "picture/scene_control.h"
 #include "platform/text_input.h"
+#include "text/text_expansion.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -52,6 +55,7 @@ EventRunner::~EventRunner() {
     // The error report reads the running chain through g_currentRunner: never leave it dangling.
     if (g_currentRunner == this) g_currentRunner = nullptr;
     forgetWaitingRunner(this);
+    releaseRunnerHandle(*this);
     // An open text input is abandoned: the variable gets the text it had before typing. The platform
     // keeps its field table for the whole process, so this is safe also while the program's static
     // objects are destroyed; the variable store outlives every runner (it is constructed before them).
@@ -73,6 +77,8 @@ void EventRunner::copyFrom(const EventRunner& o) {
     // The kit field stays with the runner that opened it: a copy (a save snapshot) that goes away
     // must not delete the field the live runner is still waiting on.
     textInputHandle = 0;
+    // The download job knows the original by its handle and would never release a copy's wait.
+    downloadWaiting = 0;
     adoptChildren();
 }
 
@@ -137,6 +143,7 @@ EventRunner& EventRunner::operator=(EventRunner&& other) noexcept {
     autoStartCommonEvents = std::move(other.autoStartCommonEvents);
     other.textInputHandle = 0;  // the field now belongs to this runner
     moveWaitingRunner(&other, this);
+    moveRunnerHandle(other, *this);
     adoptChildren();
     return *this;
 }
@@ -438,11 +445,17 @@ std::optional<CharacterSelector> EventRunner::findCharacter(int32_t operand) {
     return who;
 }
 
-std::string EventRunner::expandText(const std::string& source, bool messageForm) {
-    TextExpandContext context;
-    context.commonEventId = commonEventId;
-    context.mapId = startMapId;
-    context.mapEventId = mapEventId;
-    context.messageForm = messageForm;
-    return expandRunnerText(source, context);
+std::string EventRunner::expandText(const std::string& source) {
+    return expandTextCodes(mapEventId, commonEventId, startMapId, false, false, nullptr, nullptr, false, source);
+}
+
+std::string EventRunner::expandMessageText(const std::string& source) {
+    const std::string prefix = g_variableStore.getString(kVarIdSystemStrings + 26);
+    const std::string suffix = g_variableStore.getString(kVarIdSystemStrings + 27);
+    return expandTextCodes(mapEventId, commonEventId, startMapId, false, true, &prefix, &suffix, true, source);
+}
+
+std::string EventRunner::expandValuesOnly(const std::string& source) {
+    return expandTextCodes(mapEventId, commonEventId, characterPropertySeam().currentMapId(), true, false, nullptr,
+                           nullptr, false, source);
 }

@@ -94,8 +94,15 @@ class EventRunner {
     // ---- utilities ----
     void findBlockEnd();
     std::optional<CharacterSelector> findCharacter(int32_t operand);
-    // Text with its codes expanded in the context of this run (plain form).
-    std::string expandText(const std::string& text, bool messageForm = false);
+    // Text with its codes expanded for this run: its calling map event, its common event and the map
+    // it started on (the plain form every command uses).
+    std::string expandText(const std::string& text);
+    // The message form: a leading "@" line sets system value 0, and system strings 26 and 27 are put
+    // before and after the text.
+    std::string expandMessageText(const std::string& text);
+    // The values-only form of the sound and call-by-name commands: only value codes are expanded, and
+    // self variables are read on the map being played.
+    std::string expandValuesOnly(const std::string& text);
 
     // ---- command handlers ----
     bool cmdMessage();
@@ -116,6 +123,7 @@ class EventRunner {
     bool cmdDatabaseCsv();
     bool cmdDatabaseInsert();
     bool cmdKeyInput();
+    bool cmdDownload();
     void cmdSimulateKeyInput();
     void cmdKeyInputControl();
     // One read of the key-input command: at once from cmdKeyInput, or once a frame while inputWaiting.
@@ -154,6 +162,8 @@ class EventRunner {
     int32_t textInputNoCancel = 0;
     int32_t requestedKeyCode = 0;
     int32_t downloadWaiting = 0;
+    // The runner's slot in the handle table (runner_handle.h); 0 while nobody holds a handle to it.
+    uint32_t handleSlot = 0;
     int32_t waitCharacter = kNoWaitCharacter;
     int32_t isParallel = 0;
     const EventCommand* currentCommand = nullptr;

@@ -44,7 +44,7 @@ bool parseSwitch(const std::string& rest, std::string* numberText) {
 
 bool EventRunner::cmdMessage() {
     if (!pendingMessageText().empty() || !pendingChoiceText().empty()) return false;
-    const std::string expanded = expandText(text(0), true);
+    const std::string expanded = expandMessageText(text(0));
     waitingForMessage = true;
     messageWaitKind() = 1;
     messageWaitRunner() = this;

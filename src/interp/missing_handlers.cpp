@@ -14,7 +14,6 @@ constexpr MissingHandler kMissingHandlers[] = {
     {220, 222, "save and load, save-slot variables", "save, load and save-slot commands"},
     {240, 241, "tile passability, tileset change", "map scene"},
     {242, 242, "change tiles", "tile change command"},
-    {260, 260, "download", "download command"},
     {270, 270, "party graphics", "party graphics and scroll commands"},
     {281, 281, "scroll the screen", "party graphics and scroll commands"},
     {290, 290, "effect", "effect command"},

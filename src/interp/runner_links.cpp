@@ -9,27 +9,12 @@
 
 namespace {
 
-std::string plainExpander(const std::string& text, const TextExpandContext&) {
-    return text;
-}
-TextExpander g_textExpander = plainExpander;
-
 void defaultReportSink(const std::string& a, const std::string& b, const std::string& c) {
     showErrorReport(true, a, b, c);
 }
 RunnerReportSink g_runnerReportSink = defaultReportSink;
 
 }  // namespace
-
-std::string expandRunnerText(const std::string& text, const TextExpandContext& context) {
-    return g_textExpander(text, context);
-}
-
-TextExpander setTextExpander(TextExpander expander) {
-    TextExpander previous = g_textExpander;
-    g_textExpander = expander ? expander : plainExpander;
-    return previous;
-}
 
 void compileCommonEventsLink() {
     compileCommonEvents();

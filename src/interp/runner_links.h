@@ -1,7 +1,7 @@
 #pragma once
-// What the event runner uses of subsystems that join the build later (main routine, text codes,
-// debug window, common-event compilation, frame loop). Each is one operation or global here; until its
-// owner lands, the stand-in below keeps the runner whole and testable.
+// What the event runner uses of subsystems that join the build later (main routine, debug window,
+// common-event compilation, frame loop). Each is one operation or global here; until its owner lands,
+// the stand-in below keeps the runner whole and testable.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -11,19 +11,6 @@
 
 // The reset request and the debug window's log are in base/main_globals.h; the call-by-name cache
 // and the common-event name index in base/shared_globals.h.
-
-// Text codes: expands the codes of text in the context of a run. The stand-in returns the text.
-struct TextExpandContext {
-    int32_t commonEventId = -1;
-    int32_t mapId = 0;
-    int32_t mapEventId = -1;
-    bool messageForm = false;  // leading header rule on, texts before and after every message added
-    bool firstOption = false;
-};
-using TextExpander = std::string (*)(const std::string& text, const TextExpandContext& context);
-std::string expandRunnerText(const std::string& text, const TextExpandContext& context);
-// Installs the text subsystem's expander (null restores the stand-in); returns the one before.
-TextExpander setTextExpander(TextExpander expander);
 
 // Compiles the common events again (after an insert or a reload of the common-event file).
 void compileCommonEventsLink();

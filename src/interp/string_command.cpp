@@ -23,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/fonts/fonts.h"
 #include "platform/text_input.h"
+#include "text/escape_conversions.h"
 #include "text/font_cache_links.h"
 #include "uitext/ui_text.h"
 
@@ -30,11 +31,6 @@ namespace {
 
 const std::string LiteralBackslash("\x01\x02\x01", 3);
 
-std::string escapesStandIn(std::string_view text) {
-    return replaceAll(text, LiteralBackslash, "\\");
-}
-
-EscapesToSourceFunction g_escapesToSource = escapesStandIn;
 StringQueryFunction g_stringQuery = nullptr;
 
 struct QueryTag {
@@ -82,16 +78,6 @@ std::string refusalText() {
 
 }  // namespace
 
-EscapesToSourceFunction setEscapesToSourceText(EscapesToSourceFunction function) {
-    EscapesToSourceFunction before = g_escapesToSource;
-    g_escapesToSource = function ? function : escapesStandIn;
-    return before;
-}
-
-std::string escapesToSourceTextLink(std::string_view text) {
-    return g_escapesToSource(text);
-}
-
 StringQueryFunction setStringQueryHandler(StringQueryFunction function) {
     StringQueryFunction before = g_stringQuery;
     g_stringQuery = function;
@@ -124,7 +110,7 @@ struct StringOperation {
 };
 
 bool StringOperation::queryOrRead() {
-    s = escapesToSourceTextLink(s);
+    s = escapesToSourceText(s);
     if (s.starts_with("<<")) {
         auto argumentAfter = [&](std::string_view tag) { return s.substr(tag.size()); };
         if (s.starts_with("<<GET_FILE_EXIST>>")) {
@@ -144,7 +130,7 @@ bool StringOperation::queryOrRead() {
         if (s.starts_with("<<GET_STRING_WIDTH_COUNT>>")) {
             std::string text = argumentAfter("<<GET_STRING_WIDTH_COUNT>>");
             text = replaceAll(replaceAll(text, LiteralBackslash, "X"), "\\", "X");
-            text = escapesToSourceTextLink(runner.expandText(text));
+            text = escapesToSourceText(runner.expandText(text));
             text = replaceAll(replaceAll(text, "\r\n", ""), "\n", "");
             s = intToText(textDisplayWidth(text));
             return true;
@@ -182,9 +168,9 @@ void StringOperation::writeFile() const {
         if (g_isTestPlay) reportOutsideFolder(refusalText());
         return;
     }
-    const std::string name = escapesToSourceTextLink(s);
+    const std::string name = escapesToSourceText(s);
     const StringFileWrite result =
-        writeGameTextFile(name, escapesToSourceTextLink(t0), encoding == 1, gameTextsAreUtf8(), gameLocaleName());
+        writeGameTextFile(name, escapesToSourceText(t0), encoding == 1, gameTextsAreUtf8(), gameLocaleName());
     switch (result) {
         case StringFileWrite::Done:
             break;
@@ -207,7 +193,7 @@ void StringOperation::writeFile() const {
 }
 
 bool StringOperation::listFolder() {
-    s = escapesToSourceTextLink(s);
+    s = escapesToSourceText(s);
     std::string list;
     switch (listGameFolder(s, list)) {
         case StringFolderList::Unsafe:
@@ -269,7 +255,7 @@ bool EventRunner::cmdStringOperation() {
             textInputText = operation.t0;
             if (word & 0x2000)
                 platform::setTextInputText(handle,
-                                           replaceAll(getString(operation.target), LiteralBackslash, "\\"));
+                                           unescapeBackslashes(getString(operation.target)));
             operation.t0.clear();
             break;
         }

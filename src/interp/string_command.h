@@ -6,12 +6,6 @@
 #include <string>
 #include <string_view>
 
-// Escape blocks turned back into their source form (the text subsystem's; until it is installed the
-// literal-backslash block becomes a backslash and the text is otherwise kept).
-using EscapesToSourceFunction = std::string (*)(std::string_view text);
-EscapesToSourceFunction setEscapesToSourceText(EscapesToSourceFunction function);
-std::string escapesToSourceTextLink(std::string_view text);
-
 // Answers a query tag of the map scene, pictures or sound ("<<GET_SOUNDTIME>>",
 // "<<GET_MAPEVENT_ID_FROM_NAME>>", "<<GET_MAPEVENT_NAME_FROM_ID>>", "<<GET_FILENAME_FROM_PICTURE>>",
 // "<<GET_TILE_FILENAME>>", "<<GET_MAPEV_FILENAME>>") with its argument; false when it has no answer,

@@ -65,8 +65,6 @@ struct SystemValueStandIns {
     bool mapLoopsVertically = false;
     int fogReloads = 0;
     int panoramaReloads = 0;
-    int downloadValues[9] = {0, -1, 0, 0, 0, -1, 0, 0, -1};  // 43..51
-    int downloadAborts = 0;
     int soundValues[4] = {0, 100, 0, 100};  // 95..98
     int soundCorrections[2] = {100, 100};   // what the live sound manager got for 100, 101
 };

@@ -6,14 +6,13 @@
 #include "data/common_event.h"
 #include "interp/variable_store.h"
 #include "base/save_cursor.h"
+#include "text/escape_conversions.h"
 
 namespace {
 
 // Counts a save may hold for the variable sets and the common events.
 constexpr int32_t kMaxSavedSetCount = 9999;
 constexpr int32_t kMaxSavedCommonEventCount = 10000;
-
-TextEscapeUpgrader g_escapeUpgrader = nullptr;
 
 void writeText(const std::string& text) {
     g_saveCursor.writeText32(text);
@@ -22,7 +21,7 @@ void writeText(const std::string& text) {
 bool readText(std::string& text) {
     SaveBufferCursor& c = g_saveCursor;
     if (!(c.version < kSaveVersionTextLength32 ? c.readText16(text) : c.readText32(text))) return false;
-    if (c.version < kSaveVersionCurrentTextEscapes && g_escapeUpgrader) text = g_escapeUpgrader(text);
+    if (c.version < kSaveVersionCurrentTextEscapes) text = upgradeTextEscapes(std::move(text));
     return true;
 }
 
@@ -55,12 +54,6 @@ bool readValues(std::vector<int32_t>& values, size_t count) {
 }
 
 }  // namespace
-
-TextEscapeUpgrader setTextEscapeUpgrader(TextEscapeUpgrader upgrader) {
-    TextEscapeUpgrader previous = g_escapeUpgrader;
-    g_escapeUpgrader = upgrader;
-    return previous;
-}
 
 bool Game_VariableStore::save() const {
     SaveBufferCursor& c = g_saveCursor;

@@ -23,11 +23,6 @@ std::string systemDbString(int type, int row, int item) {
     return getDbString(g_systemDatabase, type, row, item);
 }
 
-// Text subsystem: upgradeTextEscapes.
-std::string upgradeSavedTextEscapes(std::string text) {
-    return text;
-}
-
 void setKitMouseCursorVisible(bool visible) {
     platform::setCursorVisible(visible);
 }

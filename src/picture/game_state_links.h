@@ -12,7 +12,5 @@ int gameSettingsTileSizeByte();
 int systemDbDataCount(int type);
 // The text of a System DB cell; "<<ERROR>>" when it does not exist.
 std::string systemDbString(int type, int row, int item);
-// Rewrites old two-byte text escapes of texts from saves below version 125.
-std::string upgradeSavedTextEscapes(std::string text);
 // Shows or hides the mouse cursor over the window.
 void setKitMouseCursorVisible(bool visible);

@@ -4,6 +4,7 @@
 
 #include "base/main_globals.h"
 #include "picture/game_state_links.h"
+#include "text/escape_conversions.h"
 #include "base/save_cursor.h"
 #include "uitext/ui_text.h"
 
@@ -273,8 +274,8 @@ bool GameSystemState::readFromSave() {
     if (version < 109) return true;
     if (!getAll(Text16{panoramaFile}, Text16{fogFile}, mouseCursorVisible)) return false;
     if (oldEscapes) {
-        panoramaFile = upgradeSavedTextEscapes(std::move(panoramaFile));
-        fogFile = upgradeSavedTextEscapes(std::move(fogFile));
+        panoramaFile = upgradeTextEscapes(std::move(panoramaFile));
+        fogFile = upgradeTextEscapes(std::move(fogFile));
     }
     setKitMouseCursorVisible(mouseCursorVisible != 0);
     if (version < 110) return true;
@@ -282,7 +283,7 @@ bool GameSystemState::readFromSave() {
     if (version < 119) return true;
     if (!getAll(Text16{spareTexts[0]}, Text16{spareTexts[2]}, Text16{spareTexts[1]})) return false;
     if (oldEscapes) {
-        for (std::string& text : spareTexts) text = upgradeSavedTextEscapes(std::move(text));
+        for (std::string& text : spareTexts) text = upgradeTextEscapes(std::move(text));
     }
     // Single fields by the version that brought them.
     struct Since {

@@ -1,14 +1,14 @@
 #include "text/font_cache_links.h"
 
 #include "base/main_globals.h"
-#include "data/file_layer.h"
+#include "data/image_cache.h"
 #include "data/game_settings.h"
 #include "platform/graphics/graphics.h"
 
-FontCacheStandIns g_fontCacheStandIns;
+IconImageLoaders g_iconImageLoaders;
 
 namespace {
-FontCacheStandIns& s = g_fontCacheStandIns;
+IconImageLoaders& s = g_iconImageLoaders;
 
 int settingByte(size_t index) {
     return index < g_gameSettings.settingBytes.size() ? g_gameSettings.settingBytes[index] : 0;
@@ -28,15 +28,11 @@ int gameLanguageByte() {
     return settingByte(17);
 }
 
-// Image cache: loadDividedGraphic with one undivided image. Until it joins the build, the file is read
-// through the file layer (below the data folder) and decoded by the compositor; a file that does not
-// load gives -1 and no icon.
+// Image cache: one undivided image, not cached (its handle belongs to the icon list); the image cache
+// reports a file that does not load.
 int loadIconImage(const std::string& name) {
     if (s.loadImage) return s.loadImage(name);
-    std::string bytes;
-    std::string path = g_gameDataPath + name;
-    if (!readWholeDataFile(path.c_str(), bytes)) return -1;
-    return platform::loadImageFromMemory(bytes.data(), bytes.size());
+    return loadDividedGraphic(1, 1, nullptr, false, name);
 }
 bool iconImageSize(int image, int* width, int* height) {
     if (s.imageSize) return s.imageSize(image, width, height);

@@ -1,8 +1,7 @@
 #pragma once
 // What the font cache and the icon loader need from other subsystems: the font settings of "Game.dat"
-// and the image cache. Each operation has one body in font_cache_links.cpp. Image loading goes
-// straight to the compositor until the image cache joins the build; tests may put loaders of their
-// own in its place.
+// and the image cache. Each operation has one body in font_cache_links.cpp; tests may put image
+// loaders of their own in place of the image cache.
 #include <functional>
 #include <string>
 
@@ -21,11 +20,11 @@ bool iconImageSize(int image, int* width, int* height);
 // Deletes a kit image.
 void deleteIconImage(int image);
 
-struct FontCacheStandIns {
+struct IconImageLoaders {
     // Image loading in place of the image cache: name -> handle (-1 when it fails); when null, the
-    // file is read through the file layer and decoded by the compositor.
+    // image cache loads the file.
     std::function<int(const std::string&)> loadImage;
     std::function<bool(int, int*, int*)> imageSize;
     std::function<void(int)> deleteImage;
 };
-extern FontCacheStandIns g_fontCacheStandIns;
+extern IconImageLoaders g_iconImageLoaders;

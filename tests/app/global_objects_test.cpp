@@ -18,6 +18,7 @@
 #include "interp/event_runner.h"
 #include "interp/runner_globals.h"
 #include "interp/variable_store.h"
+#include "net/download_job.h"
 #include "picture/game_system_state.h"
 #include "text/font_cache.h"
 #include "uitext/ui_text.h"
@@ -36,6 +37,11 @@ TEST(GlobalObjects, HoldTheirConstructedStatesBeforeStartUp) {
     EXPECT_EQ(g_variableStore.systemState, &g_gameSystemState);
     EXPECT_EQ(g_variableStore.variableSets.size(), 10u);
     EXPECT_EQ(g_mainEventRunner.commandList(), nullptr);
+    // The download job is idle: nothing published yet, the start history empty.
+    EXPECT_FALSE(g_downloadJob.busy());
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(g_downloadJob.publishedValue(i), 0) << i;
+    for (int32_t start : g_downloadJob.startHistory()) EXPECT_EQ(start, -100);
+    EXPECT_EQ(g_lastHttpStatus, 0);
     // Plain globals the main routine reads before it sets them.
     EXPECT_EQ(g_frameStep, 1);
     EXPECT_EQ(g_tileSize, 32);

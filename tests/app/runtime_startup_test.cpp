@@ -268,7 +268,7 @@ TEST(RuntimeStartup, StartUpClearsLeftoversRecoversFromAnUnfinishedStartAndPrelo
     const std::vector<uint8_t> archive = archiveOfKind(8, 0, builtInArchiveKeyText(10));
     ASSERT_TRUE(writeBytesToFile(folder / "Data/a.zelk", archive));
     ASSERT_TRUE(writeBytesToFile(folder / "Data/b.zelk", archive));
-    folder.write("_NetDownloadData/part.tmp", "x");
+    folder.write("Data/_NetDownloadData/part.txt", "x");
     folder.write("Game_ErrorLog.txt", "an old report\r\n");
     folder.write("Game_PosErrorStop.txt", "");
     // The last start stopped before it finished, in full screen.
@@ -280,7 +280,9 @@ TEST(RuntimeStartup, StartUpClearsLeftoversRecoversFromAnUnfinishedStartAndPrelo
     const int result = harness.start(folder.path(), "Test_Of_Main");
     const std::string shown = testing::internal::GetCapturedStderr();
     ASSERT_EQ(result, 0) << shown;
-    EXPECT_FALSE(std::filesystem::exists(folder / "_NetDownloadData"));
+    // What the last run downloaded into the staging folder is moved into the data folder.
+    EXPECT_FALSE(std::filesystem::exists(folder / "Data/_NetDownloadData"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "Data/part.txt"));
     EXPECT_FALSE(std::filesystem::exists(folder / "Game_ErrorLog.txt"));
     EXPECT_EQ(g_debugOptions & 1, 1);
     // This start runs in a window, after saying so.

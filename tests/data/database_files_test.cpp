@@ -292,6 +292,25 @@ TEST_F(DatabaseFilesTest, SaveFormRoundTripAndShortfall) {
     }
 }
 
+// Texts of saves before version 125 hold escapes in their older form and are upgraded as they are read.
+TEST_F(DatabaseFilesTest, RestoreUpgradesTheEscapesOfOlderSaves) {
+    Database db;
+    addDbType(db, "T", {2000}, {"t"}, 1);
+    setDbString(db, 0, 0, 0, std::string("a\x01\x1F", 3));  // the old literal backslash
+    write("BasicData/CDataBase", db);  // the game's own project file
+    g_variableDbInitialItemClasses.clear();
+    const std::vector<uint8_t> bytes = saveForm(db);
+    for (int16_t version : {int16_t(124), int16_t(125)}) {
+        SCOPED_TRACE(version);
+        Database restored;
+        beginSaveRead(bytes.data(), static_cast<int32_t>(bytes.size()));
+        g_saveCursor.version = version;
+        ASSERT_TRUE(restoreVariableDatabase(restored));
+        EXPECT_EQ(getDbString(restored, 0, 0, 0),
+                  version < 125 ? std::string("a\x01\x02\x01", 4) : std::string("a\x01\x1F", 3));
+    }
+}
+
 TEST_F(DatabaseFilesTest, RestoreBringsAnOldSaveUpToTheCurrentGame) {
     // The save was made with three types, the second with one numeric item.
     Database old;

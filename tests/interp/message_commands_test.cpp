@@ -55,6 +55,24 @@ TEST_F(MessageTest, MessageIsHandedOverAndTheRunWaitsForIt) {
     EXPECT_EQ(var(0), 1);
 }
 
+// The message form: a leading "@" line sets system value 0, and system strings 26 and 27 are put
+// around the text before its codes are expanded.
+TEST_F(MessageTest, MessageTextIsExpandedInTheMessageForm) {
+    setVar(1, 9);
+    g_variableStore.setString(kVarIdSystemStrings + 26, "[\\v[1]");
+    g_variableStore.setString(kVarIdSystemStrings + 27, "]");
+    EventListBuilder b;
+    b.add(101, {}, {"@4\nA\\v[1]\\c[2]"});
+    EventRunner runner;
+    runner.beginOwnRun(closed(b), -1, -1);
+    frame(runner);
+    EXPECT_EQ(pendingMessageText(), "[9A9" + std::string("\x01\x06\x02\x0E\x0E\x10\x01", 7) + "]");
+    EXPECT_EQ(g_variableStore.getNumber(kVarIdSystemValues), 4);
+    closeMessage();
+    g_variableStore.setString(kVarIdSystemStrings + 26, "");
+    g_variableStore.setString(kVarIdSystemStrings + 27, "");
+}
+
 TEST_F(MessageTest, MessageWaitsWhileAnotherIsPending) {
     pendingMessageText() = "earlier";
     EventRunner runner;

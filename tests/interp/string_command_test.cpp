@@ -5,8 +5,11 @@
 
 #include "base/input_state.h"
 #include "data/archive_access.h"
-#include "data/game_settings.h"
+#include "data/database.h"
+#include "data/database_cells.h"
+#include "data/database_names.h"
 #include "data/file_layer.h"
+#include "data/game_settings.h"
 #include "interp/runner_fixture.h"
 #include "interp/string_command.h"
 #include "picture/game_system_state.h"
@@ -17,6 +20,7 @@
 #include "platform/text_input.h"
 #include "platform/window.h"
 #include "support/archive_builder.h"
+#include "support/database_writer.h"
 
 namespace {
 
@@ -116,6 +120,35 @@ TEST_F(StringCommandTest, QueriesAlternativeFormsAndBadCharacters) {
     EXPECT_EQ(reports()[0].part2, "\x81z");
 }
 
+// A common event that writes a text with value codes into a file writes the values.
+TEST_F(StringCommandTest, WrittenTextsCarryTheValuesOfTheirCodes) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel_strcodes_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::string previous = platform::gameFolder();
+    ASSERT_TRUE(platform::setGameFolder(pattern));
+    g_userDatabase = Database();
+    g_userDatabase.kind = kDbKindUser;
+    addDbType(g_userDatabase, "Items", {1000, 2000}, {"Price", "Label"}, 2);
+    linkDatabases();
+    setDbString(g_userDatabase, 0, 1, 1, "Herb");
+    setDbNumber(g_userDatabase, 0, 1, 0, 30);
+    setVar(1, 7);
+    setStr(2, "hi");
+    g_variableStore.setNumber(kVarIdSystemValues + 0, 12);
+
+    run({S0, Op(0, 0), 0}, {"x=\\v[1] s=\\s[2] sys=\\sys[0] \\udb[0]/\\udb[0:1]=\\udb[0:1:1],\\udb[0:1:0]"});
+    EXPECT_EQ(str(0), "x=7 s=hi sys=12 Items/row1=Herb,30");
+    run({S0, Op(6, 0), 0}, {"out\\\\values.txt"});  // a doubled backslash in the name is a folder separator
+    std::ifstream in(pattern + "/out/values.txt", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, "x=7 s=hi sys=12 Items/row1=Herb,30");
+
+    g_userDatabase = Database();
+    linkDatabases();
+    platform::setGameFolder(previous);
+    std::filesystem::remove_all(pattern);
+}
+
 TEST_F(StringCommandTest, FilesQueriesAndListingsOfTheGameFolder) {
     std::string pattern = (std::filesystem::temp_directory_path() / "quorvel_strcmd_XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -130,8 +163,9 @@ TEST_F(StringCommandTest, FilesQueriesAndListingsOfTheGameFolder) {
     EXPECT_EQ(bytes, "x\r\ny");
     EXPECT_EQ(str(0), "x\ny");  // the target is not changed
 
+    // The text read is expanded when it is stored, which removes its carriage returns.
     run({S0 + 1, Op(5, 0), 0}, {"save/OUT.txt"});
-    EXPECT_EQ(str(1), "x\r\ny");
+    EXPECT_EQ(str(1), "x\ny");
     run({S0 + 1, Op(5, 0), 0}, {"nothing.txt"});
     EXPECT_EQ(str(1), "<NoFile>");
     // Without the encoding argument the reading detects a legacy text ("あ" in code page 932).

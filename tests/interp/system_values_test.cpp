@@ -341,10 +341,6 @@ TEST_F(SystemValuesTest, SideEffectsReachTheirOwners) {
     EXPECT_EQ(g_systemValueStandIns.panoramaReloads, 0);
     g_sceneControl.fogLayer = nullptr;
 
-    setSystemValue(live(), 48, 0);
-    setSystemValue(live(), 48, -1);
-    EXPECT_EQ(g_systemValueStandIns.downloadAborts, 1);
-
     g_screenScale = 2;
     setSystemValue(live(), 71, 300);
     setSystemValue(live(), 72, 200);

@@ -165,27 +165,32 @@ TEST_F(VariableStoreSaveTest, OldFormatVersions) {
             .i32(0)
             .i32(0)
             .i32(1)
-            .text("old", length16)
+            .text(std::string("old\x01\x05", 5), length16)
             .i32(0)
             .i32(1)
             .u8(1)
-            .text("self", length16)
+            .text(std::string("self\x01\x1F", 6), length16)
             .bytes;
     };
-    TextEscapeUpgrader previous = setTextEscapeUpgrader([](const std::string& t) { return "<" + t + ">"; });
     SaveLegacyTextConverter previousConverter =
         setSaveLegacyTextConverter([](std::string_view t) { return "[" + std::string(t) + "]"; });
+    // The old outline escape 01 05 becomes 01 02 05, the old literal backslash 01 1F becomes 01 02 01.
+    const std::string oldString("old\x01\x05", 5), newString("old\x01\x02\x05", 6);
+    const std::string oldSelf("self\x01\x1F", 6), newSelf("self\x01\x02\x01", 7);
     struct Row {
         int16_t version;
         bool length16;
         bool utf8;
-        const char* string0;
-        const char* self0;
+        std::string string0;
+        std::string self0;
     };
     const Row rows[] = {
-        {110, true, true, "<old>", "<self>"},     {111, false, true, "<old>", "<self>"},
-        {124, false, true, "<old>", "<self>"},    {125, false, true, "old", "self"},
-        {110, true, false, "<[old]>", "<[self]>"}, {125, false, false, "[old]", "[self]"},
+        {110, true, true, newString, newSelf},
+        {111, false, true, newString, newSelf},
+        {124, false, true, newString, newSelf},
+        {125, false, true, oldString, oldSelf},
+        {110, true, false, "[" + newString + "]", "[" + newSelf + "]"},
+        {125, false, false, "[" + oldString + "]", "[" + oldSelf + "]"},
     };
     for (const Row& row : rows) {
         Game_VariableStore s;
@@ -194,7 +199,6 @@ TEST_F(VariableStoreSaveTest, OldFormatVersions) {
         EXPECT_EQ(s.commonSelfStrings[0][0], row.self0) << row.version << " utf8 " << row.utf8;
     }
     setSaveLegacyTextConverter(previousConverter);
-    setTextEscapeUpgrader(previous);
 }
 
 // Damaged parts: short ones set the overrun flag, counts out of range fail without it, and nothing is

@@ -267,7 +267,7 @@ std::vector<uint8_t> buildOldBlock(int version) {
         for (int i = 0; i < 3; ++i) c.writeI32(i);
     }
     if (version >= 109) {
-        c.writeText16("pano.png");
+        c.writeText16(std::string("pano\x01\x1F.png", 10));  // an old literal-backslash escape
         c.writeText16("fog.png");
         c.writeU8(0);
     }
@@ -275,7 +275,7 @@ std::vector<uint8_t> buildOldBlock(int version) {
     if (version >= 119) {
         c.writeText16("s1");
         c.writeText16("s3");
-        c.writeText16("s2");
+        c.writeText16(std::string("s2\x01\x05", 4));  // an old outline escape
     }
     const int singleSince[] = {121, 122, 124, 126, 128, 129, 129, 130, 131, 132, 132, 132, 132};
     for (int since : singleSince) {
@@ -326,7 +326,14 @@ TEST_F(GameSystemStateTest, OlderVersionsReadOnlyTheFieldsTheyHold) {
         EXPECT_EQ(state.keyboardKeys[2], version >= 101 ? 504 : 146);
         EXPECT_EQ(state.bgsName, version >= 108 ? "bgs.ogg" : "");
         EXPECT_EQ(state.mouseCursorVisible, version >= 109 ? 0 : 1);
-        EXPECT_EQ(state.spareTexts[1], version >= 119 ? "s2" : "");
+        // Texts of saves before version 125 have their escapes upgraded.
+        const bool oldEscapes = version < 125;
+        EXPECT_EQ(state.panoramaFile, version < 109    ? ""
+                                      : oldEscapes ? std::string("pano\x01\x02\x01.png", 11)
+                                                   : std::string("pano\x01\x1F.png", 10));
+        EXPECT_EQ(state.spareTexts[1], version < 119    ? ""
+                                       : oldEscapes ? std::string("s2\x01\x02\x05", 5)
+                                                    : std::string("s2\x01\x05", 4));
         EXPECT_EQ(state.sysValue127, version >= 131 ? 131 : 0);
         EXPECT_EQ(state.inputSwitches[0], version >= 134 ? 0 : 1);
         EXPECT_EQ(state.inputSwitches[1], version >= 136 ? 0 : 1);

@@ -23,22 +23,22 @@ class TextIcons : public ::testing::Test {
         savedDataPath = g_gameDataPath;
         g_gameDataPath = dir.path() + "/Data/";
         g_fontCache = FontCache();
-        g_fontCacheStandIns = FontCacheStandIns{};
-        g_fontCacheStandIns.loadImage = [this](const std::string& name) {
+        g_iconImageLoaders = IconImageLoaders{};
+        g_iconImageLoaders.loadImage = [this](const std::string& name) {
             loaded.push_back(name);
             if (name.find("broken") != std::string::npos) return -1;
             return nextImage++;
         };
-        g_fontCacheStandIns.imageSize = [](int image, int* w, int* h) {
+        g_iconImageLoaders.imageSize = [](int image, int* w, int* h) {
             *w = image;
             *h = image + 1;
             return true;
         };
-        g_fontCacheStandIns.deleteImage = [this](int image) { deleted.push_back(image); };
+        g_iconImageLoaders.deleteImage = [this](int image) { deleted.push_back(image); };
     }
     void TearDown() override {
         g_gameDataPath = savedDataPath;
-        g_fontCacheStandIns = FontCacheStandIns{};
+        g_iconImageLoaders = IconImageLoaders{};
         g_fontCache = FontCache();
     }
 
@@ -115,7 +115,7 @@ TEST_F(TextIcons, MissingFolderOrImagesLeaveNoIcons) {
 
 // Without stand-ins the icon files are read through the file layer and decoded by the compositor.
 TEST_F(TextIcons, RealImagesLoadWithTheirSizes) {
-    g_fontCacheStandIns = FontCacheStandIns{};
+    g_iconImageLoaders = IconImageLoaders{};
     ASSERT_TRUE(platform::startGraphics(8, 8));
     int image = platform::makeImage(5, 3, true);
     std::filesystem::create_directories(dir / "Data/BasicData");

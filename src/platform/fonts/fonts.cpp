@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "platform/fonts/font_faces.h"
 #include "platform/fonts/font_raster.h"
@@ -14,9 +16,27 @@ namespace platform {
 
 namespace {
 
+// Texts up to a line long (single characters, as the text renderer draws them, or a line of the
+// error box) keep their tinted block per colour pair, so drawing them again costs one composite. A
+// font keeps blocks of at most this many pixels; past that it starts again.
+constexpr size_t KeptPixelLimit = 1 << 20;
+constexpr size_t KeptTextLength = 256;
+
 struct Font {
     FontInfo info;
     std::unique_ptr<fontsys::Rasteriser> raster;
+    std::unordered_map<std::string, fontsys::CachedBlock> blocks;  // colours + text -> block
+    size_t keptPixels = 0;
+
+    Font() = default;
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+    ~Font() { forgetBlocks(); }
+    void forgetBlocks() {
+        for (auto& [key, block] : blocks) fontsys::releaseCachedBlock(block);
+        blocks.clear();
+        keptPixels = 0;
+    }
 };
 
 struct DefaultFont {
@@ -162,8 +182,29 @@ bool drawText(double x, double y, double sx, double sy, double angle, bool plain
         !std::isfinite(angle))
         return false;
     static fontsys::TintedBlock block;
+    if (text.size() > KeptTextLength) {
+        buildBlock(*font, text, rgb, edgeRgb, &block);
+        return fontsys::compositeBlock(block, x, y, sx, sy, angle, plain);
+    }
+    static std::string key;
+    key.assign(reinterpret_cast<const char*>(&rgb), sizeof rgb);
+    key.append(reinterpret_cast<const char*>(&edgeRgb), sizeof edgeRgb);
+    key.append(text);
+    auto kept = font->blocks.find(key);
+    if (kept != font->blocks.end()) {
+        const int drawn = fontsys::compositeCachedBlock(kept->second, x, y, sx, sy, angle, plain);
+        if (drawn >= 0) return drawn == 1;
+        fontsys::releaseCachedBlock(kept->second);  // the compositor was reset: make it again
+        font->blocks.erase(kept);
+    }
     buildBlock(*font, text, rgb, edgeRgb, &block);
-    return fontsys::compositeBlock(block, x, y, sx, sy, angle, plain);
+    fontsys::CachedBlock made;
+    if (!fontsys::makeCachedBlock(block, &made)) return fontsys::compositeBlock(block, x, y, sx, sy, angle, plain);
+    const size_t pixels = block.pixels.size();
+    if (font->keptPixels + pixels > KeptPixelLimit) font->forgetBlocks();
+    font->keptPixels += pixels;
+    const fontsys::CachedBlock& stored = font->blocks.emplace(key, made).first->second;
+    return fontsys::compositeCachedBlock(stored, x, y, sx, sy, angle, plain) == 1;
 }
 
 void dropDefaultHandle() {

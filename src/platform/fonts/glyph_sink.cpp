@@ -74,6 +74,47 @@ bool compositeBlock(const TintedBlock& block, double x, double y, double scaleX,
     return drawImageRotated(x, y, -block.offsetX, -block.offsetY, scaleX, scaleY, angle, s.image, true);
 }
 
+bool makeCachedBlock(const TintedBlock& block, CachedBlock* out) {
+    *out = CachedBlock{};
+    out->offsetX = block.offsetX;
+    out->offsetY = block.offsetY;
+    if (block.width <= 0 || block.height <= 0) return true;
+    if (!graphicsStarted()) return false;
+    const int image = makeImage(block.width, block.height, true);
+    int pitch = 0;
+    uint32_t* px = image > 0 ? imagePixels(image, &pitch) : nullptr;
+    if (!px) {
+        if (image > 0) deleteImage(image);
+        return false;
+    }
+    for (int row = 0; row < block.height; ++row)
+        std::memcpy(px + static_cast<size_t>(row) * pitch,
+                    block.pixels.data() + static_cast<size_t>(row) * block.width,
+                    sizeof(uint32_t) * block.width);
+    out->image = image;
+    return true;
+}
+
+int compositeCachedBlock(const CachedBlock& block, double x, double y, double scaleX, double scaleY, double angle,
+                         bool plain) {
+    if (!graphicsStarted() || drawTarget() <= 0) return 0;
+    if (block.image <= 0) return 1;
+    int width = 0, height = 0;
+    if (!imageSize(block.image, &width, &height)) return -1;
+    if (plain) {
+        return drawImageRect(static_cast<int>(x) + block.offsetX, static_cast<int>(y) + block.offsetY, 0, 0, width,
+                             height, block.image, true)
+                   ? 1
+                   : 0;
+    }
+    return drawImageRotated(x, y, -block.offsetX, -block.offsetY, scaleX, scaleY, angle, block.image, true) ? 1 : 0;
+}
+
+void releaseCachedBlock(CachedBlock& block) {
+    if (block.image > 0) deleteImage(block.image);
+    block.image = -1;
+}
+
 void releaseSink() {
     if (g_scratch.image > 0) deleteImage(g_scratch.image);
     g_scratch = Scratch{};
@@ -85,6 +126,13 @@ void releaseSink() {
 bool compositeBlock(const TintedBlock&, double, double, double, double, double, bool) {
     return false;
 }
+bool makeCachedBlock(const TintedBlock&, CachedBlock*) {
+    return false;
+}
+int compositeCachedBlock(const CachedBlock&, double, double, double, double, double, bool) {
+    return 0;
+}
+void releaseCachedBlock(CachedBlock&) {}
 void releaseSink() {}
 
 #endif

@@ -23,6 +23,20 @@ struct TintedBlock {
 bool compositeBlock(const TintedBlock& block, double x, double y, double scaleX, double scaleY, double angle,
                     bool plain);
 
+// A tinted block kept as a compositor image of its own, drawn again without tinting it anew.
+struct CachedBlock {
+    int image = -1;  // -1: the block drew nothing (blank text)
+    int offsetX = 0;
+    int offsetY = 0;
+};
+// Makes the image of a block; false without a compositor.
+bool makeCachedBlock(const TintedBlock& block, CachedBlock* out);
+// Draws a kept block as compositeBlock draws a fresh one. -1 when its image is gone (the compositor
+// was reset): the caller makes it again.
+int compositeCachedBlock(const CachedBlock& block, double x, double y, double scaleX, double scaleY, double angle,
+                         bool plain);
+void releaseCachedBlock(CachedBlock& block);
+
 // Drops the sink's own images (at shutdown).
 void releaseSink();
 

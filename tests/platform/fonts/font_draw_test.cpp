@@ -88,6 +88,20 @@ TEST_F(FontDraw, JapaneseLineWithEdgeMatchesGoldenImage) {
     EXPECT_TRUE(hasColour(screen, 0x2040c0));
 }
 
+// Drawn texts are kept as ready images: drawing one again in another colour, or after the compositor
+// started again (its images gone), still draws what was asked.
+TEST_F(FontDraw, KeptTextsRedrawInTheirColourAndAfterACompositorRestart) {
+    int font = platform::createFont("MS Gothic", 16, 6, platform::FontPlain, 0);
+    ASSERT_TRUE(platform::drawFontString(0, 0, "■", 0xffffff, font));
+    ASSERT_TRUE(platform::drawFontString(20, 0, "■", 0x00ff00, font));
+    EXPECT_EQ(pixel(platform::backScreen(), 8, 8) & 0x00ffffff, 0xffffffu);
+    EXPECT_EQ(pixel(platform::backScreen(), 28, 8) & 0x00ffffff, 0x00ff00u);
+    platform::stopGraphics();
+    ASSERT_TRUE(platform::startGraphics(ScreenW, ScreenH));
+    ASSERT_TRUE(platform::drawFontString(0, 0, "■", 0xffffff, font));
+    EXPECT_EQ(pixel(platform::backScreen(), 8, 8) & 0x00ffffff, 0xffffffu);
+}
+
 TEST_F(FontDraw, DrawingObeysBlendBrightnessAndTarget) {
     int font = platform::createFont("MS Gothic", 16, 6, platform::FontPlain, 0);
     int screen = platform::backScreen();

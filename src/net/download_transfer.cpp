@@ -1,0 +1,245 @@
+// The worker of one download request: the HTTP transfer into memory, the progress counters, the reply
+// text and the copy to the destination. It runs on its own thread and writes only its request record
+// (see download_job.h); it never changes the current folder.
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "base/encoding.h"
+#include "base/string_helpers.h"
+#include "net/download_job.h"
+#include "platform/clock.h"
+#include "platform/exclusive_file.h"
+#include "platform/files.h"
+#include "platform/http_client.h"
+#include "platform/text_conversion.h"
+#include "uitext/ui_text.h"
+
+namespace {
+
+constexpr int TempFileAttempts = 10;
+// A server may announce any length: no more than this is reserved before the bytes arrive.
+constexpr int32_t MaxReservedBytes = 64 * 1024 * 1024;
+
+// The code of a failed file operation: 0x80070000 with the low 16 bits of the error number.
+int32_t fileErrorCode(int error) {
+    return error == 0 ? 0 : static_cast<int32_t>(0x80070000u | (static_cast<uint32_t>(error) & 0xFFFFu));
+}
+
+class Worker : public platform::HttpResponseSink {
+  public:
+    explicit Worker(DownloadRequest& request) : r_(request) {}
+
+    void run();
+
+    bool onResponse(int status, int64_t contentLength) override;
+    bool onBody(const char* bytes, size_t size) override;
+    bool keepGoing() override { return !r_.abandoned.load(std::memory_order_relaxed); }
+
+  private:
+    void fail(std::string first = std::string(), std::string second = std::string()) {
+        r_.outcome = -1;
+        r_.failureTexts = {std::move(first), std::move(second), std::string()};
+    }
+    std::string fileText(std::u16string_view key) const {
+        return replaceFirst(translateUiTextCopy(key), "%s", r_.fileName);
+    }
+    // Waits in short slices; false as soon as the request is abandoned.
+    bool pause(int milliseconds) {
+        const int64_t end = platform::nowMilliseconds() + milliseconds;
+        for (;;) {
+            if (r_.abandoned.load(std::memory_order_relaxed)) return false;
+            const int64_t left = end - platform::nowMilliseconds();
+            if (left <= 0) return true;
+            platform::sleepMilliseconds(static_cast<int>(std::min<int64_t>(left, 10)));
+        }
+    }
+    int32_t uptimeSeconds() const { return static_cast<int32_t>(r_.clock() / 1000); }
+    void updateCounters();
+    bool createTempFile();
+    bool finishFiles();
+
+    DownloadRequest& r_;
+    platform::ExclusiveWriteFile tempFile_;
+    std::string reply_;
+    bool tooLong_ = false;
+};
+
+bool Worker::createTempFile() {
+    std::lock_guard<std::mutex> lock(r_.commitLock);
+    if (r_.abandoned) return false;
+    for (int k = 0; k < TempFileAttempts; ++k) {
+        const std::string name = k == 0 ? r_.tempPathBase : r_.tempPathBase + std::to_string(k);
+        const int error = tempFile_.open(name);
+        r_.fileResult = fileErrorCode(error);
+        if (error == 0) {
+            r_.tempPath = name;
+            return true;
+        }
+    }
+    fail(translateUiTextCopy(u"ネット接続エラー：一時ファイルが作成できませんでした"), r_.tempPathBase);
+    return false;
+}
+
+bool Worker::onResponse(int status, int64_t contentLength) {
+    r_.httpStatus = status;
+    if (status != 200) return false;
+    if (contentLength > MaxReplyBytes) {
+        fail(fileText(u"ファイル %s のダウンロードに失敗しました"), r_.url);
+        return false;
+    }
+    const int32_t total = contentLength < 0 ? NoContentLength : static_cast<int32_t>(contentLength);
+    r_.totalBytes = total;
+    r_.bytesReceived = 0;
+    // The announced length is reserved at once (up to a bound), so that the body is read without
+    // growing the buffer; it grows past that only for a body longer than announced or reserved.
+    if (total != NoContentLength)
+        reply_.reserve(static_cast<size_t>(std::min<int32_t>(total, MaxReservedBytes)));
+    return pause(500);
+}
+
+void Worker::updateCounters() {
+    const int32_t received = static_cast<int32_t>(reply_.size());
+    r_.bytesReceived = received;
+    const int64_t elapsed = (r_.clock() - r_.startTick) / 1000;
+    const int32_t seconds = static_cast<int32_t>(std::clamp<int64_t>(elapsed, 0, INT32_MAX));
+    r_.elapsedSeconds = seconds;
+    const int32_t perSecond = received / std::max(seconds, 1);
+    r_.bytesPerSecond = perSecond;
+    const int32_t total = r_.totalBytes;
+    if (total != NoContentLength) r_.secondsLeft = (total - received) / std::max(perSecond, 1);
+}
+
+bool Worker::onBody(const char* bytes, size_t size) {
+    if (static_cast<int64_t>(reply_.size()) + static_cast<int64_t>(size) > MaxReplyBytes) {
+        tooLong_ = true;
+        return false;
+    }
+    reply_.append(bytes, size);
+    updateCounters();
+    return keepGoing();
+}
+
+// Writes the body to the temporary file and copies it to the destination; false after a failure
+// (its texts set) or when the request was abandoned meanwhile.
+bool Worker::finishFiles() {
+    std::lock_guard<std::mutex> lock(r_.commitLock);
+    if (r_.abandoned) return false;
+    if (!r_.memoryOnly) {
+        const bool written = tempFile_.write(reply_);
+        if (!written) r_.fileResult = fileErrorCode(errno);
+        const bool flushed = written && tempFile_.flush();
+        if (written && !flushed) r_.fileResult = fileErrorCode(errno);
+        const bool closed = tempFile_.close();
+        if (!written || !flushed || !closed) {
+            fail(translateUiTextCopy(u"ネット接続エラー：一時ファイルが作成できませんでした"), r_.tempPath);
+            return false;
+        }
+    }
+    if (r_.resultVariable == -2 || r_.memoryOnly) return true;
+    std::string destination = r_.targetPath;
+    if (!destination.empty() && (destination.back() == '/' || destination.back() == '\\'))
+        destination += "/" + r_.fileName;
+    const bool copied = platform::copyFile(r_.tempPath, destination);
+    std::error_code ignored;
+    std::filesystem::remove(r_.tempPath, ignored);
+    r_.tempPath.clear();
+    if (!copied) {
+        fail(
+            "[ダウンロード] "
+            "ファイルがダウンロードできませんでした。以下のファイルが読み取り専用になっていないかご確認"
+            "下さい。",
+            destination);
+        return false;
+    }
+    return true;
+}
+
+void Worker::run() {
+    platform::HttpRequest request;
+    request.url = r_.url;
+    request.userAgent = DownloadUserAgent;
+    if (r_.proxyHost == "NO") {
+        request.proxyMode = platform::HttpProxyMode::Direct;
+    } else if (r_.proxyHost.empty()) {
+        request.proxyMode = platform::HttpProxyMode::System;
+    } else {
+        request.proxyMode = platform::HttpProxyMode::Manual;
+        request.proxy = r_.proxyHost + ":" + r_.proxyPort;
+    }
+    if (!r_.memoryOnly && !createTempFile()) return;
+    if (!platform::isHttpUrl(r_.url)) return fail();
+    if (r_.isPost) {
+        // "<<CONTENT>>type<<CONTENT_END>>body" sends the type and the body; anything else is sent whole
+        // as a urlencoded form.
+        std::string contentType = "application/x-www-form-urlencoded";
+        std::string body = r_.postText;
+        const size_t open = body.find("<<CONTENT>>");
+        if (open != std::string::npos) {
+            const size_t typeStart = open + 11;
+            const size_t close = body.find("<<CONTENT_END>>", typeStart);
+            if (close != std::string::npos) {
+                contentType = body.substr(typeStart, close - typeStart);
+                body = body.substr(close + 15);
+            }
+        }
+        request.post = true;
+        request.headers = "Content-Type: " + contentType;
+        request.body = std::move(body);
+    } else {
+        request.headers = "Accept: */*\r\n\r\n";
+    }
+    r_.httpStatus = -1;
+
+    const platform::HttpResult result = platform::runHttpRequest(request, *this);
+    if (r_.abandoned) return;
+    switch (result) {
+        case platform::HttpResult::Completed:
+            break;
+        case platform::HttpResult::SetupFailed:
+            return fail(fileText(u"ファイル %s のダウンロードに失敗しました"), r_.url);
+        case platform::HttpResult::ReadFailed:
+            return fail(fileText(u"ファイル %s のダウンロードが途中中断されてしまいました"));
+        case platform::HttpResult::Stopped:
+            if (tooLong_) return fail(fileText(u"ファイル %s のダウンロードが途中中断されてしまいました"));
+            return fail();
+        case platform::HttpResult::Refused:
+            // A refusal for its length has set its texts; a status other than 200 ends silently.
+            if (r_.failureTexts[0].empty()) fail();
+            return;
+        case platform::HttpResult::BadUrl:
+        case platform::HttpResult::ConnectFailed:
+            return fail();
+    }
+    updateCounters();
+
+    if (!r_.isLocalhost) {
+        if (!pause(900)) return;
+        const int tested[] = {1, 2, 4, 5};
+        const int waits[] = {100, 100, 300, 400};
+        for (int k = 0; k < 4; ++k)
+            if (r_.startHistory[tested[k]] >= uptimeSeconds() - 30 && !pause(waits[k])) return;
+    }
+    if (r_.resultVariable > 0) {
+        // The reply is a text: it ends at its first zero byte.
+        std::string text = reply_.substr(0, reply_.find('\0'));
+        if (r_.convertReply)
+            text =
+                platform::convertCodePage(text, codePageOfLocaleName(r_.localeName), platform::CodePageUtf8);
+        r_.replyText = std::move(text);
+    }
+    if (!finishFiles()) return;
+    r_.outcome = 1;
+}
+
+}  // namespace
+
+void downloadThreadProc(const std::shared_ptr<DownloadRequest>& request) {
+    {
+        Worker worker(*request);
+        request->outcome = -1;
+        worker.run();
+    }
+    request->ended.store(true, std::memory_order_release);
+}

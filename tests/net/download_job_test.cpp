@@ -1,0 +1,434 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <memory>
+#include <numeric>
+
+#include "interp/event_runner.h"
+#include "interp/runner_handle.h"
+#include "net/download_fixture.h"
+#include "uitext/ui_text.h"
+
+namespace {
+
+const char* const UnsafeHeading =
+    "[ダウンロード] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。";
+const char* const UnsafeText =
+    "エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)";
+
+TEST_F(DownloadTest, GetsSaveTheWholeBodyAtTheTargetAndLeaveNoTemporaryFile) {
+    LoopbackHttpServer server;
+    ASSERT_TRUE(server.running());
+    const std::string big = patternBytes(300000);
+    server.serve("/files/big.bin", {200, big});
+    server.serve("/", {200, "<html>index</html>"});
+    struct Case {
+        std::string url, target, savedAs, body;
+    };
+    const Case cases[] = {
+        // A folder target takes the URL's file name; the query is sent but is no part of the name.
+        {server.localhostUrl() + "/files/big.bin?a=1&b=2", "dl//sub/", "dl/sub/big.bin", big},
+        // A file target: "\" separates folders, which are made; the last piece is the file.
+        {server.localhostUrl() + "/files/big.bin", "a\\b\\c", "a/b/c", big},
+        {server.localhostUrl() + "/", "web/", "web/index.htm", "<html>index</html>"},
+        // No path after the host: the host and its port name the file.
+        {server.localhostUrl(), "host/", "host/localhost:" + std::to_string(server.port()),
+         "<html>index</html>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        ASSERT_TRUE(startGet(c.url, c.target));
+        const Published last = pollUntilIdle().back();
+        const int32_t size = static_cast<int32_t>(c.body.size());
+        EXPECT_EQ(last, (Published{size, size, last[2], last[3], 0, 1}));
+        EXPECT_TRUE(read(c.savedAs) == c.body);
+    }
+    EXPECT_EQ(filesInFolder(),
+              (std::vector<std::string>{"a/b/c", "dl/sub/big.bin",
+                                        "host/localhost:" + std::to_string(server.port()), "web/index.htm"}));
+    EXPECT_EQ(g_lastHttpStatus, 200);
+    EXPECT_TRUE(reports().empty());
+    const std::vector<LoopbackRequest> seen = server.requests();
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].method, "GET");
+    EXPECT_EQ(seen[0].target, "/files/big.bin?a=1&b=2");
+    EXPECT_EQ(seen[0].headers.at("user-agent"), "ZELK GAME FORGE");
+    EXPECT_EQ(seen[0].headers.at("accept"), "*/*");
+}
+
+TEST_F(DownloadTest, MemoryOnlyRequestsPutTheReplyTextInTheVariableAndWriteNoFile) {
+    LoopbackHttpServer server;
+    server.serve("/text/hello.txt", {200, std::string("hello\0world", 11)});
+    server.serve("/text/sjis.txt", {200, "\x82\xa0\x82\xa2"});  // "あい" in the game's code page 932
+    struct Case {
+        std::string path;
+        int32_t result;
+        bool convert;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/text/hello.txt", ReplyVariable, false, "hello"},  // the text ends at the zero byte
+        {"/text/sjis.txt", ReplyVariable, true, "あい"},
+        {"/text/sjis.txt", ReplyVariable, false, "\x82\xa0\x82\xa2"},
+        {"/text/hello.txt", 0, false, "unchanged"},  // no result variable
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        g_variableStore.setString(ReplyVariable, "unchanged");
+        ASSERT_TRUE(job_.start(server.localhostUrl() + c.path, "memo/in/", true, c.result, RunnerHandle{},
+                               false, std::string(), c.convert));
+        EXPECT_EQ(pollUntilIdle().back()[5], 1);
+        EXPECT_EQ(g_variableStore.getString(ReplyVariable), c.expected);
+    }
+    // The target's folders are made all the same; no file lands anywhere.
+    EXPECT_TRUE(std::filesystem::is_directory(root_ + "memo/in"));
+    EXPECT_TRUE(filesInFolder().empty());
+}
+
+TEST_F(DownloadTest, ProgressIsPublishedFrameByFrameAndDoneOnlyOnceTheReplyIsInPlace) {
+    LoopbackHttpServer server;
+    const std::string body(8000, 'x');
+    server.serve("/slow/nolength.txt", {200, body, false, "text/plain", 1000, 80});
+    server.serve("/slow/length.txt", {200, body, true, "text/plain", 1000, 80});
+    job_.poll();
+    EXPECT_EQ(published(), (Published{0, 0, 0, 0, 0, -1}));  // before any request
+
+    for (const bool withLength : {false, true}) {
+        SCOPED_TRACE(withLength);
+        g_variableStore.setString(ReplyVariable, "");
+        const std::string url =
+            server.localhostUrl() + (withLength ? "/slow/length.txt" : "/slow/nolength.txt");
+        ASSERT_TRUE(job_.start(url, "", true, ReplyVariable, RunnerHandle{}, false, std::string(), false));
+        std::vector<Published> frames;
+        bool replyInPlaceWhenDone = false;
+        const int64_t end = platform::nowMilliseconds() + 15000;
+        while (job_.busy() && platform::nowMilliseconds() < end) {
+            platform::sleepMilliseconds(5);
+            job_.poll();
+            frames.push_back(published());
+            if (frames.back()[5] == 1)
+                replyInPlaceWhenDone = g_variableStore.getString(ReplyVariable) == body;
+        }
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames.back()[5], 1);
+        EXPECT_TRUE(replyInPlaceWhenDone);
+        const int32_t total = withLength ? 8000 : -1;
+        bool midway = false, beforeFirstChunk = false;
+        for (size_t i = 0; i + 1 < frames.size(); ++i) {
+            const Published& f = frames[i];
+            EXPECT_EQ(f[5], 0) << i;  // running until the end is noticed
+            EXPECT_NE(f[1], NoContentLength);
+            if (i > 0) {
+                EXPECT_GE(f[0], frames[i - 1][0]) << i;
+            }
+            midway = midway || (f[0] > 0 && f[0] < 8000 && f[1] == total);
+            beforeFirstChunk = beforeFirstChunk || (f[0] == 0 && f[1] == total);
+            // Without a length the estimate keeps its earlier value.
+            if (!withLength) {
+                EXPECT_EQ(f[4], 0) << i;
+            }
+        }
+        EXPECT_TRUE(midway);
+        EXPECT_TRUE(beforeFirstChunk);
+        EXPECT_EQ(frames.back()[0], 8000);
+        EXPECT_EQ(frames.back()[1], total);
+    }
+}
+
+TEST_F(DownloadTest, AStatusOtherThan200EndsSilentlyAndReleasesTheWaitingRunner) {
+    LoopbackHttpServer server;  // every path answers 404
+    EventRunner runner;
+    g_variableStore.setString(ReplyVariable, "before");
+    ASSERT_TRUE(startGet(server.localhostUrl() + "/missing.txt", "dl/", false, ReplyVariable,
+                         runnerHandleOf(runner)));
+    EXPECT_EQ(runner.downloadWaiting, 1);
+    EXPECT_EQ(pollUntilIdle().back()[5], -1);
+    EXPECT_EQ(g_lastHttpStatus, 404);
+    EXPECT_EQ(runner.downloadWaiting, 0);
+    EXPECT_EQ(g_variableStore.getString(ReplyVariable), "before");
+    EXPECT_TRUE(reports().empty());
+    job_.poll();
+    EXPECT_EQ(published()[0], -1);
+    EXPECT_EQ(published()[1], -1);
+    EXPECT_TRUE(filesInFolder().empty());
+}
+
+TEST_F(DownloadTest, AbortMidTransferReleasesAtOnceDeletesTheTemporaryFileAndAcceptsANewRequest) {
+    LoopbackHttpServer server;
+    server.serve("/slow/big.bin", {200, patternBytes(400000), true, "application/octet-stream", 4096, 30});
+    server.serve("/small.txt", {200, "small"});
+    job_.abort();  // nothing runs: nothing changes
+    EXPECT_FALSE(job_.busy());
+
+    EventRunner runner;
+    ASSERT_TRUE(startGet(server.localhostUrl() + "/slow/big.bin", "dl/", false, 0, runnerHandleOf(runner)));
+    const int64_t end = platform::nowMilliseconds() + 10000;
+    while (published()[0] <= 0 && platform::nowMilliseconds() < end) {
+        platform::sleepMilliseconds(5);
+        job_.poll();
+    }
+    ASSERT_GT(published()[0], 0);
+    EXPECT_TRUE(exists("big.bin_tmp"));
+    job_.abort();
+    EXPECT_EQ(published()[5], -1);  // at once, before the next poll
+    EXPECT_FALSE(job_.busy());
+    EXPECT_EQ(runner.downloadWaiting, 0);
+    EXPECT_FALSE(exists("big.bin_tmp"));
+    job_.poll();
+    EXPECT_EQ(published()[0], -1);
+    EXPECT_EQ(published()[1], -1);
+
+    // A new request is taken at once while the abandoned worker may still be stopping.
+    ASSERT_TRUE(startGet(server.localhostUrl() + "/small.txt", "dl/"));
+    EXPECT_EQ(pollUntilIdle().back()[5], 1);
+    EXPECT_TRUE(job_.waitForWorkers(10000));
+    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"dl/small.txt"}));
+    EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(DownloadTest, AFailureWithoutTextsShowsNothingYetReleasesEverything) {
+    LoopbackHttpServer server;
+    server.serve("/slow.txt", {200, "abcdef", true, "text/plain", 1, 200});
+    EventRunner runner;
+    ASSERT_TRUE(startGet(server.localhostUrl() + "/slow.txt", "", false, 0, runnerHandleOf(runner)));
+    job_.reportFailure("", "", "");
+    EXPECT_TRUE(reports().empty());
+    EXPECT_EQ(runner.downloadWaiting, 0);
+    EXPECT_FALSE(job_.busy());
+    EXPECT_TRUE(job_.waitForWorkers(10000));
+    EXPECT_TRUE(filesInFolder().empty());
+}
+
+TEST_F(DownloadTest, RefusedRequestsEndAtOnceAndABusyJobLeavesTheRunningRequestAlone) {
+    g_uiLanguage = 0;
+    LoopbackHttpServer server;
+    server.serve("/slow/a.txt", {200, "aaaa", true, "text/plain", 2, 150});
+    EventRunner first, second;
+    ASSERT_TRUE(startGet(server.localhostUrl() + "/slow/a.txt", "dl/", false, 0, runnerHandleOf(first)));
+    EXPECT_FALSE(startGet(server.localhostUrl() + "/b.txt", "dl/", false, 0, runnerHandleOf(second)));
+    EXPECT_EQ(first.downloadWaiting, 1);
+    EXPECT_EQ(second.downloadWaiting, 0);
+    EXPECT_EQ(pollUntilIdle().back()[5], 1);
+    EXPECT_EQ(read("dl/a.txt"), "aaaa");
+
+    struct Case {
+        int testPlay;
+        std::string url, target;
+        std::vector<std::array<std::string, 3>> reports;
+    };
+    const std::string url = server.localhostUrl() + "/c.txt";
+    const Case cases[] = {
+        {0, url, "../up/", {}},
+        {1, url, "../up/", {{UnsafeHeading, UnsafeText, "LOCATION"}}},
+        {1, url, "C:/dl/", {{UnsafeHeading, UnsafeText, "LOCATION"}}},
+        {0, "ab", "dl/", {{"URLにファイル名が指定されていません", "URL : ab", ""}}},
+        // A file name from the URL that would climb out of the target folder.
+        {1, server.localhostUrl() + "/x\\..\\..\\evil", "dl/", {{UnsafeHeading, UnsafeText, "LOCATION"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target + " " + c.url);
+        reports().clear();
+        g_isTestPlay = c.testPlay;
+        EventRunner runner;
+        EXPECT_TRUE(startGet(c.url, c.target, false, 0, runnerHandleOf(runner)));
+        EXPECT_FALSE(job_.busy());
+        EXPECT_EQ(runner.downloadWaiting, 0);
+        EXPECT_EQ(reports(), c.reports);
+        job_.poll();
+        EXPECT_EQ(published()[5], -1);
+        EXPECT_EQ(published()[0], -1);
+    }
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"dl/a.txt"}));
+}
+
+TEST_F(DownloadTest, FormPostsSendTheBodyWithTheContentTypeTheFormTextNames) {
+    LoopbackHttpServer server;
+    server.serve("/post/form.php", {200, "ok"});
+    struct Case {
+        std::string form, contentType, body;
+    };
+    const Case cases[] = {
+        {"<<CONTENT>>application/json<<CONTENT_END>>{\"a\":1}", "application/json", "{\"a\":1}"},
+        {"name=abc&x=1", "application/x-www-form-urlencoded", "name=abc&x=1"},
+        {"<<CONTENT>>text/plain and no end", "application/x-www-form-urlencoded",
+         "<<CONTENT>>text/plain and no end"},
+        {"dropped<<CONTENT>>text/plain<<CONTENT_END>>", "text/plain", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        g_variableStore.setString(ReplyVariable, "");
+        ASSERT_TRUE(job_.start(server.localhostUrl() + "/post/form.php", "", true, ReplyVariable,
+                               RunnerHandle{}, true, c.form, false));
+        EXPECT_EQ(pollUntilIdle().back()[5], 1);
+        EXPECT_EQ(g_variableStore.getString(ReplyVariable), "ok");
+        const LoopbackRequest request = server.requests().back();
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.headers.at("content-type"), c.contentType);
+        EXPECT_EQ(request.body, c.body);
+    }
+}
+
+TEST_F(DownloadTest, FailedCopiesAreReportedAndAResultOfMinusTwoKeepsTheTemporaryFile) {
+    g_uiLanguage = 0;
+    LoopbackHttpServer server;
+    server.serve("/taken.txt", {200, "taken"});
+    server.serve("/keep.txt", {200, "kept"});
+    // A folder stands where the file should go: the copy fails.
+    std::filesystem::create_directories(root_ + "dl/taken.txt");
+    ASSERT_TRUE(startGet(server.localhostUrl() + "/taken.txt", "dl/"));
+    EXPECT_EQ(pollUntilIdle().back()[5], -1);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(
+        reports()[0][0],
+        "[ダウンロード] "
+        "ファイルがダウンロードできませんでした。以下のファイルが読み取り専用になっていないかご確認下さい。");
+    EXPECT_EQ(reports()[0][1], root_ + "dl//taken.txt");
+    EXPECT_TRUE(filesInFolder().empty());
+
+    ASSERT_TRUE(startGet(server.localhostUrl() + "/keep.txt", "dl/", false, -2));
+    EXPECT_EQ(pollUntilIdle().back()[5], 1);
+    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"keep.txt_tmp"}));
+    EXPECT_EQ(read("keep.txt_tmp"), "kept");
+}
+
+// The temporary file: a name taken by another owner makes the worker try the next numbered name; when
+// no name can be had, or the body cannot be written, the download fails with its report and leaves no
+// temporary file.
+TEST_F(DownloadTest, TemporaryFileTroubleFailsTheDownloadWithItsReport) {
+    g_uiLanguage = 0;
+    LoopbackHttpServer server;
+    server.serve("/t.bin", {200, patternBytes(5000)});
+    const std::string tempText = "ネット接続エラー：一時ファイルが作成できませんでした";
+
+    std::filesystem::create_directories(root_ + "t.bin_tmp");  // the first name is taken
+    ASSERT_TRUE(startGet(server.localhostUrl() + "/t.bin", "dl/"));
+    EXPECT_EQ(pollUntilIdle().back()[5], 1);
+    EXPECT_TRUE(read("dl/t.bin") == patternBytes(5000));
+    EXPECT_FALSE(exists("t.bin_tmp1"));
+
+    for (int k = 1; k < 10; ++k) std::filesystem::create_directories(root_ + "t.bin_tmp" + std::to_string(k));
+    ASSERT_TRUE(startGet(server.localhostUrl() + "/t.bin", "dl2/"));
+    EXPECT_EQ(pollUntilIdle().back()[5], -1);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0][0], tempText);
+    EXPECT_EQ(reports()[0][1], root_ + "t.bin_tmp");
+    EXPECT_FALSE(exists("dl2/t.bin"));
+    for (int k = 0; k < 10; ++k) std::filesystem::remove(root_ + "t.bin_tmp" + (k ? std::to_string(k) : ""));
+
+    // A file size limit makes the write of the body fail.
+    reports().clear();
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    ASSERT_TRUE(startGet(server.localhostUrl() + "/t.bin", "dl3/"));
+    const Published last = pollUntilIdle().back();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    EXPECT_EQ(last[5], -1);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0][0], tempText);
+    EXPECT_EQ(reports()[0][1], root_ + "t.bin_tmp");
+    EXPECT_FALSE(exists("dl3/t.bin"));
+    EXPECT_FALSE(exists("t.bin_tmp"));
+}
+
+TEST_F(DownloadTest, TheWaitingRunnerIsReachedOnlyWhileItExistsAndFollowedWhenItMoves) {
+    LoopbackHttpServer server;
+    server.serve("/w.txt", {200, "w", true, "text/plain", 1, 100});
+    // A runner that goes away first is not written to (the address sanitizer watches).
+    auto doomed = std::make_unique<EventRunner>();
+    ASSERT_TRUE(startGet(server.localhostUrl() + "/w.txt", "", true, 0, runnerHandleOf(*doomed)));
+    doomed.reset();
+    EXPECT_EQ(pollUntilIdle().back()[5], 1);
+
+    EventRunner original;
+    ASSERT_TRUE(startGet(server.localhostUrl() + "/w.txt", "", true, 0, runnerHandleOf(original)));
+    EventRunner moved(std::move(original));
+    // A copy is unknown to the job: it would never be released, so it does not wait.
+    EventRunner copy(moved);
+    EXPECT_EQ(moved.downloadWaiting, 1);
+    EXPECT_EQ(copy.downloadWaiting, 0);
+    EXPECT_EQ(pollUntilIdle().back()[5], 1);
+    EXPECT_EQ(moved.downloadWaiting, 0);
+}
+
+std::atomic<int64_t> s_fakeNow{0};
+std::vector<int> s_waits;
+int64_t fakeClock() {
+    return s_fakeNow.load();
+}
+void recordWait(int milliseconds) {
+    s_waits.push_back(milliseconds);
+}
+
+TEST_F(DownloadTest, StartThrottleSlowsBurstsOfRequestsButNeverTheLocalHost) {
+    LoopbackHttpServer server;  // every path answers 404 at once
+    job_.setTiming(DownloadTiming{fakeClock, recordWait});
+    s_fakeNow = 1000000;
+    auto waited = [&](const std::string& url) {
+        s_waits.clear();
+        EXPECT_TRUE(startGet(url, "", true));
+        pollUntilIdle();
+        return std::accumulate(s_waits.begin(), s_waits.end(), 0);
+    };
+    const std::array<int32_t, DownloadHistorySize> untouched{-100, -100, -100, -100, -100, -100, -100};
+    EXPECT_EQ(waited(server.localhostUrl() + "/a.txt"), 0);
+    EXPECT_EQ(waited(server.localhostUrl() + "/a.txt"), 0);
+    EXPECT_EQ(job_.startHistory(), untouched);
+    const int expected[] = {0, 200, 400, 400, 1400, 2400, 2400};
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(waited(server.addressUrl() + "/a.txt"), expected[i]) << "request " << i + 1;
+        s_fakeNow += 1000;
+    }
+    EXPECT_EQ(job_.startHistory()[0], 1006);
+    EXPECT_EQ(job_.startHistory()[6], -100);
+    // After a quiet half minute nothing waits again.
+    s_fakeNow += 31000;
+    EXPECT_EQ(waited(server.addressUrl() + "/a.txt"), 0);
+}
+
+TEST_F(DownloadTest, OnlyRequestsToOtherHostsWaitAfterTheirLastByte) {
+    LoopbackHttpServer server;
+    server.serve("/t.txt", {200, "t"});
+    const int64_t start = platform::nowMilliseconds();
+    ASSERT_TRUE(startGet(server.addressUrl() + "/t.txt", "", true));
+    EXPECT_EQ(pollUntilIdle().back()[5], 1);
+    // 500 ms after the response and 900 ms after the last byte.
+    EXPECT_GE(platform::nowMilliseconds() - start, 1400);
+}
+
+TEST_F(DownloadTest, TheStagingFolderMovesIntoTheDataFolderAtStartUp) {
+    const std::string savedDataPath = g_gameDataPath;
+    g_gameDataPath = root_ + "Data/";
+    auto write = [&](const std::string& relative, const std::string& bytes) {
+        std::filesystem::create_directories(std::filesystem::path(root_ + relative).parent_path());
+        FILE* f = fopen((root_ + relative).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    };
+    write("Data/a.txt", "old a");
+    write("Data/_NetDownloadData/a.txt", "new a");
+    write("Data/_NetDownloadData/sub/b.png", "new b");
+    removeDownloadFolder();
+    EXPECT_FALSE(exists("Data/_NetDownloadData"));
+    EXPECT_EQ(read("Data/a.txt"), "new a");
+    EXPECT_EQ(read("Data/sub/b.png"), "new b");
+
+    // A name beginning with "." stays where it is, and so does its folder.
+    write("Data/_NetDownloadData/.hidden", "h");
+    write("Data/_NetDownloadData/c.txt", "c");
+    removeDownloadFolder();
+    EXPECT_EQ(read("Data/c.txt"), "c");
+    EXPECT_TRUE(exists("Data/_NetDownloadData/.hidden"));
+    g_gameDataPath = savedDataPath;
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#pragma once
+// A small HTTP/1.1 server for tests, on 127.0.0.1 only, at a port the system chooses. It answers each
+// path with a response the test set up (status, body, with or without a length, sent in slow chunks
+// if asked) and remembers every request it received. One connection at a time; every response is
+// followed by closing the connection. It stops by itself when destroyed.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct LoopbackResponse {
+    int status = 200;
+    std::string body;
+    bool sendLength = true;  // false: no Content-Length, the body ends when the connection closes
+    std::string contentType = "application/octet-stream";
+    int chunkBytes = 0;    // 0: the body in one write; else in chunks of this size...
+    int chunkDelayMs = 0;  // ...with this pause before each chunk
+    int delayBeforeHeadersMs = 0;
+};
+
+struct LoopbackRequest {
+    std::string method;
+    std::string target;                          // path and query as sent
+    std::map<std::string, std::string> headers;  // names in lower case
+    std::string body;
+};
+
+class LoopbackHttpServer {
+  public:
+    LoopbackHttpServer();
+    ~LoopbackHttpServer();
+    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+    bool running() const { return listenFd_ >= 0; }
+    int port() const { return port_; }
+    // "http://localhost:PORT" (no "/" at the end).
+    std::string localhostUrl() const;
+    // "http://127.0.0.1:PORT".
+    std::string addressUrl() const;
+
+    // The response for a path (without the query); other paths get 404.
+    void serve(const std::string& path, LoopbackResponse response);
+    std::vector<LoopbackRequest> requests() const;
+    // Responses broken off because the client went away.
+    int brokenResponses() const { return broken_.load(); }
+
+  private:
+    void acceptLoop();
+    void handle(int fd);
+    bool pause(int milliseconds) const;
+
+    int listenFd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> broken_{0};
+    mutable std::mutex mutex_;
+    std::map<std::string, LoopbackResponse> routes_;
+    std::vector<LoopbackRequest> requests_;
+    std::thread thread_;
+};
+
+// A self-signed certificate and key written by the openssl tool into a folder.
+// The certificate names `hostName` (as its common name and DNS name) and the address 127.0.0.1 when
+// `withLoopbackAddress` is set.
+bool writeSelfSignedCertificate(const std::string& folder, const std::string& hostName,
+                                bool withLoopbackAddress, std::string& certificatePath, std::string& keyPath);
+
+// "openssl s_server -www" on 127.0.0.1 with the given certificate: an HTTPS server whose every GET is
+// answered with a status page. Stopped when destroyed.
+class LoopbackHttpsServer {
+  public:
+    LoopbackHttpsServer(const std::string& certificatePath, const std::string& keyPath);
+    ~LoopbackHttpsServer();
+    LoopbackHttpsServer(const LoopbackHttpsServer&) = delete;
+    LoopbackHttpsServer& operator=(const LoopbackHttpsServer&) = delete;
+    bool running() const { return pid_ > 0 && port_ > 0; }
+    int port() const { return port_; }
+
+  private:
+    int pid_ = -1;
+    int port_ = 0;
+};
