@@ -164,10 +164,7 @@ bool EventRunner::cmdCallEventByName() {
         } else {
             // The file name comes from game data: the one path test, and no link out of the game folder.
             if (!isSafeGamePath(1, name)) {
-                reportRunnerError(
-                    translateUiTextCopy(
-                        u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
-                    name, currentEventLocationText());
+                reportPathOutsideGameFolder(name);
                 return true;
             }
             const int first = static_cast<int>(g_commonEvents.size());

@@ -176,7 +176,7 @@ void StringOperation::writeFile() const {
             break;
         case StringFileWrite::Refused:
         case StringFileWrite::UnsafePath:
-            reportRunnerError(refusalText(), s, location);
+            reportPathOutsideGameFolder(s);
             break;
         case StringFileWrite::DatabaseFile:
             reportRunnerError(translateUiTextCopy(u"【文字列操作】Basicdataと名の付くフォルダ内に.datや."
