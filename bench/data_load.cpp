@@ -3,6 +3,7 @@
 // ratio of its copy's time measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include "large_map.h"
 #include "ratio_reporter.h"
 
 #include <cstdio>
@@ -16,41 +17,11 @@
 #include "data/map_file.h"
 #include "support/data_writers/common_event_writer.h"
 #include "support/data_writers/map_writer.h"
-#include "support/event_builder.h"
 
 namespace {
 
-std::vector<EventCommand> sampleCommands(int count) {
-    EventListBuilder builder;
-    for (int i = 0; i < count; ++i) {
-        if (i % 4 == 0) builder.add(101, {}, {"メッセージ " + std::to_string(i)});
-        if (i % 4 == 1) builder.add(121, {2000000 + i, i, 0x100, 1});
-        if (i % 4 == 2) builder.add(111, {1, 2000000, 5}).in();
-        if (i % 4 == 3) builder.add(201, {-1}).route(makeMoveRoute({{1, {}, ""}, {12, {3}, ""}})).out();
-    }
-    return builder.build();
-}
-
 std::string largeMap() {
-    MapData map;
-    map.header.name = "Large";
-    map.header.width = 500;
-    map.header.height = 500;
-    map.resetLayers();
-    for (int l = 0; l < 3; ++l)
-        for (int x = 0; x < 500; ++x)
-            for (int y = 0; y < 500; ++y) map.layers[l][x][y] = (l * 7 + x * 3 + y) % 2000;
-    for (int id = 0; id < 1000; ++id) {
-        MapEvent event;
-        event.id = id;
-        event.name = "EV" + std::to_string(id);
-        event.x = id % 500;
-        event.y = id / 500;
-        event.pages.assign(2, EventPage{});
-        for (EventPage& page : event.pages) page.commands = sampleCommands(20);
-        map.events.push_back(std::move(event));
-    }
-    return buildMapFile(map);
+    return buildMapFile(largeMapData());
 }
 
 std::string largeCommonEvents() {

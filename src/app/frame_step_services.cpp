@@ -1,10 +1,14 @@
 #include "app/frame_step_services.h"
 
+#include "app/frame_step.h"
 #include "app/pending_services.h"
 #include "data/common_event.h"
 #include "interp/event_runner.h"
 #include "interp/runner_links.h"
+#include "map/game_player.h"
+#include "map/map_state.h"
 #include "net/download_job.h"
+#include "picture/game_system_state.h"
 
 namespace {
 
@@ -19,8 +23,63 @@ FrameStepServices defaultServices() {
     s.startMainRunner = [] { g_mainEventRunner.start(true); };
     s.writePendingSaves = writePendingSaveSlots;
     s.downloadPoll = [] { g_downloadJob.poll(); };
-    // Map and characters, back layers, text windows, pictures and sound are not built yet:
-    // their entries stay empty and the frame step skips them.
+    // Map and characters.
+    s.currentMapId = [] { return static_cast<int>(g_mapState.mapId); };
+    s.mapUpdate = [] { g_mapState.update(); };
+    s.mapRefreshUpdate = [] {
+        g_mapState.refreshRequested = 1;
+        g_mapState.update();
+    };
+    s.reloadMapFile = [](int mapId) { g_mapState.reloadMapFile(mapId); };
+    s.mapSetup = [](int mapId) { g_mapState.setup(mapId); };
+    s.playMapAudio = [] { g_mapState.playMapAudio(); };
+    s.movePlayerTo = [](int halfX, int halfY) { g_player.moveTo(halfX, halfY, 1); };
+    s.mapScroll = [] {
+        MapScroll scroll;
+        scroll.scrollX = g_mapState.scrollX;
+        scroll.scrollY = g_mapState.scrollY;
+        scroll.widthTiles = g_mapState.width();
+        scroll.heightTiles = g_mapState.height();
+        scroll.loopsHorizontally = g_mapState.loopX != 0;
+        scroll.loopsVertically = g_mapState.loopY != 0;
+        return scroll;
+    };
+    s.setMapScroll = [](int scrollX, int scrollY) {
+        g_mapState.scrollX = scrollX;
+        g_mapState.scrollY = scrollY;
+    };
+    s.parallelCommonEvents = [] { g_mapState.runParallelCommonEvents(); };
+    s.mapRunners = [] {
+        std::vector<const EventRunner*> runners;
+        for (const Game_Event& e : g_mapState.events)
+            if (!e.parallelRunners.empty()) runners.push_back(&e.parallelRunners.front());
+        for (const CommonEventSlot& slot : g_mapState.parallelCommons)
+            if (!slot.runners.empty()) runners.push_back(&slot.runners.front());
+        return runners;
+    };
+    s.reloadGameData = reloadGameData;
+    // Until the player's own update joins, its movement pass moves it toward its cell and animates it.
+    s.playerUpdate = [](bool, bool movementPass) {
+        if (movementPass) g_player.updateFrame();
+    };
+    // Screen effects.
+    s.screenEffects = [] { g_gameSystemState.stepScreenEffects(); };
+    s.applyScreenFilter = [](int stage) { g_gameSystemState.applyScreenFilter(stage); };
+    s.captureScreen = [](int kind) { return g_gameSystemState.captureScreen(kind); };
+    // The map view and the back layers of the running map scene.
+    s.reloadMapView = [] {
+        MapView& view = runningGameScene().mapView;
+        view.init();
+        if (g_gameSystemState.sysValue121 == 1) view.loadTileset();
+    };
+    s.drawTileLayer = [](int pass) { runningGameScene().mapView.drawTiles(pass, -1); };
+    s.drawTileRow = [](int row) { runningGameScene().mapView.drawTiles(1, row); };
+    s.scrollPanorama = [] { runningGameScene().panorama.scrollPanorama(); };
+    s.scrollFog = [] { runningGameScene().fog.scrollFog(); };
+    s.drawPanorama = [] { runningGameScene().panorama.drawPanorama(); };
+    s.drawFog = [] { runningGameScene().fog.drawFog(); };
+    // Text windows, pictures and sound are not built yet: their entries stay empty and the frame
+    // step skips them.
     return s;
 }
 

@@ -3,7 +3,7 @@
 // further down may read the objects above them: the game-system state's reset reads the settings.
 //
 // Plain globals of built-in type are constant-initialised where they are declared and need no place
-// here (the locale-name table EncodingLocaleNames is such a constant table). The objects of the map,
+// here (the locale-name table EncodingLocaleNames is such a constant table). The objects of the
 // sound, picture and save subsystems join this list, at their places, when those
 // subsystems are built.
 #include "base/shared_globals.h"
@@ -26,8 +26,12 @@
 #include "interp/event_runner.h"
 #include "interp/runner_globals.h"
 #include "interp/variable_store.h"
+#include "map/game_player.h"
+#include "map/map_seams.h"
+#include "map/map_state.h"
 #include "net/download_job.h"
 #include "picture/game_system_state.h"
+#include "picture/mask_history.h"
 #include "picture/scene_control.h"
 #include "text/font_cache.h"
 
@@ -66,12 +70,17 @@ Database g_userDatabase;
 Database g_variableDatabase;
 std::vector<CommonEvent> g_commonEvents(1);
 std::vector<Tileset> g_tilesets = initTilesetList();
+Game_MapState g_mapState;
+Game_Player g_player;
+// The map answers the interpreter's character and runner seams from here on.
+static const bool s_mapSeamsInstalled = (installMapSeams(), true);
 std::vector<int32_t> g_variableDbInitialRowCounts;
 GameSystemState g_gameSystemState;
 // The main event runner belongs with the game-system state, right after it.
 EventRunner g_mainEventRunner;
 SceneControl g_sceneControl;
 FontCache g_fontCache;
+MaskHistory g_maskHistory;
 // The download job lives across restarts until exit; destroyed first, it waits for a worker it told to
 // stop while everything that worker calls still exists.
 DownloadJob g_downloadJob;

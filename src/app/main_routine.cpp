@@ -34,6 +34,8 @@
 #include "data/file_layer.h"
 #include "data/game_settings.h"
 #include "data/tileset.h"
+#include "map/game_player.h"
+#include "map/map_state.h"
 #include "interp/event_runner.h"
 #include "interp/runner_globals.h"
 #include "interp/runner_links.h"
@@ -41,6 +43,7 @@
 #include "interp/variable_store.h"
 #include "net/download_job.h"
 #include "picture/game_system_state.h"
+#include "picture/mask_history.h"
 #include "picture/scene_control.h"
 #include "platform/clock.h"
 #include "platform/events.h"
@@ -474,6 +477,7 @@ void restartGame() {
     releaseCachedGraphics();
     platform::deleteAllImages();
     platform::deleteAllSoftImages();
+    clearMasks();
     g_sceneControl.makeScreenBuffers();
 
     if (loadGameDat(g_gameSettings, g_exeFolder + DataFolderPrefix + "BasicData/Game.dat", false) == 0) {
@@ -512,6 +516,8 @@ void restartGame() {
     g_variableStore = Game_VariableStore();
     g_gameSystemState = GameSystemState();
     g_mainEventRunner = EventRunner();
+    g_player = Game_Player();
+    g_mapState = Game_MapState();
     resetSystemRequests();
     g_variableStore.systemState = &g_gameSystemState;
     const SystemValueStore live{&g_gameSystemState, true};

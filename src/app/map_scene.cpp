@@ -17,6 +17,7 @@
 #include "interp/runner_map_seam.h"
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
+#include "picture/screen_hold.h"
 #include "platform/clock.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
@@ -61,49 +62,12 @@ void countDownAndClip() {
     call(frameStepServices().screenEffects);
 }
 
+// The tone's dark channels lower the draw brightness.
 void applyToneBrightness() {
-    int brightness[3];
-    if (toneBrightness(g_gameSystemState.toneCurrent, brightness)) {
-        platform::setBrightness(brightness[0], brightness[1], brightness[2]);
-    }
-}
-
-uint32_t clampedColour(int red, int green, int blue) {
-    auto channel = [](int value) { return static_cast<uint32_t>(std::clamp(value, 0, 255)); };
-    return channel(red) << 16 | channel(green) << 8 | channel(blue);
-}
-
-// The tone's positive channels brighten the finished map by an additive box over the whole screen.
-void drawToneAddBox() {
-    const int16_t* tone = g_gameSystemState.toneCurrent;
-    platform::setBrightness(255, 255, 255);
-    if (tone[0] > 0 || tone[1] > 0 || tone[2] > 0) {
-        platform::setBlendMode(platform::BlendAdd, 255);
-        platform::drawBox(0, 0, g_screenWidth, g_screenHeight, clampedColour(tone[0], tone[1], tone[2]), true);
-    }
-    platform::setBlendMode(platform::BlendNone, 255);
-}
-
-// The colour box of the tone command fades out over the whole screen while its counter runs.
-void drawColourBox() {
-    const GameSystemState& state = g_gameSystemState;
-    if (state.flashRemaining <= 0) return;
-    const int full = std::max<int>(1, state.flashDuration);
-    const int alpha = std::clamp(state.flashRemaining * 255 / full, 0, 255);
-    platform::setBlendMode(platform::BlendAlpha, alpha);
-    platform::setBrightness(255, 255, 255);
-    platform::drawBox(0, 0, g_screenWidth, g_screenHeight,
-                      clampedColour(state.flashColor[0], state.flashColor[1], state.flashColor[2]), true);
-    platform::setBlendMode(platform::BlendNone, 255);
+    g_gameSystemState.drawScreenTone(false, false, nullptr);
 }
 
 }  // namespace
-
-bool toneBrightness(const int16_t tone[3], int brightness[3]) {
-    if (tone[0] > 0 && tone[1] > 0 && tone[2] > 0) return false;
-    for (int c = 0; c < 3; ++c) brightness[c] = tone[c] > 0 ? 255 : std::max(0, 255 + tone[c]);
-    return true;
-}
 
 int transferScrollTarget(int targetHalf, int tileSize, int screenSize, int displayOffset, int mapSizeTiles,
                          bool loops) {
@@ -134,8 +98,21 @@ GameScene::GameScene() {
     reset();
 }
 
+GameScene::~GameScene() {
+    if (g_sceneControl.panoramaLayer == &panorama) g_sceneControl.panoramaLayer = nullptr;
+    if (g_sceneControl.fogLayer == &fog) g_sceneControl.fogLayer = nullptr;
+    if (g_sceneControl.activeMapView == &mapView) g_sceneControl.activeMapView = nullptr;
+}
+
 void GameScene::reset() {
     call(frameStepServices().resetSprites);
+    // A fresh map view loads the tileset of the map now in play; the back layers load again at their
+    // next draw.
+    mapView = MapView();
+    panorama = BackLayer();
+    fog = BackLayer();
+    g_sceneControl.panoramaLayer = &panorama;
+    g_sceneControl.fogLayer = &fog;
 }
 
 void GameScene::restartRefresh() {
@@ -216,6 +193,8 @@ void GameScene::stepFrame(FrameDrawState& pacing) {
         MapScroll scroll = s.mapScroll();
         cameraX = scroll.scrollX / 4;
         cameraY = scroll.scrollY / 4;
+        mapView.viewX = cameraX;
+        mapView.viewY = cameraY;
     }
     if (g_sceneControl.charReloadRequest != 0) call(s.reloadCharacterChips);
     pacing.previousStepDrew = false;
@@ -239,11 +218,12 @@ void GameScene::draw(FrameDrawState& pacing) {
     if (g_gameSystemState.mapDrawSwitch != 0) {
         drawScreen();
     } else {
-        // The screen frozen by the hold command stands in for the map.
-        platform::setBlendMode(platform::BlendNone, 255);
-        platform::drawImage(0, 0, g_sceneControl.screenHold, false);
+        // The screen frozen by the freeze command stands in for the map.
+        drawHeldScreen();
     }
-    drawToneAddBox();
+    // The tone's bright channels are added over the map.
+    g_gameSystemState.drawScreenTone(true, false, nullptr);
+    platform::setBlendMode(platform::BlendNone, 255);
     platform::setBilinear(platform::isSmoothScaling());
     call(s.applyScreenFilter, 1);
     if (s.captureScreen && s.captureScreen(1) == 1) call(s.reloadPicturesByFile, std::string("<MAP_SCREENSHOT>"));
@@ -252,7 +232,7 @@ void GameScene::draw(FrameDrawState& pacing) {
     call(s.drawWindows);
     call(s.drawPictureLayer, 1);
     platform::setBilinear(false);
-    drawColourBox();
+    g_gameSystemState.drawScreenFlash();
     g_sceneControl.draw();
     drawTextInputBox(g_mainEventRunner);
     if (s.mapRunners) {
@@ -274,11 +254,16 @@ void GameScene::drawScreen() {
     platform::setMaskUse(false);
     applyToneBrightness();
     if (smoothMap) platform::setBilinear(true);
+    // Pass 0 works out the visible tile range afresh; the later passes reuse it.
+    g_sceneControl.tileDrawCache[0] = -99999;
     call(s.drawTileLayer, 0);
     platform::setBilinear(platform::isSmoothScaling());
     call(s.drawPictureLayer, -1);
     platform::setBilinear(smoothMap);
-    applyToneBrightness();
+    // The characters' brightness: the tone's dark channels, restored before every item because a
+    // sprite may change it (flash, blink).
+    int characterBrightness[3] = {255, 255, 255};
+    g_gameSystemState.drawScreenTone(false, false, characterBrightness);
     DrawOrderInput input;
     input.tileSize = g_tileSize;
     input.screenHeight = gameScreenHeight();
@@ -288,10 +273,6 @@ void GameScene::drawScreen() {
     input.loopsVertically = scroll.loopsVertically;
     call(s.drawCharacters, input);
     drawOrder.build(input);
-    // The characters' brightness: the tone's dark channels, restored before every item because a
-    // sprite may change it (flash, blink).
-    int characterBrightness[3] = {255, 255, 255};
-    toneBrightness(g_gameSystemState.toneCurrent, characterBrightness);
     int y0 = drawStartRow(scroll.scrollY, scroll.heightTiles, g_tileSize, input.screenHeight, input.loopMode);
     for (;;) {
         platform::setBrightness(characterBrightness[0], characterBrightness[1], characterBrightness[2]);

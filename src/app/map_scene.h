@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "app/map_scene_draw_order.h"
+#include "map/back_layer.h"
+#include "map/map_view.h"
 
 // How long the last drawn frame took to draw, in microseconds (for the frame statistics).
 extern int64_t g_frameDrawMicroseconds;
@@ -25,6 +27,10 @@ int transferScrollTarget(int targetHalf, int tileSize, int screenSize, int displ
 class GameScene {
   public:
     GameScene();
+    // The scene control forgets the layers and the map view of a scene that goes away.
+    ~GameScene();
+    GameScene(const GameScene&) = delete;
+    GameScene& operator=(const GameScene&) = delete;
 
     void reset();
     void stepFrame(FrameDrawState& pacing);
@@ -34,6 +40,9 @@ class GameScene {
     int cameraX = 0;
     int cameraY = 0;
     DrawOrder drawOrder;
+    MapView mapView;
+    BackLayer panorama;
+    BackLayer fog;
 
   private:
     void restartRefresh();
@@ -41,11 +50,6 @@ class GameScene {
     bool runUpdates();
     void draw(FrameDrawState& pacing);
 };
-
-// The draw brightness of the screen tone: when any of red, green and blue is 0 or below, each channel
-// becomes 255 + value (positive values count as 0), and the result is true; false when all three are
-// positive (the brightness is then left as it is).
-bool toneBrightness(const int16_t tone[3], int brightness[3]);
 
 // The start pixel row of the draw order walk for a scroll in quarter pixels.
 int drawStartRow(int scrollY, int mapHeightTiles, int tileSize, int screenHeight, int loopMode);

@@ -16,6 +16,7 @@
 #include "interp/runner_links.h"
 #include "net/download_job.h"
 #include "picture/game_system_state.h"
+#include "picture/mask_history.h"
 #include "picture/scene_control.h"
 #include "platform/events.h"
 #include "platform/files.h"
@@ -326,6 +327,7 @@ void rebuildGraphics(int mode) {
     if (s.reloadPictureImages) s.reloadPictureImages(mode);
     g_sceneControl.makeScreenBuffers();
     g_sceneControl.setTransitionImage(-2, 0, false);
+    g_maskHistory.rebuild();
     // The frame step reloads the map view's images at its next run.
     g_sceneControl.reloadRequest = 1;
 }

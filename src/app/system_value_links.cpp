@@ -9,7 +9,11 @@
 #include "interp/character_property_seam.h"
 #include "interp/event_runner.h"
 #include "interp/runner_globals.h"
+#include "map/back_layer.h"
+#include "map/game_player.h"
+#include "map/map_state.h"
 #include "net/download_job.h"
+#include "picture/scene_control.h"
 #include "platform/clock.h"
 #include "text/font_cache.h"
 
@@ -33,18 +37,18 @@ std::string runningEventCallPath() {
 
 // Map scene.
 int playerBetweenCells() {
-    return s.playerBetweenCells;
+    return g_player.isMoving() ? 1 : 0;
 }
 
 MapScrollAccess liveMapScroll() {
     MapScrollAccess access;
-    if (s.mapWidthTiles <= 0 || s.mapHeightTiles <= 0) return access;
-    access.scrollX = &s.scrollX;
-    access.scrollY = &s.scrollY;
-    access.widthTiles = s.mapWidthTiles;
-    access.heightTiles = s.mapHeightTiles;
-    access.loopsHorizontally = s.mapLoopsHorizontally;
-    access.loopsVertically = s.mapLoopsVertically;
+    if (g_mapState.width() <= 0 || g_mapState.height() <= 0) return access;
+    access.scrollX = &g_mapState.scrollX;
+    access.scrollY = &g_mapState.scrollY;
+    access.widthTiles = g_mapState.width();
+    access.heightTiles = g_mapState.height();
+    access.loopsHorizontally = g_mapState.loopX != 0;
+    access.loopsVertically = g_mapState.loopY != 0;
     return access;
 }
 
@@ -58,10 +62,10 @@ void setCharacterGraphicName(int index, const std::string& name) {
 }
 
 void reloadFogLayer() {
-    ++s.fogReloads;
+    if (g_sceneControl.fogLayer != nullptr) g_sceneControl.fogLayer->loadFog();
 }
 void reloadPanoramaLayer() {
-    ++s.panoramaReloads;
+    if (g_sceneControl.panoramaLayer != nullptr) g_sceneControl.panoramaLayer->loadPanorama();
 }
 
 // Download.

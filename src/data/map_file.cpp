@@ -82,9 +82,17 @@ bool loadMapFromBuffer(MapData& map, std::string& bytes, const std::string& disp
     if (c.peekI32() == -1) {
         c.skip(4);
     } else if (c.countFits(cells * 3, 4)) {
+        // The cells are one run of little-endian int32s in the stored order, checked above to fit:
+        // decoded straight from the buffer rather than field by field.
+        const std::uint8_t* p = c.buffer + c.position;
         for (auto& layer : map.layers)
             for (auto& column : layer)
-                for (std::int32_t& cell : column) cell = c.readI32();
+                for (std::int32_t& cell : column) {
+                    cell = static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
+                                                     std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
+                    p += 4;
+                }
+        c.position += static_cast<std::int32_t>(cells * 3 * 4);
     }
     if (c.damaged || !c.countFits(h.eventCount, kMinStoredEventBytes)) return fail();
 

@@ -25,7 +25,7 @@ void dropGraphic(CharacterSelector, const std::string&) {}
 constexpr CharacterPropertySeam kStandIn{noMap,     noFollowers, noCharacter, noField,
                                          dropField, dropSlide,   noGraphic,   dropGraphic};
 
-CharacterPropertySeam g_seam = kStandIn;
+constinit CharacterPropertySeam g_seam = kStandIn;
 
 }  // namespace
 

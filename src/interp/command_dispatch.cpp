@@ -14,6 +14,7 @@
 #include "interp/runner_map_seam.h"
 #include "interp/variable_store.h"
 #include "picture/game_system_state.h"
+#include "picture/screen_hold.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -133,6 +134,12 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
         case 176:
             runNextPass();
             return After::GoOn;
+        case 177:
+            freezeScreen();
+            return After::Return;
+        case 178:
+            unfreezeScreen();
+            return After::Return;
         case 179:
             runCountedLoopStart(command);
             return After::GoOn;
@@ -157,6 +164,15 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
             else
                 runCompiledLabelJump(*this, command);
             return After::GoOn;
+        case 240:
+            cmdTilePassability();
+            return After::Return;
+        case 241:
+            cmdTilesetChange();
+            return After::Return;
+        case 242:
+            *result = cmdChangeTiles();
+            return After::Return;
         case 230:
             g_gameSystemState.movementDuringEvents = 1;
             return After::Return;

@@ -126,6 +126,12 @@ class EventRunner {
     bool cmdDownload();
     void cmdSimulateKeyInput();
     void cmdKeyInputControl();
+    void cmdTilePassability();
+    void cmdTilesetChange();
+    bool cmdChangeTiles();
+    // A tile number operand: a literal through the chip-number conversion, a variable's value shifted
+    // past the autotile slots as the game's version asks.
+    int64_t tileNumberOperand(size_t index);
     // One read of the key-input command: at once from cmdKeyInput, or once a frame while inputWaiting.
     void updateInputWait();
     // Run-loop step of an open text-input field: finishes it on Escape, a simulated Enter or when

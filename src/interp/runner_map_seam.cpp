@@ -34,8 +34,12 @@ bool noScroll() {
     return false;
 }
 void noRefresh() {}
+void noTileFlags() {}
+void dropTileFlag(int32_t, int32_t) {}
+void dropTileset(int32_t, bool) {}
+void dropTiles(int32_t, int32_t, int32_t, int32_t, int32_t, int64_t, bool) {}
 
-RunnerMapSeam standIn() {
+constexpr RunnerMapSeam standIn() {
     RunnerMapSeam s;
     s.forcedRouteActive = noForcedRoute;
     s.anyForcedRouteActive = noForcedRoutes;
@@ -52,10 +56,15 @@ RunnerMapSeam standIn() {
     s.transferToOtherMapPending = noTransfer;
     s.scrollRunning = noScroll;
     s.requestMapRefresh = noRefresh;
+    s.restoreTileFlags = noTileFlags;
+    s.setTileFlag = dropTileFlag;
+    s.changeTileset = dropTileset;
+    s.changeTiles = dropTiles;
     return s;
 }
 
-RunnerMapSeam g_seam = standIn();
+// Constant-initialised, so that the map can install its operations while the globals are built.
+constinit RunnerMapSeam g_seam = standIn();
 
 template <typename T>
 void fill(T& member, T fallback) {
@@ -83,6 +92,10 @@ RunnerMapSeam setRunnerMapSeam(const RunnerMapSeam& seam) {
     fill(g_seam.transferToOtherMapPending, base.transferToOtherMapPending);
     fill(g_seam.scrollRunning, base.scrollRunning);
     fill(g_seam.requestMapRefresh, base.requestMapRefresh);
+    fill(g_seam.restoreTileFlags, base.restoreTileFlags);
+    fill(g_seam.setTileFlag, base.setTileFlag);
+    fill(g_seam.changeTileset, base.changeTileset);
+    fill(g_seam.changeTiles, base.changeTiles);
     return previous;
 }
 

@@ -2,7 +2,8 @@
 // Where the event runner meets the map scene: map events of the current map, forced move routes, the
 // pending starts of map events, erasing, and the map scroll. The map scene installs its operations
 // with setRunnerMapSeam; until it does, the stand-in answers as a map without events: no character has
-// a forced route, no event is pending, and move routes, erases and start requests are dropped.
+// a forced route, no event is pending, and move routes, erases, start requests and tile changes are
+// dropped.
 // The current map's ID comes from characterPropertySeam().currentMapId().
 #include <cstdint>
 #include <vector>
@@ -42,6 +43,17 @@ struct RunnerMapSeam {
     bool (*scrollRunning)() = nullptr;
     // Asks the map to refresh its events' pages (set before each command run).
     void (*requestMapRefresh)() = nullptr;
+    // The tile-passability command: the live tile-flag table back to the tileset's, or one entry set
+    // (an ID outside the table changes nothing); both ask the map view to reload.
+    void (*restoreTileFlags)() = nullptr;
+    void (*setTileFlag)(int32_t tileId, int32_t flags) = nullptr;
+    // The tileset command: tileset n becomes the map's (nothing for a number outside the list);
+    // extendedDrawing also asks the tile drawing to rebuild its extended drawing.
+    void (*changeTileset)(int32_t n, bool extendedDrawing) = nullptr;
+    // The tile change command: a tile (an autotile slot below 32, else a base tile ID) written into a
+    // rectangle of one layer, the autotile patterns around it recomputed.
+    void (*changeTiles)(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height, int64_t tile,
+                        bool extendedDrawing) = nullptr;
 };
 
 // Installs the map scene's operations (null members fall back to the stand-in); returns the seam before.

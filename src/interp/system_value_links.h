@@ -56,15 +56,6 @@ int msSinceFrameSecond();
 
 // Stand-ins kept by the operations above until their subsystems join.
 struct SystemValueStandIns {
-    int playerBetweenCells = 0;
-    int32_t scrollX = 0;
-    int32_t scrollY = 0;
-    int mapWidthTiles = 0;  // 0: no map
-    int mapHeightTiles = 0;
-    bool mapLoopsHorizontally = false;
-    bool mapLoopsVertically = false;
-    int fogReloads = 0;
-    int panoramaReloads = 0;
     int soundValues[4] = {0, 100, 0, 100};  // 95..98
     int soundCorrections[2] = {100, 100};   // what the live sound manager got for 100, 101
 };

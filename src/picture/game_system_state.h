@@ -40,8 +40,30 @@ class GameSystemState {
     // Reads the block in the layout of g_saveCursor.version; false after an overrun.
     bool readFromSave();
 
+    // Screen tone, flash, filters and capture (each frame, in the frame step's order).
+    //
+    // The tone: with neutral, the draw brightness becomes full. The brightness pass (addPass false)
+    // dims by the tone's channels of 0 and below (255 + channel) and stores the brightness in
+    // outBright (may be null); when all three channels are positive it changes nothing. The add pass
+    // sets additive blending with full brightness and, when a channel is positive, adds a box of the
+    // positive channels over the whole screen; the blend mode stays additive for the caller to reset.
+    void drawScreenTone(bool addPass, bool neutral, int* outBright) const;
+    // The colour box of the flash over the whole screen while its counter is 1 or more, fading with
+    // it; the blend mode is none again afterwards.
+    void drawScreenFlash() const;
+    // Counts the tone change, the flash and the filter changes down by one frame, and clears the
+    // captured-this-frame flags.
+    void stepScreenEffects();
     // Creates the private screen the screen filters draw into, once.
     void ensureFilterScreen();
+    // Stage 0 sends drawing into the filter screen while the filter is on (else to the back screen);
+    // stage 1 filters it with the map set; stage 2 with the screen set, and puts it onto the back
+    // screen.
+    void applyScreenFilter(int stage);
+    // Kind 1 (map) or 2 (screen): takes a copy of the draw screen into the slot when it has none, or
+    // when a refresh is requested and none was taken this frame; 1 when a copy was taken. Kind 99
+    // makes the slots' images again from their copies after the kit lost its images; 0.
+    int captureScreen(int kind);
 
     float frameSkipFactor = 1.0f;          // draw factor: mode 0 -> 1.0, 1 -> 0.5, 2 -> 0.25
     uint8_t reservedFlags[3] = {0, 0, 0};  // the first two are saved

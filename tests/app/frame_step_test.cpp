@@ -15,6 +15,10 @@
 #include "platform/graphics/graphics.h"
 #include "support/data_writers/common_event_writer.h"
 #include "support/event_builder.h"
+#include "support/data_writers/map_writer.h"
+#include "support/runtime_harness.h"
+#include "data/database.h"
+#include "map/map_state.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -36,6 +40,11 @@ TEST(FrameStep, AGameRunsHeadlessAndItsEventErrorsAreLogged) {
     event.commands.back().args = {-1};
     std::filesystem::create_directories(folder.path() + "Data/BasicData");
     ASSERT_TRUE(writeCommonEventFile(folder.path() + "Data/BasicData/CommonEvent.dat", {event}));
+    // The first frame transfers the player onto map 0.
+    std::filesystem::create_directories(folder.path() + "Data/MapData");
+    ASSERT_TRUE(writeMapFile(folder.path() + "Data/" + mapFileNameFor(0), MapData{}));
+    g_systemDatabase = Database();
+    addMapSettingsType(g_systemDatabase, {mapFileNameFor(0)});
 
     g_sceneControl.g_sceneState = 1;
     g_resetRequested = true;  // the restart refresh loads the common events
@@ -56,8 +65,11 @@ TEST(FrameStep, AGameRunsHeadlessAndItsEventErrorsAreLogged) {
     EXPECT_NE(log.find("--------------------\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("コモンEv 0"), std::string::npos) << log;
 
+    EXPECT_EQ(g_mapState.mapId, 0);
     g_uiLanguage = previousLanguage;
     g_sceneControl.g_sceneState = 0;
+    g_systemDatabase = Database();
+    g_mapState = Game_MapState();
     platform::stopGraphics();
 }
 

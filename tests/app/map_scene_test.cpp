@@ -122,6 +122,18 @@ TEST_F(MapSceneTest, UpdateOrderByDataVersion) {
     }
 }
 
+TEST_F(MapSceneTest, TheSceneLendsItsBackLayersOnlyWhileItLives) {
+    {
+        GameScene scene;
+        EXPECT_EQ(g_sceneControl.panoramaLayer, &scene.panorama);
+        EXPECT_EQ(g_sceneControl.fogLayer, &scene.fog);
+        g_sceneControl.activeMapView = &scene.mapView;
+    }
+    EXPECT_EQ(g_sceneControl.panoramaLayer, nullptr);
+    EXPECT_EQ(g_sceneControl.fogLayer, nullptr);
+    EXPECT_EQ(g_sceneControl.activeMapView, nullptr);
+}
+
 TEST_F(MapSceneTest, AResetRequestedByAnEventStopsTheStep) {
     g_gameSettings.settingWords[15] = 300;
     frameStepServices().mainRunnerUpdate = [] {
@@ -221,27 +233,6 @@ TEST_F(MapSceneTest, FrameCounterAndReloadRequests) {
         EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "chips"), c.chipCalls) << c.counter;
         EXPECT_EQ(g_sceneControl.reloadRequest, 0) << c.counter;
         EXPECT_EQ(g_sceneControl.charReloadRequest, c.chipsAfter) << c.counter;
-    }
-}
-
-TEST(ToneBrightness, DarkTonesDimAndBrightTonesLeaveTheBrightness) {
-    const struct {
-        int16_t tone[3];
-        bool set;
-        int brightness[3];
-    } cases[] = {
-        {{0, 0, 0}, true, {255, 255, 255}},
-        {{-55, 30, -255}, true, {200, 255, 0}},
-        {{10, 20, 30}, false, {0, 0, 0}},
-        {{-300, 0, 0}, true, {0, 255, 255}},
-    };
-    for (const auto& c : cases) {
-        int brightness[3] = {0, 0, 0};
-        EXPECT_EQ(toneBrightness(c.tone, brightness), c.set);
-        if (c.set) {
-            EXPECT_EQ(std::vector<int>(brightness, brightness + 3),
-                      std::vector<int>(c.brightness, c.brightness + 3));
-        }
     }
 }
 
@@ -450,6 +441,35 @@ TEST_F(MapSceneDrawingTest, ToneBoxAndColourBoxOverTheMap) {
     g_gameSystemState.flashDuration = 0;
     drawFrame();
     EXPECT_EQ(pixelAt(10, 10), 0xFF0064u);
+}
+
+TEST_F(MapSceneDrawingTest, FrameStepRunsAToneChangeAndTakesTheMapCapture) {
+    // The screen-effect entries of the running game; a white box stands in for the map.
+    resetFrameStepServices();
+    const FrameStepServices defaults = frameStepServices();
+    FrameStepServices& s = frameStepServices();
+    s = FrameStepServices{};
+    s.screenEffects = defaults.screenEffects;
+    s.applyScreenFilter = defaults.applyScreenFilter;
+    s.captureScreen = defaults.captureScreen;
+    s.drawPanorama = [] { platform::drawBox(0, 0, 64, 48, 0xFFFFFF, true); };
+    const int savedStep = g_frameStep;
+    g_frameStep = 1;
+    // Red to 0 percent over 4 frames (remaining and duration 5), as the tone command sets it.
+    g_gameSystemState.toneTarget[0] = -255;
+    g_gameSystemState.toneRemaining = g_gameSystemState.toneDuration = 5;
+    std::vector<uint32_t> frames;
+    for (int k = 0; k < 7; ++k) {
+        drawFrame();
+        frames.push_back(pixelAt(10, 10));
+    }
+    g_frameStep = savedStep;
+    EXPECT_EQ(frames, (std::vector<uint32_t>{0xFFFFFF, 0xCCFFFF, 0x99FFFF, 0x66FFFF, 0x33FFFF, 0x00FFFF, 0x00FFFF}));
+    // The map capture was taken once, from the first frame, and not asked for again.
+    int pitch = 0;
+    const uint32_t* captured = platform::imagePixels(g_gameSystemState.captureGraphs[0], &pitch);
+    ASSERT_NE(captured, nullptr);
+    EXPECT_EQ(captured[10 * pitch + 10] & 0xFFFFFF, 0xFFFFFFu);
 }
 
 TEST_F(MapSceneDrawingTest, HeldScreenStandsInForTheMap) {

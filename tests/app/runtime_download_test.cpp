@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/frame_step_services.h"
 #include "app/frame_step.h"
 #include "app/main_loop.h"
 #include "app/system_keys.h"
@@ -114,6 +115,8 @@ TEST(RuntimeDownload, TheDataReloadAndTheF12ResetAbandonARunningDownload) {
     g_gameSettings.settingBytes.assign(35, 0);
     g_gameSettings.settingBytes[26] = 1;
     g_f12ResetFlag = 1;
+    // The folder holds no game data: the reload of the data files themselves is left out here.
+    frameStepServices().reloadGameData = nullptr;
     const struct {
         int fKey;
         int testPlay;
@@ -141,6 +144,7 @@ TEST(RuntimeDownload, TheDataReloadAndTheF12ResetAbandonARunningDownload) {
     g_sceneControl.g_sceneState = 0;
     g_exeFolder = savedExeFolder;
     g_proxyHost = savedProxy;
+    resetFrameStepServices();
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
 // Loops, branches and case bodies, label jumps, erase and end commands, and the missing-handler table.
+#include "base/string_helpers.h"
+#include "data/game_settings.h"
 #include "interp/missing_handlers.h"
+#include "interp/runner_map_seam.h"
 #include "interp/runner_fixture.h"
 #include "picture/game_system_state.h"
+#include "picture/scene_control.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/graphics_draw.h"
 
 namespace {
 
@@ -352,6 +358,47 @@ TEST_F(DispatchTest, TransitionSettingsAreKeptInTheGameState) {
     g_gameSystemState = saved;
 }
 
+TEST_F(DispatchTest, FreezeHoldsTheLastScreenUntilUnfreeze) {
+    const GameSystemState savedState = g_gameSystemState;
+    const SceneControl savedScene = g_sceneControl;
+    const int savedSize[3] = {g_screenWidth, g_screenHeight, g_screenScale};
+    g_screenWidth = 32;
+    g_screenHeight = 24;
+    g_screenScale = 1;
+    ASSERT_TRUE(platform::startGraphics(32, 24));
+    g_sceneControl.makeScreenBuffers();
+    platform::drawBox(0, 0, 32, 24, 0x123456, true);
+    platform::drawBox(30, 20, 32, 24, 0xABCDEF, true);
+
+    // Both commands let the run go on in the same frame.
+    EventListBuilder freeze;
+    freeze.add(177);
+    varOp(freeze, 2000000, 1, 0, opWord(0, 0));
+    EventRunner runner;
+    EXPECT_EQ(runToEnd(runner, freeze), 1);
+    EXPECT_EQ(var(0), 1);
+    EXPECT_EQ(g_gameSystemState.mapDrawSwitch, 0);
+    int pitch = 0;
+    const uint32_t* held = platform::imagePixels(g_sceneControl.screenHold, &pitch);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held[0] & 0xFFFFFF, 0x123456u);
+    EXPECT_EQ(held[23 * pitch + 31] & 0xFFFFFF, 0xABCDEFu);
+
+    EventListBuilder unfreeze;
+    unfreeze.add(178);
+    varOp(unfreeze, 2000001, 1, 0, opWord(0, 0));
+    EXPECT_EQ(runToEnd(runner, unfreeze), 1);
+    EXPECT_EQ(var(1), 1);
+    EXPECT_EQ(g_gameSystemState.mapDrawSwitch, 1);
+
+    platform::stopGraphics();
+    g_screenWidth = savedSize[0];
+    g_screenHeight = savedSize[1];
+    g_screenScale = savedSize[2];
+    g_gameSystemState = savedState;
+    g_sceneControl = savedScene;
+}
+
 TEST_F(DispatchTest, MissingHandlersRunAsNothingAndAreListedOnce) {
     EventListBuilder b;
     for (const MissingHandler& entry : missingHandlers()) b.add(entry.firstCode, {1, 2, 3});
@@ -371,6 +418,65 @@ TEST_F(DispatchTest, MissingArgumentsReadAsZero) {
     varOp(b, 2000000, 1, 0, opWord(0, 0));
     runToEnd(runner, b);
     EXPECT_EQ(var(0), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// What the tile change command hands to the map.
+struct TileChangeCall {
+    int32_t layer = -9, x = 0, y = 0, width = 0, height = 0;
+    int64_t tile = 0;
+    bool extended = false;
+};
+TileChangeCall g_tileChange;
+
+TEST_F(DispatchTest, ChangeTilesConvertsItsTileNumberAndGoesOn) {
+    RunnerMapSeam seam;
+    seam.changeTiles = [](int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height, int64_t tile,
+                          bool extended) { g_tileChange = {layer, x, y, width, height, tile, extended}; };
+    setRunnerMapSeam(seam);
+    const GameSettings savedSettings = g_gameSettings;
+    g_gameSettings.settingWords.assign(22, 0);
+    setVar(7, 40);
+    struct Case {
+        int32_t layerOperand, tileOperand;
+        int version, utf8, extended;
+        int32_t layer;
+        int64_t tile;
+    };
+    // A literal goes through the chip-number conversion; a variable's 40 stays 40 in UTF-8 games of
+    // version 230 and later, and becomes 56 otherwise.
+    const Case cases[] = {
+        {1, 40, 300, 1, 0, 0, convertChipNumber(40)},
+        {3, 2000007, 300, 1, 1, 2, 40},
+        {2, 2000007, 229, 1, 0, 1, 56},
+        {2, 2000007, 300, 0, 0, 1, 56},
+        {4, 5, 300, 1, 0, -1, convertChipNumber(5)},
+        {INT32_MIN, 5, 300, 1, 0, -1, convertChipNumber(5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tileOperand);
+        g_gameSettings.settingWords[15] = static_cast<int16_t>(c.version);
+        g_gameSettings.textsAreUtf8 = c.utf8;
+        g_gameSystemState.sysValue121 = c.extended;
+        g_tileChange = TileChangeCall{};
+        EventListBuilder b;
+        b.add(242, {c.layerOperand, 2, 3, 4, 5, c.tileOperand});
+        varOp(b, 2000000, 1, 0, opWord(1, 0));
+        setVar(0, 0);
+        EventRunner runner;
+        EXPECT_EQ(runToEnd(runner, b), 1);
+        EXPECT_EQ(var(0), 1);
+        EXPECT_EQ(g_tileChange.layer, c.layer);
+        EXPECT_EQ(g_tileChange.x, 2);
+        EXPECT_EQ(g_tileChange.height, 5);
+        EXPECT_EQ(g_tileChange.tile, c.tile);
+        EXPECT_EQ(g_tileChange.extended, c.extended == 1);
+    }
+    g_gameSystemState.sysValue121 = 0;
+    g_gameSettings = savedSettings;
 }
 
 }  // namespace

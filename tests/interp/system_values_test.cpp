@@ -1,4 +1,6 @@
 #include "interp/system_values.h"
+#include "map/back_layer.h"
+#include "map/map_state.h"
 
 #include <gtest/gtest.h>
 
@@ -273,8 +275,9 @@ TEST_F(SystemValuesTest, FontWeightChangeEmptiesTheFontCache) {
 }
 
 TEST_F(SystemValuesTest, ScrollIsLimitedToTheMapAndWrappedOnLoopingMaps) {
-    g_systemValueStandIns.mapWidthTiles = 30;
-    g_systemValueStandIns.mapHeightTiles = 20;
+    const MapHeader keptHeader = g_mapState.map.header;
+    g_mapState.map.header.width = 30;
+    g_mapState.map.header.height = 20;
     struct Case {
         bool loops;
         int n, written, scroll, readBack;
@@ -286,19 +289,22 @@ TEST_F(SystemValuesTest, ScrollIsLimitedToTheMapAndWrappedOnLoopingMaps) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.n << " <- " << c.written << (c.loops ? " looping" : ""));
-        g_systemValueStandIns.mapLoopsHorizontally = c.loops;
-        g_systemValueStandIns.mapLoopsVertically = c.loops;
+        g_mapState.loopX = c.loops;
+        g_mapState.loopY = c.loops;
         setSystemValue(live(), c.n, c.written);
-        EXPECT_EQ(c.n == 104 ? g_systemValueStandIns.scrollX : g_systemValueStandIns.scrollY, c.scroll);
+        EXPECT_EQ(c.n == 104 ? g_mapState.scrollX : g_mapState.scrollY, c.scroll);
         EXPECT_EQ(getSystemValue(live(), c.n), c.readBack);
     }
     // On a looping map a scroll past the last screen reads as negative: 950 px of 960 is -10.
-    g_systemValueStandIns.scrollX = 950 * 4;
+    g_mapState.scrollX = 950 * 4;
     EXPECT_EQ(getSystemValue(live(), 104), -10);
     // Only the live store moves the map.
     GameSystemState snapshot;
     setSystemValue(SystemValueStore{&snapshot, false}, 104, 0);
-    EXPECT_EQ(g_systemValueStandIns.scrollX, 950 * 4);
+    EXPECT_EQ(g_mapState.scrollX, 950 * 4);
+    g_mapState.map.header = keptHeader;
+    g_mapState.loopX = g_mapState.loopY = 0;
+    g_mapState.scrollX = g_mapState.scrollY = 0;
 }
 
 TEST_F(SystemValuesTest, DateAndTimeFollowTheUtcSwitchAndTheOffset) {
@@ -334,12 +340,15 @@ TEST_F(SystemValuesTest, DateAndTimeFollowTheUtcSwitchAndTheOffset) {
 }
 
 TEST_F(SystemValuesTest, SideEffectsReachTheirOwners) {
-    g_sceneControl.fogLayer = reinterpret_cast<BackLayer*>(&g_sceneControl);
-    setSystemValue(live(), 61, 3);
-    setSystemValue(live(), 66, 3);  // no panorama layer: stored only
-    EXPECT_EQ(g_systemValueStandIns.fogReloads, 1);
-    EXPECT_EQ(g_systemValueStandIns.panoramaReloads, 0);
+    // A fog layer loads the new number at once; without a panorama layer the number is only stored.
+    BackLayer fog;
+    fog.loadedNumber = 7;
+    g_sceneControl.fogLayer = &fog;
+    setSystemValue(live(), 61, -1);
+    EXPECT_EQ(fog.loadedNumber, -1);
     g_sceneControl.fogLayer = nullptr;
+    setSystemValue(live(), 66, 3);
+    EXPECT_EQ(g_gameSystemState.panoramaSettings[0], 3);
 
     g_screenScale = 2;
     setSystemValue(live(), 71, 300);

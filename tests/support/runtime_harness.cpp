@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "app/frame_pacing.h"
@@ -40,8 +42,11 @@ bool writeGameFolder(const std::string& folder, const GameFolderPlan& plan) {
     bool ok = writeGameDat(basic + "Game.dat", settings);
 
     Database systemDb;
+    std::vector<std::string> mapFiles;
+    for (size_t m = 0; m < plan.maps.size(); ++m) mapFiles.push_back(mapFileNameFor(static_cast<int>(m)));
+    addMapSettingsType(systemDb, mapFiles, plan.loopKind);
     // Types 14 and up size the variable sets (14 the normal variables); the others hold one row.
-    for (int t = 0; t < 24; ++t)
+    for (int t = 1; t < 24; ++t)
         addDbType(systemDb, "type" + std::to_string(t), {1, 1, 1}, {"a", "b", "c"}, t >= 14 ? 100 : 1);
     ok = ok && writeDatabaseFiles(folder + "/Data/", "BasicData/SysDataBase", systemDb);
     Database userDb;
@@ -55,9 +60,27 @@ bool writeGameFolder(const std::string& folder, const GameFolderPlan& plan) {
     if (events.empty()) events.emplace_back();
     for (size_t i = 0; i < events.size(); ++i) events[i].number = static_cast<int32_t>(i);
     ok = ok && writeCommonEventFile(basic + "CommonEvent.dat", events);
-    ok = ok && writeTilesetFile(basic + "TileSetData.dat", initTilesetList());
-    ok = ok && writeMapFile(folder + "/Data/MapData/Map000.mps", MapData{});
+    ok = ok && writeTilesetFile(basic + "TileSetData.dat", plan.tilesets);
+    for (size_t m = 0; m < plan.maps.size(); ++m)
+        ok = ok && writeMapFile(folder + "/Data/" + mapFiles[m], plan.maps[m]);
     return ok;
+}
+
+void addMapSettingsType(Database& systemDb, const std::vector<std::string>& mapFiles, int loopKind) {
+    const int32_t type = addDbType(systemDb, "map settings", {2000, 1000, 1001, 1002, 1003},
+                                   {"file", "bgm", "bgs", "loop", "panorama"},
+                                   static_cast<int32_t>(std::max<size_t>(1, mapFiles.size())),
+                                   {0, -2, -2, loopKind, -2});
+    for (size_t m = 0; m < mapFiles.size(); ++m) {
+        DbDataRow& row = systemDb.typeData[static_cast<size_t>(type)].rows[m];
+        row.texts[0] = mapFiles[m];
+    }
+}
+
+std::string mapFileNameFor(int n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "MapData/Map%03d.mps", n);
+    return name;
 }
 
 CommonEvent autoStartCommonEvent(std::vector<EventCommand> commands) {

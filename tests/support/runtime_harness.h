@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "data/common_event.h"
+#include "data/database.h"
+#include "data/map_file.h"
+#include "data/tileset.h"
 
 struct GameFolderPlan {
     std::string title = "quorvel demo";
@@ -18,7 +21,18 @@ struct GameFolderPlan {
     std::vector<std::pair<int, int8_t>> settingBytes;
     // Common events in number order (each is renumbered to its index).
     std::vector<CommonEvent> commonEvents;
+    // Maps 0, 1, ... written as "MapData/MapNNN.mps" and named by the map settings; their loop kind
+    // (0 none, 1 horizontal, 2 vertical, 3 both).
+    std::vector<MapData> maps = std::vector<MapData>(1);
+    int loopKind = 0;
+    std::vector<Tileset> tilesets = initTilesetList();
 };
+
+// Makes type 0 of a System DB the map settings: file name, BGM, BGS, loop kind and panorama, one
+// row per file name (BGM and BGS play nothing, no panorama).
+void addMapSettingsType(Database& systemDb, const std::vector<std::string>& mapFiles, int loopKind = 0);
+// The file name of map n as writeGameFolder stores it ("MapData/Map000.mps" for 0).
+std::string mapFileNameFor(int n);
 
 // Writes "Data/BasicData" (Game.dat, the three databases, CommonEvent.dat, TileSetData.dat) and a first
 // map "Data/MapData/Map000.mps" below the folder. False when a file cannot be written.
