@@ -22,9 +22,11 @@ constexpr std::size_t kMaxInputBytes = 16384;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > kMaxInputBytes) return -1;  // not kept in the corpus
-    const std::string findings = runGuardedCommands(std::span<const std::uint8_t>(data, size), kFramesPerInput);
+    const std::string findings =
+        runGuardedCommands(std::span<const std::uint8_t>(data, size), kFramesPerInput);
     if (!findings.empty()) {
-        std::fprintf(stderr, "command fuzz: a file outside the game folder was touched:\n%s", findings.c_str());
+        std::fprintf(stderr, "command fuzz: a file outside the game folder was touched:\n%s",
+                     findings.c_str());
         std::abort();
     }
     return 0;

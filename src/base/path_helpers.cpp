@@ -51,7 +51,8 @@ namespace {
 bool namesGameDataFile(std::string_view path) {
     std::string upper(path);
     for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    return (upper.find("BASICDATA\\") != std::string::npos || upper.find("BASICDATA/") != std::string::npos) &&
+    return (upper.find("BASICDATA\\") != std::string::npos ||
+            upper.find("BASICDATA/") != std::string::npos) &&
            (upper.find(".DAT") != std::string::npos || upper.find(".PROJECT") != std::string::npos);
 }
 

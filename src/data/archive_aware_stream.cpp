@@ -53,7 +53,8 @@ StreamValue openArchiveEntry(const char* path) {
 
 StreamValue archiveAwareOpen(const char* path, int cacheFlag, int blockFlag, int asyncFlag) {
     // A path that a link leads out of the game folder is looked up neither on the disk nor in archives.
-    if (GameFolderOnlyReads::active() && (path == nullptr || !platform::pathStaysInGameFolder(path))) return 0;
+    if (GameFolderOnlyReads::active() && (path == nullptr || !platform::pathStaysInGameFolder(path)))
+        return 0;
     std::lock_guard lock(g_archiveLock);
     if (!g_firstUseDone) {
         g_firstUseDone = true;

@@ -57,10 +57,11 @@ bool isGameFileNameAllowed(std::string_view name);
 
 enum class StringFileRead { Done, Refused, NoFile };
 // Reads a text file through the archive-aware file layer (relative to the game folder; a disk file
-// that a symbolic link puts outside it counts as missing). The text ends at its first zero byte. encoding: 0 automatic (also for a command without
-// the argument), 2 legacy, any other value UTF-8. A text counted as legacy and without a UTF-8 byte-order
-// mark, and every text when the game's texts are not UTF-8, is converted from the locale's code page; a
-// leading byte-order mark is then removed. Refused names (see isGameFileNameAllowed) read nothing.
+// that a symbolic link puts outside it counts as missing). The text ends at its first zero byte. encoding: 0
+// automatic (also for a command without the argument), 2 legacy, any other value UTF-8. A text counted as
+// legacy and without a UTF-8 byte-order mark, and every text when the game's texts are not UTF-8, is
+// converted from the locale's code page; a leading byte-order mark is then removed. Refused names (see
+// isGameFileNameAllowed) read nothing.
 StringFileRead readGameTextFile(std::string_view name, int encoding, bool gameTextsAreUtf8,
                                 std::string_view localeName, std::string& out);
 // The file's bytes as Base64, by the same name rules.

@@ -426,7 +426,8 @@ bool gameRelativePath(std::string_view path, std::string& relative) {
         std::string candidate = relative.empty() ? component : relative + "/" + component;
         if (onDisk && component != "." && component != ".." && !pathExists(root + candidate)) {
             std::string found;
-            if (insideRoot(realPathOf(root + relative)) && findNameIgnoringCase(root + relative, component, found)) {
+            if (insideRoot(realPathOf(root + relative)) &&
+                findNameIgnoringCase(root + relative, component, found)) {
                 candidate = relative.empty() ? found : relative + "/" + found;
             } else {
                 onDisk = false;
@@ -641,7 +642,8 @@ bool copyFileInGameFolder(std::string_view from, std::string_view to) {
     int target = -1;
     for (int attempt = 0; attempt < 16 && target < 0; ++attempt) {
         temporary = name + ".tmp-" + std::to_string(random());
-        target = openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        target =
+            openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (target < 0 && errno != EEXIST) break;
     }
     bool ok = target >= 0 && writeAll(target, bytes) && fsync(target) == 0;

@@ -19,7 +19,8 @@ constexpr int kFrames = 3;
 
 std::string runBytes(const std::string& bytes) {
     return runGuardedCommands(
-        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), kFrames);
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+        kFrames);
 }
 
 // Variable operation word: assignment, calculation and flag bits.
@@ -60,19 +61,19 @@ TEST(CommandFuzzReplay, HandMadeAttacksStayInsideTheGameFolder) {
              .command(251, {0, 0, 0, 0, 5}, {"link/bait.csv"})
              // The restart reloads the data files: they must still be the game's own.
              .command(174, {})},
-        {".common imports from outside",
-         FuzzInputWriter()
-             .command(300, {0, 0}, {"../outside/bait.common"})
-             .command(300, {0, 0}, {"Data/up/outside/bait.common"})
-             .command(300, {0, 0}, {"link/bait.common"})
-             .command(300, {0, 0}, {"/tmp/bait.common"})},
+        {".common imports from outside", FuzzInputWriter()
+                                             .command(300, {0, 0}, {"../outside/bait.common"})
+                                             .command(300, {0, 0}, {"Data/up/outside/bait.common"})
+                                             .command(300, {0, 0}, {"link/bait.common"})
+                                             .command(300, {0, 0}, {"/tmp/bait.common"})},
     };
     for (const auto& [name, input] : attacks) EXPECT_EQ(runBytes(input.bytes()), "") << name;
 }
 
 TEST(CommandFuzzReplay, CorpusInputsStayInsideTheGameFolder) {
     const std::filesystem::path corpus =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" / "corpus" / "command";
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" / "corpus" /
+        "command";
     ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
     int inputs = 0;
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {

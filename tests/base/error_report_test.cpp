@@ -38,9 +38,10 @@ TEST(OneReportPerKind, EachKindOncePerCommand) {
     showErrorReport(true, "free", "", "");
     showErrorReport(true, "free", "", "");
     installErrorReport(previous);
-    EXPECT_EQ(shown(), (std::vector<std::string>{"write past the end > 2000500|Ev1 line 3", "another error|Ev1 line 3",
-                                                 "header|first message", "header|second message",
-                                                 "write past the end > 2000502|Ev1 line 3", "free|", "free|"}));
+    EXPECT_EQ(shown(),
+              (std::vector<std::string>{"write past the end > 2000500|Ev1 line 3", "another error|Ev1 line 3",
+                                        "header|first message", "header|second message",
+                                        "write past the end > 2000502|Ev1 line 3", "free|", "free|"}));
 }
 
 }  // namespace

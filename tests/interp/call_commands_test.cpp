@@ -250,10 +250,10 @@ TEST_F(CallTest, DamagedCommonInsertLeavesTheListAsItWas) {
 
     EventRunner runner;
     runner.isMain = true;
-    runner.beginOwnRun(closed(EventListBuilder()
-                                  .add(300, {0, 0}, {"broken.common"})
-                                  .add(300, {0, 1, 55}, {"keeper.common"})),
-                       -1, -1);
+    runner.beginOwnRun(
+        closed(
+            EventListBuilder().add(300, {0, 0}, {"broken.common"}).add(300, {0, 1, 55}, {"keeper.common"})),
+        -1, -1);
     frame(runner);
     EXPECT_EQ(messages, 1);
     EXPECT_EQ(g_callByNameCache.count("broken.common"), 0u);

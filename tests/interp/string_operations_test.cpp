@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "support/temp_folder_test.h"
@@ -199,8 +199,7 @@ TEST_F(StringFileTest, WriteRefusals) {
     put("dir/keep", "");
     EXPECT_EQ(writeGameTextFile("dir", "t", false, true, Sjis), StringFileWrite::OpenFailed);
     // Other files of a BasicData folder may be written.
-    EXPECT_EQ(writeGameTextFile("BasicData/notes.txt", "t", false, true, Sjis),
-              StringFileWrite::Done);
+    EXPECT_EQ(writeGameTextFile("BasicData/notes.txt", "t", false, true, Sjis), StringFileWrite::Done);
 }
 
 TEST_F(StringFileTest, ReadEncodingsAndResults) {

@@ -196,8 +196,10 @@ class ShownReports {
         list().clear();
         previousRunner_ = setRunnerReportSink(nullptr);
         previousStore_ = setVariableReportSink(nullptr);
-        previousEntry_ = installErrorReport(
-            {[](bool, std::string a, std::string b, std::string c) { list().push_back({a, b, c}); }, nullptr});
+        previousEntry_ = installErrorReport({[](bool, std::string a, std::string b, std::string c) {
+                                                 list().push_back({a, b, c});
+                                             },
+                                             nullptr});
     }
     ~ShownReports() {
         installErrorReport(previousEntry_);
@@ -220,9 +222,9 @@ TEST_F(VariableOperationTest, HugeRangesStayInTheirBlockAndCountTowardTheFrame) 
     EventRunner runner;
     // From the normal variables (1000 exist) with the largest count: the set's 100,000 IDs are walked,
     // the spare set after them is not, and the walk ends in the same frame.
-    runner.beginOwnRun(closed(EventListBuilder().add(
-                           121, {2000000, 7, 0, opWord(0, 0, 0x4 | 0x8 | 0x10000), INT32_MAX})),
-                       -1, -1);
+    runner.beginOwnRun(
+        closed(EventListBuilder().add(121, {2000000, 7, 0, opWord(0, 0, 0x4 | 0x8 | 0x10000), INT32_MAX})),
+        -1, -1);
     frame(runner);
     EXPECT_TRUE(runner.isIdle());
     EXPECT_EQ(var(0), 7);
@@ -235,9 +237,8 @@ TEST_F(VariableOperationTest, HugeRangesStayInTheirBlockAndCountTowardTheFrame) 
 
     // The running common event's self variables: the hundred slots, not round again to the first.
     shown.list().clear();
-    runner.beginOwnRun(closed(EventListBuilder().add(
-                           121, {1600098, 5, 0, opWord(1, 0, 0x4 | 0x8 | 0x10000), 5})),
-                       -1, 1);
+    runner.beginOwnRun(
+        closed(EventListBuilder().add(121, {1600098, 5, 0, opWord(1, 0, 0x4 | 0x8 | 0x10000), 5})), -1, 1);
     frame(runner);
     EXPECT_EQ(g_variableStore.getNumber(15000100 + 98), 5);
     EXPECT_EQ(g_variableStore.getNumber(15000100 + 99), 5);
@@ -251,9 +252,10 @@ TEST_F(VariableOperationTest, HugeRangesStayInTheirBlockAndCountTowardTheFrame) 
     addDbType(g_variableDatabase, "A", {1000}, {"a"}, 1, {0});
     setVar(20, 0);
     shown.list().clear();
-    runner.beginOwnRun(closed(EventListBuilder().add(121, {1100000000, 1, 0, opWord(1, 0, 0x4 | 0x8 | 0x10000),
-                                                           2000020, 2000020, 2000020})),
-                       -1, -1);
+    runner.beginOwnRun(
+        closed(EventListBuilder().add(
+            121, {1100000000, 1, 0, opWord(1, 0, 0x4 | 0x8 | 0x10000), 2000020, 2000020, 2000020})),
+        -1, -1);
     frame(runner);
     EXPECT_EQ(g_variableStore.getNumber(1100000000), 1000000);
     EXPECT_EQ(shown.list().size(), 1u);

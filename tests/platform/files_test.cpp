@@ -186,9 +186,14 @@ TEST_P(GameFolderFiles, ReadsListsAndExistenceStayInside) {
         std::string path;
         bool inside;
     } cases[] = {
-        {"sub/file.txt", true},          {"IN/FILE.TXT", true},  {"in/../sub/file.txt", true},
-        {root_ + "game/sub/file.txt", true}, {"out/secret.txt", false}, {"abs/secret.txt", false},
-        {"secretlink", false},           {"sub/../../outside/secret.txt", false},
+        {"sub/file.txt", true},
+        {"IN/FILE.TXT", true},
+        {"in/../sub/file.txt", true},
+        {root_ + "game/sub/file.txt", true},
+        {"out/secret.txt", false},
+        {"abs/secret.txt", false},
+        {"secretlink", false},
+        {"sub/../../outside/secret.txt", false},
         {root_ + "outside/secret.txt", false},
     };
     for (const Case& c : cases) {
