@@ -210,6 +210,13 @@ TEST_P(GameFolderFiles, ReadsListsAndExistenceStayInside) {
     EXPECT_FALSE(platform::realPathInGameFolder("dangling", relative));
     EXPECT_FALSE(platform::realPathInGameFolder("out/x", relative));
 
+    // Lookups of paths that do not exist yet (archive entries, files to come) stay inside too.
+    const std::pair<const char*, bool> lookups[] = {
+        {"sub/missing/deeper.txt", true}, {"IN/FILE.TXT", true},        {"out/x", false}, {"dangling", false},
+        {"missing/../../x", false},       {"sub/../../outside", false},
+    };
+    for (const auto& [path, stays] : lookups) EXPECT_EQ(platform::pathStaysInGameFolder(path), stays) << path;
+
     std::vector<platform::DirectoryEntry> entries;
     EXPECT_TRUE(platform::listDirectoryInGameFolder("in", entries));
     ASSERT_EQ(entries.size(), 1u);
