@@ -1,12 +1,19 @@
-# quorvel: `make run` plays the demo game, `make test` runs every test, `make bench` the benchmarks.
+# quorvel: `make run` plays the demo game, `make test` runs every test, `make bench` the benchmarks,
+# `make fuzz` fuzzes every loader for FUZZ_SECONDS each (clang and its fuzzer runtime).
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 TSAN_DIR := build/tsan
 BENCH_DIR := build/bench
+FUZZ_DIR := build/fuzz
+FUZZ_SECONDS ?= 60
+# Inputs up to 1 MB, so that files declaring large counts are reachable.
+FUZZ_MAX_LEN ?= 1048576
+# Empty: every target; else a space-separated list of target names.
+FUZZ_TARGETS ?=
 DEMO_DIR := build/demo-game
 
-.PHONY: all deps build run test tsan bench format clean
+.PHONY: all deps build run test tsan bench fuzz format clean
 
 all: build
 
@@ -40,6 +47,12 @@ bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target benchmarks
 	@for b in $(BENCH_DIR)/bench_*; do echo "== $$b"; SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy $$b || exit 1; done
+
+fuzz: deps
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TESTS=OFF -DQUORVEL_FUZZ=ON \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
+	./fuzz/run_fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_MAX_LEN) $(FUZZ_TARGETS)
 
 format:
 	find src tests bench tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i

@@ -162,10 +162,15 @@ void BM_Pixman_FullScreenAlpha(benchmark::State& state) {
 }
 
 // Gaussian blur of a whole screen (deviation 3 pixels, 8 pixels each side), as the screen filter runs
-// it; printed as a share of the frame budget (pixman has no separable two-pass blur to compare with).
+// it; printed as a share of the frame budget and against the exact weighted kernel (pixman has no
+// separable two-pass blur to compare with).
 void BM_Gauss960(benchmark::State& state) {
     Fixture& f = fx();
     for (auto _ : state) platform::filterGauss(f.full, 16, 300);
+}
+void BM_GaussExact960(benchmark::State& state) {
+    Fixture& f = fx();
+    for (auto _ : state) platform::filterGaussExact(f.full, 16, 300);
 }
 
 // A map frame: four panorama pieces, three tile layers over the screen (1,800 tiles of 32x32), and 60
@@ -218,6 +223,7 @@ BENCHMARK(BM_Pixman_StretchRotate32);
 BENCHMARK(BM_Ours_FullScreenAlpha);
 BENCHMARK(BM_Pixman_FullScreenAlpha);
 BENCHMARK(BM_Gauss960)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GaussExact960)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapFrame)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
@@ -237,8 +243,11 @@ int main(int argc, char** argv) {
                     frame->second, frame->second / 16.6 * 100);
     auto blur = reporter.times.find("BM_Gauss960");
     if (blur != reporter.times.end())
-        std::printf("screen blur: %.3f ms = %.1f %% of the frame budget\n", blur->second,
+        std::printf("screen blur: %.3f ms = %.1f %% of the frame budget (goal < 10 %%)\n", blur->second,
                     blur->second / 16.6 * 100);
+    auto exact = reporter.times.find("BM_GaussExact960");
+    if (blur != reporter.times.end() && exact != reporter.times.end() && exact->second > 0)
+        std::printf("  running-sum / exact kernel: %.2f\n", blur->second / exact->second);
     benchmark::Shutdown();
     platform::stopGraphics();
     return 0;

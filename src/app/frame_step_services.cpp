@@ -9,6 +9,10 @@
 #include "map/map_state.h"
 #include "net/download_job.h"
 #include "picture/game_system_state.h"
+#include "picture/picture_image_cache.h"
+#include "picture/picture_list.h"
+#include "text/choice_window.h"
+#include "text/message_window.h"
 
 namespace {
 
@@ -23,6 +27,35 @@ FrameStepServices defaultServices() {
     s.startMainRunner = [] { g_mainEventRunner.start(true); };
     s.writePendingSaves = writePendingSaveSlots;
     s.downloadPoll = [] { g_downloadJob.poll(); };
+    // The text windows, through the addresses the main routine published (none before the scene is
+    // built).
+    s.choiceUpdate = [] {
+        if (g_choiceWindow) g_choiceWindow->update();
+    };
+    s.messageUpdate = [] {
+        if (g_messageWindow) g_messageWindow->update();
+    };
+    s.choiceClearPending = [] {
+        if (g_choiceWindow) g_choiceWindow->clearPending();
+    };
+    s.messageClearPending = [] {
+        if (g_messageWindow) g_messageWindow->clearPending();
+    };
+    s.windowsClearAndReload = [] {
+        if (g_choiceWindow) g_choiceWindow->loadImages();
+        if (g_messageWindow) {
+            g_messageWindow->clearPending();
+            g_messageWindow->loadImage();
+        }
+    };
+    s.reloadWindowImages = [] {
+        if (g_choiceWindow) g_choiceWindow->loadImages();
+        if (g_messageWindow) g_messageWindow->loadImage();
+    };
+    s.drawWindows = [] {
+        if (g_messageWindow) g_messageWindow->draw();
+        if (g_choiceWindow) g_choiceWindow->draw();
+    };
     // Map and characters.
     s.currentMapId = [] { return static_cast<int>(g_mapState.mapId); };
     s.mapUpdate = [] { g_mapState.update(); };
@@ -78,8 +111,13 @@ FrameStepServices defaultServices() {
     s.scrollFog = [] { runningGameScene().fog.scrollFog(); };
     s.drawPanorama = [] { runningGameScene().panorama.drawPanorama(); };
     s.drawFog = [] { runningGameScene().fog.drawFog(); };
-    // Text windows, pictures and sound are not built yet: their entries stay empty and the frame
-    // step skips them.
+    // Pictures.
+    s.picturesUpdate = [] { updateAllPictures(); };
+    s.drawPictureLayer = [](int layer) { drawPictureLayer(layer); };
+    s.reloadPicturesByFile = [](const std::string& name) { reloadPicturesByFile(name); };
+    s.clearPictures = [] { g_pictureList.clear(true); };
+    s.reloadPictureImages = [](int mode) { reloadPictureImages(mode); };
+    // Sound is not built yet: its entries stay empty and the frame step skips them.
     return s;
 }
 

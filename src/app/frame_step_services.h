@@ -59,6 +59,7 @@ struct FrameStepServices {
     std::function<void()> choiceUpdate;
     std::function<void()> messageUpdate;
     std::function<void()> choiceClearPending;
+    std::function<void()> messageClearPending;
     std::function<void()> windowsClearAndReload;  // choice images, message cleared and its image
     std::function<void()> reloadWindowImages;     // choice and message images after lost graphics
     // Map drawing.
@@ -72,7 +73,7 @@ struct FrameStepServices {
     std::function<void()> screenEffects;
     // -2 pictures -100000 and below, -1 pictures -99999 to -1, 0 pictures 0 to 99999, 1 the rest.
     std::function<void(int layer)> drawPictureLayer;
-    std::function<void()> drawWindows;
+    std::function<void()> drawWindows;  // the message window, then the choice window
     std::function<void(int stage)> applyScreenFilter;  // 0 redirect, 1 map set, 2 screen set and onto screen
     std::function<int(int kind)> captureScreen;         // 1 when a capture was taken
     std::function<void(const std::string& name)> reloadPicturesByFile;

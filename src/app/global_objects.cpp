@@ -32,6 +32,8 @@
 #include "net/download_job.h"
 #include "picture/game_system_state.h"
 #include "picture/mask_history.h"
+#include "picture/picture_image_cache.h"
+#include "picture/picture_list.h"
 #include "picture/scene_control.h"
 #include "text/font_cache.h"
 
@@ -80,7 +82,21 @@ GameSystemState g_gameSystemState;
 EventRunner g_mainEventRunner;
 SceneControl g_sceneControl;
 FontCache g_fontCache;
+// The picture image cache, the mask history, then the picture list.
+std::vector<std::string> g_pictureImageNames;
+std::vector<int32_t> g_pictureImageHandles;
+std::vector<std::vector<int32_t>> g_pictureImageCells;
+std::vector<int32_t> g_pictureImageDivX;
+std::vector<int32_t> g_pictureImageDivY;
+std::vector<int32_t> g_pictureImageCellWidths;
+std::vector<int32_t> g_pictureImageCellHeights;
+std::vector<int32_t> g_pictureImageWidths;
+std::vector<int32_t> g_pictureImageHeights;
+std::vector<int32_t> g_pictureImageFlags;
+std::map<std::string, int32_t> g_releasedImageNames;
+std::map<std::string, int32_t> g_releasedImageOwners;
 MaskHistory g_maskHistory;
+PictureList g_pictureList;
 // The download job lives across restarts until exit; destroyed first, it waits for a worker it told to
 // stop while everything that worker calls still exists.
 DownloadJob g_downloadJob;

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
         g_headlessFrameLimit = frames ? std::max(1, std::atoi(frames)) : 120;
         g_frameStepFunction = countedFrameStep;
     }
-    const int result = runGame(commandLine);
+    const int result = runReportingMemoryFailure([&] { return runGame(commandLine); });
     if (platform::isHeadless() && result == 0)
         std::printf("quorvel: ran %d frames headless\n", g_headlessFramesRun);
     shutdownAndExit(result == 0 ? 0 : 1);

@@ -2,6 +2,7 @@
 
 #include "base/input_state.h"
 #include "base/main_globals.h"
+#include "app/frame_step_services.h"
 #include "app/pending_services.h"
 #include "base/replay_recorder.h"
 #include "app/system_keys.h"
@@ -15,6 +16,17 @@
 #include "platform/window.h"
 
 FrameStepFunction g_frameStepFunction = nullptr;
+
+namespace {
+
+// The message and choice windows close when the scene leaves the running state.
+void closeWindows() {
+    FrameStepServices& s = frameStepServices();
+    if (s.messageClearPending) s.messageClearPending();
+    if (s.choiceClearPending) s.choiceClearPending();
+}
+
+}  // namespace
 
 void builtInFrameStep(FramePacer& pacer) {
     g_commandsThisFrame = 0;
@@ -48,6 +60,7 @@ bool runFrameAfterPacing(FramePacer& pacer, FrameClock& clock) {
     if (g_replayPlaying && g_replayStopped) {
         g_replayPlaying = g_replayStopped = false;
         g_sceneControl.g_sceneState = 0;
+        closeWindows();
         return false;
     }
     for (int i = 4; i > 0; --i) g_frameStartHistory[i] = g_frameStartHistory[i - 1];
@@ -58,6 +71,7 @@ bool runFrameAfterPacing(FramePacer& pacer, FrameClock& clock) {
     updateSystemKeys(false);
     countFrame(true, clock);
     if (g_sceneControl.g_sceneState != 1) {
+        closeWindows();
         stopAllSoundForSceneChange();
         return false;
     }

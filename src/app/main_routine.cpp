@@ -6,11 +6,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string_view>
 
 #include "base/encoding.h"
 #include "app/error_report.h"
 #include "app/frame_pacing.h"
+#include "app/frame_step_services.h"
 #include "app/game_ini.h"
 #include "base/game_random.h"
 #include "base/shared_globals.h"
@@ -44,6 +46,7 @@
 #include "net/download_job.h"
 #include "picture/game_system_state.h"
 #include "picture/mask_history.h"
+#include "picture/picture_list.h"
 #include "picture/scene_control.h"
 #include "platform/clock.h"
 #include "platform/events.h"
@@ -120,8 +123,8 @@ const std::string& settingText(size_t n) {
     return n < g_gameSettings.texts.size() ? g_gameSettings.texts[n] : empty;
 }
 
-// The data folder or archive: false after a reported failure, else the kind in hand (which may be any
-// kind the probe gives, also -1 for a listed file that cannot be opened).
+// The data folder or archive: false after a reported failure, else the kind in hand (that of the data
+// archive, or of the archives in the data folder; 0 when there are none).
 bool probeGameData(int& kindInHand) {
     const std::string prefixWithoutSlash = DataFolderPrefix.substr(0, DataFolderPrefix.size() - 1);
     std::string archivePath = g_exeFolder + prefixWithoutSlash + ArchiveExtension;
@@ -145,10 +148,10 @@ bool probeGameData(int& kindInHand) {
         findGameDataLocation(0, g_exeFolder, DataFolderPrefix, ArchiveExtension);
         std::vector<platform::DirectoryEntry> entries;
         platform::listDirectory(g_gameDataPath, entries);
+        // Each archive is judged by its own kind; files that are not archives or cannot be opened
+        // are skipped, so a stray file that sorts last does not decide the kind of the others.
         std::string earlierName;
         int earlierKind = 0;
-        int lastKind = 0;
-        std::string lastName;
         for (const platform::DirectoryEntry& entry : entries) {
             if (entry.isDirectory || entry.name.size() < ArchiveExtension.size() ||
                 !platform::samePathIgnoringCase(
@@ -156,8 +159,6 @@ bool probeGameData(int& kindInHand) {
                 continue;
             }
             const int fileKind = probeArchiveVersion(g_gameDataPath + entry.name);
-            lastKind = fileKind;
-            lastName = entry.name;
             if (fileKind >= 10 && fileKind <= 1999) {
                 if (earlierKind != 0 && earlierKind != fileKind) {
                     errorBox(formatMessage(
@@ -186,8 +187,8 @@ bool probeGameData(int& kindInHand) {
                 return false;
             }
         }
-        kind = lastKind;
-        archivePath = DataFolderPrefix + lastName;
+        kind = earlierKind;
+        archivePath = DataFolderPrefix + earlierName;
     }
     if (kind == ArchiveKindNotArchive || kind == ArchiveKindOtherFormat) {
         errorBox(formatMessage(
@@ -479,6 +480,7 @@ void restartGame() {
     platform::deleteAllSoftImages();
     clearMasks();
     g_sceneControl.makeScreenBuffers();
+    if (frameStepServices().reloadWindowImages) frameStepServices().reloadWindowImages();
 
     if (loadGameDat(g_gameSettings, g_exeFolder + DataFolderPrefix + "BasicData/Game.dat", false) == 0) {
         loadGameDat(g_gameSettings, g_exeFolder + "Game.dat", true);
@@ -518,6 +520,7 @@ void restartGame() {
     g_mainEventRunner = EventRunner();
     g_player = Game_Player();
     g_mapState = Game_MapState();
+    g_pictureList.clear(true);
     resetSystemRequests();
     g_variableStore.systemState = &g_gameSystemState;
     const SystemValueStore live{&g_gameSystemState, true};
@@ -576,6 +579,16 @@ void shutDownGame() {
     platform::stopFonts();
     platform::stopGraphics();
     platform::shutDown();
+}
+
+int runReportingMemoryFailure(const std::function<int()>& body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        platform::showMessageBox(translateUiText(u"エラー"),
+                                 translateUiText(u"メモリが不足したため、ゲームを終了します。"));
+        shutdownAndExit(1);
+    }
 }
 
 void shutdownAndExit(int exitStatus) {

@@ -1,6 +1,7 @@
 #pragma once
 // The main routine: start-up from the command line, the restart that re-creates the game state in
 // place, and shutdown.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ int startGame(const std::string& commandLine);
 void restartGame();
 // The main routine: start-up, then the main loop. -1 after a start-up failure, 0 when the loop ended.
 int runGame(const std::string& commandLine);
+// Runs body (the main routine) and gives its result. An allocation failure that reaches this far (the
+// data loaders take their own as damaged files) is reported, and the program shuts down in order
+// and ends with exit status 1.
+int runReportingMemoryFailure(const std::function<int()>& body);
 // Everything shutdownAndExit does except ending the process (for tests and the harness).
 void shutDownGame();
 // Shuts the program down in order and ends the process with the exit status: 0 when the game ended,

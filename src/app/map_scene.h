@@ -7,6 +7,8 @@
 #include "app/map_scene_draw_order.h"
 #include "map/back_layer.h"
 #include "map/map_view.h"
+#include "text/choice_window.h"
+#include "text/message_window.h"
 
 // How long the last drawn frame took to draw, in microseconds (for the frame statistics).
 extern int64_t g_frameDrawMicroseconds;
@@ -43,6 +45,8 @@ class GameScene {
     MapView mapView;
     BackLayer panorama;
     BackLayer fog;
+    MessageWindow messageWindow;
+    ChoiceWindow choiceWindow;
 
   private:
     void restartRefresh();

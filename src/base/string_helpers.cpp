@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 
 #include "base/error_report.h"
@@ -145,4 +146,22 @@ int convertChipNumber(int chipNumber) {
         replaceFirst(translateUiText(u"変換しようとしたチップ番号 [%d]"), "%d", intToText(chipNumber));
     showErrorReport(false, failure, number, currentEventLocationText());
     return 0;
+}
+
+std::string formatText(const char* format, ...) {
+    if (format == nullptr) return std::string();
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text;
+    if (length > 0) {
+        text.resize(static_cast<size_t>(length) + 1);
+        std::vsnprintf(text.data(), text.size(), format, args);
+        text.resize(static_cast<size_t>(length));
+    }
+    va_end(args);
+    return text;
 }

@@ -23,6 +23,10 @@ std::string replaceAll(std::string_view text, std::string_view search, std::stri
 // without handing a translated text to printf as a format.
 std::string replaceFirst(std::string_view text, std::string_view search, std::string_view replacement);
 
+// printf-style formatting into a string of any length (for messages whose texts come from the UI text
+// dictionary, with the program's own arguments).
+std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Form-post encoding: letters, digits and "*.-_&=" pass, a space becomes "+", any other byte "%XX".
 std::string urlEncode(std::string_view text);
 

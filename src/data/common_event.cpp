@@ -1,6 +1,7 @@
 #include "data/common_event.h"
 
 #include <algorithm>
+#include <new>
 
 #include "data/data_file_scrambler.h"
 #include "data/data_message.h"
@@ -149,16 +150,24 @@ int loadCommonEventsFromBuffer(std::string& bytes, const std::string& path) {
         reportDamagedFile(path);
         return 0;
     }
-    resizeCommonEvents(count);
-    for (std::int32_t i = 0; i < count; ++i) {
-        CommonEvent& event = g_commonEvents[static_cast<std::size_t>(i)];
-        bool ok = event.read();
-        event.number = i;
-        if (!ok) {
-            c.end();
-            reportDamagedFile(path);
-            return 0;
+    // The records are made as they are read, not all declared ones up front: each costs kilobytes,
+    // and a damaged file is refused at the record that fails.
+    if (g_commonEvents.size() > static_cast<std::size_t>(count)) resizeCommonEvents(count);
+    bool ok = true;
+    try {
+        for (std::int32_t i = 0; i < count && ok; ++i) {
+            if (g_commonEvents.size() <= static_cast<std::size_t>(i)) g_commonEvents.emplace_back();
+            CommonEvent& event = g_commonEvents[static_cast<std::size_t>(i)];
+            ok = event.read();
+            event.number = i;
         }
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    if (!ok) {
+        c.end();
+        reportDamagedFile(path);
+        return 0;
     }
     std::uint8_t endByte = c.readU8();
     if (c.damaged) {
@@ -204,18 +213,25 @@ int importCommonEventFile(const std::string& path, int firstIndex) {
         reportDamagedFile(path);
         return -1;
     }
-    resizeCommonEvents(
-        static_cast<int>(std::max<std::int64_t>(g_commonEvents.size(), firstIndex + std::int64_t{count})));
-    for (std::int32_t i = 0; i < count; ++i) {
-        CommonEvent& event = g_commonEvents[static_cast<std::size_t>(firstIndex + i)];
-        event.read();
-        event.number = firstIndex + i;
-        if (c.damaged) {
-            c.end();
-            reportDamagedFile(path);
-            return -1;
+    // Records past the end of the list are made as they are read (see the loader above).
+    bool ok = true;
+    try {
+        if (g_commonEvents.size() < static_cast<std::size_t>(firstIndex)) resizeCommonEvents(firstIndex);
+        for (std::int32_t i = 0; i < count && ok; ++i) {
+            const std::size_t index = static_cast<std::size_t>(firstIndex) + static_cast<std::size_t>(i);
+            if (g_commonEvents.size() <= index) g_commonEvents.emplace_back();
+            CommonEvent& event = g_commonEvents[index];
+            event.read();
+            event.number = firstIndex + i;
+            ok = !c.damaged;
         }
+    } catch (const std::bad_alloc&) {
+        ok = false;
     }
     c.end();
+    if (!ok) {
+        reportDamagedFile(path);
+        return -1;
+    }
     return count;
 }

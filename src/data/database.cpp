@@ -76,12 +76,13 @@ int32_t DbTypeData::textItemCount() const {
 }
 
 bool DbTypeData::read() {
+    int64_t emptyRowBudget = database_detail::kMaxEmptyRows;
     if (g_saveCursor.databaseOnSave) {
         SaveSource source;
-        return database_detail::readDbTypeData(source, *this);
+        return database_detail::readDbTypeData(source, *this, emptyRowBudget);
     }
     DataFileSource source;
-    return database_detail::readDbTypeData(source, *this);
+    return database_detail::readDbTypeData(source, *this, emptyRowBudget);
 }
 
 void DbTypeData::writeToSave() const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "data/data_file_scrambler.h"
@@ -119,16 +120,39 @@ bool readProjectFile(const std::string& baseName, int32_t formatLevel, bool utf8
     if (!readWholeDataFile(path.c_str(), bytes)) failMissingFile(path);
     FileReadCursor& c = g_fileReadCursor;
     c.begin(bytes, utf8 ? 1 : 0);
-    int32_t count = c.readCount(kMinStoredDefinitionBytes);
-    definitions.assign(static_cast<size_t>(count), DbTypeDefinition());
-    bool ok = !c.damaged;
-    for (DbTypeDefinition& def : definitions) {
-        if (!ok) break;
-        ok = readDefinition(def, formatLevel);
+    bool ok = false;
+    try {
+        int32_t count = c.readCount(kMinStoredDefinitionBytes);
+        definitions.assign(static_cast<size_t>(count), DbTypeDefinition());
+        ok = !c.damaged;
+        for (DbTypeDefinition& def : definitions) {
+            if (!ok) break;
+            ok = readDefinition(def, formatLevel);
+        }
+    } catch (const std::bad_alloc&) {
+        ok = false;
     }
     c.end();
     if (!ok) reportDamagedFile(baseName);
     return ok;
+}
+
+// Reads the type count and the types of a ".dat" at the data-file cursor into types. False when the
+// file is damaged, also when memory runs out for what it declares (the types read so far stay).
+bool readStoredTypes(std::vector<DbTypeData>& types) {
+    FileReadCursor& c = g_fileReadCursor;
+    try {
+        int32_t typeCount = c.readCount(kMinStoredTypeBytes);
+        if (c.damaged) return false;
+        types.assign(static_cast<size_t>(typeCount), DbTypeData());
+        database_detail::DataFileSource source;
+        int64_t emptyRowBudget = database_detail::kMaxEmptyRows;
+        for (DbTypeData& type : types)
+            if (!database_detail::readDbTypeData(source, type, emptyRowBudget)) return false;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 void captureInitialVariableDatabase(const Database& database) {
@@ -173,11 +197,8 @@ int loadDatabase(Database& database, const std::string& baseName) {
     g_dbFormatLevel = format;
 
     ++g_dbLayoutGeneration;
-    int32_t typeCount = c.readCount(kMinStoredTypeBytes);
-    bool ok = !c.damaged;
-    if (ok) database.typeData.assign(static_cast<size_t>(typeCount), DbTypeData());
     g_saveCursor.databaseOnSave = 0;
-    for (size_t t = 0; ok && t < database.typeData.size(); ++t) ok = database.typeData[t].read();
+    bool ok = readStoredTypes(database.typeData);
     uint8_t endByte = c.readU8();
     if (!ok || c.damaged || endByte < 0xC0 || endByte > 0xC2) {
         c.end();
@@ -220,9 +241,17 @@ bool restoreVariableDatabase(Database& database) {
     s.databaseOnSave = 1;
     std::vector<DbTypeData> saved;
     int32_t savedCount = 0;
-    bool ok = s.skip(1) && s.readCount(savedCount, kMinStoredTypeBytes);
-    if (ok) saved.assign(static_cast<size_t>(savedCount), DbTypeData());
-    for (size_t t = 0; ok && t < saved.size(); ++t) ok = saved[t].read();
+    bool ok = false;
+    try {
+        ok = s.skip(1) && s.readCount(savedCount, kMinStoredTypeBytes);
+        if (ok) saved.assign(static_cast<size_t>(savedCount), DbTypeData());
+        database_detail::SaveSource source;
+        int64_t emptyRowBudget = database_detail::kMaxEmptyRows;
+        for (size_t t = 0; ok && t < saved.size(); ++t)
+            ok = database_detail::readDbTypeData(source, saved[t], emptyRowBudget);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
     s.databaseOnSave = 0;
     if (!ok) {
         s.fail();

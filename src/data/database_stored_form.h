@@ -12,7 +12,8 @@
 
 namespace database_detail {
 
-// Rows of a type with no items take no bytes, so the bytes that remain cannot bound their count.
+// Rows of a type with no items take no bytes, so the bytes that remain cannot bound their count: one
+// file or save may declare at most this many such rows in all its types together.
 inline constexpr int32_t kMaxEmptyRows = 1000000;
 
 template <typename Source>
@@ -27,9 +28,10 @@ bool readDbRow(Source& source, DbDataRow& row, int32_t numberCount, int32_t text
 }
 
 // Head: negative for the extended form (-2 or lower carries the data-name source), else the item
-// count itself. Then the item kinds, the row count and the rows.
+// count itself. Then the item kinds, the row count and the rows. Rows that take no bytes are taken
+// from emptyRowBudget, shared by the types of one file; a count beyond it is damage.
 template <typename Source>
-bool readDbTypeData(Source& source, DbTypeData& type) {
+bool readDbTypeData(Source& source, DbTypeData& type, int64_t& emptyRowBudget) {
     int32_t head = 0;
     if (!source.i32(head)) return false;
     type.dataNameSource = 0;
@@ -47,8 +49,12 @@ bool readDbTypeData(Source& source, DbTypeData& type) {
     int32_t rowBytes = 4 * (numberCount + textCount);
     int32_t rowCount = 0;
     if (!source.count(rowCount, rowBytes > 0 ? rowBytes : 0)) return false;
-    if (rowBytes == 0 && rowCount > kMaxEmptyRows) return false;
-    type.rows.assign(static_cast<size_t>(rowCount), DbDataRow());
+    if (rowBytes == 0) {
+        if (rowCount > emptyRowBudget) return false;
+        emptyRowBudget -= rowCount;
+    }
+    // Rows start empty; each is sized as it is read.
+    type.rows.assign(static_cast<size_t>(rowCount), DbDataRow{{}, {}});
     for (DbDataRow& row : type.rows)
         if (!readDbRow(source, row, numberCount, textCount)) return false;
     return true;

@@ -49,8 +49,8 @@ bool MoveRoute::serialize(bool fromSave) {
             return false;
         std::int32_t count = 0;
         if (!c.readI32(count)) return false;
-        if (count > kMaxCommands) return false;
-        if (count < 0 || count > c.remaining() / kMinStoredRouteCommandBytes) return c.fail();
+        if (count < 0 || count > kMaxCommands || count > c.remaining() / kMinStoredRouteCommandBytes)
+            return c.fail();
         commands.assign(static_cast<std::size_t>(count), RouteCommand{});
         for (RouteCommand& command : commands)
             if (!command.read(true)) return false;
@@ -64,7 +64,13 @@ bool MoveRoute::serialize(bool fromSave) {
     optionBits = c.readU8();
     routeFlags = c.readU8();
     std::int32_t count = c.readI32();
-    if (c.damaged || count > kMaxCommands) return false;
+    if (c.damaged) return false;
+    // A route longer than any route may be is damage, like a count the bytes cannot hold: reading on
+    // past its commands would misread everything after it.
+    if (count > kMaxCommands) {
+        c.markDamaged();
+        return false;
+    }
     if (!c.countFits(count, kMinStoredRouteCommandBytes)) return false;
     commands.assign(static_cast<std::size_t>(count), RouteCommand{});
     for (RouteCommand& command : commands)

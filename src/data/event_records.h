@@ -36,8 +36,8 @@ struct MoveRoute {
     static constexpr std::int32_t kMaxCommands = 65536;
 
     // Reads a route (six bytes, count, route commands) from the data-file cursor or the save cursor.
-    // False when the count exceeds kMaxCommands (nothing more of the route is read), when the save
-    // cursor runs out of data, or when the data file is damaged.
+    // False when the save cursor runs out of data or the data file is damaged; a count above
+    // kMaxCommands is damage too (the file is marked damaged, or the save cursor's read error set).
     bool serialize(bool fromSave);
     // Writes the route into the save cursor (the measuring pass only advances). A text longer than 254
     // bytes is cut to 254 and at most 255 arguments are written, so the field always reads back.

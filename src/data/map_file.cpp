@@ -1,5 +1,7 @@
 #include "data/map_file.h"
 
+#include <algorithm>
+#include <new>
 #include <utility>
 
 #include "data/data_file_scrambler.h"
@@ -23,6 +25,11 @@ void reportDamagedMap(const std::string& displayName) {
 }
 
 }  // namespace
+
+bool mapSizeFits(std::int64_t width, std::int64_t height) {
+    return width >= 0 && height >= 0 && width <= kMaxMapSide && height <= kMaxMapSide &&
+           width * height <= kMaxMapLayerCells;
+}
 
 MapHeader::MapHeader() : name(translateUiText(u"なし")) {}
 
@@ -52,36 +59,30 @@ void MapData::clear() {
     resetLayers();
 }
 
-bool loadMapFromBuffer(MapData& map, std::string& bytes, const std::string& displayName,
-                       const std::string& diskPath) {
-    map.reserved.assign(1280, 0);
-    map.header = MapHeader();
-    map.layers.clear();
-    map.events.clear();
+namespace {
 
-    DataFileHeader header = prepareDataFileBody(DataFileKind::Map, bytes);
+// Reads the body after the header bytes at the cursor into a cleared map. False when the file is
+// damaged.
+bool readMapBody(MapData& map) {
     FileReadCursor& c = g_fileReadCursor;
-    c.begin(bytes, header.textsAreUtf8 ? 1 : 0);
-    auto fail = [&] {
-        c.end();
-        map.clear();
-        reportDamagedMap(displayName);
-        return false;
-    };
-    if (!header.complete) return fail();
     c.skip(20);
     c.skip(4);
     std::uint8_t format = c.readU8();
-    if (c.damaged || (format != 0x65 && format != 0x66)) return fail();
+    if (c.damaged || (format != 0x65 && format != 0x66)) return false;
 
     MapHeader& h = map.header;
     h.read();
-    std::int64_t cells = static_cast<std::int64_t>(h.width) * h.height;
-    if (c.damaged || h.width < 0 || h.height < 0 || cells > kMaxMapLayerCells) return fail();
+    if (c.damaged) return false;
+    // The size is checked before anything is allocated: each side and the cell count against their
+    // caps, and stored cells against the bytes that remain.
+    const bool layersStored = c.peekI32() != -1;
+    if (!mapSizeFits(h.width, h.height) ||
+        (layersStored && !c.countFits(std::int64_t{h.width} * h.height * 3, 4)))
+        return false;
     map.resetLayers();
-    if (c.peekI32() == -1) {
+    if (!layersStored) {
         c.skip(4);
-    } else if (c.countFits(cells * 3, 4)) {
+    } else {
         // The cells are one run of little-endian int32s in the stored order, checked above to fit:
         // decoded straight from the buffer rather than field by field.
         const std::uint8_t* p = c.buffer + c.position;
@@ -92,9 +93,9 @@ bool loadMapFromBuffer(MapData& map, std::string& bytes, const std::string& disp
                                                      std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
                     p += 4;
                 }
-        c.position += static_cast<std::int32_t>(cells * 3 * 4);
+        c.position += static_cast<std::int32_t>(std::int64_t{h.width} * h.height * 3 * 4);
     }
-    if (c.damaged || !c.countFits(h.eventCount, kMinStoredEventBytes)) return fail();
+    if (c.damaged || !c.countFits(h.eventCount, kMinStoredEventBytes)) return false;
 
     map.events.reserve(static_cast<std::size_t>(h.eventCount));
     for (std::int32_t e = 0; e < h.eventCount; ++e) {
@@ -102,17 +103,46 @@ bool loadMapFromBuffer(MapData& map, std::string& bytes, const std::string& disp
         MapEvent& event = map.events.back();
         c.skip(1);
         event.read();
-        if (!c.countFits(event.pageCount, kMinStoredPageBytes)) return fail();
+        if (!c.countFits(event.pageCount, kMinStoredPageBytes)) return false;
         if (event.pageCount > 0) event.pages.resize(static_cast<std::size_t>(event.pageCount));
         for (std::int32_t p = 0; p < event.pageCount && !c.damaged; ++p)
             event.pages[static_cast<std::size_t>(p)].read();
         c.skip(1);
-        if (c.damaged) return fail();
-        for (std::size_t i = map.events.size() - 1; i > 0 && map.events[i].id < map.events[i - 1].id; --i)
-            std::swap(map.events[i], map.events[i - 1]);
+        if (c.damaged) return false;
     }
     c.skip(1);
-    if (c.damaged) return fail();
+    if (c.damaged) return false;
+    // Ascending id; events with equal ids keep their file order.
+    std::stable_sort(map.events.begin(), map.events.end(),
+                     [](const MapEvent& a, const MapEvent& b) { return a.id < b.id; });
+    return true;
+}
+
+}  // namespace
+
+bool loadMapFromBuffer(MapData& map, std::string& bytes, const std::string& displayName,
+                       const std::string& diskPath) {
+    map.reserved.assign(1280, 0);
+    map.header = MapHeader();
+    map.layers.clear();
+    map.events.clear();
+
+    DataFileHeader header = prepareDataFileBody(DataFileKind::Map, bytes);
+    FileReadCursor& c = g_fileReadCursor;
+    c.begin(bytes, header.textsAreUtf8 ? 1 : 0);
+    bool ok = false;
+    try {
+        ok = header.complete && readMapBody(map);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out for a file that passed the checks: it is treated as damaged.
+        ok = false;
+    }
+    if (!ok) {
+        c.end();
+        map.clear();
+        reportDamagedMap(displayName);
+        return false;
+    }
     std::int32_t end = c.position;
     c.end();
     verifyDataFileBody(DataFileKind::Map, bytes, header, end, diskPath);

@@ -24,6 +24,12 @@ struct MapHeader {
 inline constexpr std::int32_t kEmptyMapCell = 100000;
 // Most cells one layer may hold; a map file declaring more is damaged.
 inline constexpr std::int64_t kMaxMapLayerCells = std::int64_t{1} << 24;
+// Longest side a map may have. Each column is an allocation of its own, so a side of 0 must not let
+// the other one run up to the cell cap.
+inline constexpr std::int64_t kMaxMapSide = std::int64_t{1} << 16;
+// True when a width and height can be a map: neither negative nor above kMaxMapSide, and at most
+// kMaxMapLayerCells cells.
+bool mapSizeFits(std::int64_t width, std::int64_t height);
 
 struct MapData {
     std::vector<std::int32_t> reserved = std::vector<std::int32_t>(1280, 0);

@@ -1,5 +1,7 @@
 #include "data/tileset.h"
 
+#include <new>
+
 #include "data/data_file_scrambler.h"
 #include "data/data_message.h"
 #include "data/data_paths.h"
@@ -88,10 +90,15 @@ bool loadTilesetsFromBuffer(std::vector<Tileset>& tilesets, std::string& bytes, 
         reportLoadFailure();
         return false;
     }
-    tilesets.resize(static_cast<std::size_t>(count));
-    for (Tileset& tileset : tilesets) {
-        tileset.read();
-        if (c.damaged) break;
+    try {
+        tilesets.resize(static_cast<std::size_t>(count));
+        for (Tileset& tileset : tilesets) {
+            tileset.read();
+            if (c.damaged) break;
+        }
+    } catch (const std::bad_alloc&) {
+        // Memory ran out for what the file declares: it is treated as damaged.
+        c.markDamaged();
     }
     std::uint8_t endByte = c.readU8();
     if (c.damaged || endByte != 0xCF) {

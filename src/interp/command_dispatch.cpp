@@ -195,6 +195,9 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
         case 126:
             cmdKeyInputControl();
             return After::GoOn;
+        case 150:
+            cmdPicture();
+            return After::GoOn;
         case 250:
             cmdDatabase();
             return After::GoOn;

@@ -1,5 +1,7 @@
 #include "interp/database_command.h"
 
+#include <algorithm>
+
 #include "base/error_report.h"
 #include "base/string_helpers.h"
 #include "data/database_cells.h"
@@ -223,18 +225,21 @@ void DbOperation::runRead() {
                      u"DB読込 ERROR7：変数を格納すべき場所に文字列を代入しようとしました (項目名を%dに)"),
                  [&] { return expandNumberedItemCodes(getDbItemName(*database, type, item), item); });
     } else if (storedData == -1 || storedItem == -1) {
-        const bool typeExists = type >= 0 && type < database->typeCount();
-        int32_t value = -1;
-        if (storedData == -1) {
-            value = getDbDataCount(*database, type);
-            if (flags.selector == 1 && type >= 1 && type <= 3) value -= 10;
-        }
-        if (storedItem == -1) value = typeExists ? getDbItemCount(*database, type) : -1;
-        if (value == -1) {
+        // The type is tested before the count is taken: a count of -1 means "no rows", not a
+        // missing type.
+        if (type < 0 || type >= database->typeCount()) {
             report(translateUiText(u"DB読込 ERROR：読み込もうとしたタイプ番号が存在しません "),
                    kindText(flags.selector, type), location());
             return;
         }
+        int32_t value = -1;
+        if (storedData == -1) {
+            value = getDbDataCount(*database, type);
+            // System types 1-3 carry ten spare rows from the load; they are not counted. A type
+            // left with none of its own counts as having no rows (-1).
+            if (flags.selector == 1 && type >= 1 && type <= 3) value = std::max(value - 10, -1);
+        }
+        if (storedItem == -1) value = getDbItemCount(*database, type);
         storeNumber(value);
     } else {
         bool failed = false;

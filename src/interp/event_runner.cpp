@@ -125,7 +125,10 @@ EventRunner::EventRunner(const EventRunner& other) {
 }
 
 EventRunner& EventRunner::operator=(const EventRunner& other) {
-    if (this != &other) copyFrom(other);
+    if (this == &other) return *this;
+    // This runner's own run ends here: a window it waits for must not write into the copied run.
+    forgetWaitingRunner(this);
+    copyFrom(other);
     return *this;
 }
 
@@ -142,6 +145,7 @@ EventRunner& EventRunner::operator=(EventRunner&& other) noexcept {
     ownCommands = std::move(other.ownCommands);
     autoStartCommonEvents = std::move(other.autoStartCommonEvents);
     other.textInputHandle = 0;  // the field now belongs to this runner
+    forgetWaitingRunner(this);
     moveWaitingRunner(&other, this);
     moveRunnerHandle(other, *this);
     adoptChildren();
@@ -161,6 +165,8 @@ void EventRunner::start(bool main) {
 }
 
 void EventRunner::clear() {
+    // The run ends: a window still open for it closes later without writing into the next run.
+    forgetWaitingRunner(this);
     startMapId = 0;
     mapEventId = -1;
     commonEventId = -1;

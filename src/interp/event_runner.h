@@ -126,6 +126,7 @@ class EventRunner {
     bool cmdDownload();
     void cmdSimulateKeyInput();
     void cmdKeyInputControl();
+    void cmdPicture();
     void cmdTilePassability();
     void cmdTilesetChange();
     bool cmdChangeTiles();

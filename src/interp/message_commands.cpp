@@ -50,11 +50,12 @@ bool EventRunner::cmdMessage() {
     messageWaitRunner() = this;
     pendingMessageText() = expanded.empty() ? std::string(" ") : expanded;
     lastMessageText() = expanded;
-    latchedMessageWait() = g_variableStore.getNumber(kVarIdSystemValues + 10);
+    messageOpenDelay() = g_variableStore.getNumber(kVarIdSystemValues + 10);
     // The Game.ini options "MainText_to_ClipBoard" and "ClipBoard_Use" both on: the message goes to
     // the clipboard with its escapes in source form.
     if (g_mainTextToClipboard >= 1 && g_clipboardUse >= 1) copyTextToClipboard(expandEscapeBlocks(expanded));
-    messageCloseAtOnce() = 0;
+    // A close request (command 105) given while no message was open stays for this message: the
+    // window closes it as soon as it is shown and uses the request up.
     const std::vector<EventCommand>* list = commandList();
     const size_t next = static_cast<size_t>(commandIndex) + 1;
     if (list && next < list->size() && !(*list)[next].args.empty() && (*list)[next].args[0] == 102) {

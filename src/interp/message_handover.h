@@ -48,8 +48,8 @@ inline std::string& lastMessageText() {
 }
 // The display wait latched with the last message (system value 10 when it was given); the window
 // uses it for games of data version 315 or more.
-inline int32_t& latchedMessageWait() {
-    return g_sceneControl.latchedMessageWait;
+inline int32_t& messageOpenDelay() {
+    return g_sceneControl.messageOpenDelay;
 }
 // The pending message is shown together with a choice.
 inline uint8_t& messageWithChoice() {
@@ -59,7 +59,8 @@ inline uint8_t& messageWithChoice() {
 inline uint8_t& choiceClosedUnderMessage() {
     return g_sceneControl.messageCloseAfterChoice;
 }
-// The next message / choice closes at once when shown (commands 105 and 104).
+// The next message / choice closes at once when shown (commands 105 and 104); 105 also closes a
+// message that is open.
 inline uint8_t& messageCloseAtOnce() {
     return g_sceneControl.messageCloseRequest;
 }
@@ -67,8 +68,9 @@ inline uint8_t& choiceCloseAtOnce() {
     return g_sceneControl.choiceCloseWhenShown;
 }
 
-// The windows hold their waiting runner by address: a runner that goes away is forgotten, so a window
-// that closes later never writes into it, and a runner moved to a new address is followed there.
+// The windows hold their waiting runner by address: a runner that goes away, or whose run ends by being
+// cleared or replaced, is forgotten, so a window that closes later never writes into it; a runner
+// moved to a new address is followed there.
 inline void forgetWaitingRunner(const EventRunner* runner) {
     if (messageWaitRunner() == runner) messageWaitRunner() = nullptr;
     if (choiceWaitRunner() == runner) choiceWaitRunner() = nullptr;

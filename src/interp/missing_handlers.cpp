@@ -6,7 +6,6 @@ constexpr MissingHandler kMissingHandlers[] = {
     {124, 124, "variable operation plus", "variable operation plus command"},
     {130, 130, "transfer", "transfer, sound, tone and transition commands"},
     {140, 140, "sound", "transfer, sound, tone and transition commands"},
-    {150, 150, "picture", "picture command"},
     {151, 151, "screen colour tone", "transfer, sound, tone and transition commands"},
     {161, 161, "prepare transition (screen capture)", "transfer, sound, tone and transition commands"},
     {162, 162, "execute transition", "transfer, sound, tone and transition commands"},

@@ -14,6 +14,7 @@
 #include "map/map_state.h"
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
+#include "text/escape_conversions.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
 #include "text/escape_conversions.h"

@@ -129,9 +129,9 @@ class SceneControl {
     int32_t keyValue = 0;
     BackLayer* panoramaLayer = nullptr;
     BackLayer* fogLayer = nullptr;
+    // The message window's opening delay, latched from system value 10 by the message command (the
+    // window uses it from data version 315).
     int32_t messageOpenDelay = 0;
-    // The message window's display wait, latched from system value 10 by the message command.
-    int32_t latchedMessageWait = 0;
 };
 
 extern SceneControl g_sceneControl;

@@ -20,6 +20,8 @@ constexpr UiTextPair kEnglish[] = {
      u"Start-up failed.\r\nQuorvel may already be running.\r\n\r\n*If you cannot find Game on the taskbar either,\r\n  end the Game process in the [Task Manager] of Ctrl+Alt+Del."},
     {u"エラー",
      u"Error"},
+    {u"メモリが不足したため、ゲームを終了します。",
+     u"The game ran out of memory and will close."},
     {u"起動中です、初期化処理を行っています",
      u"Starting up, initializing"},
     {u"実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。",

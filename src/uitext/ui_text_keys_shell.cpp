@@ -15,6 +15,7 @@ constexpr std::u16string_view kApplicationShell[] = {
     u"画面モード調整",
     u"起動に失敗しました。\r\nすでにQuorvelが実行されている可能性があります。\r\n\r\n※タスクバー上にもGameを確認できない場合は、\r\n　Ctrl+Alt+Delの「タスクマネージャ」からGameプロセスを切ってください。",
     u"エラー",  // also looked up through translateUiTextWide
+    u"メモリが不足したため、ゲームを終了します。",
     u"起動中です、初期化処理を行っています",
     u"実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。",
     u"初期化失敗",

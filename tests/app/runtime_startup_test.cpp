@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -92,6 +93,9 @@ TEST(RuntimeStartup, WrittenGameStartsRunsItsEventsAndWritesGameIniAtShutdown) {
     EXPECT_EQ(harness.sceneState(), 1);
     EXPECT_EQ(harness.number(2000001), 42);
 
+    // Counted right after a restart: the frames after one load the map scene's images again.
+    restartGame();
+    const int imagesAfterOneRestart = platform::imageCount();
     // The restart puts the input requests into their start state; the pointer position and the
     // held mouse buttons stay, so a button held through a reset is no new click.
     g_inputState.mouseX = 77;
@@ -99,7 +103,6 @@ TEST(RuntimeStartup, WrittenGameStartsRunsItsEventsAndWritesGameIniAtShutdown) {
     g_inputState.keyEnabled[30] = 0;
     g_inputState.buttonEnabled[InputCancel] = false;
     g_inputState.forcedKeys[31] = 1;
-    const int imagesAfterOneRestart = platform::imageCount();
     ASSERT_GT(platform::makeSoftImage(4, 4), 0);
     restartGame();
     EXPECT_EQ(platform::imageCount(), imagesAfterOneRestart);  // a restart keeps no image of the last
@@ -246,17 +249,61 @@ TEST(RuntimeStartup, AnUnusableCommonEventFileAtARestartEndsWithItsMessage) {
     EXPECT_NE(log.find("CommonEvent.dat"), std::string::npos) << log;
 }
 
-TEST(RuntimeStartup, AListedArchiveThatCannotBeOpenedIsSkipped) {
+// An allocation failure that no loader took as a damaged file is reported, and the program shuts
+// down in order: the player's settings are written back.
+TEST(RuntimeStartup, AnAllocationFailureIsReportedAndShutsDownInOrder) {
     ScratchFolder folder;
     ASSERT_TRUE(writeGameFolder(folder.path(), openingEventPlan()));
-    std::filesystem::create_symlink(folder / "missing.bin", folder / "Data/x.zelk");
-    RuntimeHarness harness;
-    testing::internal::CaptureStderr();
-    const int result = harness.start(folder.path());
-    const std::string shown = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(result, 0) << shown;
-    harness.stepFrames(1);
-    EXPECT_EQ(harness.number(2000002), 50);
+    folder.write("Game.ini", "Start=0\r\nFrameSkip=2\r\n");
+    g_uiLanguage = 0;
+    EXPECT_EXIT(
+        {
+            RuntimeHarness harness;
+            harness.start(folder.path());
+            runReportingMemoryFailure([]() -> int { throw std::bad_alloc(); });
+        },
+        testing::ExitedWithCode(1), "メモリが不足したため|ran out of memory");
+    std::string ini;
+    ASSERT_TRUE(platform::readFile(folder / "Game.ini", ini));
+    EXPECT_NE(ini.find("FrameSkip=2\r\n"), std::string::npos) << ini;
+    EXPECT_EQ(runReportingMemoryFailure([] { return 7; }), 7);
+}
+
+TEST(RuntimeStartup, ListedFilesThatAreNoArchivesOrCannotBeOpenedAreSkipped) {
+    // Each archive of the data folder is judged by its own kind: a stray or unreadable file that sorts
+    // after a good archive does not stop the game.
+    const struct {
+        const char* what;
+        bool goodArchive;
+        bool strayLast;
+    } cases[] = {
+        {"unreadable alone", false, false},
+        {"unreadable after an archive", true, false},
+        {"stray after an archive", true, true},
+        {"stray alone", false, true},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder folder;
+        ASSERT_TRUE(writeGameFolder(folder.path(), openingEventPlan()));
+        if (c.goodArchive) {
+            ASSERT_TRUE(writeBytesToFile(folder / "Data/a.zelk", archiveOfKind(8, 0, builtInArchiveKeyText(10))));
+        }
+        if (c.strayLast) {
+            ASSERT_TRUE(writeBytesToFile(folder / "Data/zz.zelk", {'P', 'K', 3, 4}));
+        } else {
+            std::filesystem::create_symlink(folder / "missing.bin", folder / "Data/zz.zelk");
+        }
+        RuntimeHarness harness;
+        testing::internal::CaptureStderr();
+        const int result = harness.start(folder.path());
+        const std::string shown = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, 0) << c.what << ": " << shown;
+        if (result == 0) {
+            harness.stepFrames(1);
+            EXPECT_EQ(harness.number(2000002), 50) << c.what;
+        }
+        harness.stop();
+    }
 }
 
 TEST(RuntimeStartup, StartUpClearsLeftoversRecoversFromAnUnfinishedStartAndPreloadsTheDataArchives) {

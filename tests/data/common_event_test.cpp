@@ -146,6 +146,24 @@ TEST_F(CommonEventTest, MissingFileAndZeroRecordHead) {
     EXPECT_TRUE(messages.contains("コモンイベントファイル \"" + path + "\"が破損しています。"));
 }
 
+TEST_F(CommonEventTest, RecordsAreMadeOnlyAsTheyAreRead) {
+    // A file with room for 36,000 records whose first one is damaged: refused at that record, without
+    // first making every record it declares (kilobytes each).
+    constexpr std::int32_t kDeclared = 36000;
+    DataByteWriter body;
+    body.u8(0x90);
+    body.i32(kDeclared);
+    body.raw(std::string(static_cast<std::size_t>(kDeclared) * 29, '\0'));
+    writeFixtureFile(path, finishDataFile(DataFileKind::CommonEvent, body.take(), plainFile()));
+    EXPECT_EQ(loadCommonEventFile("BasicData/CommonEvent.dat"), 0);
+    EXPECT_TRUE(messages.contains("が破損しています"));
+    EXPECT_LE(g_commonEvents.size(), 1u);
+
+    // A good load after it gives exactly the file's records.
+    EXPECT_EQ(load(sample), 1);
+    EXPECT_EQ(g_commonEvents, afterLoad(sample));
+}
+
 TEST_F(CommonEventTest, UnknownSectionMarkerIsReportedAndReadingGoesOn) {
     DataByteWriter w;
     CommonEvent e = sampleEvent(0, "x");

@@ -93,10 +93,22 @@ TEST(Descrambler, RoundTripsAndComputesCheckByte) {
 }
 
 TEST(Descrambler, VerifyPassesOnMatchingCheckByte) {
-    std::vector<std::uint8_t> body = sampleBody();
-    std::uint8_t check = dataFileCheckSum(body.data(), 0, 100);
-    unscrambleDataFile(body.data(), 0, 100, 0, nullptr, 1, &check, "unused");
-    SUCCEED();
+    // The check byte of the plain body, stored while scrambling; descrambling with verification gives
+    // the body back and leaves the file alone.
+    ScratchFolder dir;
+    dir.write("Map.mps", "payload");
+    const std::string path = dir / "Map.mps";
+    const std::vector<std::uint8_t> plain = sampleBody();
+    const std::uint8_t seeds[3] = {0x11, 0x22, 0x33};
+    std::vector<std::uint8_t> body = plain;
+    std::uint8_t check = 0;
+    unscrambleDataFile(body.data(), 0, 100, 3, seeds, -1, &check, nullptr);
+    EXPECT_EQ(check, dataFileCheckSum(plain.data(), 0, 100));
+    EXPECT_NE(body, plain);
+    unscrambleDataFile(body.data(), 0, 100, 3, seeds, 1, &check, path.c_str());
+    EXPECT_EQ(body, plain);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".broken"));
 }
 
 TEST(DescramblerDeathTest, MismatchRenamesWithoutReplacingAndExits) {

@@ -182,6 +182,33 @@ TEST_F(DatabaseFilesTest, UnknownFormatAndDamagedFiles) {
     }
 }
 
+TEST_F(DatabaseFilesTest, RowsOfTypesWithoutItemsShareOneCapPerFile) {
+    // Rows of a type without items take no bytes in the file; together they may not pass the cap, so
+    // a file of a few hundred bytes cannot ask for gigabytes.
+    const struct {
+        std::vector<size_t> rows;
+        int result;
+    } cases[] = {{{600000}, 1}, {{600000, 600000}, 0}, {{1000001}, 0}};
+    for (const auto& c : cases) {
+        Database db;
+        for (size_t rows : c.rows) {
+            DbTypeData type;
+            type.itemKinds.clear();
+            type.rows.assign(rows, DbDataRow{{}, {}});
+            db.typeData.push_back(std::move(type));
+            db.typeDefinitions.emplace_back();
+        }
+        DatabaseFileOptions options;
+        options.headForm = DbHeadForm::ItemCount;
+        write("BasicData/DataBase", db, options);
+        MessageCapture messages;
+        Database loaded;
+        EXPECT_EQ(loadDatabase(loaded, "BasicData/DataBase"), c.result) << c.rows.size();
+        EXPECT_EQ(messages.any(), c.result == 0);
+        if (c.result == 1) EXPECT_EQ(loaded.typeData, db.typeData);
+    }
+}
+
 TEST_F(DatabaseFilesTest, MissingAndTamperedFilesEndTheProgram) {
     Database db;
     EXPECT_EXIT(loadDatabase(db, "BasicData/DataBase"), testing::ExitedWithCode(1), "");

@@ -97,18 +97,17 @@ TEST(EventRecords, CommandEdgeCases) {
         EXPECT_TRUE(command.moveRoute.empty());
         EXPECT_EQ(g_fileReadCursor.readU8(), 0xAB);
     }
-    {  // a route count of 65,537 returns false and reads nothing more of that route
+    {  // a route count of 65,537 is damage: the file is marked, nothing more is read into the route
         DataByteWriter w;
         for (int i = 0; i < 6; ++i) w.u8(3);
         w.i32(65537);
-        w.u8(0xCD);
+        w.raw(std::string(65537 * 3, '\0'));
         readFrom(w.bytes());
         MoveRoute route;
         route.commands.resize(2);
         EXPECT_FALSE(route.serialize(false));
         EXPECT_EQ(route.commands.size(), 2u);
-        EXPECT_FALSE(g_fileReadCursor.damaged);
-        EXPECT_EQ(g_fileReadCursor.readU8(), 0xCD);
+        EXPECT_TRUE(g_fileReadCursor.damaged);
     }
     {  // a route-command text stored with length byte 1 is empty
         DataByteWriter w;
@@ -195,6 +194,18 @@ TEST(EventRecords, MoveRouteSaveFormRoundTrips) {
         EXPECT_FALSE(partial.serialize(true)) << cut;
         EXPECT_TRUE(c.overrun) << cut;
     }
+
+    // A save whose route holds more commands than any route may is refused with the read-error flag.
+    DataByteWriter tooLong;
+    for (int i = 0; i < 6; ++i) tooLong.u8(3);
+    tooLong.i32(65537);
+    tooLong.raw(std::string(65537 * 3, '\0'));
+    std::string bytes = tooLong.take();
+    c.beginRead(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::int32_t>(bytes.size()),
+                true);
+    MoveRoute refused;
+    EXPECT_FALSE(refused.serialize(true));
+    EXPECT_TRUE(c.overrun);
 }
 
 TEST(EventRecords, SaveFormCutsOverlongRouteTexts) {

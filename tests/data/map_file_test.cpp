@@ -155,7 +155,9 @@ TEST_F(MapFileTest, HugeDeclaredSizesAreDamage) {
     struct Case {
         std::int32_t width, height;
     };
-    for (Case c : {Case{-1, 5}, Case{5, -1}, Case{100000, 100000}, Case{60000, 60000}}) {
+    // A side of 0 no longer lets the other side through the cell cap: each column is an allocation.
+    for (Case c : {Case{-1, 5}, Case{5, -1}, Case{100000, 100000}, Case{60000, 60000}, Case{1600000000, 0},
+                   Case{0, 1600000000}, Case{16000000, 0}, Case{65537, 1}}) {
         MapData map;
         map.header.width = c.width;
         map.header.height = c.height;
@@ -163,6 +165,42 @@ TEST_F(MapFileTest, HugeDeclaredSizesAreDamage) {
         std::string bytes = buildMapFile(map);
         EXPECT_FALSE(loadMapFromBuffer(map, bytes, "m.mps", dir / "none")) << c.width << "x" << c.height;
         EXPECT_TRUE(layersMatchHeader(map));
+    }
+}
+
+TEST_F(MapFileTest, StoredCellsMustFitTheFileBeforeLayersAreMade) {
+    // 4,194,304 x 2 passes the cell cap, but the file holds 3 cells, not 25 million.
+    MapData map;
+    map.header.width = 4194304;
+    map.header.height = 2;
+    map.layers.assign(3, {{7}});
+    std::string bytes = buildMapFile(map);
+    EXPECT_FALSE(loadMapFromBuffer(map, bytes, "m.mps", dir / "none"));
+    EXPECT_EQ(map.header.width, 20);
+    EXPECT_TRUE(layersMatchHeader(map));
+    EXPECT_TRUE(messages.contains("マップデータ"));
+}
+
+TEST_F(MapFileTest, ManyEventsInDescendingOrderSortStably) {
+    MapData map;
+    map.header.width = 1;
+    map.header.height = 1;
+    map.resetLayers();
+    constexpr std::int32_t kEvents = 35000;
+    for (std::int32_t i = 0; i < kEvents; ++i) {
+        MapEvent event;
+        event.id = (kEvents - i) / 2;  // pairs of equal ids, descending
+        event.x = i;                   // file order
+        map.events.push_back(event);
+    }
+    std::string bytes = buildMapFile(map);
+    MapData loaded;
+    ASSERT_TRUE(loadMapFromBuffer(loaded, bytes, "m.mps", dir / "none"));
+    ASSERT_EQ(loaded.events.size(), static_cast<std::size_t>(kEvents));
+    for (std::size_t i = 1; i < loaded.events.size(); ++i) {
+        const MapEvent& a = loaded.events[i - 1];
+        const MapEvent& b = loaded.events[i];
+        ASSERT_TRUE(a.id < b.id || (a.id == b.id && a.x < b.x)) << i;
     }
 }
 

@@ -406,7 +406,7 @@ TEST_F(DispatchTest, MissingHandlersRunAsNothingAndAreListedOnce) {
     EventRunner runner;
     runToEnd(runner, b);
     EXPECT_EQ(var(0), 1);
-    EXPECT_NE(findMissingHandler(150), nullptr);
+    for (const MissingHandler& entry : missingHandlers()) EXPECT_EQ(findMissingHandler(entry.lastCode), &entry);
     EXPECT_EQ(findMissingHandler(121), nullptr);
     EXPECT_EQ(findMissingHandler(210), nullptr);
 }

@@ -192,7 +192,7 @@ TEST_F(DatabaseCommandTest, ReadCellsNamesAndCounts) {
     runDatabaseCommand(command(250, {0, -3, 0, Read | 0x40000 | op(1), Var + 7}, {"", "", "", "MP"}), access);
     EXPECT_EQ(var(7), 3);
 
-    // Counts: system types 1-3 lose 10, item count wins when both are -1, an empty type gives -11.
+    // Counts: system types 1-3 lose their 10 spare rows, item count wins when both are -1.
     const std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t> counts[] = {
         {SystemDb, 2, -1, 0, 5},   {SystemDb, 4, -1, 0, 15},  {VariableDb, 0, -1, -1, 3},
         {VariableDb, 0, 0, -1, 3}, {VariableDb, 0, -1, 0, 3},  {SystemDb, 4, -1, -1, 1},
@@ -202,13 +202,23 @@ TEST_F(DatabaseCommandTest, ReadCellsNamesAndCounts) {
         runDatabaseCommand(command(250, {type, data, item, Read | db, Var + 8}), access);
         EXPECT_EQ(var(8), value) << db << " " << type;
     }
-    g_systemDatabase.typeData[1].rows.clear();
-    runDatabaseCommand(command(250, {1, -1, 0, Read | SystemDb, Var + 8}), access);
-    EXPECT_EQ(var(8), -11);
+    // A system type left with only its spare rows (9, the load's share for a type without rows) and
+    // an empty type both count as "no rows": -1 is stored and nothing is reported.
+    for (size_t rows : {size_t{9}, size_t{0}}) {
+        g_systemDatabase.typeData[1].rows.resize(rows);
+        var(8) = 77;
+        runDatabaseCommand(command(250, {1, -1, 0, Read | SystemDb, Var + 8}), access);
+        EXPECT_EQ(var(8), -1) << rows;
+    }
+    g_userDatabase.typeData[0].rows.clear();
+    runDatabaseCommand(command(250, {0, -1, 0, Read | UserDb, Var + 8}), access);
+    EXPECT_EQ(var(8), -1);
     for (const CommandReport& r : commandReports()) ADD_FAILURE() << r.part1 << "|" << r.part2 << "|" << r.part3;
+    // A type that does not exist is reported and nothing is stored.
+    var(8) = 77;
     runDatabaseCommand(command(250, {9, -1, 0, Read | SystemDb, Var + 8}), access);
     EXPECT_TRUE(reported("ｼｽﾃﾑDB タイプ9")) << commandReports().back().part2;
-    EXPECT_EQ(var(8), -11);
+    EXPECT_EQ(var(8), 77);
 }
 
 TEST_F(DatabaseCommandTest, ReadMismatchesAndNameFailures) {

@@ -14,6 +14,7 @@ using MessageTest = RunnerTest;
 
 // What the message window does when the message closes; the choice window stores the chosen case.
 void closeMessage() {
+    messageCloseAtOnce() = 0;
     pendingMessageText().clear();
     if (messageWaitRunner()) messageWaitRunner()->waitingForMessage = false;
     messageWaitKind() = -1;
@@ -39,16 +40,17 @@ TEST_F(MessageTest, MessageIsHandedOverAndTheRunWaitsForIt) {
     EXPECT_EQ(messageWaitKind(), 1);
     EXPECT_EQ(messageWaitRunner(), &runner);
     EXPECT_TRUE(runner.waitingForMessage);
-    EXPECT_EQ(messageCloseAtOnce(), 0);
-    EXPECT_EQ(latchedMessageWait(), 7);
+    // A close request given while no message was open stays for this message (its window uses it).
+    EXPECT_EQ(messageCloseAtOnce(), 1);
+    EXPECT_EQ(messageOpenDelay(), 7);
     frame(runner);
     EXPECT_EQ(pendingMessageText(), "Hello");  // still waiting
     g_variableStore.setNumber(kVarIdSystemValues + 10, 3);
-    EXPECT_EQ(latchedMessageWait(), 7);  // latched when the message was given
+    EXPECT_EQ(messageOpenDelay(), 7);  // latched when the message was given
     closeMessage();
     frame(runner);
     EXPECT_EQ(pendingMessageText(), " ");  // an empty message still opens the window
-    EXPECT_EQ(latchedMessageWait(), 3);
+    EXPECT_EQ(messageOpenDelay(), 3);
     EXPECT_EQ(var(0), 0);
     closeMessage();
     frame(runner);

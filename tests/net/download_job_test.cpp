@@ -121,7 +121,9 @@ TEST_F(DownloadTest, ProgressIsPublishedFrameByFrameAndDoneOnlyOnceTheReplyIsInP
             const Published& f = frames[i];
             EXPECT_EQ(f[5], 0) << i;  // running until the end is noticed
             EXPECT_NE(f[1], NoContentLength);
-            if (i > 0) {
+            // The count only grows once this request's response is in (before it, the frames may
+            // still show what the previous request left).
+            if (i > 0 && frames[i - 1][1] == total && f[1] == total) {
                 EXPECT_GE(f[0], frames[i - 1][0]) << i;
             }
             midway = midway || (f[0] > 0 && f[0] < 8000 && f[1] == total);

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "app/frame_pacing.h"
+#include "app/frame_step.h"
 #include "base/shared_globals.h"
 #include "base/main_globals.h"
 #include "app/main_loop.h"
@@ -46,8 +48,21 @@ bool writeGameFolder(const std::string& folder, const GameFolderPlan& plan) {
     for (size_t m = 0; m < plan.maps.size(); ++m) mapFiles.push_back(mapFileNameFor(static_cast<int>(m)));
     addMapSettingsType(systemDb, mapFiles, plan.loopKind);
     // Types 14 and up size the variable sets (14 the normal variables); the others hold one row.
-    for (int t = 1; t < 24; ++t)
-        addDbType(systemDb, "type" + std::to_string(t), {1, 1, 1}, {"a", "b", "c"}, t >= 14 ? 100 : 1);
+    // Type 10 names the window images (a file and a cell count per row), type 12 the text colours
+    // (colour 0 white).
+    for (int t = 1; t < 24; ++t) {
+        if (t == 10) {
+            addDbType(systemDb, "windows", {2000, 1000}, {"file", "cells"}, 3);
+            for (size_t row = 0; row < 3; ++row) {
+                systemDb.typeData[10].rows[row].texts[0] = plan.windowImageFiles[row];
+                systemDb.typeData[10].rows[row].numbers[0] = plan.windowImageCells[row];
+            }
+        } else if (t == 12) {
+            addDbType(systemDb, "colours", {1000, 1001, 1002}, {"red", "green", "blue"}, 1, {255, 255, 255});
+        } else {
+            addDbType(systemDb, "type" + std::to_string(t), {1, 1, 1}, {"a", "b", "c"}, t >= 14 ? 100 : 1);
+        }
+    }
     ok = ok && writeDatabaseFiles(folder + "/Data/", "BasicData/SysDataBase", systemDb);
     Database userDb;
     addDbType(userDb, "items", {1}, {"value"}, 1);
@@ -63,6 +78,11 @@ bool writeGameFolder(const std::string& folder, const GameFolderPlan& plan) {
     ok = ok && writeTilesetFile(basic + "TileSetData.dat", plan.tilesets);
     for (size_t m = 0; m < plan.maps.size(); ++m)
         ok = ok && writeMapFile(folder + "/Data/" + mapFiles[m], plan.maps[m]);
+    for (const auto& [name, bytes] : plan.dataFiles) {
+        std::ofstream out(folder + "/Data/" + name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        ok = ok && out.good();
+    }
     return ok;
 }
 
@@ -103,7 +123,9 @@ int RuntimeHarness::start(const std::string& gameFolder, const std::string& comm
     char buffer[4096];
     previousFolder_ = getcwd(buffer, sizeof buffer) ? buffer : ".";
     if (chdir(gameFolder.c_str()) != 0) return -1;
-    g_frameStepFunction = nullptr;
+    // Every frame runs the map scene's step, as in the program.
+    g_frameStepFunction = &runMapSceneFrameFor<FramePacer>;
+    g_frameLoopEntryFunction = resetRunningGameScene;
     savedTestPlay_ = g_isTestPlay;
     savedPrefix_ = DataFolderPrefix;
     savedExeFolder_ = g_exeFolder;
@@ -154,6 +176,8 @@ void RuntimeHarness::stop() {
     if (!running_) return;
     running_ = false;
     shutDownGame();
+    g_frameStepFunction = nullptr;
+    g_frameLoopEntryFunction = nullptr;
     g_sceneControl.g_sceneState = 0;  // no game running: reports are not shown over a game
     g_isTestPlay = savedTestPlay_;
     DataFolderPrefix = savedPrefix_;

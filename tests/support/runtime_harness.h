@@ -26,6 +26,12 @@ struct GameFolderPlan {
     std::vector<MapData> maps = std::vector<MapData>(1);
     int loopKind = 0;
     std::vector<Tileset> tilesets = initTilesetList();
+    // The window images of System DB type 10: data 0 the message cursor, 1 the choice frame, 2 the
+    // choice cursor; each a file name below "Data/" (empty for none) and an animation cell count.
+    std::string windowImageFiles[3];
+    int windowImageCells[3] = {1, 1, 1};
+    // Further files below "Data/" (images for the names above, say): name and contents.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> dataFiles;
 };
 
 // Makes type 0 of a System DB the map settings: file name, BGM, BGS, loop kind and panorama, one

@@ -29,16 +29,16 @@ void putChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uin
 
 }  // namespace
 
-std::vector<uint8_t> samplePngFile(int width, int height, uint32_t seed) {
-    std::mt19937 rng(seed);
+std::vector<uint8_t> pngFileOf(int width, int height, const std::function<uint32_t(int x, int y)>& pixel) {
     std::vector<uint8_t> rows;
     for (int y = 0; y < height; ++y) {
         rows.push_back(0);  // filter: none
         for (int x = 0; x < width; ++x) {
-            rows.push_back(static_cast<uint8_t>(x * 255 / width));
-            rows.push_back(static_cast<uint8_t>(y * 255 / height));
-            rows.push_back(static_cast<uint8_t>((x ^ y) + (rng() & 7)));
-            rows.push_back(255);
+            const uint32_t argb = pixel(x, y);
+            rows.push_back(static_cast<uint8_t>(argb >> 16));
+            rows.push_back(static_cast<uint8_t>(argb >> 8));
+            rows.push_back(static_cast<uint8_t>(argb));
+            rows.push_back(static_cast<uint8_t>(argb >> 24));
         }
     }
     uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
@@ -55,6 +55,16 @@ std::vector<uint8_t> samplePngFile(int width, int height, uint32_t seed) {
     putChunk(png, "IDAT", packed);
     putChunk(png, "IEND", {});
     return png;
+}
+
+std::vector<uint8_t> samplePngFile(int width, int height, uint32_t seed) {
+    std::mt19937 rng(seed);
+    return pngFileOf(width, height, [&](int x, int y) {
+        const uint32_t r = static_cast<uint8_t>(x * 255 / width);
+        const uint32_t g = static_cast<uint8_t>(y * 255 / height);
+        const uint32_t b = static_cast<uint8_t>((x ^ y) + (rng() & 7));
+        return 0xFF000000u | r << 16 | g << 8 | b;
+    });
 }
 
 std::vector<uint8_t> sampleText(size_t size, uint32_t seed) {

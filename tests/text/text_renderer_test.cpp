@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,13 +13,12 @@
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
 #include "text/font_cache.h"
+#include "text/golden_image.h"
 #include "text/text_escape.h"
 #include "text/text_object.h"
 
 namespace {
 
-// Resolved while the current folder is still the one the tests started in.
-const std::filesystem::path Here = std::filesystem::absolute(std::filesystem::path(__FILE__).parent_path());
 constexpr int ScreenW = 160, ScreenH = 80;
 constexpr int FontSize = 20;
 
@@ -353,7 +348,6 @@ TEST_F(TextRenderer, IconsAndCutImagesTakeTheirSizeInTheLine) {
 }
 
 // A line with a colour code, an outline and a shadow, compared pixel by pixel with the stored picture.
-// QUORVEL_UPDATE_GOLDEN=1 rewrites the picture (after a deliberate change of the drawing).
 TEST_F(TextRenderer, LineWithShadowAndOutlineMatchesGoldenImage) {
     TextObject text = object("Ab" + escape(EscapeCode::Colour, 2) + escape(EscapeCode::OutlineOn) +
                              escape(EscapeCode::ShadowOn) + escape(EscapeCode::OutlineColour, 2) + "c\xE3\x81\x82");
@@ -363,24 +357,7 @@ TEST_F(TextRenderer, LineWithShadowAndOutlineMatchesGoldenImage) {
     text.measure(nullptr, nullptr);
     text.revealProgress = 100.0;
     text.render(1.0, 1.0, true, 0.0);
-    const int screen = platform::backScreen();
-    const std::filesystem::path golden = Here / "golden" / "line_shadow_outline.png";
-    if (std::getenv("QUORVEL_UPDATE_GOLDEN")) {
-        std::filesystem::create_directories(golden.parent_path());
-        ASSERT_TRUE(platform::saveImagePng(screen, golden.string()));
-    }
-    std::ifstream in(golden, std::ios::binary);
-    ASSERT_TRUE(in) << golden;
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const int expected = platform::loadImageFromMemory(bytes.data(), bytes.size());
-    ASSERT_GT(expected, 0);
-    int pitch = 0;
-    const uint32_t* want = platform::imagePixels(expected, &pitch);
-    int differing = 0;
-    for (int y = 0; y < ScreenH; ++y)
-        for (int x = 0; x < ScreenW; ++x)
-            if ((want[y * pitch + x] & 0xFFFFFF) != pixel(x, y)) ++differing;
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(goldenImageDifferences("line_shadow_outline.png", platform::backScreen()), 0);
     // The first letters' white and the later letters' green are both there.
     bool green = false, white = false;
     for (int y = 0; y < ScreenH; ++y)

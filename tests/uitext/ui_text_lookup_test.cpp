@@ -192,19 +192,21 @@ TEST_F(UiTextLookup, WideLookupRebuildsOnItsOwnAndItsResultsStayValidWhileTheLan
 }
 
 TEST(UiTextDictionary, BuildsEveryKeyAndRebuildsOnlyOnALanguageChange) {
+    size_t keyCount = 0;
+    for (const UiTextKeyList& list : uiTextKeyLists()) keyCount += list.keys.size();
     UiTextDictionary dictionary;
     EXPECT_EQ(dictionary.builtFor(), -1);
     EXPECT_EQ(dictionary.size(), 0u);
     dictionary.rebuildFor(0);
-    EXPECT_EQ(dictionary.size(), 367u);
+    EXPECT_EQ(dictionary.size(), keyCount);
     const UiTextDictionary::Entry* entry = dictionary.find(u"エラー");
     ASSERT_NE(entry, nullptr);
     dictionary.rebuildFor(0);  // same language: entries stay where they are
     EXPECT_EQ(dictionary.find(u"エラー"), entry);
     EXPECT_EQ(dictionary.find(u"no such key"), nullptr);
-    EXPECT_EQ(dictionary.size(), 367u);
+    EXPECT_EQ(dictionary.size(), keyCount);
     dictionary.rebuildFor(1);
-    EXPECT_EQ(dictionary.size(), 367u);
+    EXPECT_EQ(dictionary.size(), keyCount);
     EXPECT_EQ(dictionary.find(u"エラー")->utf8, "Error");
     dictionary.rebuildFor(7);
     EXPECT_EQ(dictionary.size(), 0u);

@@ -69,11 +69,11 @@ std::vector<Row> allRows() {
 
 TEST(UiTextTables, ListSizesAndKeySets) {
     const std::pair<std::string_view, size_t> expected[] = {
-        {"Application shell", 136},
+        {"Application shell", 137},
         {"Game data files and archives", 34},
         {"Variables and event interpreter", 95},
         {"Map scene and characters", 22},
-        {"Text and message windows", 36},
+        {"Text and message windows", 37},
         {"Pictures and screen effects", 15},
         {"Sound", 11},
         {"Save data and game state", 12},
@@ -89,8 +89,10 @@ TEST(UiTextTables, ListSizesAndKeySets) {
         total += lists[i].keys.size();
         keys.insert(lists[i].keys.begin(), lists[i].keys.end());
     }
-    EXPECT_EQ(total, 367u);
-    EXPECT_EQ(keys.size(), 367u) << "a key stands in more than one list";
+    size_t expectedTotal = 0;
+    for (const auto& list : expected) expectedTotal += list.second;
+    EXPECT_EQ(total, expectedTotal);
+    EXPECT_EQ(keys.size(), total) << "a key stands in more than one list";
 
     std::set<std::u16string_view> englishKeys;
     size_t englishRows = 0;
@@ -99,7 +101,7 @@ TEST(UiTextTables, ListSizesAndKeySets) {
         englishKeys.insert(row.key);
         EXPECT_FALSE(row.english.empty()) << uiTextToUtf8(row.key);
     }
-    EXPECT_EQ(englishRows, 367u);
+    EXPECT_EQ(englishRows, total);
     EXPECT_EQ(englishKeys, keys);
 }
 

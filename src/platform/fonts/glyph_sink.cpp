@@ -91,6 +91,7 @@ bool makeCachedBlock(const TintedBlock& block, CachedBlock* out) {
         std::memcpy(px + static_cast<size_t>(row) * pitch,
                     block.pixels.data() + static_cast<size_t>(row) * block.width,
                     sizeof(uint32_t) * block.width);
+    imagePixelsChanged(image);
     out->image = image;
     return true;
 }

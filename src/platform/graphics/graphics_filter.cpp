@@ -1,8 +1,10 @@
 #include "platform/graphics/graphics_filter.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -99,17 +101,14 @@ void blurColumns(uint32_t* base, int width, int height, int pitch, const std::ve
     }
 }
 
-}  // namespace
-
-bool filterGauss(int handle, int sampleWidth, int strength) {
-    Image* image = findImage(handle);
-    if (!image) return false;
+// The truncated Gaussian kernel of a deviation and sample width as 15-bit weights of the centre and
+// one side that add up to exactly 32768 (the centre takes the rounding rest), so a flat area stays
+// flat. Empty when the kernel would change nothing.
+std::vector<int> gaussWeights(int sampleWidth, int strength) {
     strength = std::clamp(strength, 0, 10000);
     const double sigma = strength / 100.0;
     const int radius = std::min(std::clamp(sampleWidth, 2, 32) / 2, static_cast<int>(std::ceil(3 * sigma)));
-    if (radius <= 0 || sigma <= 0) return true;
-    // 15-bit weights that add up to exactly 32768 (the centre takes the rounding rest), so a flat area
-    // stays flat.
+    if (radius <= 0 || sigma <= 0) return {};
     std::vector<double> raw(static_cast<size_t>(radius) + 1);
     double total = 0;
     for (int i = 0; i <= radius; ++i) {
@@ -123,7 +122,261 @@ bool filterGauss(int handle, int sampleWidth, int strength) {
         sum += 2 * weights[i];
     }
     weights[0] = 32768 - sum;
-    if (weights[0] > 32767) return true;  // too narrow to change anything
+    if (weights[0] > 32767) return {};  // too narrow to change anything
+    return weights;
+}
+
+// Three odd box widths whose cascade has the given variance as nearly as odd widths allow: m boxes of
+// width wl and 3 - m of width wl + 2.
+std::array<int, 3> boxWidths(double variance) {
+    const double ideal = std::sqrt(12.0 * variance / 3 + 1);
+    int wl = static_cast<int>(std::floor(ideal));
+    if (wl % 2 == 0) --wl;
+    wl = std::max(1, wl);
+    const int m =
+        static_cast<int>(std::lround((12.0 * variance - 3.0 * wl * wl - 12.0 * wl - 9) / (-4.0 * wl - 4)));
+    std::array<int, 3> widths{};
+    for (int i = 0; i < 3; ++i) widths[i] = i < std::clamp(m, 0, 3) ? wl : wl + 2;
+    return widths;
+}
+
+// Two lines of `n` contiguous pixels blurred in place, each with the cascade of three boxes of the
+// given odd widths, the edge pixels repeating outwards. The lines are interleaved into one buffer of
+// 16-bit channels with `Fraction` bits below the level (a line's pixel in each half of a register), so
+// every step of a box's running sum serves both lines; each box normalises its sum by a reciprocal
+// multiply. Each box pass costs the same whatever its width.
+class BoxCascade {
+  public:
+    explicit BoxCascade(const std::array<int, 3>& widths) {
+        int wide = 1;
+        for (int i = 0; i < 3; ++i) {
+            radius_[i] = (widths[i] - 1) / 2;
+            // ceil(65536 / w): exact for flat areas (the sum of w equal values gives the value back).
+            scale_[i] = static_cast<uint16_t>(std::min(65535, (65536 + widths[i] - 1) / widths[i]));
+            wide = std::max(wide, widths[i]);
+        }
+        // As many fraction bits as the widest sum leaves room for in 16 bits.
+        fraction_ = 0;
+        while (fraction_ < 4 && 255L * (2L << fraction_) * wide <= 65535) ++fraction_;
+        reach_ = radius_[0] + radius_[1] + radius_[2];
+    }
+
+    void blurPair(uint32_t* lineA, uint32_t* lineB, int n) {
+        const int pad = reach_;
+        const size_t size = static_cast<size_t>(n) + 2 * static_cast<size_t>(pad);
+        front_.resize(size);
+        back_.resize(size);
+        __m128i* in = &front_[static_cast<size_t>(pad)].v;  // positions -pad .. n - 1 + pad
+        __m128i* out = &back_[static_cast<size_t>(pad)].v;
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i shift = _mm_cvtsi32_si128(fraction_);
+        int i = 0;
+        for (; i + 3 < n; i += 4) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lineA + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lineB + i));
+            const __m128i lo = _mm_unpacklo_epi32(a, b), hi = _mm_unpackhi_epi32(a, b);
+            in[i] = _mm_sll_epi16(_mm_unpacklo_epi8(lo, zero), shift);
+            in[i + 1] = _mm_sll_epi16(_mm_unpackhi_epi8(lo, zero), shift);
+            in[i + 2] = _mm_sll_epi16(_mm_unpacklo_epi8(hi, zero), shift);
+            in[i + 3] = _mm_sll_epi16(_mm_unpackhi_epi8(hi, zero), shift);
+        }
+        for (; i < n; ++i) {
+            const __m128i pair = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(lineA[i])),
+                                                    _mm_cvtsi32_si128(static_cast<int>(lineB[i])));
+            in[i] = _mm_sll_epi16(_mm_unpacklo_epi8(pair, zero), shift);
+        }
+        for (int k = 1; k <= pad; ++k) in[-k] = in[0], in[n - 1 + k] = in[n - 1];
+        // Each box leaves the margin that the boxes after it still read.
+        int margin = reach_;
+        for (int b = 0; b < 3; ++b) {
+            const int r = radius_[b];
+            margin -= r;
+            if (r == 0) continue;
+            const __m128i scale = _mm_set1_epi16(static_cast<short>(scale_[b]));
+            const int first = -margin, last = n - 1 + margin;
+            __m128i sum = zero;
+            for (int k = first - r; k <= first + r; ++k) sum = _mm_add_epi16(sum, in[k]);
+            for (int k = first; k < last; ++k) {
+                out[k] = _mm_mulhi_epu16(sum, scale);
+                sum = _mm_add_epi16(sum, _mm_sub_epi16(in[k + r + 1], in[k - r]));
+            }
+            out[last] = _mm_mulhi_epu16(sum, scale);
+            std::swap(in, out);
+        }
+        const __m128i half = _mm_set1_epi16(static_cast<short>((1 << fraction_) >> 1));
+        auto level = [&](const __m128i& v) { return _mm_srl_epi16(_mm_add_epi16(v, half), shift); };
+        for (i = 0; i + 1 < n; i += 2) {
+            // [A i, B i, A i+1, B i+1] -> [A i, A i+1, B i, B i+1]
+            const __m128i bytes = _mm_shuffle_epi32(_mm_packus_epi16(level(in[i]), level(in[i + 1])), 0xD8);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(lineA + i), bytes);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(lineB + i), _mm_unpackhi_epi64(bytes, bytes));
+        }
+        for (; i < n; ++i) {
+            const __m128i bytes = _mm_packus_epi16(level(in[i]), zero);
+            lineA[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+            lineB[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)));
+        }
+    }
+
+    // Four lines at once where the processor has 256-bit integer vectors (two lines in each half, as
+    // in blurPair); false without them, and nothing is changed.
+    bool blurQuad(uint32_t* lineA, uint32_t* lineB, uint32_t* lineC, uint32_t* lineD, int n) {
+        if (!wideVectors()) return false;
+        blurQuadWide(lineA, lineB, lineC, lineD, n);
+        return true;
+    }
+
+  private:
+    static bool wideVectors() {
+        static const bool supported = __builtin_cpu_supports("avx2");
+        return supported;
+    }
+
+    __attribute__((target("avx2"))) void blurQuadWide(uint32_t* lineA, uint32_t* lineB, uint32_t* lineC,
+                                                      uint32_t* lineD, int n) {
+        const int pad = reach_;
+        const size_t size = static_cast<size_t>(n) + 2 * static_cast<size_t>(pad);
+        wideFront_.resize(size);
+        wideBack_.resize(size);
+        __m256i* in = &wideFront_[static_cast<size_t>(pad)].v;
+        __m256i* out = &wideBack_[static_cast<size_t>(pad)].v;
+        const __m128i shift = _mm_cvtsi32_si128(fraction_);
+        int i = 0;
+        for (; i + 3 < n; i += 4) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lineA + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lineB + i));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lineC + i));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lineD + i));
+            const __m128i ab01 = _mm_unpacklo_epi32(a, b), ab23 = _mm_unpackhi_epi32(a, b);
+            const __m128i cd01 = _mm_unpacklo_epi32(c, d), cd23 = _mm_unpackhi_epi32(c, d);
+            // [A i, B i, C i, D i] widened: A and B in the low half, C and D in the high half.
+            in[i] = _mm256_sll_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi64(ab01, cd01)), shift);
+            in[i + 1] = _mm256_sll_epi16(_mm256_cvtepu8_epi16(_mm_unpackhi_epi64(ab01, cd01)), shift);
+            in[i + 2] = _mm256_sll_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi64(ab23, cd23)), shift);
+            in[i + 3] = _mm256_sll_epi16(_mm256_cvtepu8_epi16(_mm_unpackhi_epi64(ab23, cd23)), shift);
+        }
+        for (; i < n; ++i) {
+            const __m128i ab = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(lineA[i])),
+                                                  _mm_cvtsi32_si128(static_cast<int>(lineB[i])));
+            const __m128i cd = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(lineC[i])),
+                                                  _mm_cvtsi32_si128(static_cast<int>(lineD[i])));
+            in[i] = _mm256_sll_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi64(ab, cd)), shift);
+        }
+        for (int k = 1; k <= pad; ++k) in[-k] = in[0], in[n - 1 + k] = in[n - 1];
+        int margin = reach_;
+        for (int b = 0; b < 3; ++b) {
+            const int r = radius_[b];
+            margin -= r;
+            if (r == 0) continue;
+            const __m256i scale = _mm256_set1_epi16(static_cast<short>(scale_[b]));
+            const int first = -margin, last = n - 1 + margin;
+            __m256i sum = _mm256_setzero_si256();
+            for (int k = first - r; k <= first + r; ++k) sum = _mm256_add_epi16(sum, in[k]);
+            for (int k = first; k < last; ++k) {
+                out[k] = _mm256_mulhi_epu16(sum, scale);
+                sum = _mm256_add_epi16(sum, _mm256_sub_epi16(in[k + r + 1], in[k - r]));
+            }
+            out[last] = _mm256_mulhi_epu16(sum, scale);
+            std::swap(in, out);
+        }
+        const __m256i half = _mm256_set1_epi16(static_cast<short>((1 << fraction_) >> 1));
+        for (i = 0; i + 1 < n; i += 2) {
+            const __m256i v0 = _mm256_srl_epi16(_mm256_add_epi16(in[i], half), shift);
+            const __m256i v1 = _mm256_srl_epi16(_mm256_add_epi16(in[i + 1], half), shift);
+            // Per half: [X i, Y i, X i+1, Y i+1] -> [X i, X i+1, Y i, Y i+1]
+            const __m256i bytes = _mm256_shuffle_epi32(_mm256_packus_epi16(v0, v1), 0xD8);
+            const __m128i ab = _mm256_castsi256_si128(bytes), cd = _mm256_extracti128_si256(bytes, 1);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(lineA + i), ab);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(lineB + i), _mm_unpackhi_epi64(ab, ab));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(lineC + i), cd);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(lineD + i), _mm_unpackhi_epi64(cd, cd));
+        }
+        for (; i < n; ++i) {
+            const __m256i v = _mm256_srl_epi16(_mm256_add_epi16(in[i], half), shift);
+            const __m256i bytes = _mm256_packus_epi16(v, _mm256_setzero_si256());
+            const __m128i ab = _mm256_castsi256_si128(bytes), cd = _mm256_extracti128_si256(bytes, 1);
+            lineA[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(ab));
+            lineB[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(ab, 4)));
+            lineC[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(cd));
+            lineD[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(cd, 4)));
+        }
+    }
+
+    int radius_[3] = {0, 0, 0};
+    uint16_t scale_[3] = {0, 0, 0};
+    int fraction_ = 0;
+    int reach_ = 0;
+    // Vector elements wrapped so that the vectors allocate them at their alignment.
+    struct alignas(16) Narrow {
+        __m128i v;
+    };
+    struct alignas(32) Wide {
+        __m256i v;
+    };
+    std::vector<Narrow> front_, back_;
+    std::vector<Wide> wideFront_, wideBack_;
+};
+
+// Four columns of an image, `pitch` apart per row, copied into four contiguous lines of h pixels and
+// back, four rows at a time through 4 x 4 transposes.
+void gatherColumns(const uint32_t* column, int h, int pitch, uint32_t* lines) {
+    int y = 0;
+    for (; y + 3 < h; y += 4) {
+        __m128i r0 =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + static_cast<size_t>(y) * pitch));
+        __m128i r1 =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + static_cast<size_t>(y + 1) * pitch));
+        __m128i r2 =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + static_cast<size_t>(y + 2) * pitch));
+        __m128i r3 =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + static_cast<size_t>(y + 3) * pitch));
+        const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
+        const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lines + y), _mm_unpacklo_epi64(t0, t1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lines + h + y), _mm_unpackhi_epi64(t0, t1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lines + 2 * h + y), _mm_unpacklo_epi64(t2, t3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lines + 3 * h + y), _mm_unpackhi_epi64(t2, t3));
+    }
+    for (; y < h; ++y)
+        for (int j = 0; j < 4; ++j) lines[j * h + y] = column[static_cast<size_t>(y) * pitch + j];
+}
+
+void scatterColumns(const uint32_t* lines, int h, int pitch, uint32_t* column) {
+    int y = 0;
+    for (; y + 3 < h; y += 4) {
+        const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lines + y));
+        const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lines + h + y));
+        const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lines + 2 * h + y));
+        const __m128i c3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lines + 3 * h + y));
+        const __m128i t0 = _mm_unpacklo_epi32(c0, c1), t1 = _mm_unpacklo_epi32(c2, c3);
+        const __m128i t2 = _mm_unpackhi_epi32(c0, c1), t3 = _mm_unpackhi_epi32(c2, c3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + static_cast<size_t>(y) * pitch),
+                         _mm_unpacklo_epi64(t0, t1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + static_cast<size_t>(y + 1) * pitch),
+                         _mm_unpackhi_epi64(t0, t1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + static_cast<size_t>(y + 2) * pitch),
+                         _mm_unpacklo_epi64(t2, t3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(column + static_cast<size_t>(y + 3) * pitch),
+                         _mm_unpackhi_epi64(t2, t3));
+    }
+    for (; y < h; ++y)
+        for (int j = 0; j < 4; ++j) column[static_cast<size_t>(y) * pitch + j] = lines[j * h + y];
+}
+
+// Deviations from this many pixels on are blurred by running sums; narrower kernels, where three
+// boxes approximate the Gaussian poorly, use the exact weights (they have few taps anyway). So do
+// kernels that the sample width cuts well inside 2.5 deviations: they are nearly flat, which three
+// boxes of the same variance would widen.
+constexpr double RunningSumFromSigma = 1.5;
+constexpr double RunningSumReach = 2.5;
+
+}  // namespace
+
+bool filterGaussExact(int handle, int sampleWidth, int strength) {
+    Image* image = findImage(handle);
+    if (!image) return false;
+    const std::vector<int> weights = gaussWeights(sampleWidth, strength);
+    if (weights.empty()) return true;
     std::vector<__m128i> lanes;
     for (int wv : weights) lanes.push_back(_mm_set1_epi32(wv));  // (weight, 0) in each 16-bit pair
     const int w = image->width(), h = image->height(), pitch = image->pitch();
@@ -131,6 +384,56 @@ bool filterGauss(int handle, int sampleWidth, int strength) {
     std::vector<uint32_t> padded;
     for (int y = 0; y < h; ++y) blurRow(base + static_cast<size_t>(y) * pitch, w, lanes, padded);
     blurColumns(base, w, h, pitch, lanes);
+    return true;
+}
+
+bool filterGauss(int handle, int sampleWidth, int strength) {
+    Image* image = findImage(handle);
+    if (!image) return false;
+    const std::vector<int> weights = gaussWeights(sampleWidth, strength);
+    if (weights.empty()) return true;
+    const double sigma = std::clamp(strength, 0, 10000) / 100.0;
+    const int radius = static_cast<int>(weights.size()) - 1;
+    if (sigma < RunningSumFromSigma || radius < RunningSumReach * sigma)
+        return filterGaussExact(handle, sampleWidth, strength);
+    // The boxes take the variance of the kernel as truncated and rounded.
+    double variance = 0;
+    for (int i = 1; i <= radius; ++i) variance += 2.0 * weights[i] * double(i * i) / 32768;
+    const std::array<int, 3> widths = boxWidths(variance);
+    const int w = image->width(), h = image->height(), pitch = image->pitch();
+    uint32_t* base = image->pixels();
+    BoxCascade cascade(widths);
+    // Rows two at a time (a last odd row with a copy of itself).
+    std::vector<uint32_t> spare(static_cast<size_t>(std::max(w, h)));
+    int y = 0;
+    auto rowAt = [base, pitch](int row) { return base + static_cast<size_t>(row) * pitch; };
+    while (y + 3 < h && cascade.blurQuad(rowAt(y), rowAt(y + 1), rowAt(y + 2), rowAt(y + 3), w)) y += 4;
+    for (; y + 1 < h; y += 2)
+        cascade.blurPair(base + static_cast<size_t>(y) * pitch, base + static_cast<size_t>(y + 1) * pitch, w);
+    if (y < h) {
+        uint32_t* row = base + static_cast<size_t>(y) * pitch;
+        std::copy(row, row + w, spare.begin());
+        cascade.blurPair(row, spare.data(), w);
+    }
+    // Columns four at a time through contiguous lines; the last columns one by one.
+    std::vector<uint32_t> lines(static_cast<size_t>(h) * 4);
+    int x = 0;
+    for (; x + 3 < w; x += 4) {
+        gatherColumns(base + x, h, pitch, lines.data());
+        uint32_t* line[4] = {lines.data(), lines.data() + h, lines.data() + 2 * static_cast<size_t>(h),
+                             lines.data() + 3 * static_cast<size_t>(h)};
+        if (!cascade.blurQuad(line[0], line[1], line[2], line[3], h)) {
+            cascade.blurPair(line[0], line[1], h);
+            cascade.blurPair(line[2], line[3], h);
+        }
+        scatterColumns(lines.data(), h, pitch, base + x);
+    }
+    for (; x < w; ++x) {
+        for (int row = 0; row < h; ++row) lines[row] = base[static_cast<size_t>(row) * pitch + x];
+        std::copy(lines.begin(), lines.begin() + h, spare.begin());
+        cascade.blurPair(lines.data(), spare.data(), h);
+        for (int row = 0; row < h; ++row) base[static_cast<size_t>(row) * pitch + x] = lines[row];
+    }
     return true;
 }
 

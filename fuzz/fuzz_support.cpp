@@ -1,0 +1,142 @@
+#include "fuzz_support.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "base/error_report.h"
+#include "base/save_cursor.h"
+#include "base/replay_recorder.h"
+#include "data/data_message.h"
+#include "support/sample_payloads.h"
+
+namespace {
+
+std::string g_scratch;
+
+void dropMessage(const std::string&, const std::string&) {}
+void dropReport(bool, std::string, std::string, std::string) {}
+std::string noLocation() {
+    return std::string();
+}
+void dropReplayReport(const std::string&) {}
+[[noreturn]] void throwUnusableData() {
+    throw UnusableDataFile{};
+}
+void removeScratch() {
+    std::error_code ignored;
+    if (!g_scratch.empty()) std::filesystem::remove_all(g_scratch, ignored);
+}
+
+}  // namespace
+
+void prepareFuzzProcess() {
+    if (!g_scratch.empty()) return;
+    g_scratch = (std::filesystem::temp_directory_path() / ("quorvel-fuzz-" + std::to_string(getpid()))).string();
+    g_scratch += '/';
+    std::filesystem::create_directories(g_scratch);
+    std::atexit(removeScratch);
+    setDataMessageSink(dropMessage);
+    setDataFailureExit(throwUnusableData);
+    installErrorReport(ErrorReportEntry{dropReport, noLocation});
+    setReplayReportSink(dropReplayReport);
+}
+
+const std::string& fuzzScratchFolder() {
+    prepareFuzzProcess();
+    return g_scratch;
+}
+
+void writeScratchFile(const std::string& relativePath, std::string_view bytes) {
+    const std::filesystem::path path = fuzzScratchFolder() + relativePath;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::uint8_t FuzzInput::u8() {
+    return position_ < size_ ? data_[position_++] : 0;
+}
+
+std::uint32_t FuzzInput::u32() {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(u8()) << (8 * i);
+    return value;
+}
+
+std::string FuzzInput::bytes(std::size_t count) {
+    count = std::min(count, remaining());
+    std::string out(reinterpret_cast<const char*>(data_ + position_), count);
+    position_ += count;
+    return out;
+}
+
+std::string FuzzInput::rest() {
+    return bytes(remaining());
+}
+
+std::string fuzzU8(std::uint8_t value) {
+    return std::string(1, static_cast<char>(value));
+}
+
+std::string fuzzU32(std::uint32_t value) {
+    std::string out;
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+std::string fuzzBytes(const std::vector<std::uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void readSavePartInput(const std::uint8_t* data, std::size_t size, const std::function<void()>& read) {
+    FuzzInput input(data, size);
+    const std::uint16_t version = static_cast<std::uint16_t>(input.u8() | (input.u8() << 8));
+    const bool utf8 = input.u8() & 1;
+    const std::string part = input.rest();
+    g_saveCursor.beginRead(reinterpret_cast<const std::uint8_t*>(part.data()),
+                           static_cast<std::int32_t>(part.size()), utf8);
+    g_saveCursor.version = static_cast<std::int16_t>(version);
+    read();
+    g_saveCursor = SaveBufferCursor();
+}
+
+FuzzSeeds savePartSeeds(const std::function<void()>& write, std::initializer_list<std::int16_t> versions) {
+    g_saveCursor.beginMeasure();
+    write();
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(g_saveCursor.position));
+    g_saveCursor.beginWrite(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    write();
+    g_saveCursor = SaveBufferCursor();
+    FuzzSeeds seeds;
+    for (std::int16_t version : versions) {
+        const auto v = static_cast<std::uint16_t>(version);
+        seeds.emplace_back("version-" + std::to_string(version),
+                           fuzzU8(static_cast<std::uint8_t>(v & 0xFF)) + fuzzU8(static_cast<std::uint8_t>(v >> 8)) +
+                               fuzzU8(1) + fuzzBytes(bytes));
+    }
+    return seeds;
+}
+
+void decodeInput(const std::uint8_t* data, std::size_t size, FuzzDecoder decode) {
+    FuzzInput input(data, size);
+    const std::size_t outSize = input.u32() % (1u << 20);
+    const std::string run = input.rest();
+    std::vector<std::uint8_t> src(run.begin(), run.end());
+    std::vector<std::uint8_t> out(outSize);
+    decode(src.data(), src.size(), out.data(), out.size());
+}
+
+FuzzSeeds encodedSeeds(FuzzEncoder encode) {
+    FuzzSeeds seeds;
+    const std::vector<std::vector<std::uint8_t>> payloads = {sampleText(4000, 1), mixedPayload(20000, 2),
+                                                             randomBytes(500, 3), {}};
+    for (std::size_t i = 0; i < payloads.size(); ++i)
+        seeds.emplace_back("payload-" + std::to_string(i),
+                           fuzzU32(static_cast<std::uint32_t>(payloads[i].size())) +
+                               fuzzBytes(encode(payloads[i].data(), payloads[i].size())));
+    return seeds;
+}

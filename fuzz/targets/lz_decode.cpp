@@ -1,0 +1,14 @@
+// The LZ decoder of archive entries.
+#include "data/lz_codec.h"
+#include "fuzz_support.h"
+#include "support/archive_encoders.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    prepareFuzzProcess();
+    decodeInput(data, size, lzDecode);
+    return 0;
+}
+
+FuzzSeeds fuzzSeeds() {
+    return encodedSeeds([](const std::uint8_t* data, std::size_t size) { return lzEncode(data, size); });
+}

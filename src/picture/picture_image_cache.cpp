@@ -1,0 +1,241 @@
+#include "picture/picture_image_cache.h"
+
+#include <algorithm>
+#include <string>
+
+#include "base/error_report.h"
+#include "base/main_globals.h"
+#include "base/string_helpers.h"
+#include "data/file_layer.h"
+#include "picture/game_system_state.h"
+#include "picture/picture.h"
+#include "picture/picture_list.h"
+#include "platform/graphics/graphics.h"
+#include "uitext/ui_text.h"
+
+
+namespace {
+
+constexpr int ScreenCaptureSlot = 1;
+constexpr int MapCaptureSlot = 0;
+
+void reportLoadError(const std::string& detail) {
+    showErrorReport(true, translateUiText(u"【ピクチャ表示】ファイル読み込みエラー"), detail,
+                    currentEventLocationText());
+}
+
+// Loads the image file below the data folder through the file layer; -1 (reported) when it is missing
+// or does not decode.
+int32_t loadPictureFile(const std::string& name) {
+    const std::string path = g_gameDataPath + name;
+    const int file = openDataFile(path.c_str());
+    if (file == 0 || file == -1) {
+        if (!name.empty() && name != "<<ERROR>>") {
+            reportLoadError(formatText(translateUiText(u"%s が見つかりません"), path.c_str()));
+        }
+        return -1;
+    }
+    std::string bytes;
+    const int64_t size = getDataFileSize(path.c_str());
+    if (size > 0) {
+        bytes.resize(static_cast<size_t>(size));
+        const int64_t got = readDataFile(bytes.data(), size, file);
+        bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    }
+    closeDataFile(file);
+    const int image = bytes.empty() ? -1 : platform::loadImageFromMemory(bytes.data(), bytes.size());
+    if (image <= 0) {
+        reportLoadError(formatText(
+            translateUiText(u"%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。"),
+            path.c_str()));
+        return -1;
+    }
+    return image;
+}
+
+// Divisions larger than the image are reported and the image is used as one cell.
+void checkDivisions(int32_t& divX, int32_t& divY, int width, int height) {
+    if (divX <= width && divY <= height) return;
+    showErrorReport(
+        true,
+        formatText(translateUiText(u"分割数が画像サイズより大きすぎます！ 横%d分割 縦%d分割  サイズX=%d Y=%d"), divX,
+                   divY, width, height),
+        currentEventLocationText(), std::string());
+    divX = divY = 1;
+}
+
+void eraseRow(size_t row) {
+    auto erase = [row](auto& column) {
+        if (row < column.size()) column.erase(column.begin() + static_cast<std::ptrdiff_t>(row));
+    };
+    erase(g_pictureImageNames);
+    erase(g_pictureImageHandles);
+    erase(g_pictureImageCells);
+    erase(g_pictureImageDivX);
+    erase(g_pictureImageDivY);
+    erase(g_pictureImageCellWidths);
+    erase(g_pictureImageCellHeights);
+    erase(g_pictureImageWidths);
+    erase(g_pictureImageHeights);
+    erase(g_pictureImageFlags);
+}
+
+void deleteRowImages(size_t row) {
+    if (row < g_pictureImageHandles.size() && g_pictureImageHandles[row] > 0) {
+        platform::deleteImage(g_pictureImageHandles[row]);
+    }
+    if (row < g_pictureImageCells.size()) {
+        for (int32_t cell : g_pictureImageCells[row])
+            if (cell > 0) platform::deleteImage(cell);
+    }
+}
+
+}  // namespace
+
+int findPictureImageRow(const std::string& name, int32_t divX, int32_t divY) {
+    for (size_t row = 0; row < g_pictureImageNames.size(); ++row) {
+        if (g_pictureImageNames[row] == name && g_pictureImageDivX[row] == divX && g_pictureImageDivY[row] == divY) {
+            return static_cast<int>(row);
+        }
+    }
+    return -1;
+}
+
+void derivePictureCells(int32_t image, int32_t divX, int32_t divY, int32_t cellWidth, int32_t cellHeight,
+                        std::vector<int32_t>& cells) {
+    for (int32_t r = 0; r < divY; ++r)
+        for (int32_t c = 0; c < divX; ++c)
+            cells.push_back(platform::makeSubImage(image, c * cellWidth, r * cellHeight, cellWidth, cellHeight));
+}
+
+void removePictureImageRow(size_t row) {
+    deleteRowImages(row);
+    eraseRow(row);
+}
+
+void clearPictureImageCache() {
+    g_pictureImageNames.clear();
+    for (size_t row = 0; row < g_pictureImageHandles.size(); ++row) deleteRowImages(row);
+    g_pictureImageHandles.clear();
+    g_pictureImageCells.clear();
+    g_pictureImageDivX.clear();
+    g_pictureImageDivY.clear();
+    g_pictureImageCellWidths.clear();
+    g_pictureImageCellHeights.clear();
+    g_pictureImageWidths.clear();
+    g_pictureImageHeights.clear();
+    g_pictureImageFlags.clear();
+}
+
+void purgeReleasedPictureImages() {
+    for (const auto& [name, flag] : g_releasedImageNames) {
+        const auto owner = g_releasedImageOwners.find(name);
+        bool inUse = false;
+        for (const Picture& picture : g_pictureList.pictures) {
+            if (owner != g_releasedImageOwners.end() && picture.number == owner->second) continue;
+            if (picture.fileName == name) {
+                inUse = true;
+                break;
+            }
+        }
+        if (inUse) continue;
+        for (;;) {
+            const auto row = std::find(g_pictureImageNames.begin(), g_pictureImageNames.end(), name);
+            if (row == g_pictureImageNames.end()) break;
+            removePictureImageRow(static_cast<size_t>(row - g_pictureImageNames.begin()));
+        }
+    }
+    g_releasedImageNames.clear();
+    g_releasedImageOwners.clear();
+}
+
+bool Picture::loadImage(int32_t divX, int32_t divY, const std::string& name) {
+    int row = findPictureImageRow(name, divX, divY);
+    if (row < 0) {
+        // The two capture names stand for the captures of the game-system state; any other name is a
+        // file (a "<" name that is no capture finds no file and fails like one).
+        const bool screenCapture = name == "<SCREENSHOT>";
+        int32_t image = -1;
+        if (screenCapture || name == "<MAP_SCREENSHOT>") {
+            image = g_gameSystemState.captureGraphs[screenCapture ? ScreenCaptureSlot : MapCaptureSlot];
+        } else {
+            image = loadPictureFile(name);
+            if (image <= 0) return false;
+        }
+        isMovie = isMovieFileName(g_gameDataPath + name) ? 1 : 0;
+        movieLoop = -1;
+        int width = 0, height = 0;
+        platform::imageSize(image, &width, &height);
+        int32_t usedX = divX, usedY = divY;
+        if (image > 0) checkDivisions(usedX, usedY, width, height);
+        const int32_t cellWidth = width / std::max(1, usedX);
+        const int32_t cellHeight = height / std::max(1, usedY);
+        std::vector<int32_t> cells;
+        if (image > 0) derivePictureCells(image, usedX, usedY, cellWidth, cellHeight, cells);
+        g_pictureImageHandles.push_back(image);
+        g_pictureImageNames.push_back(name);
+        g_pictureImageDivX.push_back(divX);
+        g_pictureImageDivY.push_back(divY);
+        g_pictureImageCells.push_back(std::move(cells));
+        g_pictureImageFlags.push_back((isMovie == 1 ? 1 : 0) + (movieLoop == 1 ? 2 : 0));
+        g_pictureImageWidths.push_back(width);
+        g_pictureImageHeights.push_back(height);
+        g_pictureImageCellWidths.push_back(cellWidth);
+        g_pictureImageCellHeights.push_back(cellHeight);
+        row = static_cast<int>(g_pictureImageNames.size()) - 1;
+        divX = usedX;
+        divY = usedY;
+    }
+    const size_t r = static_cast<size_t>(row);
+    drawHandle = g_pictureImageHandles[r];
+    cellHandles = g_pictureImageCells[r];
+    widthOrigin = widthTarget;
+    heightOrigin = heightTarget;
+    widthTarget = g_pictureImageCellWidths[r];
+    heightTarget = g_pictureImageCellHeights[r];
+    imageWidth = g_pictureImageWidths[r];
+    imageHeight = g_pictureImageHeights[r];
+    isMovie = g_pictureImageFlags[r] & 1;
+    movieLoop = (g_pictureImageFlags[r] >> 1) & 1;
+    shapeType = -1;
+    shapeFilled = 1;
+    divisionsX = divX;
+    divisionsY = divY;
+    return true;
+}
+
+bool Picture::loadImageFile(int32_t divX, int32_t divY, const std::string& name) {
+    const int32_t image = loadPictureFile(name);
+    if (image <= 0) return false;
+    int width = 0, height = 0;
+    platform::imageSize(image, &width, &height);
+    checkDivisions(divX, divY, width, height);
+    std::vector<int32_t> cells;
+    derivePictureCells(image, divX, divY, width / std::max(1, divX), height / std::max(1, divY), cells);
+    drawHandle = image;
+    cellHandles = std::move(cells);
+    widthOrigin = widthTarget;
+    heightOrigin = heightTarget;
+    imageWidth = width;
+    imageHeight = height;
+    widthTarget = width / std::max(1, divX);
+    heightTarget = height / std::max(1, divY);
+    isMovie = isMovieFileName(g_gameDataPath + name) ? 1 : 0;
+    shapeType = -1;
+    shapeFilled = 1;
+    divisionsX = divX;
+    divisionsY = divY;
+    return true;
+}
+
+void Picture::release() {
+    if (!fileName.empty()) {
+        g_releasedImageNames[fileName] = 1;
+        g_releasedImageOwners[fileName] = number;
+    }
+    releaseImages();
+    erased = true;
+    imageReleased = true;
+    previousHandle = 0;
+    drawHandle = 0;
+}

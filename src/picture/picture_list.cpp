@@ -1,0 +1,166 @@
+#include "picture/picture_list.h"
+
+#include <algorithm>
+#include <string>
+
+#include "base/main_globals.h"
+#include "base/save_cursor.h"
+#include "data/file_layer.h"
+#include "picture/game_system_state.h"
+#include "picture/mask_history.h"
+#include "picture/picture_image_cache.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/graphics_draw.h"
+
+namespace {
+
+constexpr int32_t LowestLayerEnd = -100000;  // layer -2 ends here
+constexpr int32_t TopLayerStart = 100000;    // layer 1 starts here
+
+int32_t sampleIndex(int32_t count, int s) {
+    return static_cast<int32_t>(int64_t(count) * (s + 1) / 32);
+}
+
+bool readWholeFile(const std::string& path, std::string& bytes) {
+    const int file = openDataFile(path.c_str());
+    if (file == 0 || file == -1) return false;
+    const int64_t size = getDataFileSize(path.c_str());
+    bytes.clear();
+    if (size > 0) {
+        bytes.resize(static_cast<size_t>(size));
+        const int64_t got = readDataFile(bytes.data(), size, file);
+        bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    }
+    closeDataFile(file);
+    return !bytes.empty();
+}
+
+// Mode 1 of the reload: every picture loads its image again and applies its filters anew.
+void reloadEveryPicture() {
+    for (Picture& picture : g_pictureList.pictures) {
+        if (!picture.fileName.empty() && picture.fileName[0] != '<') {
+            if (picture.isWindow) {
+                const int32_t width = picture.divisionsX, height = picture.divisionsY;
+                picture.loadImage(3, 3, picture.fileName);
+                picture.divisionsX = width;
+                picture.divisionsY = height;
+            } else {
+                picture.loadImage(picture.divisionsX, picture.divisionsY, picture.fileName);
+            }
+        }
+        if (picture.sourceKind == 2) {
+            picture.drawHandle = g_gameSystemState.captureGraphs[1];
+            picture.cellHandles.clear();
+            derivePictureCells(picture.drawHandle, picture.divisionsX, picture.divisionsY, picture.widthTarget,
+                               picture.heightTarget, picture.cellHandles);
+        }
+        if (!picture.filters.empty()) {
+            picture.privateImage = -1;
+            const auto filters = picture.filters;
+            for (const auto& entry : filters) picture.applyFilters(entry);
+        }
+    }
+}
+
+}  // namespace
+
+int32_t PictureList::findIndex(int32_t number) const {
+    int32_t out = 0;
+    int32_t i = 0;
+    for (int s = 0; s < 31; ++s) {
+        if (samples[static_cast<size_t>(s)] >= number) break;
+        i = sampleIndex(indexedCount, s);
+        out = i;
+    }
+    // A sample taken before pictures were inserted may point past the end of a shorter list.
+    const int32_t size = static_cast<int32_t>(pictures.size());
+    if (i > size) i = out = size;
+    while (i < size && pictures[static_cast<size_t>(i)].number < number) out = ++i;
+    return out;
+}
+
+void PictureList::rebuildIndex() {
+    indexedCount = static_cast<int32_t>(pictures.size());
+    if (indexedCount <= 0) return;
+    for (int s = 0; s < 31; ++s) {
+        samples[static_cast<size_t>(s)] = pictures[static_cast<size_t>(sampleIndex(indexedCount, s))].number;
+    }
+}
+
+void PictureList::clear(bool alsoCaches) {
+    pictures.clear();
+    indexedCount = 0;
+    samples.fill(0);
+    if (alsoCaches) clearPictureImageCache();
+}
+
+bool PictureList::writeToSave() const {
+    // A save holds at most 32,767 pictures: its count is a signed 16-bit number.
+    const size_t count = std::min<size_t>(pictures.size(), INT16_MAX);
+    g_saveCursor.writeI16(static_cast<int16_t>(count));
+    for (size_t i = 0; i < count; ++i) pictures[i].writeToSave();
+    return true;
+}
+
+bool PictureList::readFromSave(bool reload) {
+    SaveBufferCursor& c = g_saveCursor;
+    if (c.remaining() < 2) return c.fail();
+    int16_t count = 0;
+    if (!c.readI16(count) || count < 0) return false;
+    pictures.resize(static_cast<size_t>(count));
+    for (Picture& picture : pictures) picture.readFromSave(reload);
+    pictures.erase(std::remove_if(pictures.begin(), pictures.end(), [](const Picture& p) { return p.erased; }),
+                   pictures.end());
+    rebuildIndex();
+    return true;
+}
+
+int pictureLayerOf(int32_t number) {
+    if (number <= LowestLayerEnd) return -2;
+    if (number < 0) return -1;
+    if (number < TopLayerStart) return 0;
+    return 1;
+}
+
+void drawPictureLayer(int32_t layer) {
+    if (layer < -2 || layer > 1) return;
+    // Indexes, not references: a picture's draw never changes the list, but it is re-read each time.
+    for (size_t i = 0; i < g_pictureList.pictures.size(); ++i) {
+        if (pictureLayerOf(g_pictureList.pictures[i].number) == layer) g_pictureList.pictures[i].draw(true);
+    }
+    if (g_maskHistory.created == 1) platform::setMaskUse(false);
+}
+
+void reloadPictureImages(int32_t mode) {
+    std::string bytes;
+    for (size_t row = 0; row < g_pictureImageNames.size(); ++row) {
+        const std::string path = g_gameDataPath + g_pictureImageNames[row];
+        if (mode == 0) {
+            if (readWholeFile(path, bytes)) platform::reloadImageFromMemory(g_pictureImageHandles[row], bytes.data(), bytes.size());
+            continue;
+        }
+        for (int32_t cell : g_pictureImageCells[row])
+            if (cell > 0) platform::deleteImage(cell);
+        if (g_pictureImageHandles[row] > 0) platform::deleteImage(g_pictureImageHandles[row]);
+        const int32_t image = readWholeFile(path, bytes) ? platform::loadImageFromMemory(bytes.data(), bytes.size()) : -1;
+        g_pictureImageHandles[row] = image;
+        g_pictureImageCells[row].clear();
+        int width = 0, height = 0;
+        platform::imageSize(image, &width, &height);
+        derivePictureCells(image, g_pictureImageDivX[row], g_pictureImageDivY[row],
+                           width / std::max(1, g_pictureImageDivX[row]), height / std::max(1, g_pictureImageDivY[row]),
+                           g_pictureImageCells[row]);
+    }
+    for (Picture& picture : g_pictureList.pictures)
+        if (picture.moviePositionMs >= 0) picture.movieRestorePending = 1;
+    for (int slot = 0; slot < 2; ++slot) {
+        const int32_t soft = g_gameSystemState.captureImages[slot];
+        int width = 0, height = 0;
+        if (soft > 0 && platform::softImageSize(soft, &width, &height)) {
+            g_gameSystemState.captureGraphs[slot] = platform::imageFromSoftImage(soft);
+        }
+    }
+    if (mode == 1) reloadEveryPicture();
+    g_maskHistory.rebuild();
+}
+

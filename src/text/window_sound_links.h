@@ -1,0 +1,11 @@
+#pragma once
+// What the choice window needs from the sound subsystem: the system sound effects of its cursor moves,
+// decisions and cancels. The sound subsystem installs its player here (tests install recorders); until
+// one is installed nothing plays.
+
+// Plays row n of the system sound-effect list; negative rows and rows without a file play nothing.
+using WindowSoundPlayer = void (*)(int systemSoundEffect);
+extern WindowSoundPlayer g_windowSoundPlayer;
+
+// The choice window's sound: the value of a system value that names a system sound effect.
+void playWindowSound(int systemSoundEffect);

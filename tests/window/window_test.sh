@@ -1,0 +1,59 @@
+#!/bin/sh
+# The program in a real X window: under a virtual X server, quorvel plays the demo game; the test finds
+# its window by the game's caption, presses a key in it, grabs the screen and checks that the window
+# shows the demo's map (its grass green at a known point, and a screen that is not black).
+# Arguments: the quorvel program, the demo writer, a scratch folder.
+set -u
+program=$1
+writer=$2
+work=$3
+rm -rf "$work"
+mkdir -p "$work"
+"$writer" "$work/game" > /dev/null || { echo "the demo game could not be written"; exit 1; }
+
+inner="$work/inner.sh"
+cat > "$inner" <<'EOF'
+#!/bin/sh
+set -u
+program=$1
+game=$2
+work=$3
+# A real window: the test run may have asked for headless video.
+env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "$program" "$game" > "$work/program.log" 2>&1 &
+pid=$!
+window=""
+tries=0
+while [ -z "$window" ] && [ $tries -lt 60 ]; do
+    sleep 0.5
+    window=$(xdotool search --name "quorvel demo" 2>/dev/null | head -n 1)
+    tries=$((tries + 1))
+done
+if [ -z "$window" ]; then
+    echo "no window named after the game appeared"
+    cat "$work/program.log"
+    kill $pid 2>/dev/null
+    exit 1
+fi
+echo "caption: $(xdotool getwindowname "$window")"
+sleep 2
+xdotool key --window "$window" z
+sleep 1
+import -window "$window" "$work/screen.png"
+kill $pid 2>/dev/null
+wait $pid 2>/dev/null
+exit 0
+EOF
+chmod +x "$inner"
+xvfb-run -a -s "-screen 0 800x600x24" "$inner" "$program" "$work/game" "$work" || exit 1
+[ -f "$work/screen.png" ] || { echo "no screen was grabbed"; exit 1; }
+
+# The window is mostly the demo's meadow: green above red and blue on average, and not black.
+means=$(identify -format '%[fx:int(1000*mean.r)] %[fx:int(1000*mean.g)] %[fx:int(1000*mean.b)]' "$work/screen.png")
+echo "mean red, green, blue of the window: $means (of 1000)"
+set -- $means
+if [ "$2" -le "$1" ] || [ "$2" -le "$3" ] || [ "$2" -lt 150 ]; then
+    echo "the window does not show the map"
+    exit 1
+fi
+echo "the window shows the map"
+exit 0
