@@ -13,6 +13,16 @@ namespace {
 
 using CallTest = RunnerTest;
 
+// A common event of one command: variable id := operand.
+CommonEvent assigningEvent(const std::string& name, int32_t id, int32_t operand) {
+    CommonEvent event;
+    event.name = name;
+    EventListBuilder body;
+    varOp(body, id, operand, 0, opWord(0, 0));
+    event.commands = RunnerTest::closed(body);
+    return event;
+}
+
 // Common event c returns self variable 2 = arg0 + arg1, and copies its first string argument into
 // string variable 0.
 void defineAdder(int c) {
@@ -241,12 +251,8 @@ TEST_F(CallTest, DamagedCommonInsertLeavesTheListAsItWas) {
     std::filesystem::resize_file(folder + "/broken.common",
                                  std::filesystem::file_size(folder + "/broken.common") - 6);
     // Then an event that keeps its first argument.
-    CommonEvent keeper;
-    keeper.name = "keeper";
-    EventListBuilder body;
-    varOp(body, 2000002, 1600000, 0, opWord(0, 0));
-    keeper.commands = closed(body);
-    ASSERT_TRUE(writeCommonImportFile(folder + "/keeper.common", {keeper}));
+    ASSERT_TRUE(
+        writeCommonImportFile(folder + "/keeper.common", {assigningEvent("keeper", 2000002, 1600000)}));
 
     EventRunner runner;
     runner.isMain = true;
@@ -295,12 +301,7 @@ TEST_F(CallTest, CommonInsertReadsOnlyInsideTheGameFolder) {
     ASSERT_NE(mkdtemp(folderTemplate), nullptr);
     const std::string root = folderTemplate;
     std::filesystem::create_directories(root + "/game/Data");
-    CommonEvent evil;
-    evil.name = "evil";
-    EventListBuilder body;
-    varOp(body, 2000009, 666, 0, opWord(0, 0));
-    evil.commands = closed(body);
-    ASSERT_TRUE(writeCommonImportFile(root + "/evil.common", {evil}));
+    ASSERT_TRUE(writeCommonImportFile(root + "/evil.common", {assigningEvent("evil", 2000009, 666)}));
     std::filesystem::create_directory_symlink("../..", root + "/game/Data/up");
     ScopedGameFolder game(root + "/game");
     const std::string names[] = {"../evil.common", "Data/../../evil.common", root + "/evil.common"};
