@@ -11,6 +11,8 @@
 #include "picture/game_system_state.h"
 #include "picture/picture_image_cache.h"
 #include "picture/picture_list.h"
+#include "picture/picture_source_text.h"
+#include "sound/sound_manager.h"
 #include "text/choice_window.h"
 #include "text/message_window.h"
 
@@ -91,10 +93,9 @@ FrameStepServices defaultServices() {
         return runners;
     };
     s.reloadGameData = reloadGameData;
-    // Until the player's own update joins, its movement pass moves it toward its cell and animates it.
-    s.playerUpdate = [](bool, bool movementPass) {
-        if (movementPass) g_player.updateFrame();
-    };
+    s.playerUpdate = [](bool inputPass, bool movementPass) { g_player.update(inputPass, movementPass); };
+    s.settlePlayerAfterTransfer = [] { g_player.settleAfterTransfer(); };
+    s.gatherFollowers = [] { g_player.gatherFollowers(); };
     // Screen effects.
     s.screenEffects = [] { g_gameSystemState.stepScreenEffects(); };
     s.applyScreenFilter = [](int stage) { g_gameSystemState.applyScreenFilter(stage); };
@@ -115,9 +116,13 @@ FrameStepServices defaultServices() {
     s.picturesUpdate = [] { updateAllPictures(); };
     s.drawPictureLayer = [](int layer) { drawPictureLayer(layer); };
     s.reloadPicturesByFile = [](const std::string& name) { reloadPicturesByFile(name); };
+    s.copyHoveredText = [] { copyHoveredTextToClipboard(); };
     s.clearPictures = [] { g_pictureList.clear(true); };
     s.reloadPictureImages = [](int mode) { reloadPictureImages(mode); };
-    // Sound is not built yet: its entries stay empty and the frame step skips them.
+    // Sound.
+    s.soundFades = [] { g_soundManager.updateFades(); };
+    s.stopAllSound = [] { g_soundManager.stopAll(false); };
+    s.resumeRememberedSounds = resumeRememberedSounds;
     return s;
 }
 

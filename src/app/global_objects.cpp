@@ -4,8 +4,7 @@
 //
 // Plain globals of built-in type are constant-initialised where they are declared and need no place
 // here (the locale-name table EncodingLocaleNames is such a constant table). The objects of the
-// sound, picture and save subsystems join this list, at their places, when those
-// subsystems are built.
+// picture and save subsystems join this list, at their places, when those subsystems are built.
 #include "base/shared_globals.h"
 
 #include <map>
@@ -25,6 +24,7 @@
 #include "data/tileset.h"
 #include "interp/event_runner.h"
 #include "interp/runner_globals.h"
+#include "interp/string_queries.h"
 #include "interp/variable_store.h"
 #include "map/game_player.h"
 #include "map/map_seams.h"
@@ -35,6 +35,7 @@
 #include "picture/picture_image_cache.h"
 #include "picture/picture_list.h"
 #include "picture/scene_control.h"
+#include "sound/sound_manager.h"
 #include "text/font_cache.h"
 
 // The error report's box and log, installed before any object below is built.
@@ -76,11 +77,17 @@ Game_MapState g_mapState;
 Game_Player g_player;
 // The map answers the interpreter's character and runner seams from here on.
 static const bool s_mapSeamsInstalled = (installMapSeams(), true);
+// The string command's queries about map events, tiles and pictures.
+static const bool s_stringQueriesInstalled = (installStringQueries(), true);
 std::vector<int32_t> g_variableDbInitialRowCounts;
 GameSystemState g_gameSystemState;
 // The main event runner belongs with the game-system state, right after it.
 EventRunner g_mainEventRunner;
 SceneControl g_sceneControl;
+// The sound manager's two file caches come first: its constructor empties them.
+std::map<std::string, int32_t> g_bgmFileCache;
+std::map<std::string, int32_t> g_seFileCache;
+SoundManager g_soundManager;
 FontCache g_fontCache;
 // The picture image cache, the mask history, then the picture list.
 std::vector<std::string> g_pictureImageNames;

@@ -4,6 +4,7 @@
 #include "base/main_globals.h"
 #include "app/frame_step_services.h"
 #include "app/pending_services.h"
+#include "sound/sound_manager.h"
 #include "base/replay_recorder.h"
 #include "app/system_keys.h"
 #include "interp/event_runner.h"

@@ -21,6 +21,9 @@
 #include "base/main_globals.h"
 #include "app/main_loop.h"
 #include "app/pending_services.h"
+#include "sound/midi_library.h"
+#include "sound/sound_manager.h"
+#include "platform/audio/audio.h"
 #include "base/replay_recorder.h"
 #include "base/string_helpers.h"
 #include "app/system_keys.h"
@@ -445,6 +448,7 @@ int startGame(const std::string& commandLine) {
     // The drawing and text layers stand on the window.
     platform::startGraphics(g_screenWidth, g_screenHeight);
     platform::startFonts();
+    platform::startAudio(platform::AudioOutput::Device);
     updateWindowCaption(0);
     for (int i = 0; i < 11; ++i) platform::waitMilliseconds(16);
 
@@ -453,13 +457,18 @@ int startGame(const std::string& commandLine) {
     platform::removeFile(g_exeFolder + "Game_ErrorLog.txt");
     updateWindowCaption(1);
     if (g_isWindowed != 0 && commandLineAsksForDebugWindow(g_commandLine)) createDebugWindow();
-    // The MIDI library is looked for only when the game asks for it; it is not part of this program.
+    // The MIDI library is used only when the game asks for it: FluidSynth with a soundfont of the game
+    // folder or of the system; without a soundfont the library counts as missing.
     if (settingByte(3) == 1) {
-        platform::showMessageBox(translateUiText(u"初期化失敗"),
-                                 translateUiText(u"実行ファイルの場所に「 GuruGuruSMF4.dll "
-                                                 u"」が見つかりませんでした。\r\nMIDI再生なしで起動します。"),
-                                 platform::MessageBoxButtons::OkCancel);
-        g_midiAvailable = 0;
+        if (openMidiLibrary(g_exeFolder)) {
+            midiOpenDevice(settingByte(6) == 0 ? -1 : -1100, 0);
+        } else {
+            platform::showMessageBox(translateUiText(u"初期化失敗"),
+                                     translateUiText(u"実行ファイルの場所に「 GuruGuruSMF4.dll "
+                                                     u"」が見つかりませんでした。\r\nMIDI再生なしで起動します。"),
+                                     platform::MessageBoxButtons::OkCancel);
+            g_midiAvailable = 0;
+        }
     }
     writeGameIni(0, 0);
     loadAllDatabases(false);
@@ -512,6 +521,7 @@ void restartGame() {
     loadTextIcons();
     g_sceneControl = SceneControl();
     g_sceneControl.makeScreenBuffers();
+    setUpSoundScratchRows();
 
     g_variableDatabase = Database();
     loadDatabase(g_variableDatabase, "BasicData/CDataBase");
@@ -572,12 +582,16 @@ void shutDownGame() {
     platform::deleteAllImages();
     platform::deleteAllSoftImages();
     platform::deleteAllFonts();
+    platform::deleteAllSounds();
+    if (g_midiAvailable == 1) midiClearList();
     // The player's frame-skip choice is written back.
     if (g_gameIniRead) writeGameIni(0, g_frameSkipSetting);
     platform::sleepMilliseconds(100);
     removePrivateFonts();
     platform::stopFonts();
     platform::stopGraphics();
+    closeMidiLibrary();
+    platform::stopAudio();
     platform::shutDown();
 }
 

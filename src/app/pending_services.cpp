@@ -7,7 +7,3 @@ void createDebugWindow() {}
 void destroyDebugWindow() {}
 
 void refreshDebugWindow() {}
-
-void restartSoundManager() {}
-
-void stopAllSoundForSceneChange() {}

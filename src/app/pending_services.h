@@ -12,8 +12,3 @@ void createDebugWindow();
 void destroyDebugWindow();
 // Debug window: shows the debug log again after it grew (an error report adds to it).
 void refreshDebugWindow();
-
-// Sound: stops BGM, BGS and sound effects and starts an empty sound manager (at every restart).
-void restartSoundManager();
-// Sound: stops everything when the scene leaves the running state.
-void stopAllSoundForSceneChange();

@@ -15,13 +15,9 @@
 #include "net/download_job.h"
 #include "picture/scene_control.h"
 #include "platform/clock.h"
+#include "sound/sound_manager.h"
+#include "sound/sound_values.h"
 #include "text/font_cache.h"
-
-SystemValueStandIns g_systemValueStandIns;
-
-namespace {
-SystemValueStandIns& s = g_systemValueStandIns;
-}
 
 // Event runner.
 bool mainRunnerHasCommands() {
@@ -89,11 +85,27 @@ void setDownloadProxySetting(int n, const std::string& value) {
 
 // Sound.
 int soundSystemValue(int n) {
-    return n >= 95 && n <= 98 ? s.soundValues[n - 95] : 0;
+    if (n == 96) return playingSoundPitch(SoundBgm);
+    if (n == 98) return playingSoundPitch(SoundBgs);
+    return 0;
 }
 void setSoundSystemValue(int n, int value) {
-    if (n >= 95 && n <= 98) s.soundValues[n - 95] = value;
-    if (n == 100 || n == 101) s.soundCorrections[n - 100] = value;
+    switch (n) {
+        case 95:
+        case 97:
+            setPlayingSoundVolume(n == 95 ? SoundBgm : SoundBgs, value);
+            break;
+        case 96:
+        case 98:
+            setPlayingSoundPitch(n == 96 ? SoundBgm : SoundBgs, value);
+            break;
+        case 100:
+        case 101:
+            applySoundMasterVolume(n == 100 ? SoundBgm : SoundBgs, value);
+            break;
+        default:
+            break;
+    }
 }
 
 // Fonts.

@@ -2,7 +2,7 @@
 
 namespace {
 
-// Stand-ins until the map scene installs its operations: map 0, no characters.
+// What a store sees before the map installs its operations: map 0, no characters.
 int32_t noMap() {
     return 0;
 }

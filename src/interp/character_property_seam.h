@@ -1,8 +1,9 @@
 #pragma once
 // Where the variable store meets the map scene: the current map's ID and the characters (map events of
 // the current map, the player and the followers) whose properties variable IDs 9,100,000-9,189,999
-// read and write. The map scene installs its operations with setCharacterPropertySeam; until it does,
-// the stand-in answers: map 0, no map events, no party (every property read gives 0 or -1, every
+// read and write. The map scene installs its operations with setCharacterPropertySeam when the
+// program's globals are built; a store used without a map (the interpreter's own tests) sees map 0,
+// no map events, no party (every property read gives 0 or -1, every
 // write is dropped).
 #include <cstdint>
 #include <string>
@@ -44,7 +45,7 @@ struct CharacterPropertySeam {
     void (*setGraphic)(CharacterSelector who, const std::string& fileName) = nullptr;
 };
 
-// Installs the map scene's operations (null members fall back to the stand-in) and returns the seam
+// Installs the map scene's operations (null members fall back to the no-map answers) and returns the seam
 // before.
 CharacterPropertySeam setCharacterPropertySeam(const CharacterPropertySeam& seam);
 // The operations in use, every member non-null.

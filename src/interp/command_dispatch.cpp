@@ -41,6 +41,11 @@ bool EventRunner::executeCommands() {
         // The fast codes of compiled common events skip the dispatch table: they are most of what a
         // compiled loop runs.
         const int32_t code = currentCommand->args.empty() ? 0 : currentCommand->args[0];
+        if (code >= kFastCommentRun && runFastCommands(*this, *list) > 0) continue;
+        // The plain variable operation is the most frequent command of lists run as loaded; a
+        // compiled one (with jump targets) keeps the compiled arithmetic of the dispatch.
+        if (code == 121 && currentCommand->jumpTargets.empty() && runPlainCommands(*this, *list) > 0)
+            continue;
         if (code < kFastCommentRun || !runFastOpcode(*this, *currentCommand)) {
             bool result = true;
             if (dispatchCommand(*currentCommand, &result) == After::Return) return result;
@@ -95,7 +100,8 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
             cmdBranchString();
             return After::GoOn;
         case 121:
-            if (!runPreparedVariableOperation(*this, command)) cmdVariableOperation();
+            if (!runPreparedVariableOperation(*this, command) && !runPlainVariableOperation(*this, command))
+                cmdVariableOperation();
             return After::GoOn;
         case 141:
             reportRunnerError(
@@ -189,17 +195,29 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
         case 123:
             *result = cmdKeyInput();
             return After::Return;
+        case 124:
+            cmdVariableOperationPlus();
+            return After::GoOn;
         case 125:
             cmdSimulateKeyInput();
             return After::GoOn;
         case 126:
             cmdKeyInputControl();
             return After::GoOn;
+        case 140:
+            cmdSound();  // its result is not used
+            return After::GoOn;
         case 150:
             cmdPicture();
             return After::GoOn;
         case 250:
             cmdDatabase();
+            return After::GoOn;
+        case 270:
+            cmdPartyGraphics();
+            return After::GoOn;
+        case 281:
+            cmdScrollScreen();
             return After::GoOn;
         case 251:
             cmdDatabaseCsv();
@@ -211,6 +229,9 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
             // Back to the run loop: a runner that now waits for the download stops there.
             *result = cmdDownload();
             return After::Return;
+        case 290:
+            cmdEffect();
+            return After::GoOn;
         case 300:
             *result = cmdCallEventByName();
             return After::Return;

@@ -123,13 +123,18 @@ class EventRunner {
     bool cmdDatabaseCsv();
     bool cmdDatabaseInsert();
     bool cmdKeyInput();
+    bool cmdSound();
     bool cmdDownload();
     void cmdSimulateKeyInput();
     void cmdKeyInputControl();
     void cmdPicture();
+    bool cmdVariableOperationPlus();
+    bool cmdEffect();
     void cmdTilePassability();
     void cmdTilesetChange();
     bool cmdChangeTiles();
+    bool cmdPartyGraphics();
+    bool cmdScrollScreen();
     // A tile number operand: a literal through the chip-number conversion, a variable's value shifted
     // past the autotile slots as the game's version asks.
     int64_t tileNumberOperand(size_t index);

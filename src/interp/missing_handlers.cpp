@@ -3,16 +3,11 @@
 namespace {
 
 constexpr MissingHandler kMissingHandlers[] = {
-    {124, 124, "variable operation plus", "variable operation plus command"},
     {130, 130, "transfer", "transfer, sound, tone and transition commands"},
-    {140, 140, "sound", "transfer, sound, tone and transition commands"},
     {151, 151, "screen colour tone", "transfer, sound, tone and transition commands"},
     {161, 161, "prepare transition (screen capture)", "transfer, sound, tone and transition commands"},
     {162, 162, "execute transition", "transfer, sound, tone and transition commands"},
     {220, 222, "save and load, save-slot variables", "save, load and save-slot commands"},
-    {270, 270, "party graphics", "party graphics and scroll commands"},
-    {281, 281, "scroll the screen", "party graphics and scroll commands"},
-    {290, 290, "effect", "effect command"},
     {10001, 10001, "extended system command", "system command"},
 };
 

@@ -30,18 +30,9 @@ constexpr int32_t NeutralTone = 0x646464;
 void tracePictures(int32_t from, int32_t to, int32_t action, int32_t delay) {
     if (g_debugWindowOpen < 1 || g_pictureWatchSet.empty()) return;
     static const char16_t* const Words[] = {u"New", u"Move", u"Delete", u"Delay Reset"};
-    for (auto it = g_pictureWatchSet.lower_bound(from); it != g_pictureWatchSet.end() && *it <= to; ++it) {
-        std::string word = action >= 0 && action <= 3 ? translateUiText(Words[action]) : std::string();
-        if (action >= 0 && action <= 2 && delay >= 1) word += "(" + std::string(translateUiText(u"D")) + std::to_string(delay) + ")";
-        std::string line = formatText(translateUiText(u"# PictureWatch=> %d <%s>"), *it, word.c_str());
-        line += "\r\n     -->[";
-        if (g_currentMapEventId != -1) line += formatText("MapEv%d/", g_currentMapEventId);
-        if (g_currentCommonEventId != -1) line += formatText(translateUiText(u"ｺﾓﾝ%d/"), g_currentCommonEventId);
-        line += formatText(translateUiText(u"%d行]"), g_currentCommandLine);
-        g_debugLogText += utf8ToCodePage(line, gameLocaleName());
-        g_debugLogText += "\r\n";
-        g_debugLogChanged = 1;
-    }
+    std::string word = action >= 0 && action <= 3 ? translateUiText(Words[action]) : std::string();
+    if (action >= 0 && action <= 2 && delay >= 1) word += "(" + std::string(translateUiText(u"D")) + std::to_string(delay) + ")";
+    logPictureWatch(from, to, word);
 }
 
 }  // namespace

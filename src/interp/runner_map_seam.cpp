@@ -2,6 +2,7 @@
 
 namespace {
 
+// What a runner sees before the map installs its operations.
 bool noForcedRoute(CharacterSelector) {
     return false;
 }
@@ -38,6 +39,14 @@ void noTileFlags() {}
 void dropTileFlag(int32_t, int32_t) {}
 void dropTileset(int32_t, bool) {}
 void dropTiles(int32_t, int32_t, int32_t, int32_t, int32_t, int64_t, bool) {}
+void noFollowerImages(int32_t) {}
+void noGathering() {}
+void noInStep(bool) {}
+void noOpacity(int32_t) {}
+void dropScroll(int32_t, int32_t, int32_t) {}
+MapScrollView noScrollView() {
+    return MapScrollView{};
+}
 
 constexpr RunnerMapSeam standIn() {
     RunnerMapSeam s;
@@ -60,6 +69,12 @@ constexpr RunnerMapSeam standIn() {
     s.setTileFlag = dropTileFlag;
     s.changeTileset = dropTileset;
     s.changeTiles = dropTiles;
+    s.prepareFollowerImages = noFollowerImages;
+    s.gatherFollowers = noGathering;
+    s.setFollowersInStep = noInStep;
+    s.setPartyOpacity = noOpacity;
+    s.startScroll = dropScroll;
+    s.scrollView = noScrollView;
     return s;
 }
 
@@ -96,6 +111,12 @@ RunnerMapSeam setRunnerMapSeam(const RunnerMapSeam& seam) {
     fill(g_seam.setTileFlag, base.setTileFlag);
     fill(g_seam.changeTileset, base.changeTileset);
     fill(g_seam.changeTiles, base.changeTiles);
+    fill(g_seam.prepareFollowerImages, base.prepareFollowerImages);
+    fill(g_seam.gatherFollowers, base.gatherFollowers);
+    fill(g_seam.setFollowersInStep, base.setFollowersInStep);
+    fill(g_seam.setPartyOpacity, base.setPartyOpacity);
+    fill(g_seam.startScroll, base.startScroll);
+    fill(g_seam.scrollView, base.scrollView);
     return previous;
 }
 

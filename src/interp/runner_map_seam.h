@@ -1,8 +1,9 @@
 #pragma once
 // Where the event runner meets the map scene: map events of the current map, forced move routes, the
-// pending starts of map events, erasing, and the map scroll. The map scene installs its operations
-// with setRunnerMapSeam; until it does, the stand-in answers as a map without events: no character has
-// a forced route, no event is pending, and move routes, erases, start requests and tile changes are
+// pending starts of map events, erasing, the party and the map scroll. The map scene installs its
+// operations with setRunnerMapSeam (the program does so when its globals are built). A runner used
+// without a map (the interpreter's own tests) sees a map without events: no character has a forced
+// route, no event is pending, and move routes, erases, start requests, party and tile changes are
 // dropped.
 // The current map's ID comes from characterPropertySeam().currentMapId().
 #include <cstdint>
@@ -10,6 +11,14 @@
 
 #include "data/event_records.h"
 #include "interp/character_property_seam.h"
+
+// What the scroll-back command reads of the map and the player.
+struct MapScrollView {
+    int32_t scrollX = 0, scrollY = 0;  // quarter pixels
+    int32_t widthTiles = 0, heightTiles = 0;
+    bool loopX = false, loopY = false;
+    int32_t playerCellX = 0, playerCellY = 0;
+};
 
 struct RunnerMapSeam {
     // Whether the character's forced move route is running.
@@ -50,13 +59,25 @@ struct RunnerMapSeam {
     // The tileset command: tileset n becomes the map's (nothing for a number outside the list);
     // extendedDrawing also asks the tile drawing to rebuild its extended drawing.
     void (*changeTileset)(int32_t n, bool extendedDrawing) = nullptr;
+    // The party-graphics command: every follower reloads its images and takes the shadow number.
+    void (*prepareFollowerImages)(int32_t shadow) = nullptr;
+    // Every follower onto the player's position.
+    void (*gatherFollowers)() = nullptr;
+    // Followers repeat the player's steps at once (true) or trail behind (false).
+    void (*setFollowersInStep)(bool inStep) = nullptr;
+    // The opacity of the player and the five followers.
+    void (*setPartyOpacity)(int32_t opacity) = nullptr;
+    // Starts a scroll of the map view by dx, dy quarter pixels at speed 0..15 (8 at once).
+    void (*startScroll)(int32_t dx, int32_t dy, int32_t speed) = nullptr;
+    MapScrollView (*scrollView)() = nullptr;
     // The tile change command: a tile (an autotile slot below 32, else a base tile ID) written into a
     // rectangle of one layer, the autotile patterns around it recomputed.
     void (*changeTiles)(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height, int64_t tile,
                         bool extendedDrawing) = nullptr;
 };
 
-// Installs the map scene's operations (null members fall back to the stand-in); returns the seam before.
+// Installs the map scene's operations (null members fall back to the no-map answers); returns the seam
+// before.
 RunnerMapSeam setRunnerMapSeam(const RunnerMapSeam& seam);
 // The operations in use, every member non-null.
 const RunnerMapSeam& runnerMapSeam();

@@ -23,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/fonts/fonts.h"
 #include "platform/text_input.h"
+#include "sound/sound_values.h"
 #include "text/escape_conversions.h"
 #include "text/font_cache_links.h"
 #include "uitext/ui_text.h"
@@ -38,8 +39,7 @@ struct QueryTag {
     const char* failure;
 };
 // The tags answered by other subsystems, with what a query without an answer gives.
-constexpr std::array<QueryTag, 6> NeighbourTags{{
-    {"<<GET_SOUNDTIME>>", "-1"},
+constexpr std::array<QueryTag, 5> NeighbourTags{{
     {"<<GET_MAPEVENT_ID_FROM_NAME>>", "-1"},
     {"<<GET_MAPEVENT_NAME_FROM_ID>>", "<<NotFound>>"},
     {"<<GET_FILENAME_FROM_PICTURE>>", "<<NotFound>>"},
@@ -120,6 +120,11 @@ bool StringOperation::queryOrRead() {
             std::intptr_t find = isGameFileNameAllowed(name) ? findFirstDataFile(name.c_str(), nullptr) : -1;
             if (find != -1) closeDataFileFind(find);
             s = find != -1 ? "1" : "0";
+            return true;
+        }
+        if (s.starts_with("<<GET_SOUNDTIME>>")) {
+            const std::string name = argumentAfter("<<GET_SOUNDTIME>>");
+            s = intToText(isGameFileNameAllowed(name) ? soundFileLengthMilliseconds(name) : -1);
             return true;
         }
         if (s.starts_with("<<GET_COMMONEVENT_ID_FROM_NAME>>")) {

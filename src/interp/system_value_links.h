@@ -1,9 +1,7 @@
 #pragma once
 // What system values and system strings read from and do to other subsystems (event runner, map
 // scene, sound, download, fonts, application shell). Every call of that kind goes through one
-// operation here; its body in system_value_links.cpp names the subsystem that completes it. Those
-// whose subsystem has not joined the build yet keep the value they were given in
-// SystemValueStandIns, so the table stays testable.
+// operation here; its body in system_value_links.cpp names the subsystem that completes it.
 #include <cstdint>
 #include <string>
 
@@ -41,7 +39,8 @@ int downloadValue(int n);
 void abortDownload();
 std::string downloadProxySetting(int n);
 void setDownloadProxySetting(int n, const std::string& value);
-// Sound: system values 95..98 and the live part of 100 and 101.
+// Sound: system values 96 and 98 (95 and 97 are the game-system state's), and what writes of 95..98
+// and the live part of 100 and 101 do to the sound manager.
 int soundSystemValue(int n);
 void setSoundSystemValue(int n, int value);
 // Fonts: empty the font cache (system value 125).
@@ -53,10 +52,3 @@ void reloadAllGraphics();
 // Application shell: milliseconds since the frame loop's last whole-second mark, at most 1999
 // (system value 30).
 int msSinceFrameSecond();
-
-// Stand-ins kept by the operations above until their subsystems join.
-struct SystemValueStandIns {
-    int soundValues[4] = {0, 100, 0, 100};  // 95..98
-    int soundCorrections[2] = {100, 100};   // what the live sound manager got for 100, 101
-};
-extern SystemValueStandIns g_systemValueStandIns;

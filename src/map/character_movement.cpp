@@ -25,15 +25,6 @@ int32_t movementDirections() {
     return gameSettingByte(2);
 }
 
-// The shorter way round on a looping axis.
-int64_t loopDistance(int64_t d, bool loops, int64_t span) {
-    if (!loops || span <= 0) return d;
-    int64_t best = d;
-    if (std::llabs(d - span) < std::llabs(best)) best = d - span;
-    if (std::llabs(d + span) < std::llabs(best)) best = d + span;
-    return best;
-}
-
 int32_t combine(int32_t vertical, int32_t horizontal) {
     if (vertical == 2) return horizontal == 4 ? 1 : 3;
     return horizontal == 4 ? 7 : 9;
@@ -251,7 +242,10 @@ void Game_Character::stepUpRight(bool turnFirst) {
     diagonalStep(9, turnFirst);
 }
 
+void Game_Character::beforeStep(int32_t) {}
+
 void Game_Character::stepInDirection(int32_t d, bool turnFirst) {
+    if (d >= 1 && d <= 9 && d != 5) beforeStep(d);
     switch (d) {
         case 2:
         case 4:

@@ -180,8 +180,9 @@ void Game_Character::save() const {
     route.writeToSave();
     savedRoute.writeToSave();
     for (int16_t v : {moveType, moveSpeed, moveFrequency, animSpeed}) c.writeI16(v);
-    c.writeI16(routeIndex);
-    c.writeI16(savedRouteIndex);
+    // Sixteen bits unsigned in the save form: a route holds at most 65,536 commands.
+    c.writeU16(static_cast<uint16_t>(std::clamp(routeIndex, 0, 65535)));
+    c.writeU16(static_cast<uint16_t>(std::clamp(savedRouteIndex, 0, 65535)));
     c.writeU8(directionFix);
     c.writeU8(onTop);
     c.writeU8(turnedToPlayer);
@@ -219,7 +220,10 @@ bool Game_Character::load() {
     if (!route.serialize(true) || !savedRoute.serialize(true)) return c.fail();
     for (int16_t* f : {&moveType, &moveSpeed, &moveFrequency, &animSpeed})
         if (!c.readI16(*f)) return false;
-    if (!c.readI16(routeIndex) || !c.readI16(savedRouteIndex)) return false;
+    uint16_t index = 0, savedIndex = 0;
+    if (!c.readU16(index) || !c.readU16(savedIndex)) return false;
+    routeIndex = index;
+    savedRouteIndex = savedIndex;
     if (!c.readU8(directionFix) || !c.readU8(onTop) || !c.readU8(turnedToPlayer)) return false;
     int32_t count = 0;
     if (!c.readCount(count, 4)) return false;

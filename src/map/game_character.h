@@ -6,7 +6,7 @@
 // pixels below half a tile. Directions are numpad digits (2 down, 4 left, 6 right, 8 up, 1/3/7/9 the
 // diagonals, 0 or 5 none). Every per-frame counter advances or counts down by g_frameStep.
 //
-// Game_Player and Game_Event derive from it; refresh is the one virtual operation. The destructor is
+// Game_Player and Game_Event derive from it; refresh and beforeStep are virtual. The destructor is
 // not virtual: characters are held by value (the player, the follower vector, the map's event vector)
 // and destroyed as their own type.
 #include <cstdint>
@@ -76,12 +76,17 @@ class Game_Character {
     void faceVector(int32_t dx, int32_t dy);
     // Unless the facing is fixed: face d and reset the idle time.
     void turnTo(int32_t d);
+    // Faces the diagonal d (1, 3, 7, 9): itself with an eight-direction chip, otherwise the side the
+    // character already looks to, or the vertical part.
+    void faceDiagonal(int32_t d);
     void setGraphic(const std::string& name);
     void setOverlayGraphic(const std::string& name, int32_t layer);
     void slideBy(int32_t dx, int32_t dy);
-    // Runs the character's route for this frame. The route codes belong to the move routes; until
-    // they are built a forced route simply ends.
+    // Runs the character's route for this frame (forced routes, and the player's own route).
     void runMoveRoute();
+    // Gives the character a forced route: its own route is kept unless one is kept already; then the
+    // route runs once, twice when runTwice is set.
+    void startForcedRoute(const MoveRoute& forced, bool runTwice);
     bool hasGraphic() const { return !graphicName.empty() || tileGraphic != -1; }
 
     std::string graphicName;
@@ -113,8 +118,9 @@ class Game_Character {
     int32_t directionBeforeTurn = 0;
     MoveRoute route;
     MoveRoute savedRoute;
-    int16_t routeIndex = 0;
-    int16_t savedRouteIndex = 0;
+    // Indexes of the next route command; wide enough for the longest route a file can hold.
+    int32_t routeIndex = 0;
+    int32_t savedRouteIndex = 0;
     uint8_t walkAnim = 1;
     uint8_t stepAnim = 0;
     uint8_t directionFix = 0;
@@ -170,19 +176,22 @@ class Game_Character {
   protected:
     // Recorded by the player for its followers (a no-op for every other character).
     void recordStep(int32_t d);
+    // Called by stepInDirection before it takes a step: a map event taking its touching steps tests
+    // for touching the player here.
+    virtual void beforeStep(int32_t d);
+    // Scrolls the map after the player's drawn position moved from (oldDrawX, oldDrawY).
+    void followWithCamera(int32_t oldDrawX, int32_t oldDrawY);
 
   private:
     bool isPassablePass(int32_t x, int32_t y, int32_t d, bool firstPass);
     void straightStep(int32_t d, bool turnFirst);
     void diagonalStep(int32_t d, bool turnFirst);
-    void faceDiagonal(int32_t d);
     void moveAlong(int32_t d);
     void stepTowardCell(int32_t targetX, int32_t targetY);
     // The four-direction rule: along the longer axis first (a tie drawn at random), then along the
     // other when the first step was not taken.
     void stepFourWays(int64_t dx, int64_t dy, int32_t h, int32_t v);
     void slideAxis(bool horizontal, int32_t delta);
-    void followWithCamera(int32_t oldDrawX, int32_t oldDrawY);
 };
 
 // False when a map event that blocks (not pass-through, with a graphic) covers cell (x, y): an event

@@ -1,9 +1,8 @@
 #pragma once
-// A map event as a character: a copy of its definition and of the page in force. The map state holds
-// one per map event, by value, in the map's event order.
-//
-// What is here is what the map state needs to hold and place its events; the page choice, the
-// triggers, the autonomous movement and the parallel runs are added with the event behaviour.
+// A map event as a character: a copy of the page in force chosen by the pages' conditions, its trigger
+// (0 decide key, 1 autorun, 2 parallel, 3 player touch, 4 event touch), its own movement, the runner of
+// a parallel page and the erase fade. The map state holds one per map event, by value, in the map's
+// event order.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -19,10 +18,28 @@ class Game_Event : public Game_Character {
     // Builds the event of a map and places it on its tile.
     Game_Event(int32_t mapId, std::shared_ptr<const MapEvent> definition);
 
-    // The page choice.
+    // The page choice: the highest page whose conditions hold takes effect.
     void refresh() override;
     // Once per frame from the map state's update.
     void update();
+
+    // No graphic or pass-through, on a cell the tiles let one stand on: the player walks over it.
+    bool isWalkOver();
+    // Asks the main runner to start this event, unless it has no commands or is being erased.
+    void start();
+    // The per-frame start test of the autorun and event-touch triggers.
+    void checkStart();
+    // Event touch from the cell (x, y) the event moves to.
+    void touchPlayerFrom(int32_t x, int32_t y);
+    // The event's steps that first test for touching the player: direction d (1..9).
+    void stepTouching(int32_t d, bool turnFirst);
+    void stepRandomTouching();
+    void stepTowardPlayerTouching();
+    void stepForwardTouching();
+    // Runs the event's route (movement type 1), touching steps included.
+    void runPageRoute();
+    // Horizontal (1) and vertical (2) range extension of the page in cells; 0 without a page.
+    int32_t rangeExtension(int axis) const;
 
     int32_t mapId = -1;
     std::vector<EventRunner> parallelRunners;
@@ -37,7 +54,25 @@ class Game_Event : public Game_Character {
     int32_t eraseRemaining = -1;
     int32_t eraseFrames = -1;
     int32_t eraseStartOpacity = 0;
+
+  protected:
+    void beforeStep(int32_t d) override;
+
+  private:
+    // Set while the event takes one of its touching steps.
+    bool touchingSteps_ = false;
 };
 
 // Appends n default events (id -1) to the list.
 void appendDefaultGameEvents(std::vector<Game_Event>& events, std::size_t n);
+
+// True when a command list holds a command to run: every stored list ends with its end marker
+// (code -1), and a list of that marker alone is empty.
+bool hasCommandsToRun(const std::vector<EventCommand>& commands);
+
+// Whether the main event runner is running a list (its map events and the player wait meanwhile).
+bool mainRunnerBusy();
+
+// Set by the frame step around the map update that follows a test-play data reload: the page choice
+// then keeps the events' graphics and movement settings.
+extern uint8_t g_keepEventAppearance;

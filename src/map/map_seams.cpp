@@ -132,6 +132,15 @@ RunnerMapSeam runnerSeam() {
         return c != nullptr && c->routeForced != 0;
     };
     s.anyForcedRouteActive = anyForcedRoute;
+    s.applyMoveRoute = [](CharacterSelector who, const MoveRoute& route, bool runTwice) {
+        if (Game_Character* c = character(who)) c->startForcedRoute(route, runTwice);
+    };
+    s.eraseEvent = [](int32_t eventId, int32_t frames) {
+        Game_Event* e = mapEvent(eventId);
+        if (!e) return;
+        e->eraseStartOpacity = e->opacity;
+        e->eraseRemaining = e->eraseFrames = frames < 0 ? 0 : frames;
+    };
     s.eventPageCount = [](int32_t eventId) {
         const Game_Event* e = mapEvent(eventId);
         return e ? static_cast<int32_t>(e->definition->pages.size()) : -1;
@@ -162,7 +171,8 @@ RunnerMapSeam runnerSeam() {
     s.restoreEventFacing = [](int32_t eventId) {
         Game_Event* e = mapEvent(eventId);
         if (!e) return;
-        if (e->directionBeforeTurn != 0 && !e->directionFix) e->direction = static_cast<int16_t>(e->directionBeforeTurn);
+        if (e->directionBeforeTurn != 0 && !e->directionFix)
+            e->direction = static_cast<int16_t>(e->directionBeforeTurn);
         e->turnedToPlayer = 0;
     };
     s.transferToOtherMapPending = [] {
@@ -186,6 +196,36 @@ RunnerMapSeam runnerSeam() {
         if (extendedDrawing) g_sceneControl.tileRefresh = 1;
     };
     s.changeTiles = changeMapTiles;
+    s.prepareFollowerImages = [](int32_t shadow) {
+        for (Game_Character& f : g_player.followers) {
+            f.extraGraphicLoaded = -1;
+            if (f.extraGraphic.empty()) f.extraGraphic.resize(1);
+            f.extraGraphic.front() = static_cast<uint8_t>(shadow);
+        }
+        g_sceneControl.charReloadRequest = 1;
+    };
+    s.gatherFollowers = [] { g_player.gatherFollowers(); };
+    s.setFollowersInStep = [](bool inStep) {
+        g_player.followersGathered = inStep ? 1 : 0;
+        g_player.gatheredStep = 0;
+    };
+    s.setPartyOpacity = [](int32_t opacity) {
+        g_player.opacity = static_cast<int16_t>(opacity);
+        for (Game_Character& f : g_player.followers) f.opacity = static_cast<int16_t>(opacity);
+    };
+    s.startScroll = [](int32_t dx, int32_t dy, int32_t speed) { g_mapState.startScroll(dx, dy, speed); };
+    s.scrollView = [] {
+        MapScrollView v;
+        v.scrollX = g_mapState.scrollX;
+        v.scrollY = g_mapState.scrollY;
+        v.widthTiles = g_mapState.width();
+        v.heightTiles = g_mapState.height();
+        v.loopX = g_mapState.loopX != 0;
+        v.loopY = g_mapState.loopY != 0;
+        v.playerCellX = g_player.cellX;
+        v.playerCellY = g_player.cellY;
+        return v;
+    };
     return s;
 }
 

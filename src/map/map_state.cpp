@@ -19,6 +19,7 @@
 #include "map/game_character.h"
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
+#include "sound/sound_manager.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -255,7 +256,30 @@ void Game_MapState::refreshEvents() {
 }
 
 void Game_MapState::playMapAudio() {
-    // The map's music and sound start through the sound manager, which joins with the sound issue.
+    // The map settings row (system database type 0, row mapId): item 1 the BGM row, item 2 the BGS
+    // row; -3 plays the file named by item 5 (BGM) or 6 (BGS) through a scratch row.
+    for (int kind : {SoundBgm, SoundBgs}) {
+        const bool bgm = kind == SoundBgm;
+        const int32_t row = getDbNumber(g_systemDatabase, 0, mapId, bgm ? 1 : 2);
+        int32_t& rowVolume = bgm ? g_bgmRowVolume : g_bgsRowVolume;
+        if (row == -3 && getDbItemCount(g_systemDatabase, 0) >= (bgm ? 6 : 7)) {
+            const std::string name = getDbString(g_systemDatabase, 0, mapId, bgm ? 5 : 6);
+            const int32_t played = g_soundManager.playByName(kind, 5, 0, 100, 100, 0, name);
+            if (played != -10 || (!bgm && g_gameSystemState.bgsId != -3))
+                g_soundManager.play(kind, played, 5, 0, -1);
+            rowVolume = g_namedSoundVolume;
+        } else if (row >= -1) {
+            g_soundManager.play(kind, row, 5, 0, -1);
+        }
+        // The volume applies at once, without a fade.
+        SoundManager& sound = g_soundManager;
+        (bgm ? sound.bgmFadeOutFrom : sound.bgsFadeOutFrom) = bgm ? sound.bgmVolume : sound.bgsVolume;
+        (bgm ? sound.bgmFadeLength : sound.bgsFadeLength) = 1;
+        (bgm ? sound.bgmFadeLeft : sound.bgsFadeLeft) = 0;
+        (bgm ? g_gameSystemState.bgmValues : g_gameSystemState.bgsValues)[0] = rowVolume;
+        (bgm ? sound.bgmVolume : sound.bgsVolume) =
+            static_cast<int32_t>(int64_t{g_gameSystemState.volumePercents[bgm ? 0 : 1]} * rowVolume / 100);
+    }
 }
 
 void Game_MapState::startScroll(int32_t dx, int32_t dy, int32_t speed) {
@@ -379,6 +403,7 @@ void reloadGameData() {
     compileCommonEvents();
     g_tilesets = initTilesetList();
     loadTilesetFile(g_tilesets);
+    g_soundManager.resetTables();
     m.dropParallelCommons();
     g_mainEventRunner.start(true);
     linkDatabaseOwners();

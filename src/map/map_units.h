@@ -3,6 +3,7 @@
 // back into the 32-bit fields, and the game screen's size in pixels.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 #include "base/main_globals.h"
@@ -12,6 +13,15 @@ inline int64_t wrapMod(int64_t a, int64_t n) {
     if (n <= 0) return a;
     const int64_t r = a % n;
     return r < 0 ? r + n : r;
+}
+
+// The shorter way round from a difference d on an axis of span cells that loops (d itself otherwise).
+inline int64_t loopDistance(int64_t d, bool loops, int64_t span) {
+    if (!loops || span <= 0) return d;
+    int64_t best = d;
+    if (std::llabs(d - span) < std::llabs(best)) best = d - span;
+    if (std::llabs(d + span) < std::llabs(best)) best = d + span;
+    return best;
 }
 
 inline int32_t clampToInt32(int64_t v) {

@@ -182,6 +182,13 @@ class Picture {
     // game's default.
     void draw(bool doDraw);
 
+    // One fact of the picture as game data reads it (index 0..22: position, size, pattern, opacity,
+    // angle, zoom, mouse hit, visibility, typed out, corners, movie position and length); -1 for
+    // other indexes. The mouse hit (8) places the picture for this frame first.
+    int32_t getProperty(int32_t index);
+    // Whether the mouse (game-screen pixels) is over the picture as it is placed now.
+    bool isMouseOver();
+
     // Lets go of the images at once: the file name is reported as released, a private copy is freed,
     // and the picture is erased (the list removes it).
     void release();
@@ -204,6 +211,13 @@ class Picture {
 
 // The data version of the running game (older data keeps older picture behaviour).
 int pictureDataVersion();
+
+// The debug trace line of a picture operation: "# PictureWatch=> number <word>" and where the command
+// that did it runs.
+std::string pictureWatchLine(int32_t number, const std::string& word);
+// With the debug window open, appends the trace line of every watched picture of [from, to] to the
+// debug log (in the game's code page).
+void logPictureWatch(int32_t from, int32_t to, const std::string& word);
 
 // The colour offsets of a tone word R x 65536 + G x 256 + B (each 0..200, 100 neutral).
 std::array<int32_t, 3> decodePictureTone(int32_t tone);

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/encoding.h"
 #include "base/main_globals.h"
+#include "base/shared_globals.h"
 #include "base/string_helpers.h"
 #include "interp/runner_globals.h"
 #include "picture/picture.h"
@@ -53,6 +55,10 @@ std::string Picture::watchText(int32_t type) const {
     std::string word = type >= 0 && type <= 2 ? translateUiText(Words[type]) : "";
     word += "/";
     word += translateUiText(u"D");
+    return pictureWatchLine(number, word);
+}
+
+std::string pictureWatchLine(int32_t number, const std::string& word) {
     std::string line = formatText(translateUiText(u"# PictureWatch=> %d <%s>"), number, word.c_str());
     line += "\r\n    ";
     line += " -->[";
@@ -60,6 +66,15 @@ std::string Picture::watchText(int32_t type) const {
     if (g_currentCommonEventId != -1) line += formatText(translateUiText(u"ｺﾓﾝ%d/"), g_currentCommonEventId);
     line += formatText(translateUiText(u"%d行]"), g_currentCommandLine);
     return line;
+}
+
+void logPictureWatch(int32_t from, int32_t to, const std::string& word) {
+    if (g_debugWindowOpen < 1 || g_pictureWatchSet.empty()) return;
+    for (auto it = g_pictureWatchSet.lower_bound(from); it != g_pictureWatchSet.end() && *it <= to; ++it) {
+        g_debugLogText += utf8ToCodePage(pictureWatchLine(*it, word), gameLocaleName());
+        g_debugLogText += "\r\n";
+        g_debugLogChanged = 1;
+    }
 }
 
 void Picture::startEffect(int32_t op, int32_t p1, int32_t p2, int32_t p3, int32_t frames) {

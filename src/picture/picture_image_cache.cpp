@@ -80,8 +80,14 @@ void eraseRow(size_t row) {
     erase(g_pictureImageFlags);
 }
 
+// The capture rows borrow the game-system state's capture images: those stay with their owner.
+bool isCaptureImage(int32_t image) {
+    return image == g_gameSystemState.captureGraphs[0] || image == g_gameSystemState.captureGraphs[1];
+}
+
 void deleteRowImages(size_t row) {
-    if (row < g_pictureImageHandles.size() && g_pictureImageHandles[row] > 0) {
+    if (row < g_pictureImageHandles.size() && g_pictureImageHandles[row] > 0 &&
+        !isCaptureImage(g_pictureImageHandles[row])) {
         platform::deleteImage(g_pictureImageHandles[row]);
     }
     if (row < g_pictureImageCells.size()) {
@@ -132,7 +138,10 @@ void purgeReleasedPictureImages() {
         const auto owner = g_releasedImageOwners.find(name);
         bool inUse = false;
         for (const Picture& picture : g_pictureList.pictures) {
-            if (owner != g_releasedImageOwners.end() && picture.number == owner->second) continue;
+            // The picture that let the image go holds it no more, unless it has shown it again since.
+            const bool letGo = owner != g_releasedImageOwners.end() && picture.number == owner->second &&
+                               (picture.erased || picture.heldImageName != name);
+            if (letGo) continue;
             if (picture.fileName == name) {
                 inUse = true;
                 break;

@@ -17,6 +17,11 @@ namespace {
 constexpr int64_t RangeWarning = 10000;
 constexpr int64_t RangeLimit = 100000;
 
+// Notes where the picture was put on: map, map event, common event and command line.
+void markShown(Picture& p) {
+    p.shownAt = {g_mapState.mapId, g_currentMapEventId, g_currentCommonEventId, g_currentCommandLine};
+}
+
 // Runs `show` on every number of the range, inserting the pictures that are missing.
 template <typename Show>
 void forRange(int32_t from, int32_t to, Show show) {
@@ -38,7 +43,7 @@ void forRange(int32_t from, int32_t to, Show show) {
             pictures.insert(pictures.begin() + static_cast<std::ptrdiff_t>(i), std::move(created));
         }
         show(pictures[i]);
-        pictures[i].shownAt = {g_mapState.mapId, g_currentMapEventId, g_currentCommonEventId, g_currentCommandLine};
+        markShown(pictures[i]);
     }
     g_pictureList.rebuildIndex();
 }
@@ -67,4 +72,60 @@ void showStringPictureRange(int32_t from, int32_t to, const std::string& text, c
         p.showString(a.x, a.y, a.pattern, a.opacity, a.option, a.frames, a.zoomX, a.zoomY, a.angle, a.anchor, a.tone,
                      delay, relative, text);
     });
+}
+
+void copyPictureRange(int32_t from, int32_t to, int32_t source, bool move) {
+    std::vector<Picture>& pictures = g_pictureList.pictures;
+    if (pictures.empty()) return;
+    if (from > to) std::swap(from, to);
+    const size_t s = std::min<size_t>(static_cast<size_t>(g_pictureList.findIndex(source)), pictures.size() - 1);
+    if (pictures[s].number != source) return;
+    const Picture taken = pictures[s];
+    if (move) pictures[s].erase(0, 0, 0);
+
+    const int64_t count = std::min<int64_t>(int64_t(to) - from + 1, RangeLimit);
+    size_t i = static_cast<size_t>(std::max(0, g_pictureList.findIndex(from) - 1));
+    for (int64_t k = 0; k < count && i <= pictures.size();) {
+        const int32_t number = static_cast<int32_t>(from + k);
+        size_t placed = 0;
+        if (i < pictures.size() && pictures[i].number == number) {
+            // The old picture vanishes and stays behind its replacement until the update removes it.
+            pictures[i].erase(0, 0, 0);
+            placed = i;
+            pictures.insert(pictures.begin() + static_cast<std::ptrdiff_t>(i), taken);
+            i += 2;
+        } else if (i >= pictures.size() || pictures[i].number > to || pictures[i].number >= from) {
+            placed = i;
+            pictures.insert(pictures.begin() + static_cast<std::ptrdiff_t>(i), taken);
+            i += 1;
+        } else {
+            ++i;
+            continue;
+        }
+        Picture& copy = pictures[placed];
+        copy.number = number;
+        // The source's filtered image stays the source's: the copy filters an image of its own.
+        copy.remakePrivateImage();
+        markShown(copy);
+        ++k;
+    }
+    g_pictureList.rebuildIndex();
+}
+
+void applyPictureEffectRange(int32_t from, int32_t to, int32_t op, int32_t p1, int32_t p2, int32_t p3, int32_t frames) {
+    if (op == 15 || op == 16) {
+        copyPictureRange(from, to, p1, op == 16);
+        return;
+    }
+    std::vector<Picture>& pictures = g_pictureList.pictures;
+    for (size_t i = static_cast<size_t>(g_pictureList.findIndex(from)); i < pictures.size(); ++i) {
+        Picture& p = pictures[i];
+        if (p.number > to) break;
+        if (p.number < from) continue;
+        if (op == 1001 || op == 1002) {
+            p.drawModeFlag = op == 1001 ? 1 : 0;
+        } else {
+            p.startEffect(op, p1, p2, p3, frames);
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Picture operations over a range of numbers [from, to]: the range shows create the pictures that do
-// not exist yet and show every one of them.
+// not exist yet and show every one of them; the range copy puts copies of one picture on every number
+// of the range. A range is cut to its first 100,000 numbers before it is walked.
 #include <cstdint>
 #include <string>
 
@@ -27,3 +28,12 @@ void showPictureQuadRange(int32_t from, int32_t to, const std::string& name, con
 // Shows the text as a string picture on every number of the range (divisions are not used).
 void showStringPictureRange(int32_t from, int32_t to, const std::string& text, const PictureShowArguments& a,
                             int32_t delay, bool relative);
+
+// Puts a copy of picture `source` on every number of [from, to] (either order), erasing the pictures
+// there; with `move` the source is erased at once. A copy with a filtered image makes a filtered
+// image of its own. Nothing happens when there is no picture `source`.
+void copyPictureRange(int32_t from, int32_t to, int32_t source, bool move);
+
+// Starts effect `op` with its parameters on every existing picture of [from, to]; op 15 copies and op
+// 16 moves picture p1 onto the range, ops 1001 and 1002 switch drawing through the mask on and off.
+void applyPictureEffectRange(int32_t from, int32_t to, int32_t op, int32_t p1, int32_t p2, int32_t p3, int32_t frames);

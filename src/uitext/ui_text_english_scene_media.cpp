@@ -23,6 +23,8 @@ constexpr UiTextPair kEnglish[] = {
      u"[Move route] Common self variables cannot be used."},
     {u"[動作指定]主人公あるいは仲間に対してはセルフ変数を利用できません。",
      u"[Move route] Self variables cannot be used for the hero or party members."},
+    {u"[動作指定]コマンド%dの引数が足りないため、飛ばしました。",
+     u"[Move route] Command %d was skipped because it lacks operands."},
     {u"基本タイルセットの横サイズが%dピクセルになっていません！ => 横%dピクセル",
      u"The width of the base tileset is not %d pixels! => Width %d pixels"},
     {u"このままでは強制終了の可能性があります。",

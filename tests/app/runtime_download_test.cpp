@@ -21,19 +21,6 @@
 
 namespace {
 
-// Runs the game with the map scene's frame step (the harness's own step runs only the main runner),
-// so that the frame step polls the download.
-struct MapSceneFrames {
-    MapSceneFrames() {
-        g_frameStepFunction = &runMapSceneFrameFor<FramePacer>;
-        g_frameLoopEntryFunction = resetRunningGameScene;
-    }
-    ~MapSceneFrames() {
-        g_frameStepFunction = nullptr;
-        g_frameLoopEntryFunction = nullptr;
-    }
-};
-
 // Steps frames, a few milliseconds apart, until normal variable 0 reads 1 (at most ten seconds).
 void stepUntilDone(RuntimeHarness& harness) {
     const int64_t end = platform::nowMilliseconds() + 10000;

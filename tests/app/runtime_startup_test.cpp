@@ -23,6 +23,7 @@
 #include "picture/scene_control.h"
 #include "platform/events.h"
 #include "platform/files.h"
+#include "sound/midi_library.h"
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/key_scan_codes.h"
@@ -322,10 +323,15 @@ TEST(RuntimeStartup, StartUpClearsLeftoversRecoversFromAnUnfinishedStartAndPrelo
     folder.write("Game.ini", "Start=1\r\nWindowModeFlag=0\r\n");
     g_debugOptions = 0;
 
+    // No soundfont anywhere: the MIDI library counts as missing.
+    const std::vector<std::string> soundFonts = systemSoundFontPaths();
+    systemSoundFontPaths().clear();
+
     RuntimeHarness harness;
     testing::internal::CaptureStderr();
     const int result = harness.start(folder.path(), "Test_Of_Main");
     const std::string shown = testing::internal::GetCapturedStderr();
+    systemSoundFontPaths() = soundFonts;
     ASSERT_EQ(result, 0) << shown;
     // What the last run downloaded into the staging folder is moved into the data folder.
     EXPECT_FALSE(std::filesystem::exists(folder / "Data/_NetDownloadData"));

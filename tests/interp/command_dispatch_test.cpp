@@ -408,6 +408,7 @@ TEST_F(DispatchTest, MissingHandlersRunAsNothingAndAreListedOnce) {
     EXPECT_EQ(var(0), 1);
     for (const MissingHandler& entry : missingHandlers()) EXPECT_EQ(findMissingHandler(entry.lastCode), &entry);
     EXPECT_EQ(findMissingHandler(121), nullptr);
+    for (int32_t code : {124, 150, 290}) EXPECT_EQ(findMissingHandler(code), nullptr) << code;
     EXPECT_EQ(findMissingHandler(210), nullptr);
 }
 

@@ -1,6 +1,7 @@
 #include "interp/system_values.h"
 #include "map/back_layer.h"
 #include "map/map_state.h"
+#include "sound/sound_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,6 @@ class SystemValuesTest : public ::testing::Test {
         g_proxyPort.clear();
         g_lastErrorText.clear();
         setDefaultGameSettings(g_gameSettings);
-        g_systemValueStandIns = SystemValueStandIns{};
         g_gameSystemState = GameSystemState();
         g_sceneControl = SceneControl();
     }
@@ -205,12 +205,16 @@ TEST_F(SystemValuesTest, StoreWithoutStateReadsZeroAndSnapshotsKeepTheirOwnField
     setSystemValue(store, 22, 2);
     EXPECT_EQ(g_gameSystemState.sysValue22, 2);
     EXPECT_EQ(snapshot.sysValue22, 0);
-    // The volume correction of a snapshot does not reach the sound manager.
+    // The volume correction of a snapshot does not reach the sound manager; the live one sets the
+    // playing BGM's target from its row volume at once.
+    g_bgmRowVolume = 80;
+    g_soundManager.bgmVolume = 80;
     setSystemValue(store, 100, 50);
     EXPECT_EQ(snapshot.volumePercents[0], 50);
-    EXPECT_EQ(g_systemValueStandIns.soundCorrections[0], 100);
+    EXPECT_EQ(g_soundManager.bgmVolume, 80);
     setSystemValue(live(), 100, 60);
-    EXPECT_EQ(g_systemValueStandIns.soundCorrections[0], 60);
+    EXPECT_EQ(g_soundManager.bgmVolume, 48);
+    g_soundManager = SoundManager();
     // A store without a state still moves the live frame-skip level.
     setSystemValue(SystemValueStore{}, 33, 1);
     EXPECT_EQ(g_frameSkipSetting, 1);

@@ -54,7 +54,6 @@ class VariableStoreTest : public testing::Test {
         g_userDatabase = Database();
         g_variableDatabase = Database();
         g_gameSystemState = GameSystemState();
-        g_systemValueStandIns = SystemValueStandIns{};
         g_variableStore = Game_VariableStore(Game_VariableStore::Unloaded{});
     }
 

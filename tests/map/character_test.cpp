@@ -9,20 +9,6 @@ namespace {
 
 using CharacterRecord = MapFixture;
 
-// Writes a part in the two passes of the save writer and returns the bytes.
-template <typename Write>
-std::vector<uint8_t> saveBytes(Write write) {
-    g_saveCursor.beginMeasure();
-    g_saveCursor.version = kSaveFormatVersion;
-    write();
-    std::vector<uint8_t> bytes(static_cast<size_t>(g_saveCursor.position));
-    g_saveCursor.measureOnly = false;
-    g_saveCursor.beginWrite(bytes.data(), static_cast<int32_t>(bytes.size()));
-    g_saveCursor.version = kSaveFormatVersion;
-    write();
-    return bytes;
-}
-
 void beginRead(const std::vector<uint8_t>& bytes, int16_t version, size_t size = SIZE_MAX) {
     g_saveCursor.beginRead(bytes.data(), static_cast<int32_t>(std::min(size, bytes.size())), true);
     g_saveCursor.version = version;

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "base/main_globals.h"
+#include "base/save_cursor.h"
 #include "data/game_settings.h"
+#include "interp/variable_store.h"
 #include "map/game_character.h"
 #include "map/game_player.h"
 #include "map/map_state.h"
@@ -16,6 +18,20 @@
 
 // Tile IDs of the base tiles the tests paint with: base tile v has ID v + 32.
 inline constexpr int32_t kFloorCell = 0;  // ID 32, no flags
+
+// Writes a part in the two passes of the save writer and returns the bytes.
+template <typename Write>
+inline std::vector<uint8_t> saveBytes(Write write) {
+    g_saveCursor.beginMeasure();
+    g_saveCursor.version = kSaveFormatVersion;
+    write();
+    std::vector<uint8_t> bytes(static_cast<size_t>(g_saveCursor.position));
+    g_saveCursor.measureOnly = false;
+    g_saveCursor.beginWrite(bytes.data(), static_cast<int32_t>(bytes.size()));
+    g_saveCursor.version = kSaveFormatVersion;
+    write();
+    return bytes;
+}
 
 class MapFixture : public ::testing::Test {
   protected:
@@ -61,10 +77,13 @@ class MapFixture : public ::testing::Test {
     }
     // Puts a cell value on tile (tx, ty) of a layer.
     static void paint(int32_t tx, int32_t ty, int32_t layer, int32_t value) {
-        g_mapState.map.layers[static_cast<size_t>(layer)][static_cast<size_t>(tx)][static_cast<size_t>(ty)] = value;
+        g_mapState.map.layers[static_cast<size_t>(layer)][static_cast<size_t>(tx)][static_cast<size_t>(ty)] =
+            value;
     }
     // Sets the flags of base tile v (ID v + 32).
-    static void flags(int32_t baseTile, int32_t f) { g_mapState.tileFlags[static_cast<size_t>(baseTile + 32)] = f; }
+    static void flags(int32_t baseTile, int32_t f) {
+        g_mapState.tileFlags[static_cast<size_t>(baseTile + 32)] = f;
+    }
     static void setting(size_t byte, int8_t value) { g_gameSettings.settingBytes[byte] = value; }
 
     // A map event standing on cell (x, y), with or without a graphic, appended to the map.
@@ -96,4 +115,22 @@ class MapFixture : public ::testing::Test {
     GameSettings savedSettings_;
     std::vector<int> saved_;
     ReportCapture reports_;
+};
+
+// The map fixture with a hundred normal variables (IDs 2,000,000-2,000,099) in the live variable store,
+// which is put back afterwards.
+class MapVariablesFixture : public MapFixture {
+  protected:
+    void SetUp() override {
+        MapFixture::SetUp();
+        savedStore_ = g_variableStore;
+        g_variableStore.variableSets[0].assign(100, 0);
+    }
+    void TearDown() override {
+        g_variableStore = savedStore_;
+        MapFixture::TearDown();
+    }
+
+  private:
+    Game_VariableStore savedStore_;
 };

@@ -71,7 +71,7 @@ class MapState : public MapFixture {
 };
 
 TEST_F(MapState, SetupLoadsTheMapItsTilesetAndItsEvents) {
-    writeMap(0, 25, 18, {event(4, "door", 3, 2), event(9, "chest", 24, 17), event(12, "door", 0, 0)});
+    writeMap(0, 25, 18, {event(4, "door", 3, 2), event(9, "chest", 24, 17), event(12, "door", 0, 6)});
     g_mapState.scrollX = 77;
     g_player.moveTo(10, 10, 0);
     g_mapState.setup(0);

@@ -1,15 +1,19 @@
 #include "support/demo_game.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/graphics.h"
 #include "support/event_builder.h"
 #include "support/runtime_harness.h"
 #include "support/sample_payloads.h"
+#include "support/sound_fixtures.h"
 
 namespace {
 
@@ -164,6 +168,32 @@ MapData demoMap() {
     return map;
 }
 
+// Eight bars of a soft arpeggio at 44.1 kHz, as an Ogg Vorbis file whose loop tag skips the two-bar
+// opening on repeats.
+std::vector<uint8_t> demoTheme() {
+    constexpr int rate = 44100;
+    const int notes[] = {60, 64, 67, 72, 67, 64, 57, 60, 64, 69, 64, 60,
+                         53, 57, 60, 65, 60, 57, 55, 59, 62, 67, 62, 59};
+    const int noteFrames = rate / 4;
+    const int count = static_cast<int>(sizeof notes / sizeof notes[0]) * 2;
+    std::vector<float> out(static_cast<size_t>(count) * noteFrames * 2, 0.0f);
+    for (int n = 0; n < count; ++n) {
+        const double hertz = 440.0 * std::pow(2.0, (notes[n % 24] - 69) / 12.0);
+        for (int f = 0; f < noteFrames * 2 && (n * noteFrames + f) * 2 + 1 < static_cast<int>(out.size());
+             ++f) {
+            const double t = static_cast<double>(f) / rate;
+            const double envelope = std::exp(-3.0 * t) * std::min(1.0, t * 200.0);
+            const double tone = std::sin(2 * M_PI * hertz * t) + 0.3 * std::sin(4 * M_PI * hertz * t);
+            const size_t at = static_cast<size_t>(n * noteFrames + f) * 2;
+            out[at] += static_cast<float>(0.18 * envelope * tone * (n % 2 == 0 ? 1.0 : 0.7));
+            out[at + 1] += static_cast<float>(0.18 * envelope * tone * (n % 2 == 0 ? 0.7 : 1.0));
+        }
+    }
+    const std::string ogg =
+        encodeOggVorbis(out, rate, {"TITLE=quorvel demo", "LOOPSTART=" + std::to_string(noteFrames * 6)});
+    return std::vector<uint8_t>(ogg.begin(), ogg.end());
+}
+
 }  // namespace
 
 bool writeDemoGame(const std::string& folder, std::string* error) {
@@ -178,14 +208,18 @@ bool writeDemoGame(const std::string& folder, std::string* error) {
     plan.dataFiles = {{"pause_cursor.png", pngFileOf(16, 32, pauseCursorPixel)},
                       {"window_skin.png", pngFileOf(48, 48, windowSkinPixel)},
                       {"choice_cursor.png", pngFileOf(24, 24, choiceCursorPixel)},
-                      {"badge.png", pngFileOf(64, 64, badgePixel)}};
-    // The opening event: V0 := 1 (so it runs once), V1 := 42, V2 := V1 + 8; a title string picture
+                      {"badge.png", pngFileOf(64, 64, badgePixel)},
+                      {"demo_theme.ogg", demoTheme()}};
+    plan.soundLists[0] = {"demo_theme.ogg"};
+    // The opening event: V0 := 1 (so it runs once), V1 := 42, V2 := V1 + 8; the looping theme fades
+    // in; a title string picture
     // and a badge picture fade in; then a message, and a question whose answer (2 yes, 3 no, 3 on
     // cancel) goes into V3; then the badge glides down the screen.
     EventListBuilder opening;
     opening.add(121, {2000000, 1, 0, 0});
     opening.add(121, {2000001, 42, 0, 0});
     opening.add(121, {2000002, 2000001, 8, 0});
+    opening.add(140, {0, 60});  // BGM row 0, fading in over a second
     // Picture command: operation word, number, frames, divisions, pattern, opacity, x, y, zoom, angle,
     // string variable, tone.
     opening.add(150, {0x20, 1, 30, 1, 1, 1, 255, 16, 12, 100, 0, 0, 0x646464}, {"quorvel demo - the answer is \\v[1]"});

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "app/main_loop.h"
 #include "app/main_routine.h"
 #include "data/database.h"
+#include "data/database_cells.h"
 #include "data/map_file.h"
 #include "data/tileset.h"
 #include "interp/variable_store.h"
@@ -50,8 +52,17 @@ bool writeGameFolder(const std::string& folder, const GameFolderPlan& plan) {
     // Types 14 and up size the variable sets (14 the normal variables); the others hold one row.
     // Type 10 names the window images (a file and a cell count per row), type 12 the text colours
     // (colour 0 white).
+    const bool soundLists =
+        !plan.soundLists[0].empty() || !plan.soundLists[1].empty() || !plan.soundLists[2].empty();
     for (int t = 1; t < 24; ++t) {
-        if (t == 10) {
+        if (soundLists && t <= 3) {
+            const std::vector<std::string>& files = plan.soundLists[t - 1];
+            addDbType(systemDb, "sounds" + std::to_string(t), {2000, 1000, 1001, 1002},
+                      {"file", "volume", "pitch", "loop"},
+                      std::max<int32_t>(20, static_cast<int32_t>(files.size())));
+            for (size_t row = 0; row < files.size(); ++row)
+                setDbString(systemDb, t, static_cast<int32_t>(row), 0, files[row]);
+        } else if (t == 10) {
             addDbType(systemDb, "windows", {2000, 1000}, {"file", "cells"}, 3);
             for (size_t row = 0; row < 3; ++row) {
                 systemDb.typeData[10].rows[row].texts[0] = plan.windowImageFiles[row];
@@ -187,4 +198,14 @@ void RuntimeHarness::stop() {
     // Back to the folder the test started in, as the platform's game folder too, so that later tests
     // in the process do not see the (possibly deleted) game folder.
     if (!previousFolder_.empty() && !platform::setGameFolder(previousFolder_)) previousFolder_.clear();
+}
+
+MapSceneFrames::MapSceneFrames() {
+    g_frameStepFunction = &runMapSceneFrameFor<FramePacer>;
+    g_frameLoopEntryFunction = resetRunningGameScene;
+}
+
+MapSceneFrames::~MapSceneFrames() {
+    g_frameStepFunction = nullptr;
+    g_frameLoopEntryFunction = nullptr;
 }

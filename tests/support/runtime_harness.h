@@ -32,6 +32,9 @@ struct GameFolderPlan {
     int windowImageCells[3] = {1, 1, 1};
     // Further files below "Data/" (images for the names above, say): name and contents.
     std::vector<std::pair<std::string, std::vector<uint8_t>>> dataFiles;
+    // File names of the BGM, BGS and SE lists (system database types 1, 2 and 3). When any list is
+    // given, the three are written as sound lists (file, volume, pitch, loop start) of at least 20 rows.
+    std::vector<std::string> soundLists[3];
 };
 
 // Makes type 0 of a System DB the map settings: file name, BGM, BGS, loop kind and panorama, one
@@ -76,4 +79,14 @@ class RuntimeHarness {
     // they were.
     int savedTestPlay_ = 0;
     std::string savedPrefix_, savedExeFolder_, savedDataPath_, savedExtension_;
+};
+
+// While it lives, the frame loop runs the map scene's frame step (updates of the map, pictures,
+// download and the rest, and the drawn frame) instead of the harness's own step, which runs only the
+// main runner. Made after RuntimeHarness::start, which sets the harness's step.
+struct MapSceneFrames {
+    MapSceneFrames();
+    ~MapSceneFrames();
+    MapSceneFrames(const MapSceneFrames&) = delete;
+    MapSceneFrames& operator=(const MapSceneFrames&) = delete;
 };

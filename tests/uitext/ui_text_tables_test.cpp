@@ -72,7 +72,7 @@ TEST(UiTextTables, ListSizesAndKeySets) {
         {"Application shell", 137},
         {"Game data files and archives", 34},
         {"Variables and event interpreter", 95},
-        {"Map scene and characters", 22},
+        {"Map scene and characters", 23},
         {"Text and message windows", 37},
         {"Pictures and screen effects", 15},
         {"Sound", 11},

@@ -1,0 +1,244 @@
+#include "platform/audio/audio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/audio/audio_internal.h"
+#include "platform/audio/mixer_voice.h"
+#include "platform/handle_table.h"
+
+namespace platform {
+
+namespace {
+
+struct AudioState {
+    bool started = false;
+    SDL_AudioDeviceID device = 0;
+    bool initialisedSdl = false;
+    HandleCounter counter;
+    HandleTable<MixerVoice> voices{counter};
+    std::vector<float> scratch;
+    AudioSource source = nullptr;
+};
+
+// Never destroyed: the sound manager's destructor, a global of the program, still deletes every sound
+// at exit.
+AudioState& state() {
+    static AudioState* s = new AudioState;
+    return *s;
+}
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+MixerVoice* voice(int handle) {
+    AudioState& s = state();
+    return s.started ? s.voices.find(handle) : nullptr;
+}
+
+// Runs change(voice) under the lock; false for an unknown handle.
+template <class Change>
+bool changeVoice(int handle, Change&& change) {
+    Guard guard(audioLock());
+    MixerVoice* v = voice(handle);
+    if (v == nullptr) return false;
+    change(*v);
+    return true;
+}
+
+// read(voice) under the lock, or `unknown` for an unknown handle.
+template <class T, class Read>
+T readVoice(int handle, T unknown, Read&& read) {
+    Guard guard(audioLock());
+    MixerVoice* v = voice(handle);
+    return v == nullptr ? unknown : read(*v);
+}
+
+// A time in frames of the voice's samples.
+int64_t msToFrames(const MixerVoice& v, int64_t ms) {
+    return std::max<int64_t>(0, ms) * v.sound()->rate / 1000;
+}
+
+void deviceCallback(void*, Uint8* stream, int bytes) {
+    renderAudio(reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)));
+}
+
+bool openDevice(AudioState& s) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    s.initialisedSdl = true;
+    SDL_AudioSpec want{};
+    want.freq = kMixerRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = deviceCallback;
+    SDL_AudioSpec have{};
+    s.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (s.device == 0) {
+        // No sound card: SDL's dummy driver keeps the clock of playback running.
+        SDL_AudioQuit();
+        if (SDL_AudioInit("dummy") == 0) s.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
+    if (s.device == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        s.initialisedSdl = false;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::recursive_mutex& audioLock() {
+    static std::recursive_mutex* lock = new std::recursive_mutex;
+    return *lock;
+}
+
+bool startAudio(AudioOutput output) {
+    AudioState& s = state();
+    {
+        Guard guard(audioLock());
+        if (s.started) return true;
+    }
+    if (output == AudioOutput::Device && !openDevice(s)) return false;
+    {
+        Guard guard(audioLock());
+        s.started = true;
+    }
+    if (s.device != 0) SDL_PauseAudioDevice(s.device, 0);
+    return true;
+}
+
+void stopAudio() {
+    AudioState& s = state();
+    if (s.device != 0) {
+        SDL_CloseAudioDevice(s.device);
+        s.device = 0;
+    }
+    if (s.initialisedSdl) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        s.initialisedSdl = false;
+    }
+    Guard guard(audioLock());
+    s.voices.clear();
+    s.started = false;
+}
+
+bool audioStarted() {
+    Guard guard(audioLock());
+    return state().started;
+}
+
+int loadSoundFromMemory(const void* data, std::size_t size, SoundUse use) {
+    if (!audioStarted()) return -1;
+    // Decoding takes a while; the device keeps playing meanwhile.
+    std::shared_ptr<const DecodedSound> sound = decodeSound(
+        data, size, use == SoundUse::Music ? SampleRateChoice::KeepFileRate : SampleRateChoice::MixerRate);
+    if (!sound) return -1;
+    Guard guard(audioLock());
+    if (!state().started) return -1;
+    return state().voices.add(std::make_unique<MixerVoice>(std::move(sound)));
+}
+
+int duplicateSound(int handle) {
+    Guard guard(audioLock());
+    MixerVoice* source = voice(handle);
+    if (source == nullptr) return -1;
+    return state().voices.add(std::make_unique<MixerVoice>(source->sound()));
+}
+
+bool deleteSound(int handle) {
+    Guard guard(audioLock());
+    return state().started && state().voices.erase(handle);
+}
+
+void deleteAllSounds() {
+    Guard guard(audioLock());
+    state().voices.clear();
+}
+
+int soundCount() {
+    Guard guard(audioLock());
+    return state().voices.size();
+}
+
+bool playSound(int handle, bool loop, bool fromTop) {
+    return changeVoice(handle, [&](MixerVoice& v) { v.play(loop, fromTop); });
+}
+
+bool stopSound(int handle) {
+    return changeVoice(handle, [&](MixerVoice& v) { v.stop(); });
+}
+
+int soundPlayingState(int handle) {
+    return readVoice<int>(handle, -1, [](const MixerVoice& v) { return v.playing() ? 1 : 0; });
+}
+
+bool setSoundVolume(int handle, int volume) {
+    return changeVoice(handle, [&](MixerVoice& v) { v.setVolume(volume); });
+}
+
+int soundVolume(int handle) {
+    return readVoice<int>(handle, -1, [](const MixerVoice& v) { return v.volume(); });
+}
+
+bool setSoundFrequency(int handle, int hertz) {
+    return changeVoice(handle, [&](MixerVoice& v) { v.setFrequency(hertz); });
+}
+
+int soundFrequency(int handle) {
+    return readVoice<int>(handle, -1, [](const MixerVoice& v) { return v.frequency(); });
+}
+
+bool setSoundLoopStartFrames(int handle, int64_t frames) {
+    return changeVoice(handle, [&](MixerVoice& v) {
+        v.setLoopStart(v.sound()->fromFileFrames(std::max<int64_t>(0, frames)));
+    });
+}
+
+bool setSoundLoopEndFrames(int handle, int64_t frames) {
+    return changeVoice(handle, [&](MixerVoice& v) {
+        v.setLoopEnd(v.sound()->fromFileFrames(std::max<int64_t>(0, frames)));
+    });
+}
+
+bool setSoundLoopStartMilliseconds(int handle, int64_t milliseconds) {
+    return changeVoice(handle, [&](MixerVoice& v) { v.setLoopStart(msToFrames(v, milliseconds)); });
+}
+
+bool setSoundPositionMilliseconds(int handle, int64_t milliseconds) {
+    return changeVoice(handle, [&](MixerVoice& v) { v.setPosition(msToFrames(v, milliseconds)); });
+}
+
+int64_t soundPositionMilliseconds(int handle) {
+    return readVoice<int64_t>(handle, -1,
+                              [](const MixerVoice& v) { return v.position() * 1000 / v.sound()->rate; });
+}
+
+int64_t soundLengthMilliseconds(int handle) {
+    return readVoice<int64_t>(handle, -1, [](const MixerVoice& v) {
+        const DecodedSound& sound = *v.sound();
+        return sound.fileRate > 0 ? sound.fileFrames * 1000 / sound.fileRate : int64_t{0};
+    });
+}
+
+void renderAudio(float* out, int frames) {
+    if (out == nullptr || frames <= 0) return;
+    std::fill(out, out + static_cast<size_t>(frames) * 2, 0.0f);
+    Guard guard(audioLock());
+    AudioState& s = state();
+    if (!s.started) return;
+    if (s.scratch.size() < static_cast<size_t>(frames) * 2) s.scratch.resize(static_cast<size_t>(frames) * 2);
+    for (int handle : s.voices.handles()) {
+        if (MixerVoice* v = s.voices.find(handle)) v->mixInto(out, frames, s.scratch.data());
+    }
+    if (s.source != nullptr) s.source(out, frames);
+}
+
+void setAudioSource(AudioSource source) {
+    Guard guard(audioLock());
+    state().source = source;
+}
+
+}  // namespace platform

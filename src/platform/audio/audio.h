@@ -1,0 +1,75 @@
+#pragma once
+// Sound handles as the game kit offers them, played by our own mixer: 48 kHz stereo float, sample-exact
+// gapless loops, a playback frequency per handle (pitch, resampled by libspeexdsp) and a volume on the
+// kit's scale 0..255 (linear gain volume / 255). The mixer feeds the SDL audio device, or, started
+// offline, renders only when asked (tests, benchmarks).
+//
+// Handles are positive and never given out twice; -1 is failure; a deleted or unknown handle makes
+// every call fail quietly (-1 or false). Every call is a harmless no-op before startAudio and after
+// stopAudio. The calls may be made from the main thread while the device plays on its own thread.
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+enum class AudioOutput {
+    Device,   // the SDL audio device (SDL's dummy driver when no other can be opened)
+    Offline,  // nothing is played; renderAudio pulls the mix
+};
+
+// Starts the mixer; false when the device cannot be opened at all (then nothing has started).
+bool startAudio(AudioOutput output);
+// Deletes every sound and closes the device.
+void stopAudio();
+bool audioStarted();
+
+// How a sound is kept: an effect is converted to the mixer's rate at load, so that many play cheaply;
+// music keeps its own rate (a long file loads without a conversion pause) and is resampled while it
+// plays. Both loop sample-exactly in the file's frames.
+enum class SoundUse { Effect, Music };
+
+// A sound from a file image (Ogg Vorbis, Opus, MP3, WAV and the other libsndfile containers); -1 when
+// the bytes are no sound the decoders read.
+int loadSoundFromMemory(const void* data, std::size_t size, SoundUse use = SoundUse::Effect);
+// A second handle on the same samples, with its own position, volume, frequency and loop points.
+int duplicateSound(int handle);
+bool deleteSound(int handle);
+void deleteAllSounds();
+int soundCount();
+
+// Starts playing: once, or looping between the loop points. fromTop starts at the beginning;
+// otherwise at the current position (at the beginning when the sound had played to its end).
+bool playSound(int handle, bool loop, bool fromTop);
+bool stopSound(int handle);
+// 1 playing, 0 not playing, -1 unknown handle.
+int soundPlayingState(int handle);
+
+// Volume 0..255 (clamped).
+bool setSoundVolume(int handle, int volume);
+int soundVolume(int handle);
+// Playback frequency in Hz; -1 restores the file's own. At twice the file's rate it plays twice as fast.
+bool setSoundFrequency(int handle, int hertz);
+// The current playback frequency (the file's own rate until changed); -1 unknown handle.
+int soundFrequency(int handle);
+
+// Loop points: in frames of the file's own rate, or the start in milliseconds. A loop end of 0 or
+// beyond the end loops at the end of the sound.
+bool setSoundLoopStartFrames(int handle, int64_t frames);
+bool setSoundLoopEndFrames(int handle, int64_t frames);
+bool setSoundLoopStartMilliseconds(int handle, int64_t milliseconds);
+
+// Position in milliseconds from the start; the next play without fromTop starts there.
+bool setSoundPositionMilliseconds(int handle, int64_t milliseconds);
+int64_t soundPositionMilliseconds(int handle);  // -1 unknown handle
+int64_t soundLengthMilliseconds(int handle);    // -1 unknown handle
+
+// The mix of everything playing, `frames` interleaved stereo frames; advances every voice. With the
+// device open the device pulls it; offline the caller does.
+void renderAudio(float* out, int frames);
+
+// A further source the mixer adds after the sound handles (the MIDI synthesiser). Called under the
+// mixer's lock; null removes it.
+using AudioSource = void (*)(float* out, int frames);
+void setAudioSource(AudioSource source);
+
+}  // namespace platform

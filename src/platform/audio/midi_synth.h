@@ -1,0 +1,39 @@
+#pragma once
+// MIDI music through FluidSynth, mixed into the audio output: a list of MIDI files under numeric ids
+// and one player. Playing an id replaces what plays; the player loops its file; the key shift
+// transposes note events (percussion channel 10 excepted); the tempo multiplies the file's tempo;
+// the master volume m (the MIDI library's scale, 0 and below) is a gain of 10^(m / 40), silent at -127
+// and below. Positions are milliseconds of the file's own time.
+//
+// Every call is a no-op until openMidiSynth has loaded a soundfont, and after closeMidiSynth.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Starts the synthesiser with the soundfont; false when it cannot be loaded.
+bool openMidiSynth(const std::string& soundFontPath);
+void closeMidiSynth();
+bool midiSynthOpen();
+
+// Registers a copy of a MIDI file under an id, replacing what the id held; false when it is no MIDI
+// file.
+bool addMidiListItem(int id, const void* data, std::size_t size);
+void deleteMidiListItem(int id);
+void clearMidiList();
+
+// Plays the id's file from a position with a key shift of -24..24 semitones (clamped).
+bool playMidi(int id, int64_t positionMilliseconds, int keyShift);
+void stopMidi();
+void pauseMidi();
+void resumeMidi();
+void setMidiTempo(float factor);
+void setMidiMasterVolume(int value);
+bool midiPlaying();
+// The player's position; 0 when nothing plays.
+int64_t midiPositionMilliseconds();
+// The length of an id's file; 0 for an unknown id.
+int64_t midiLengthMilliseconds(int id);
+
+}  // namespace platform

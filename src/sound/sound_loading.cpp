@@ -1,0 +1,193 @@
+// Loading sound files: a row's file, a file given by name for a scratch row, the scan of the BGM list
+// for MIDI files, and the loop tags of a file.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "base/error_report.h"
+#include "base/main_globals.h"
+#include "base/shared_globals.h"
+#include "data/file_layer.h"
+#include "platform/audio/audio.h"
+#include "sound/midi_library.h"
+#include "sound/sound_manager.h"
+#include "sound/sound_rows.h"
+#include "uitext/ui_text.h"
+
+namespace {
+
+// Sound files larger than this are not read (no game ships one; the size comes from the archive).
+constexpr int64_t kLargestSoundFile = int64_t{1} << 30;
+
+// Reads the rest of an open file whole and closes it.
+std::string readOpenFile(int file, const std::string& path) {
+    std::string image;
+    const int64_t size = getDataFileSize(path.c_str());
+    if (size > 0 && size <= kLargestSoundFile) {
+        image.resize(static_cast<size_t>(size));
+        const int64_t read = readDataFile(image.data(), size, file);
+        image.resize(static_cast<size_t>(std::clamp<int64_t>(read, 0, size)));
+    }
+    closeDataFile(file);
+    return image;
+}
+
+bool endsInMidi(std::string_view path) {
+    return nameEndsWith(path, {".mid", ".MID"});
+}
+
+// BGM and BGS are long and played one at a time: kept at their own rate. Effects are converted at load.
+platform::SoundUse soundUse(int kind) {
+    return kind == SoundSe ? platform::SoundUse::Effect : platform::SoundUse::Music;
+}
+
+void setMidiState(std::vector<int32_t>& table, int32_t row, int32_t value) {
+    // Rows outside the table (negative scratch rows of a short list) are not recorded.
+    if (row >= 0 && static_cast<size_t>(row) < table.size()) table[static_cast<size_t>(row)] = value;
+}
+
+}  // namespace
+
+bool SoundManager::loadFile(int kind, int32_t row) {
+    if (row == -1 || kind < 0 || kind > 2) return true;
+    if (!soundKindEnabled(kind)) return true;
+    if (kind == SoundBgm && midiStateOf(row) == 1) return false;
+    if (row >= g_soundScratchBase[kind]) return true;
+    if (rowHandles[kind][row] != 0) return true;
+    const std::string name = soundRowText(kind, row);
+    const std::string path = g_gameDataPath + name;
+    const int file = openDataFile(path.c_str());
+    if (file == 0) {
+        const std::string heading = translateUiTextCopy(u"音声ファイル読み込みエラー");
+        if (name.empty()) {
+            reportSound(heading,
+                        formatSoundMessage(
+                            translateUiText(u"ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d のファイル名を読み込もうとしましたが空欄です。"
+                                            u"ファイル名を設定してください。"),
+                            kind + 1, row),
+                        currentEventLocationText());
+        } else {
+            reportSound(heading,
+                        formatSoundMessage(translateUiText(u"ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d:%s が見つかりません"), kind + 1,
+                                           row, path.c_str()),
+                        currentEventLocationText());
+        }
+        return false;
+    }
+    const std::string image = readOpenFile(file, path);
+    if (kind == SoundBgs && nameContains(name, {".mid", ".MID"})) {
+        reportSound(translateUiTextCopy(u"音声ファイル読み込みエラー  BGSにMIDIが設定されています"), name,
+                    currentEventLocationText());
+        return false;
+    }
+    if (kind == SoundSe && nameContains(name, {".mid", ".MID"})) {
+        reportSound(translateUiTextCopy(u"音声ファイル読み込みエラー　SEにMIDIが設定されています"), name,
+                    currentEventLocationText());
+        return false;
+    }
+    const int handle = platform::loadSoundFromMemory(image.data(), image.size(), soundUse(kind));
+    if (handle == -1) return false;
+    rowHandles[kind][row] = handle;
+    baseFrequency[handle] = platform::soundFrequency(handle);
+    if (kind != SoundSe)
+        parseLoopTags(handle, reinterpret_cast<const unsigned char*>(image.data()), image.size());
+    return true;
+}
+
+void SoundManager::loadByName(int kind, int32_t row, const std::string& name) {
+    if (kind < 0 || kind > 2) return;
+    const std::string path = soundDataPath(name);
+    bool midi = false;
+    if (kind == SoundBgm) {
+        midi = endsInMidi(path);
+        setMidiState(bgmMidiState, row, midi ? 1 : 0);
+    }
+    std::map<std::string, int32_t>& cache = soundFileCache(kind);
+    if (!midi && cache.count(path) != 0) return;
+    if (nameContains(path, {".png", ".PNG", ".jpg", ".JPG"})) {
+        reportSound(translateUiTextCopy(u"音声ファイル読み込みエラー　強制終了の可能性があります"),
+                    formatSoundMessage(translateUiText(u"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」は画像ファイルの可能性があります"),
+                                       path.c_str()),
+                    currentEventLocationText());
+    }
+    const int file = openDataFile(path.c_str());
+    if (file == 0) {
+        reportSound(translateUiTextCopy(u"音声ファイル読み込みエラー"),
+                    formatSoundMessage(translateUiText(u"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」が見つかりません\n"), path.c_str()),
+                    std::string());
+        return;
+    }
+    const std::string image = readOpenFile(file, path);
+    if (kind == SoundBgm && midiStateOf(row) == 1) {
+        midiAddList(image.data(), static_cast<int>(image.size()), row + 1);
+        return;
+    }
+    if (kind == SoundBgm) midiDeleteListItem(row + 1);
+    const int handle = platform::loadSoundFromMemory(image.data(), image.size(), soundUse(kind));
+    if (handle == -1) return;
+    cache[path] = handle;
+    baseFrequency[handle] = platform::soundFrequency(handle);
+    if (kind == SoundBgm)
+        parseLoopTags(handle, reinterpret_cast<const unsigned char*>(image.data()), image.size());
+}
+
+void SoundManager::loadMidi() {
+    if (bgmMidiState.empty()) sizeTables();
+    for (int32_t row = 0; row < g_soundScratchBase[SoundBgm]; ++row) {
+        const std::string name = soundRowText(SoundBgm, row);
+        const std::string path = soundDataPath(name);
+        if (!endsInMidi(path)) continue;
+        const int file = openDataFile(path.c_str());
+        if (file == 0) {
+            reportSound(
+                translateUiTextCopy(u"MIDI読み込みエラー"),
+                formatSoundMessage(translateUiText(u"[初期化]MIDIファイル Type%d-%d:%s が見つかりません\n"),
+                                   1, row, name.c_str()),
+                std::string());
+            setMidiState(bgmMidiState, row, -1);
+            continue;
+        }
+        if (g_midiAvailable) {
+            const std::string image = readOpenFile(file, path);
+            midiAddList(image.data(), static_cast<int>(image.size()), row + 1);
+        } else {
+            closeDataFile(file);
+        }
+        setMidiState(bgmMidiState, row, 1);
+    }
+    midiListReady = true;
+}
+
+void SoundManager::parseLoopTags(int32_t handle, const unsigned char* image, size_t size) {
+    // A number too large for the loop fields is ignored, and with it the loop: the file plays
+    // without one.
+    struct Tag {
+        const char* text;
+        size_t length;
+        int64_t value = 0;
+        bool overflow = false;
+    };
+    Tag start{"LOOPSTART=", 10};
+    Tag length{"LOOPLENGTH=", 11};
+    const size_t scanned = std::min<size_t>(size, 1000);
+    for (size_t i = 0; i < scanned; ++i) {
+        if (image[i] != 'L') continue;
+        for (Tag* tag : {&start, &length}) {
+            if (size - i < tag->length || std::memcmp(image + i, tag->text, tag->length) != 0) continue;
+            tag->value = 0;
+            tag->overflow = false;
+            for (size_t p = i + tag->length; p < size && image[p] >= '0' && image[p] <= '9'; ++p) {
+                tag->value = tag->value * 10 + (image[p] - '0');
+                if (tag->value > INT32_MAX) {
+                    tag->overflow = true;
+                    tag->value = 0;
+                    break;
+                }
+            }
+        }
+    }
+    if (start.overflow || length.overflow || start.value + length.value > INT32_MAX) return;
+    if (start.value != 0) loopStart[handle] = static_cast<int32_t>(start.value);
+    if (length.value != 0) loopEnd[handle] = static_cast<int32_t>(start.value + length.value);
+}

@@ -1,0 +1,164 @@
+#pragma once
+// The sound manager: background music (BGM), background sound (BGS) and sound effects (SE), named by
+// their row in the three sound lists of the system database (types 1, 2 and 3) or by file name. It
+// loads sound files into the platform's sound handles, starts, stops and cross-fades them, queues
+// sound effects, and plays MIDI music through the MIDI library (midi_library.h).
+//
+// The last ten rows of each list are scratch rows through which sounds played by file name rotate.
+// Volumes are percentages; a handle gets percent x volumeFactor on the 0..255 scale. Pitches are
+// percentages of the frequency a sound had when it was loaded. Handles are the platform's; 0 means
+// none. The game-system state (g_gameSystemState) holds what a save keeps: the current rows and file
+// names, the row values last started and the master volumes.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+enum SoundKind : int { SoundBgm = 0, SoundBgs = 1, SoundSe = 2 };
+
+// Requested sound effects in request order: one entry is one index of each list. Handle -1 is a
+// stop request that falls due after its delay; delay -1 means started.
+struct SoundEffectQueue {
+    std::vector<int32_t> handles;
+    std::vector<int32_t> delays;
+    std::vector<int32_t> tags;
+
+    size_t size() const { return handles.size(); }
+    void push(int32_t handle, int32_t delay, int32_t tag);
+    void erase(size_t index);
+    void clear();
+    bool holds(int32_t handle) const;
+};
+
+class SoundManager {
+  public:
+    // Empties both file caches as well.
+    SoundManager();
+    // Deletes every platform sound handle (not only this manager's).
+    ~SoundManager();
+    SoundManager(const SoundManager&) = default;
+    SoundManager& operator=(const SoundManager&) = default;
+
+    // ---- tables ----
+    // Sizes bgmMidiState to the BGM list's rows + 20 entries of 0 and sets volumeFactor to 2.5. 1.
+    int sizeTables();
+    // The same sizing, a forced stopAll, and every handle, fade, volume, pitch and flag back to its
+    // start; both file caches, the SE queue and the detached effects emptied. 1.
+    int resetTables();
+    // Releases loaded row sounds that are idle (force: every one, then every platform sound and both
+    // caches). Nothing is stopped without force. True.
+    bool stopAll(bool force);
+    // Releases one handle no longer needed (not the current BGM or BGS handle of its kind).
+    void stopAndDelete(int kind, int32_t handle);
+    // Frees the sound of one row unless it is the current BGM or BGS; false when nothing was freed.
+    bool releaseById(int kind, int32_t id);
+
+    // ---- loading ----
+    // Loads a row's file; true when loaded or nothing to load, false on failure (reported).
+    bool loadFile(int kind, int32_t row);
+    // Loads a file given by name for a scratch row into the kind's file cache.
+    void loadByName(int kind, int32_t row, const std::string& name);
+    // Scans the BGM list for MIDI files and registers them with the MIDI library.
+    void loadMidi();
+    // Records the loop points of "LOOPSTART=" and "LOOPLENGTH=" tags in the file's first 1000 bytes.
+    void parseLoopTags(int32_t handle, const unsigned char* image, size_t size);
+
+    // ---- playing ----
+    // Plays or stops (id -1 or 65535) the row of a kind: BGM and BGS cross-fade over fade + 1 frames
+    // from position (ms); an SE starts after fade frames on its row's handle (tag 0) or a duplicate.
+    void play(int kind, int32_t id, int32_t fade, int32_t position, int32_t tag);
+    // Stops queued sound effects of a tag (every one for -1; 0 and -1 also every SE row's sound).
+    void stopSE(int32_t tag);
+    // Plays a file by name through a scratch row: the row to play, -10 when handled (INITIALIZE, or
+    // the current BGM or BGS changed in place), -1 for a text whose first line is too short.
+    int32_t playByName(int kind, int32_t fade, int32_t item3, int32_t volume, int32_t pitch, int32_t position,
+                       const std::string& text);
+
+    // ---- per frame ----
+    void updateFades();
+
+    // ---- state ----
+    std::array<std::map<int32_t, int32_t>, 3> rowHandles;  // row -> handle; a lookup adds 0
+    std::map<int32_t, int32_t> baseFrequency;              // handle -> Hz at load
+    std::map<int32_t, int32_t> loopStart;                  // handle -> frames, from the tags
+    std::map<int32_t, int32_t> loopEnd;                    // handle -> frames, from the tags
+    int32_t bgmFadingHandle = 0;
+    int32_t bgmHandle = 0;
+    int32_t bgsFadingHandle = 0;
+    int32_t bgsHandle = 0;
+    int32_t bgmFadeLeft = -1;
+    int32_t bgsFadeLeft = -1;
+    int32_t bgmFadeLength = -1;
+    int32_t bgsFadeLength = -1;
+    int32_t bgmVolume = 100;  // target volume of the current BGM, percent
+    int32_t bgsVolume = 100;
+    int32_t bgmPitch = 100;  // pitch (sampled) or tempo (MIDI), percent
+    int32_t bgsPitch = 100;
+    int32_t bgmFadeOutFrom = 0;
+    int32_t bgsFadeOutFrom = 0;
+    int32_t bgmFadeInFrom = 0;
+    int32_t bgsFadeInFrom = 0;
+    SoundEffectQueue seQueue;
+    std::vector<int32_t> bgmMidiState;  // per BGM row: 0 not MIDI, 1 registered MIDI, -1 MIDI missing
+    bool bgmIsMidi = false;
+    bool fadingBgmIsMidi = false;
+    bool midiListReady = false;
+    int32_t midiMusicId = 0;  // MIDI list id of the current MIDI BGM: row + 1
+    std::vector<int32_t> detachedSoundEffects;
+    double volumeFactor = 2.5;
+
+  private:
+    void playBgm(int32_t id, int32_t fade, int32_t position);
+    void playBgs(int32_t id, int32_t fade, int32_t position);
+    void playSe(int32_t id, int32_t fade, int32_t tag);
+    // BGM and BGS: a stop (id -1) fading out over fade + 1 frames.
+    void stopMusic(int kind, int32_t fade);
+    // BGM and BGS: a row that failed to load leaves the music playing at the row's stored volume.
+    void keepMusicAtRowVolume(int kind, int32_t id, int32_t fade);
+    // BGM and BGS: the loop start from item 3 (milliseconds) or the file's tags, and for BGM the
+    // tagged loop end; then the pitch of item 2 as the handle's frequency into the pitch field.
+    void applyLoopAndPitch(int kind, int32_t handle, int32_t item3, int32_t pitch, int32_t& pitchField);
+    void updateBgmFade();
+    void updateBgsFade();
+    void updateSoundEffects();
+    // The row's MIDI state; 0 beyond the table.
+    int32_t midiStateOf(int32_t row) const;
+    // Volume on the platform's scale.
+    int kitVolume(double percent) const;
+};
+
+extern SoundManager g_soundManager;
+
+// Path ("Data/" + name as game data gives it) -> handle. BGM and BGS share the first.
+extern std::map<std::string, int32_t> g_bgmFileCache;
+extern std::map<std::string, int32_t> g_seFileCache;
+std::map<std::string, int32_t>& soundFileCache(int kind);
+
+// Per kind: the first scratch row (row count of the list - 10, or -11 without rows) and the scratch
+// row the next play by name uses (0..9).
+extern int32_t g_soundScratchBase[3];
+extern int32_t g_soundScratchCursor[3];
+// Volume percent of the BGM (BGS) row last started; the volume of the last play by name.
+extern int32_t g_bgmRowVolume;
+extern int32_t g_bgsRowVolume;
+extern int32_t g_namedSoundVolume;
+// The MIDI BGM is paused because its volume is 0.
+extern bool g_midiPaused;
+
+// Row count of the kind's list (system database type kind + 1), -1 when it is missing or empty.
+int32_t soundListRows(int kind);
+// Sets the scratch rows of every kind from the loaded system database (at every restart).
+void setUpSoundScratchRows();
+// "SEandBGM" allows the kind.
+bool soundKindEnabled(int kind);
+
+// The restart's sound reset: BGM, BGS and SE stopped, their fades run out, every sound deleted and a
+// fresh manager sized for the loaded game.
+void restartSoundManager();
+// The game reset of the frame loop: MIDI stopped, every sound effect stopped and every sound released.
+void stopAllSoundForSceneChange();
+// After a save was loaded into the live game: the saved BGM and BGS start again, with a fade of 20.
+void resumeRememberedSounds();
+// Play a system sound effect (choice cursor, decide, cancel) when the row names a file.
+void playSystemSE(int32_t row);

@@ -1,0 +1,164 @@
+// The per-frame sound step: the BGM and BGS cross-fades, the MIDI master volume while MIDI music
+// fades, and the sound-effect queue.
+#include <algorithm>
+
+#include "base/main_globals.h"
+#include "picture/game_state_links.h"
+#include "picture/game_system_state.h"
+#include "platform/audio/audio.h"
+#include "sound/midi_library.h"
+#include "sound/sound_manager.h"
+
+namespace {
+
+// One step of a fade with counter c of length L from `out` down to 0 and from `in` up to `target`.
+struct FadeStep {
+    int32_t c;
+    int32_t length;
+    int32_t out;
+    int32_t in;
+    int32_t target;
+    double factor;
+
+    int fadingOut() const {
+        const int level = static_cast<int>(static_cast<double>(c) / length * out);
+        return static_cast<int>(level * factor);
+    }
+    int fadingIn() const {
+        const int rising = static_cast<int>(static_cast<double>(length - c) / length * target);
+        const int64_t falling = int64_t{in} * c / length;
+        return static_cast<int>((rising + falling) * factor);
+    }
+    int midiFadingOut() const {
+        return adjust(static_cast<int>((out - 110) * 1.27 - (length - c) * 127.0 / length));
+    }
+    int midiFadingIn() const {
+        const double level = static_cast<double>(length - c) / length * target +
+                             static_cast<double>(int64_t{in} * c / length) - 110;
+        return adjust(static_cast<int>(level * 1.27));
+    }
+    // The MIDI library's volume curve differs between old and new game data.
+    static int adjust(int m) {
+        if (gameDataVersion() <= 210) return m <= 0 ? m / 2 : m;
+        return m < -110 ? m - (m + 110) / 2 : m;
+    }
+};
+
+void countDown(int32_t& c) {
+    if (c > 0) {
+        c = std::max(c - g_frameStep, 0);
+    } else if (c == 0) {
+        c = -1;
+    }
+}
+
+}  // namespace
+
+void SoundManager::updateFades() {
+    volumeFactor = gameDataVersion() > 210 ? 2.5 : 1.0;
+    updateBgmFade();
+    updateBgsFade();
+    updateSoundEffects();
+}
+
+void SoundManager::updateBgmFade() {
+    int32_t& c = bgmFadeLeft;
+    if (c == -1) return;
+    const FadeStep step{c,           std::max(bgmFadeLength, 1), bgmFadeOutFrom, bgmFadeInFrom, bgmVolume,
+                        volumeFactor};
+    const GameSystemState& state = g_gameSystemState;
+    if (state.bgmId == -1) {
+        if (fadingBgmIsMidi) {
+            midiSetMasterVolume(step.midiFadingOut());
+            if (c == 0) midiStop();
+        } else if (bgmFadingHandle != 0) {
+            platform::setSoundVolume(bgmFadingHandle, step.fadingOut());
+            if (c == 0) platform::stopSound(bgmFadingHandle);
+        }
+    } else {
+        if (fadingBgmIsMidi) {
+            // A MIDI fading one with a MIDI current one is the library's single player: left alone.
+            if (!bgmIsMidi) {
+                midiSetMasterVolume(step.midiFadingOut());
+                if (c == 0) midiStop();
+            }
+        } else {
+            if (bgmFadingHandle == bgmHandle) bgmFadingHandle = 0;  // the same sound continues
+            if (bgmFadingHandle != 0) platform::setSoundVolume(bgmFadingHandle, step.fadingOut());
+        }
+        if (bgmIsMidi) {
+            if ((bgmVolume == 0 || state.volumePercents[0] == 0) && c == 0) {
+                if (!g_midiPaused) {
+                    midiPause();
+                    g_midiPaused = true;
+                }
+            } else {
+                if (g_midiPaused && bgmVolume != 0) {
+                    g_midiPaused = false;
+                    midiRestart();
+                }
+                midiSetMasterVolume(step.midiFadingIn());
+            }
+        } else if (bgmHandle != 0) {
+            platform::setSoundVolume(bgmHandle, step.fadingIn());
+        }
+    }
+    if (bgmFadingHandle != 0 && c == 0) {
+        stopAndDelete(SoundBgm, bgmFadingHandle);
+        bgmFadingHandle = 0;
+    }
+    countDown(c);
+}
+
+void SoundManager::updateBgsFade() {
+    int32_t& c = bgsFadeLeft;
+    if (c == -1) return;
+    const FadeStep step{c,           std::max(bgsFadeLength, 1), bgsFadeOutFrom, bgsFadeInFrom, bgsVolume,
+                        volumeFactor};
+    if (bgsFadingHandle == bgsHandle) bgsFadingHandle = 0;
+    if (bgsFadingHandle != 0) platform::setSoundVolume(bgsFadingHandle, step.fadingOut());
+    if (bgsHandle != 0) platform::setSoundVolume(bgsHandle, step.fadingIn());
+    if (c == 0) {
+        stopAndDelete(SoundBgs, bgsFadingHandle);
+        bgsFadingHandle = 0;
+    }
+    countDown(c);
+}
+
+void SoundManager::updateSoundEffects() {
+    // First pass: entries whose delay is 0 fall due. A stop request stops its tag's effects and the
+    // pass goes on with the entries behind it, so that an effect due in the same update still starts.
+    for (size_t i = 0; i < seQueue.size();) {
+        if (seQueue.delays[i] != 0) {
+            ++i;
+            continue;
+        }
+        if (seQueue.handles[i] != -1) {
+            platform::playSound(seQueue.handles[i], false, true);
+            ++i;
+            continue;
+        }
+        const int32_t tag = seQueue.tags[i];
+        size_t removedBefore = 0;
+        for (size_t k = 0; k < i; ++k)
+            if (tag == -1 || seQueue.tags[k] == tag) ++removedBefore;
+        const size_t sizeBefore = seQueue.size();
+        stopSE(tag);
+        if (seQueue.size() == sizeBefore) seQueue.erase(i);  // never stay on a request
+        i -= removedBefore;
+    }
+    // Second pass: finished effects are released; the others count their delay.
+    for (size_t i = 0; i < seQueue.size();) {
+        const int32_t handle = seQueue.handles[i];
+        if (seQueue.delays[i] < 0 && platform::soundPlayingState(handle) != 1) {
+            const int32_t tag = seQueue.tags[i];
+            stopAndDelete(SoundSe, handle);
+            if (tag != 0) platform::deleteSound(handle);
+            seQueue.erase(i);
+            continue;
+        }
+        int32_t& delay = seQueue.delays[i];
+        delay = delay > 0 ? std::max(delay - g_frameStep, 0) : -1;
+        ++i;
+    }
+}

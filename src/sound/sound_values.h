@@ -1,0 +1,23 @@
+#pragma once
+// What the system values and the event commands read of the sound manager and change in it directly.
+#include <cstdint>
+#include <string>
+
+// System values 95 and 97: the BGM (BGS) volume in percent; a three-frame fade when none runs.
+void setPlayingSoundVolume(int kind, int32_t value);
+// System values 96 and 98: the BGM tempo or frequency and the BGS frequency in percent.
+int32_t playingSoundPitch(int kind);
+void setPlayingSoundPitch(int kind, int32_t value);
+// System values 100 and 101 on the live store: the BGM (BGS) master volume reaches the playing sound
+// at once.
+void applySoundMasterVolume(int kind, int32_t value);
+
+// The current BGM (BGS) row as game data sees it: -1 for a scratch row; its play position and length
+// in milliseconds (the MIDI library's for MIDI music); 0 when nothing plays.
+int32_t currentSoundRow(int kind);
+int32_t currentSoundPosition(int kind);
+int32_t currentSoundLength(int kind);
+
+// The length in milliseconds of a sound file (or MIDI file) named by game data, -1 when it cannot be
+// loaded.
+int32_t soundFileLengthMilliseconds(const std::string& name);

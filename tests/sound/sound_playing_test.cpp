@@ -1,0 +1,270 @@
+// Playing and stopping by row, and the per-frame update that moves fades and the sound-effect queue.
+#include <gtest/gtest.h>
+
+#include "base/main_globals.h"
+#include "base/shared_globals.h"
+#include "data/game_settings.h"
+#include "picture/game_system_state.h"
+#include "platform/audio/audio.h"
+#include "sound/sound_manager.h"
+#include "sound/sound_values.h"
+#include "support/sound_fixtures.h"
+#include "sound/sound_test_game.h"
+
+namespace {
+
+class SoundPlayingTest : public SoundTestGame {
+  protected:
+    void SetUp() override {
+        SoundTestGame::SetUp();
+        for (int row = 0; row < 4; ++row) {
+            const std::string name = "s" + std::to_string(row) + ".wav";
+            writeSound(name, 48000 * 8);
+            for (int kind : {SoundBgm, SoundBgs, SoundSe}) setRow(kind, row, name);
+        }
+        writeSound("short.wav", 480);
+        setRow(SoundSe, 5, "short.wav");
+    }
+    static int volume(int handle) { return platform::soundVolume(handle); }
+    static int state(int handle) { return platform::soundPlayingState(handle); }
+};
+
+TEST_F(SoundPlayingTest, ANewBgmWithFadeZeroSwapsOnTheSecondUpdate) {
+    g_soundManager.play(SoundBgm, 0, 0, 0, -1);
+    updates(2);
+    const int old = rowHandle(SoundBgm, 0);
+    ASSERT_EQ(volume(old), 250);
+    g_soundManager.play(SoundBgm, 1, 0, 0, -1);
+    const int fresh = rowHandle(SoundBgm, 1);
+    updates();
+    EXPECT_EQ(volume(old), 250);
+    EXPECT_EQ(volume(fresh), 0);
+    EXPECT_EQ(state(fresh), 1);
+    updates();
+    EXPECT_EQ(state(old), -1);  // released
+    EXPECT_EQ(rowHandle(SoundBgm, 0), 0);
+    EXPECT_EQ(volume(fresh), 250);
+    EXPECT_EQ(g_soundManager.bgmFadeLeft, -1);
+    EXPECT_EQ(g_gameSystemState.bgmName, "s1.wav");
+}
+
+TEST_F(SoundPlayingTest, FadeCountersStepByTheFrameStepAndEndOnTheUpdateAtZero) {
+    g_frameStep = 2;
+    setRow(SoundBgs, 0, "s0.wav", 80);
+    g_soundManager.play(SoundBgs, 0, 4, 0, -1);  // L = 5
+    const int handle = rowHandle(SoundBgs, 0);
+    std::vector<int> counters, volumes;
+    for (int i = 0; i < 5; ++i) {
+        counters.push_back(g_soundManager.bgsFadeLeft);
+        updates();
+        volumes.push_back(volume(handle));
+    }
+    EXPECT_EQ(counters, (std::vector<int>{5, 3, 1, 0, -1}));
+    // (L - c) / L of the target 80, times 2.5: 0, 2/5, 4/5, then all of it on the fourth update.
+    EXPECT_EQ(volumes, (std::vector<int>{0, 80, 160, 200, 200}));
+}
+
+TEST_F(SoundPlayingTest, StoppingWithFadeZeroDeletesARowAtOnceAndAScratchRowOnTheSecondUpdate) {
+    g_soundManager.play(SoundBgm, 0, 0, 0, -1);
+    updates();
+    const int regular = rowHandle(SoundBgm, 0);
+    g_soundManager.play(SoundBgm, 65535, 0, 0, -1);
+    EXPECT_EQ(state(regular), -1);
+    EXPECT_EQ(g_gameSystemState.bgmId, -1);
+    EXPECT_EQ(g_gameSystemState.bgmName, "");
+
+    const int32_t row = g_soundManager.playByName(SoundBgm, 0, 0, 100, 100, 0, "s2.wav");
+    g_soundManager.play(SoundBgm, row, 0, 0, -1);
+    updates(2);
+    const int scratch = g_soundManager.bgmHandle;
+    g_soundManager.play(SoundBgm, -1, 0, 0, -1);
+    updates();
+    EXPECT_EQ(state(scratch), 1);
+    EXPECT_EQ(volume(scratch), 250);
+    updates();
+    EXPECT_EQ(state(scratch), 0);
+}
+
+TEST_F(SoundPlayingTest, TheCurrentRowAgainChangesNothingUnlessAPositionIsGiven) {
+    g_soundManager.play(SoundBgm, 0, 0, 0, -1);
+    updates(3);
+    const int handle = g_soundManager.bgmHandle;
+    std::vector<float> buffer(4800 * 2);
+    platform::renderAudio(buffer.data(), 4800);
+    g_soundManager.play(SoundBgm, 0, 30, 0, -1);
+    EXPECT_EQ(platform::soundPositionMilliseconds(handle), 100);
+    EXPECT_EQ(g_soundManager.bgmFadeLeft, -1);
+    g_soundManager.play(SoundBgm, 0, 30, 5000, -1);
+    EXPECT_EQ(platform::soundPositionMilliseconds(handle), 5000);
+    EXPECT_EQ(state(handle), 1);
+    EXPECT_EQ(g_soundManager.bgmFadeLeft, -1);  // no fade
+}
+
+TEST_F(SoundPlayingTest, MusicSwitchedOffRemembersTheRequestedRow) {
+    g_soundSwitch = 1;
+    g_soundManager.play(SoundBgm, 3, 0, 0, -1);
+    EXPECT_EQ(g_gameSystemState.bgmId, 3);
+    EXPECT_EQ(g_soundManager.bgmHandle, 0);
+    EXPECT_EQ(platform::soundCount(), 0);
+    g_soundManager.play(SoundBgm, 65535, 0, 0, -1);
+    EXPECT_EQ(g_gameSystemState.bgmId, -1);
+    g_soundManager.play(SoundBgs, -5, 0, 0, -1);  // below -1: not remembered
+    EXPECT_EQ(g_gameSystemState.bgsId, -1);
+    g_soundManager.play(SoundSe, 0, 0, 0, 0);
+    EXPECT_EQ(platform::soundCount(), 1);  // sound effects still play
+}
+
+TEST_F(SoundPlayingTest, SoundEffectsStartAfterTheirDelayAndAreReleasedWhenDone) {
+    g_soundManager.play(SoundSe, 0, 0, 0, 0);
+    g_soundManager.play(SoundSe, 1, 0, 0, 0);
+    g_soundManager.play(SoundSe, 2, 2, 0, 0);
+    const int a = rowHandle(SoundSe, 0), b = rowHandle(SoundSe, 1), c = rowHandle(SoundSe, 2);
+    updates();
+    EXPECT_EQ(state(a), 1);
+    EXPECT_EQ(state(b), 1);
+    EXPECT_EQ(state(c), 0);
+    updates();
+    EXPECT_EQ(state(c), 0);
+    updates();
+    EXPECT_EQ(state(c), 1);
+
+    // A finished effect is released with its row's handle.
+    g_soundManager.play(SoundSe, 5, 0, 0, 0);
+    const int shortHandle = rowHandle(SoundSe, 5);
+    updates();
+    std::vector<float> buffer(960 * 2);
+    platform::renderAudio(buffer.data(), 960);
+    updates();
+    EXPECT_EQ(state(shortHandle), -1);
+    EXPECT_EQ(rowHandle(SoundSe, 5), 0);
+}
+
+TEST_F(SoundPlayingTest, TagZeroRestartsTheRowsHandleAndOtherTagsOverlapOnDuplicates) {
+    g_soundManager.play(SoundSe, 0, 0, 0, 0);
+    g_soundManager.play(SoundSe, 0, 0, 0, 0);
+    ASSERT_EQ(g_soundManager.seQueue.size(), 2u);
+    EXPECT_EQ(g_soundManager.seQueue.handles[0], g_soundManager.seQueue.handles[1]);
+    g_soundManager.stopSE(0);
+    g_soundManager.play(SoundSe, 1, 0, 0, 1);
+    g_soundManager.play(SoundSe, 1, 0, 0, 1);
+    ASSERT_EQ(g_soundManager.seQueue.size(), 2u);
+    const int first = g_soundManager.seQueue.handles[0], second = g_soundManager.seQueue.handles[1];
+    EXPECT_NE(first, second);
+    EXPECT_NE(first, rowHandle(SoundSe, 1));
+    updates();
+    EXPECT_EQ(state(first), 1);
+    EXPECT_EQ(state(second), 1);
+    g_soundManager.stopSE(1);
+    EXPECT_EQ(state(first), -1);  // duplicates are deleted when stopped
+    EXPECT_EQ(g_soundManager.seQueue.size(), 0u);
+}
+
+TEST_F(SoundPlayingTest, AStopRequestThatFallsDueLetsTheEffectsBehindItStart) {
+    g_soundManager.play(SoundSe, 0, 0, 0, 5);
+    updates();
+    const int tagged = g_soundManager.seQueue.handles[0];
+    ASSERT_EQ(state(tagged), 1);
+    g_soundManager.play(SoundSe, -1, 1, 0, 5);  // stop tag 5 one frame on
+    g_soundManager.play(SoundSe, 1, 1, 0, 0);   // due in the same update
+    updates();
+    updates();
+    EXPECT_EQ(state(tagged), -1);
+    EXPECT_EQ(state(rowHandle(SoundSe, 1)), 1);
+}
+
+TEST_F(SoundPlayingTest, NoSoundEffectRequestActsWhileTheirMasterVolumeIsZero) {
+    g_soundManager.play(SoundSe, 0, 0, 0, 0);
+    updates();
+    g_gameSystemState.volumePercents[2] = 0;
+    g_soundManager.play(SoundSe, 1, 0, 0, 0);
+    g_soundManager.play(SoundSe, -1, 0, 0, -1);
+    EXPECT_EQ(g_soundManager.seQueue.size(), 1u);
+    EXPECT_EQ(state(rowHandle(SoundSe, 0)), 1);
+    EXPECT_EQ(rowHandle(SoundSe, 1), 0);
+}
+
+TEST_F(SoundPlayingTest, ADuplicateThatCannotBeMadeIsReportedAndStopsNothing) {
+    g_soundManager.play(SoundSe, 0, 0, 0, 7);
+    updates();
+    const int playing = g_soundManager.seQueue.handles[0];
+    g_soundManager.rowHandles[SoundSe][1] = 999999;  // a handle the mixer no longer knows
+    g_soundManager.play(SoundSe, 1, 0, 0, 7);
+    EXPECT_TRUE(reported("サウンドデータを正常に読み込めませんでした"));
+    EXPECT_EQ(g_soundManager.seQueue.size(), 1u);
+    updates(2);
+    EXPECT_EQ(state(playing), 1);
+}
+
+TEST_F(SoundPlayingTest, PitchAndLoopPointsReachTheHandle) {
+    writeSound("low.wav", 44100 * 4, 44100);
+    setRow(SoundBgm, 3, "low.wav", 0, 150, 250);
+    g_soundManager.play(SoundBgm, 3, 0, 0, -1);
+    const int handle = g_soundManager.bgmHandle;
+    EXPECT_EQ(g_soundManager.baseFrequency[handle], 44100);
+    EXPECT_EQ(platform::soundFrequency(handle), 66150);
+    EXPECT_EQ(g_soundManager.bgmPitch, 150);
+    EXPECT_EQ(g_gameSystemState.bgmValues[2], 250);
+    EXPECT_EQ(playingSoundPitch(SoundBgm), 150);
+    setPlayingSoundPitch(SoundBgm, 50);
+    EXPECT_EQ(platform::soundFrequency(handle), 22050);
+}
+
+TEST_F(SoundPlayingTest, VolumeSystemValuesFadeInThreeFramesAndMasterVolumesAtOnce) {
+    setRow(SoundBgm, 0, "s0.wav", 80);
+    g_soundManager.play(SoundBgm, 0, 0, 0, -1);
+    updates(2);
+    const int handle = g_soundManager.bgmHandle;
+    ASSERT_EQ(volume(handle), 200);
+    setPlayingSoundVolume(SoundBgm, 40);
+    EXPECT_EQ(g_bgmRowVolume, 40);
+    updates(3);
+    EXPECT_NE(volume(handle), 100);
+    updates();
+    EXPECT_EQ(volume(handle), 100);
+    applySoundMasterVolume(SoundBgm, 50);
+    updates();
+    EXPECT_EQ(volume(handle), 50);  // 40 % of 50 %, on the next update
+    applySoundMasterVolume(SoundBgm, -20);
+    updates();
+    EXPECT_EQ(volume(handle), 0);
+}
+
+TEST_F(SoundPlayingTest, MidiMusicGoesThroughTheLibraryAndPausesAtVolumeZero) {
+    recordMidiCalls();
+    folder.writeFile("song.mid", buildMidiFile({{0, 480, 60}}));
+    setRow(SoundBgm, 2, "song.mid", 0, 120, -30);
+    g_soundManager.play(SoundBgm, 2, 0, 700, -1);
+    EXPECT_TRUE(g_soundManager.bgmIsMidi);
+    EXPECT_EQ(g_soundManager.midiMusicId, 3);
+    EXPECT_EQ(midiCalls(),
+              (std::vector<std::string>{"add 3", "volume -127", "tempo 1.20", "play 1 3 700 -24"}));
+    midiCalls().clear();
+    updates(2);
+    EXPECT_EQ(midiCalls().back(), "volume -12");  // full volume on the last step
+
+    midiCalls().clear();
+    applySoundMasterVolume(SoundBgm, 0);
+    g_gameSystemState.volumePercents[0] = 0;
+    updates();
+    updates();
+    EXPECT_EQ(midiCalls(), std::vector<std::string>{"pause"});
+    midiCalls().clear();
+    g_gameSystemState.volumePercents[0] = 100;
+    applySoundMasterVolume(SoundBgm, 100);
+    updates();
+    EXPECT_EQ(midiCalls(), (std::vector<std::string>{"restart", "volume -12"}));
+
+    // Old game data halves the MIDI volume curve differently.
+    g_gameSettings.settingWords[15] = 200;
+    midiCalls().clear();
+    applySoundMasterVolume(SoundBgm, 100);
+    updates();
+    EXPECT_EQ(midiCalls(), std::vector<std::string>{"volume -6"});
+
+    midiCalls().clear();
+    g_soundManager.play(SoundBgm, -1, 0, 0, -1);
+    updates(2);
+    EXPECT_EQ(midiCalls(), (std::vector<std::string>{"volume -6", "volume -69", "stop"}));
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+#include "support/sound_fixtures.h"
+
+#include <sndfile.h>
+#include <vorbis/vorbisenc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <map>
+
+std::vector<float> sineStereo(double hertz, int rate, int frames, float amplitude) {
+    std::vector<float> out(static_cast<size_t>(frames) * 2);
+    for (int f = 0; f < frames; ++f) {
+        const float v = amplitude * static_cast<float>(std::sin(2.0 * M_PI * hertz * f / rate));
+        out[static_cast<size_t>(f) * 2] = v;
+        out[static_cast<size_t>(f) * 2 + 1] = v * 0.5f;
+    }
+    return out;
+}
+
+std::vector<float> rampStereo(int frames) {
+    std::vector<float> out(static_cast<size_t>(frames) * 2);
+    for (int f = 0; f < frames; ++f) {
+        out[static_cast<size_t>(f) * 2] = static_cast<float>(f) / static_cast<float>(frames) - 0.5f;
+        out[static_cast<size_t>(f) * 2 + 1] =
+            0.25f - static_cast<float>(f) / static_cast<float>(frames) * 0.5f;
+    }
+    return out;
+}
+
+namespace {
+
+struct MemoryFile {
+    std::string bytes;
+    sf_count_t position = 0;
+};
+
+}  // namespace
+
+std::string encodeWithSndfile(const std::vector<float>& stereo, int rate, int format, int channels) {
+    MemoryFile file;
+    SF_VIRTUAL_IO io{};
+    io.get_filelen = [](void* data) -> sf_count_t {
+        return static_cast<sf_count_t>(static_cast<MemoryFile*>(data)->bytes.size());
+    };
+    io.seek = [](sf_count_t offset, int whence, void* data) -> sf_count_t {
+        auto* f = static_cast<MemoryFile*>(data);
+        const sf_count_t base = whence == SEEK_SET   ? 0
+                                : whence == SEEK_CUR ? f->position
+                                                     : static_cast<sf_count_t>(f->bytes.size());
+        f->position = std::max<sf_count_t>(0, base + offset);
+        return f->position;
+    };
+    io.read = [](void* out, sf_count_t count, void* data) -> sf_count_t {
+        auto* f = static_cast<MemoryFile*>(data);
+        const sf_count_t n =
+            std::clamp<sf_count_t>(static_cast<sf_count_t>(f->bytes.size()) - f->position, 0, count);
+        std::memcpy(out, f->bytes.data() + f->position, static_cast<size_t>(n));
+        f->position += n;
+        return n;
+    };
+    io.write = [](const void* in, sf_count_t count, void* data) -> sf_count_t {
+        auto* f = static_cast<MemoryFile*>(data);
+        const size_t end = static_cast<size_t>(f->position + count);
+        if (f->bytes.size() < end) f->bytes.resize(end);
+        std::memcpy(f->bytes.data() + f->position, in, static_cast<size_t>(count));
+        f->position += count;
+        return count;
+    };
+    io.tell = [](void* data) -> sf_count_t { return static_cast<MemoryFile*>(data)->position; };
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* sound = sf_open_virtual(&io, SFM_WRITE, &info, &file);
+    if (sound == nullptr) return std::string();
+    const sf_count_t frames = static_cast<sf_count_t>(stereo.size() / 2);
+    std::vector<float> data;
+    if (channels == 1) {
+        for (sf_count_t f = 0; f < frames; ++f) data.push_back(stereo[static_cast<size_t>(f) * 2]);
+    } else {
+        data = stereo;
+    }
+    sf_writef_float(sound, data.data(), frames);
+    sf_close(sound);
+    return file.bytes;
+}
+
+std::string encodeFloatWav(const std::vector<float>& stereo, int rate) {
+    return encodeWithSndfile(stereo, rate, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+}
+
+std::string encodeOggVorbis(const std::vector<float>& stereo, int rate,
+                            const std::vector<std::string>& comments, float quality) {
+    vorbis_info info;
+    vorbis_info_init(&info);
+    if (vorbis_encode_init_vbr(&info, 2, rate, quality) != 0) {
+        vorbis_info_clear(&info);
+        return std::string();
+    }
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    for (const std::string& line : comments) vorbis_comment_add(&comment, line.c_str());
+    vorbis_dsp_state dsp;
+    vorbis_block block;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 12345);
+    std::string out;
+    auto appendPage = [&out](const ogg_page& page) {
+        out.append(reinterpret_cast<const char*>(page.header), static_cast<size_t>(page.header_len));
+        out.append(reinterpret_cast<const char*>(page.body), static_cast<size_t>(page.body_len));
+    };
+    ogg_packet header, headerComment, headerCode;
+    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
+    ogg_stream_packetin(&stream, &header);
+    ogg_stream_packetin(&stream, &headerComment);
+    ogg_stream_packetin(&stream, &headerCode);
+    ogg_page page;
+    while (ogg_stream_flush(&stream, &page) != 0) appendPage(page);
+
+    const size_t frames = stereo.size() / 2;
+    size_t done = 0;
+    bool ended = false;
+    while (!ended) {
+        const size_t chunk = std::min<size_t>(4096, frames - done);
+        if (chunk == 0) {
+            vorbis_analysis_wrote(&dsp, 0);
+        } else {
+            float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(chunk));
+            for (size_t f = 0; f < chunk; ++f) {
+                buffer[0][f] = stereo[(done + f) * 2];
+                buffer[1][f] = stereo[(done + f) * 2 + 1];
+            }
+            vorbis_analysis_wrote(&dsp, static_cast<int>(chunk));
+            done += chunk;
+        }
+        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
+                ogg_stream_packetin(&stream, &packet);
+                while (ogg_stream_pageout(&stream, &page) != 0) {
+                    appendPage(page);
+                    if (ogg_page_eos(&page)) ended = true;
+                }
+            }
+        }
+        if (chunk == 0 && !ended) {
+            while (ogg_stream_flush(&stream, &page) != 0) appendPage(page);
+            ended = true;
+        }
+    }
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return out;
+}
+
+namespace {
+
+void putBigEndian(std::string& out, uint32_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+void putVariable(std::string& out, uint32_t value) {
+    char bytes[5];
+    int n = 0;
+    bytes[n++] = static_cast<char>(value & 0x7F);
+    while ((value >>= 7) != 0) bytes[n++] = static_cast<char>((value & 0x7F) | 0x80);
+    while (n > 0) out.push_back(bytes[--n]);
+}
+
+}  // namespace
+
+std::string buildMidiFile(const std::vector<MidiNote>& notes, int microsecondsPerQuarter, int program,
+                          int endTick, const std::vector<std::pair<int, int>>& tempoChanges) {
+    // Events by tick: note offs before note ons at the same tick.
+    std::multimap<std::pair<int, int>, std::string> events;
+    for (const MidiNote& note : notes) {
+        std::string on{static_cast<char>(0x90 | note.channel), static_cast<char>(note.key), 100};
+        std::string off{static_cast<char>(0x80 | note.channel), static_cast<char>(note.key), 0};
+        events.emplace(std::make_pair(note.startTick, 1), on);
+        events.emplace(std::make_pair(note.startTick + note.lengthTicks, 0), off);
+        endTick = std::max(endTick, note.startTick + note.lengthTicks);
+    }
+    for (const auto& [tick, tempo] : tempoChanges) {
+        std::string change("\xFF\x51\x03", 3);
+        putBigEndian(change, static_cast<uint32_t>(tempo), 3);
+        events.emplace(std::make_pair(tick, -1), change);
+    }
+    std::string track;
+    putVariable(track, 0);
+    track += "\xFF\x51\x03";
+    putBigEndian(track, static_cast<uint32_t>(microsecondsPerQuarter), 3);
+    putVariable(track, 0);
+    track.push_back(static_cast<char>(0xC0));
+    track.push_back(static_cast<char>(program));
+    int tick = 0;
+    for (const auto& [key, bytes] : events) {
+        putVariable(track, static_cast<uint32_t>(key.first - tick));
+        tick = key.first;
+        track += bytes;
+    }
+    putVariable(track, static_cast<uint32_t>(endTick - tick));
+    track += std::string("\xFF\x2F\x00", 3);
+
+    std::string file = "MThd";
+    putBigEndian(file, 6, 4);
+    putBigEndian(file, 0, 2);
+    putBigEndian(file, 1, 2);
+    putBigEndian(file, 480, 2);
+    file += "MTrk";
+    putBigEndian(file, static_cast<uint32_t>(track.size()), 4);
+    file += track;
+    return file;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Sound files for tests and benchmarks, written at run time: PCM and other libsndfile containers,
+// Ogg Vorbis through the libvorbis encoder (with comment tags such as "LOOPSTART="), and tiny
+// Standard MIDI Files built by hand.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Interleaved stereo sine: `frames` frames at `rate`, the right channel at half the amplitude.
+std::vector<float> sineStereo(double hertz, int rate, int frames, float amplitude = 0.5f);
+// A ramp that never repeats a value within the sound, so that a wrong sample shows.
+std::vector<float> rampStereo(int frames);
+
+// libsndfile format codes (SF_FORMAT_WAV | SF_FORMAT_FLOAT and so on); empty when the format cannot be
+// written here (an encoder missing from the system's libsndfile).
+std::string encodeWithSndfile(const std::vector<float>& stereo, int rate, int format, int channels = 2);
+// A float WAV: decoded back sample for sample.
+std::string encodeFloatWav(const std::vector<float>& stereo, int rate);
+// Ogg Vorbis at the given quality (-0.1 .. 1.0) with comment lines ("LOOPSTART=48000").
+std::string encodeOggVorbis(const std::vector<float>& stereo, int rate,
+                            const std::vector<std::string>& comments = {}, float quality = 0.4f);
+
+// One note of a MIDI file: start and length in ticks (480 per quarter note).
+struct MidiNote {
+    int startTick;
+    int lengthTicks;
+    int key;
+    int channel = 0;
+};
+// A format-0 Standard MIDI File: tempo microseconds per quarter note, a program change on channel 0,
+// the notes, the end of track after the last note (or at endTick when later).
+// tempoChanges: (tick, microseconds per quarter note) after the first tempo.
+std::string buildMidiFile(const std::vector<MidiNote>& notes, int microsecondsPerQuarter = 500000,
+                          int program = 80, int endTick = 0,
+                          const std::vector<std::pair<int, int>>& tempoChanges = {});
