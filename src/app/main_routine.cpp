@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/encoding.h"
+#include "app/error_report.h"
 #include "app/frame_pacing.h"
 #include "app/frame_step_services.h"
 #include "app/game_ini.h"
@@ -86,6 +87,19 @@ bool g_gameIniRead = false;
 // Progress lines of start-up, written in test play only.
 void writeStartupLog(std::u16string_view key) {
     if (g_isTestPlay) std::fputs(translateUiText(key), stderr);
+}
+
+// A common-event file that cannot be used ends the program, at start-up and at every later restart
+// alike: with the loader's own message, or the damaged-file message when the loader said nothing (a
+// file that is no common-event file at all), and with the message in the error log.
+[[noreturn]] void failUnusableCommonEvents(int dataMessagesBefore) {
+    const std::string path = g_gameDataPath + "BasicData/CommonEvent.dat";
+    const std::string text =
+        formatDataMessage(translateUiText(u"コモンイベントファイル \"%s\"が破損しています。"), path);
+    if (dataMessageCount() == dataMessagesBefore) showDataMessageBox(text, "Error");
+    appendErrorLog(text.c_str());
+    appendErrorLog("--------------------");
+    shutdownAndExit(1);
 }
 
 std::string formatMessage(const char* format, const std::string& a, const std::string& b = {}) {
@@ -488,7 +502,8 @@ void restartGame() {
     g_callByNameCache.clear();
     g_commonEventNameIndex.clear();
     g_commonEvents.assign(1, CommonEvent{});
-    if (loadCommonEventFile("BasicData/CommonEvent.dat") == 0) shutdownAndExit(1);
+    const int messagesBefore = dataMessageCount();
+    if (loadCommonEventFile("BasicData/CommonEvent.dat") == 0) failUnusableCommonEvents(messagesBefore);
     for (size_t i = 0; i < g_commonEvents.size(); ++i) {
         if (!g_commonEvents[i].name.empty())
             g_commonEventNameIndex[g_commonEvents[i].name] = static_cast<int>(i);

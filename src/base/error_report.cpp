@@ -1,6 +1,7 @@
 #include "base/error_report.h"
 
 #include <cstdio>
+#include <set>
 
 std::string g_lastErrorText;
 
@@ -17,9 +18,31 @@ std::string noLocation() {
 // Constant-initialised, so a report raised while other globals are constructed finds the fallback.
 constinit ErrorReportEntry s_entry{reportToStandardError, noLocation};
 
+int s_reportScopeDepth = 0;
+std::set<std::string> s_reportKindsShown;
+
+std::string withoutDigits(const std::string& text) {
+    std::string result;
+    result.reserve(text.size());
+    for (char c : text)
+        if (c < '0' || c > '9') result += c;
+    return result;
+}
+
 }  // namespace
 
+OneReportPerKind::OneReportPerKind() {
+    ++s_reportScopeDepth;
+}
+
+OneReportPerKind::~OneReportPerKind() {
+    if (--s_reportScopeDepth == 0 && !s_reportKindsShown.empty()) s_reportKindsShown.clear();
+}
+
 void showErrorReport(bool flushPendingSaves, std::string part1, std::string part2, std::string part3) {
+    if (s_reportScopeDepth > 0 &&
+        !s_reportKindsShown.insert(withoutDigits(part1) + '\n' + withoutDigits(part2)).second)
+        return;
     s_entry.show(flushPendingSaves, std::move(part1), std::move(part2), std::move(part3));
 }
 
@@ -27,7 +50,9 @@ std::string currentEventLocationText() {
     return s_entry.locationText();
 }
 
-void installErrorReport(const ErrorReportEntry& entry) {
+ErrorReportEntry installErrorReport(const ErrorReportEntry& entry) {
+    const ErrorReportEntry previous = s_entry;
     s_entry.show = entry.show != nullptr ? entry.show : reportToStandardError;
     s_entry.locationText = entry.locationText != nullptr ? entry.locationText : noLocation;
+    return previous;
 }

@@ -15,6 +15,18 @@ extern std::string g_lastErrorText;
 // ends the run (scene state -1) and stops the running event.
 void showErrorReport(bool flushPendingSaves, std::string part1, std::string part2, std::string part3);
 
+// The reports of one event command: while a scope is open (the command dispatch opens one around every
+// command), a report of a kind that was shown already in it is dropped, so that a command that loops
+// reports each kind of error once. The kind of a report is its first two parts with their digits left
+// out. Scopes nest; the kinds are forgotten when the outermost one closes.
+class OneReportPerKind {
+  public:
+    OneReportPerKind();
+    ~OneReportPerKind();
+    OneReportPerKind(const OneReportPerKind&) = delete;
+    OneReportPerKind& operator=(const OneReportPerKind&) = delete;
+};
+
 // The text naming the event command now running, for use as one part of a report.
 std::string currentEventLocationText();
 
@@ -23,5 +35,6 @@ struct ErrorReportEntry {
     void (*show)(bool flushPendingSaves, std::string part1, std::string part2, std::string part3);
     std::string (*locationText)();
 };
-// Installs the shell's report; a null operation puts back the standard-error fallback.
-void installErrorReport(const ErrorReportEntry& entry);
+// Installs the shell's report; a null operation puts back the standard-error fallback. Returns the
+// entry installed before.
+ErrorReportEntry installErrorReport(const ErrorReportEntry& entry);

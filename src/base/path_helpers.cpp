@@ -50,6 +50,33 @@ std::string createDirectoryPath(std::string_view path, std::string_view baseFold
     return lastSlash == std::string::npos ? cleanPath : cleanPath.substr(lastSlash + 1);
 }
 
+std::string createGameFolderPath(std::string_view path) {
+    std::string cleanPath = replaceAll(replaceAll(path, "\\", "/"), "..", "");
+    size_t lastSlash = cleanPath.rfind('/');
+    if (lastSlash == std::string::npos) return cleanPath;
+    if (cleanPath.size() > 1) platform::makeDirectoriesInGameFolder(cleanPath.substr(0, lastSlash));
+    return cleanPath.substr(lastSlash + 1);
+}
+
+namespace {
+
+// The rule on the text of a path: "BASICDATA" followed by a separator, and ".DAT" or ".PROJECT".
+bool namesGameDataFile(std::string_view path) {
+    std::string upper(path);
+    for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return (upper.find("BASICDATA\\") != std::string::npos ||
+            upper.find("BASICDATA/") != std::string::npos) &&
+           (upper.find(".DAT") != std::string::npos || upper.find(".PROJECT") != std::string::npos);
+}
+
+}  // namespace
+
+bool isProtectedGameDataFile(std::string_view path) {
+    if (namesGameDataFile(path)) return true;
+    std::string real;
+    return platform::realPathInGameFolder(path, real) && namesGameDataFile(real);
+}
+
 namespace {
 
 std::string withTrailingSeparator(std::string_view folder) {

@@ -19,6 +19,17 @@ bool pathCrossesSymbolicLink(std::string_view path);
 // A folder that cannot be created is passed over.
 std::string createDirectoryPath(std::string_view path, std::string_view baseFolder);
 
+// Creates the folders of a path from game data below the game folder, as createDirectoryPath does
+// ("\" counts as "/", ".." is removed), through platform::makeDirectoriesInGameFolder: no folder is
+// made outside the game folder, symbolic links included. Returns the text after the last separator.
+std::string createGameFolderPath(std::string_view path);
+
+// True for the files that no command may write: a ".dat" or ".project" file in a folder named
+// "BasicData" (letters in any case), where the game's own data lies. The name is tested as written
+// and, for a name inside the game folder, also as the place it names once symbolic links are
+// followed.
+bool isProtectedGameDataFile(std::string_view path);
+
 // Moves the files and sub-folders of the source folder into the target folder (created when missing),
 // replacing files of the same name; names starting with "." stay. The source folder itself stays,
 // empty. 1 on success, 0 when a folder name is empty, the source is missing, the two name the same

@@ -9,16 +9,22 @@ namespace {
 
 DataMessageSink g_sink = nullptr;
 DataFailureExit g_failureExit = nullptr;
+int g_messageCount = 0;
 
 }  // namespace
 
 void showDataMessageBox(const std::string& text, const std::string& caption, bool okCancel) {
+    ++g_messageCount;
     if (g_sink) {
         g_sink(text, caption);
         return;
     }
     platform::showMessageBox(
         caption, text, okCancel ? platform::MessageBoxButtons::OkCancel : platform::MessageBoxButtons::Ok);
+}
+
+int dataMessageCount() {
+    return g_messageCount;
 }
 
 DataMessageSink setDataMessageSink(DataMessageSink sink) {

@@ -7,6 +7,8 @@ using DataMessageSink = void (*)(const std::string& text, const std::string& cap
 
 // Shows a message box without owner window, with an OK button or OK and Cancel; the answer is not used.
 void showDataMessageBox(const std::string& text, const std::string& caption, bool okCancel = false);
+// The number of messages shown so far (a caller tells by it whether a loader has spoken already).
+int dataMessageCount();
 // Installs where the messages go instead of the platform's message box (tests capture them); null
 // restores the message box. Returns the sink installed before (null for the message box).
 DataMessageSink setDataMessageSink(DataMessageSink sink);

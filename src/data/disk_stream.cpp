@@ -1,5 +1,6 @@
 // The disk set of stream operations: plain read-only files, found case-insensitively.
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,15 +60,30 @@ bool fillInfo(const std::string& fullPath, const std::string& name, DataFileInfo
     return true;
 }
 
+// Opens a regular file for reading; with the game-folder-only reads on, only one inside the game folder.
+std::FILE* openRegularFile(const std::string& resolved, struct stat& st) {
+    if (!GameFolderOnlyReads::active()) {
+        if (::stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+        return std::fopen(resolved.c_str(), "rb");
+    }
+    int descriptor = platform::openInGameFolder(resolved, O_RDONLY | O_NONBLOCK);
+    if (descriptor < 0) return nullptr;
+    std::FILE* file = nullptr;
+    if (::fstat(descriptor, &st) == 0 && S_ISREG(st.st_mode)) file = ::fdopen(descriptor, "rb");
+    if (file == nullptr) ::close(descriptor);
+    return file;
+}
+
 }  // namespace
 
 StreamValue diskStreamOpen(const char* path, int, int, int) {
     if (path == nullptr) return 0;
-    std::string resolved = platform::resolvePath(path);
+    // Inside the game folder only, the lookup in other letter cases lists no folder outside it either.
+    std::string resolved =
+        GameFolderOnlyReads::active() ? platform::resolvePathInGameFolder(path) : platform::resolvePath(path);
     if (resolved.empty()) return 0;
     struct stat st {};
-    if (::stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    std::FILE* file = std::fopen(resolved.c_str(), "rb");
+    std::FILE* file = openRegularFile(resolved, st);
     if (file == nullptr) return 0;
     auto stream = std::make_unique<DiskStream>();
     stream->file = file;
@@ -191,7 +207,10 @@ std::intptr_t diskFindFirst(const char* pattern, DataFileInfo* out) {
     std::string escaped;
     for (char ch : namePattern) escaped += ch == '[' ? std::string("[[]") : std::string(1, ch);
     namePattern = escaped;
-    std::string resolvedFolder = platform::resolvePath(folder);
+    const bool gameFolderOnly = GameFolderOnlyReads::active();
+    if (gameFolderOnly && !platform::existsInGameFolder(folder)) return -1;
+    std::string resolvedFolder =
+        gameFolderOnly ? platform::resolvePathInGameFolder(folder) : platform::resolvePath(folder);
     if (resolvedFolder.empty()) return -1;
 
     DiskFind find;
@@ -200,6 +219,7 @@ std::intptr_t diskFindFirst(const char* pattern, DataFileInfo* out) {
             std::string name = entry->d_name;
             if (name == "." || name == "..") continue;
             if (::fnmatch(namePattern.c_str(), name.c_str(), FNM_CASEFOLD) != 0) continue;
+            if (gameFolderOnly && !platform::existsInGameFolder(resolvedFolder + "/" + name)) continue;
             DataFileInfo info;
             if (fillInfo(resolvedFolder + "/" + name, name, info)) find.matches.push_back(std::move(info));
         }

@@ -69,6 +69,22 @@ bool streamFunctionTableIsDefault() {
            sameSlots(g_streamFunctions, archiveAwareStreamFunctions());
 }
 
+namespace {
+thread_local int t_gameFolderOnlyDepth = 0;
+}  // namespace
+
+GameFolderOnlyReads::GameFolderOnlyReads() {
+    ++t_gameFolderOnlyDepth;
+}
+
+GameFolderOnlyReads::~GameFolderOnlyReads() {
+    --t_gameFolderOnlyDepth;
+}
+
+bool GameFolderOnlyReads::active() {
+    return t_gameFolderOnlyDepth > 0;
+}
+
 int openDataFile(const char* path, int asyncFlag) {
     if (path == nullptr || g_streamFunctions.open == nullptr) return 0;
     {

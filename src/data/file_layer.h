@@ -120,6 +120,20 @@ int closeDataFileFind(std::intptr_t findValue);
 // Reads a whole file into out through the layer; false when it cannot be opened or read whole.
 bool readWholeDataFile(const char* path, std::string& out);
 
+// While one lives on the calling thread, the disk files that the layer opens and finds must lie inside
+// the game folder once symbolic links are followed (platform::openInGameFolder); the others count as
+// missing. The file commands of game data read through the layer inside one; the engine's own loading
+// does not. Archive entries are not affected.
+class GameFolderOnlyReads {
+  public:
+    GameFolderOnlyReads();
+    ~GameFolderOnlyReads();
+    GameFolderOnlyReads(const GameFolderOnlyReads&) = delete;
+    GameFolderOnlyReads& operator=(const GameFolderOnlyReads&) = delete;
+    // True while one lives on this thread.
+    static bool active();
+};
+
 // ---- Settings (made once, before the first data read) ---------------------------------------------
 
 // The archive extension without the dot; empty, or 64 or more UTF-16 units, restores "DXA". 0.

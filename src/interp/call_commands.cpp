@@ -4,6 +4,8 @@
 
 #include "base/error_report.h"
 #include "base/main_globals.h"
+#include "base/path_helpers.h"
+#include "data/file_layer.h"
 #include "interp/event_runner.h"
 #include "interp/runner_links.h"
 #include "interp/runner_map_seam.h"
@@ -160,8 +162,17 @@ bool EventRunner::cmdCallEventByName() {
         if (cached != g_callByNameCache.end()) {
             index = cached->second;
         } else {
+            // The file name comes from game data: the one path test, and no link out of the game folder.
+            if (!isSafeGamePath(1, name)) {
+                reportPathOutsideGameFolder(name);
+                return true;
+            }
             const int first = static_cast<int>(g_commonEvents.size());
-            const int count = importCommonEventFile(name, first);
+            int count;
+            {
+                GameFolderOnlyReads gameFolderOnly;
+                count = importCommonEventFile(name, first);
+            }
             // The list may have moved: this command is found again by its index.
             currentCommand = &(*commandList())[static_cast<size_t>(commandIndex)];
             if (count < 0) {

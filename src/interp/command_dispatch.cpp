@@ -55,6 +55,8 @@ bool EventRunner::executeCommands() {
 }
 
 EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, bool* result) {
+    // However often a command's own loop meets an error, it reports each kind once.
+    const OneReportPerKind reportsOfThisCommand;
     const int32_t code = command.args.empty() ? 0 : command.args[0];
     switch (code) {
         case -1:

@@ -9,6 +9,7 @@
 #include "data/database_csv.h"
 #include "data/database_names.h"
 #include "data/database_rows.h"
+#include "data/file_layer.h"
 #include "interp/compiled_database_operation.h"
 #include "interp/event_runner.h"
 #include "interp/runner_links.h"
@@ -28,6 +29,8 @@ std::string dataNegativeText(int32_t data) {
 }
 
 void importRows(Database& database, const std::string& file, int32_t type, int32_t first, int32_t count) {
+    // A symbolic link of the game folder does not lead the read outside it.
+    GameFolderOnlyReads gameFolderOnly;
     int32_t rows = getDbDataCount(database, type);
     if (int64_t{first} + count >= rows) {
         const int32_t supplied = importDbCsv(database, file, type, first, count, false);
@@ -40,15 +43,16 @@ void importRows(Database& database, const std::string& file, int32_t type, int32
     importDbCsv(database, file, type, first, count, true);
 }
 
+// The file and its folders are made below the game folder only, symbolic links included.
 void exportRows(const Database& database, const std::string& file, int32_t type, int32_t first,
                 int32_t count) {
     const int32_t rows = getDbDataCount(database, type);
     int64_t written = count;
     if (written >= int64_t{rows} - first) written = int64_t{rows} - first;
-    const std::string gameFolder = exeFolderUtf8();
-    createDirectoryPath(file, gameFolder);
-    exportDbCsv(database, platform::resolvePath(gameFolder + platform::normalizeSeparators(file)), type,
-                first, static_cast<int32_t>(std::max<int64_t>(written, 0)));
+    createGameFolderPath(file);
+    std::string text;
+    if (buildDbCsv(database, text, type, first, static_cast<int32_t>(std::max<int64_t>(written, 0))))
+        platform::writeFileInGameFolder(file, text);
 }
 
 }  // namespace
@@ -84,10 +88,18 @@ void runDatabaseCsvCommand(const EventCommand& command, const CommandValueAccess
             file, location());
         return;
     }
-    if (flags.direction == 0)
+    if (flags.direction == 0) {
         importRows(*database, file, type, first, count);
-    else if (flags.direction == 1)
+    } else if (flags.direction == 1) {
+        // The game's own data files are never written over: the game could not start again.
+        if (isProtectedGameDataFile(file)) {
+            access.reportError(translateUiText(u"【文字列操作】Basicdataと名の付くフォルダ内に.datや."
+                                               u"projectファイルを出力することはできません。"),
+                               file, location());
+            return;
+        }
         exportRows(*database, file, type, first, count);
+    }
 }
 
 bool removeDbDataRows(Database& database, int32_t type, int32_t position, int32_t count) {

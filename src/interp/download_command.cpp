@@ -67,10 +67,7 @@ bool EventRunner::cmdDownload() {
     }
     if (result == -4 || result == -1) return true;
     if (!isSafeGamePath(1, file)) {
-        reportRunnerError(
-            translateUiTextCopy(
-                u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
-            file, currentEventLocationText());
+        reportPathOutsideGameFolder(file);
         return true;
     }
     const RunnerHandle waiting = (optionsA & OptionWait) ? runnerHandleOf(*this) : RunnerHandle{};

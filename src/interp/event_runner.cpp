@@ -56,7 +56,9 @@ EventRunner::~EventRunner() {
     if (g_currentRunner == this) g_currentRunner = nullptr;
     forgetWaitingRunner(this);
     releaseRunnerHandle(*this);
-    // An open text input is abandoned: the variable gets the text it had before typing.
+    // An open text input is abandoned: the variable gets the text it had before typing. The platform
+    // keeps its field table for the whole process, so this is safe also while the program's static
+    // objects are destroyed; the variable store outlives every runner (it is constructed before them).
     if (textInputHandle != 0) {
         g_textInputActive = 0;
         platform::deleteTextInput(textInputHandle);

@@ -43,6 +43,12 @@ void reportRunnerError(const std::string& a, const std::string& b, const std::st
     g_runnerReportSink(a, b, c);
 }
 
+void reportPathOutsideGameFolder(const std::string& name) {
+    reportRunnerError(
+        translateUiTextCopy(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
+        name, currentEventLocationText());
+}
+
 std::string formatUiText(std::u16string_view key, ...) {
     const std::string format = translateUiText(key);
     va_list args;

@@ -32,6 +32,9 @@ using RunnerReportSink = void (*)(const std::string& part1, const std::string& p
                                   const std::string& part3);
 RunnerReportSink setRunnerReportSink(RunnerReportSink sink);
 void reportRunnerError(const std::string& part1, const std::string& part2, const std::string& part3);
+// The report of a file name from game data that the path test refuses: the refusal, the name and the
+// location of the running event.
+void reportPathOutsideGameFolder(const std::string& name);
 
 // A translated UI text (the key in Japanese) formatted printf-style.
 std::string formatUiText(std::u16string_view key, ...);

@@ -115,7 +115,8 @@ bool StringOperation::queryOrRead() {
         auto argumentAfter = [&](std::string_view tag) { return s.substr(tag.size()); };
         if (s.starts_with("<<GET_FILE_EXIST>>")) {
             std::string name = argumentAfter("<<GET_FILE_EXIST>>");
-            // Only names inside the game folder are looked for.
+            // Only names inside the game folder are looked for, and links do not lead out of it.
+            GameFolderOnlyReads gameFolderOnly;
             std::intptr_t find = isGameFileNameAllowed(name) ? findFirstDataFile(name.c_str(), nullptr) : -1;
             if (find != -1) closeDataFileFind(find);
             s = find != -1 ? "1" : "0";
@@ -173,14 +174,14 @@ void StringOperation::writeFile() const {
         return;
     }
     const std::string name = escapesToSourceText(s);
-    const StringFileWrite result = writeGameTextFile(name, escapesToSourceText(t0), encoding == 1,
-                                                     gameTextsAreUtf8(), gameLocaleName(), exeFolderUtf8());
+    const StringFileWrite result =
+        writeGameTextFile(name, escapesToSourceText(t0), encoding == 1, gameTextsAreUtf8(), gameLocaleName());
     switch (result) {
         case StringFileWrite::Done:
             break;
         case StringFileWrite::Refused:
         case StringFileWrite::UnsafePath:
-            reportRunnerError(refusalText(), s, location);
+            reportPathOutsideGameFolder(s);
             break;
         case StringFileWrite::DatabaseFile:
             reportRunnerError(translateUiTextCopy(u"【文字列操作】Basicdataと名の付くフォルダ内に.datや."
@@ -199,7 +200,7 @@ void StringOperation::writeFile() const {
 bool StringOperation::listFolder() {
     s = escapesToSourceText(s);
     std::string list;
-    switch (listGameFolder(s, exeFolderUtf8(), list)) {
+    switch (listGameFolder(s, list)) {
         case StringFolderList::Unsafe:
             if (g_isTestPlay) reportOutsideFolder(s);
             return false;

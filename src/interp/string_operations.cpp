@@ -29,12 +29,6 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-std::string upperAscii(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return result;
-}
-
 // Each LF not preceded by a CR gains one. A text that has been read, kept and written back so keeps its
 // line ends instead of gaining a CR at every round.
 std::string withCrLf(std::string_view text) {
@@ -45,13 +39,6 @@ std::string withCrLf(std::string_view text) {
         result.push_back(text[i]);
     }
     return result;
-}
-
-std::string joinPath(std::string_view folder, std::string_view name) {
-    std::string path(folder);
-    if (!path.empty() && path.back() != '/') path.push_back('/');
-    path.append(platform::normalizeSeparators(name));
-    return path;
 }
 
 }  // namespace
@@ -182,6 +169,8 @@ namespace {
 StringFileRead readAllowedGameFile(std::string_view name, std::string& bytes, std::string& out) {
     out.clear();
     if (!isGameFileNameAllowed(name)) return StringFileRead::Refused;
+    // A symbolic link of the game folder does not lead the read outside it.
+    GameFolderOnlyReads gameFolderOnly;
     if (!readWholeDataFile(std::string(name).c_str(), bytes)) {
         out = kStringNoFileText;
         return StringFileRead::NoFile;
@@ -215,33 +204,27 @@ StringFileRead readGameFileBase64(std::string_view name, std::string& out) {
 }
 
 StringFileWrite writeGameTextFile(std::string_view name, std::string_view text, bool byteOrderMark,
-                                  bool gameTextsAreUtf8, std::string_view localeName,
-                                  std::string_view gameFolder) {
+                                  bool gameTextsAreUtf8, std::string_view localeName) {
     if (name.empty()) return StringFileWrite::EmptyName;
     if (!isGameFileNameAllowed(name)) return StringFileWrite::Refused;
     if (!isSafeGamePath(1, name)) return StringFileWrite::UnsafePath;
-    createDirectoryPath(name, gameFolder);
-    std::string upper = upperAscii(name);
-    if ((upper.find("BASICDATA\\") != std::string::npos || upper.find("BASICDATA/") != std::string::npos) &&
-        (upper.find(".DAT") != std::string::npos || upper.find(".PROJECT") != std::string::npos))
-        return StringFileWrite::DatabaseFile;
+    // The folders are made first, as the games expect, and only below the game folder.
+    createGameFolderPath(name);
+    if (isProtectedGameDataFile(name)) return StringFileWrite::DatabaseFile;
 
     std::string bytes = withCrLf(text);
     if (!gameTextsAreUtf8) bytes = utf16ToCodePage(utf8ToUtf16(bytes), localeName);
     if (byteOrderMark && !startsWith(bytes, ByteOrderMark)) bytes.insert(0, ByteOrderMark);
-    std::string path = platform::resolvePath(joinPath(gameFolder, name));
-    if (!platform::writeFile(path, bytes)) return StringFileWrite::OpenFailed;
+    if (!platform::writeFileInGameFolder(name, bytes)) return StringFileWrite::OpenFailed;
     return StringFileWrite::Done;
 }
 
-StringFolderList listGameFolder(std::string_view folder, std::string_view gameFolder, std::string& out) {
+StringFolderList listGameFolder(std::string_view folder, std::string& out) {
     out.clear();
     if (!isSafeGamePath(1, folder) || !isGameFileNameAllowed(folder)) return StringFolderList::Unsafe;
-    std::string path = platform::resolvePath(joinPath(gameFolder, folder));
-    if (!folder.empty() && !platform::fileExists(path) && !platform::directoryExists(path))
-        return StringFolderList::Missing;
+    if (!folder.empty() && !platform::existsInGameFolder(folder)) return StringFolderList::Missing;
     std::vector<platform::DirectoryEntry> entries;
-    if (!platform::directoryExists(path) || !platform::listDirectory(path, entries)) {
+    if (!platform::listDirectoryInGameFolder(folder, entries)) {
         out = kStringListErrorText;
         return StringFolderList::NotFolder;
     }

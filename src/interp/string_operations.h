@@ -56,27 +56,30 @@ int32_t leadingDecimalValue(std::string_view text);
 bool isGameFileNameAllowed(std::string_view name);
 
 enum class StringFileRead { Done, Refused, NoFile };
-// Reads a text file through the archive-aware file layer (relative to the current folder, the game
-// folder). The text ends at its first zero byte. encoding: 0 automatic (also for a command without
-// the argument), 2 legacy, any other value UTF-8. A text counted as legacy and without a UTF-8 byte-order
-// mark, and every text when the game's texts are not UTF-8, is converted from the locale's code page; a
-// leading byte-order mark is then removed. Refused names (see isGameFileNameAllowed) read nothing.
+// Reads a text file through the archive-aware file layer (relative to the game folder; a disk file
+// that a symbolic link puts outside it counts as missing). The text ends at its first zero byte. encoding: 0
+// automatic (also for a command without the argument), 2 legacy, any other value UTF-8. A text counted as
+// legacy and without a UTF-8 byte-order mark, and every text when the game's texts are not UTF-8, is
+// converted from the locale's code page; a leading byte-order mark is then removed. Refused names (see
+// isGameFileNameAllowed) read nothing.
 StringFileRead readGameTextFile(std::string_view name, int encoding, bool gameTextsAreUtf8,
                                 std::string_view localeName, std::string& out);
 // The file's bytes as Base64, by the same name rules.
 StringFileRead readGameFileBase64(std::string_view name, std::string& out);
 
 enum class StringFileWrite { Done, EmptyName, Refused, UnsafePath, DatabaseFile, OpenFailed };
-// Writes text to the file name below gameFolder: its folders are created, each LF not already preceded
-// by a CR is written as CR LF, the text is converted to the locale's code page when the game's texts
-// are not UTF-8, and a UTF-8 byte-order mark is put first when asked (unless the text has one).
-// Refused: an empty name, ":" or ".." or an absolute name, a name isSafeGamePath refuses, and ".dat"
-// or ".project" files in a "BasicData" folder (any case; their folders are made before that test).
+// Writes text to the file name below the game folder: its folders are created, each LF not already
+// preceded by a CR is written as CR LF, the text is converted to the locale's code page when the game's
+// texts are not UTF-8, and a UTF-8 byte-order mark is put first when asked (unless the text has one).
+// Refused: an empty name, ":" or ".." or an absolute name, a name isSafeGamePath refuses, and the
+// game's data files (isProtectedGameDataFile; their folders are made before that test). Neither the
+// folders nor the file can end up outside the game folder through a symbolic link: such a write
+// fails to open.
 StringFileWrite writeGameTextFile(std::string_view name, std::string_view text, bool byteOrderMark,
-                                  bool gameTextsAreUtf8, std::string_view localeName,
-                                  std::string_view gameFolder);
+                                  bool gameTextsAreUtf8, std::string_view localeName);
 
 enum class StringFolderList { Done, Unsafe, Missing, NotFolder };
-// Lists folder (relative to gameFolder; empty for the game folder itself): every entry's name, files
-// and folders alike, sorted by name, joined by LF. A path that is not a folder gives "<<ERROR>>" in out.
-StringFolderList listGameFolder(std::string_view folder, std::string_view gameFolder, std::string& out);
+// Lists folder (relative to the game folder; empty for the game folder itself): every entry's name,
+// files and folders alike, sorted by name, joined by LF. A path that is not a folder, or that a link
+// leads outside the game folder, gives "<<ERROR>>" in out.
+StringFolderList listGameFolder(std::string_view folder, std::string& out);

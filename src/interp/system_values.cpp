@@ -95,12 +95,20 @@ void setScrollY(const MapScrollAccess& map, int value) {
 // The player's or a follower's graphic name as game data writes it: 0x01 0x02 0x01 stands for "/",
 // and doubled separators collapse.
 std::string graphicNameFromText(std::string text) {
+    // One pass, so a long text costs its length (replacing in place would cost its square).
     const std::string marker("\x01\x02\x01", 3);
-    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at)) {
-        text.replace(at, marker.size(), "/");
+    std::string name;
+    name.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const bool slash = text.compare(at, marker.size(), marker) == 0 || text[at] == '/';
+        if (slash) {
+            if (name.empty() || name.back() != '/') name += '/';
+            at += text[at] == '/' ? 1 : marker.size();
+        } else {
+            name += text[at++];
+        }
     }
-    for (size_t at = text.find("//"); at != std::string::npos; at = text.find("//")) text.erase(at, 1);
-    return text;
+    return name;
 }
 
 // A drawing-area length in window pixels; huge values stay within int.

@@ -2,13 +2,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <random>
 
 namespace platform {
 
@@ -202,12 +208,14 @@ bool removeEmptyDirectory(std::string_view path) {
     return rmdir(resolvePath(path).c_str()) == 0;
 }
 
-bool readFile(std::string_view path, std::string& bytes) {
+namespace {
+
+// Reads a whole regular file from an open descriptor and closes it.
+bool readDescriptor(int descriptor, std::string& bytes) {
     bytes.clear();
-    int descriptor = open(resolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) return false;
     struct stat info;
-    if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(descriptor);
         return false;
     }
@@ -226,6 +234,12 @@ bool readFile(std::string_view path, std::string& bytes) {
     }
     close(descriptor);
     return true;
+}
+
+}  // namespace
+
+bool readFile(std::string_view path, std::string& bytes) {
+    return readDescriptor(open(resolvePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK), bytes);
 }
 
 bool writeFile(std::string_view path, std::string_view bytes) {
@@ -299,11 +313,10 @@ bool renameReplace(std::string_view from, std::string_view to) {
     return rename(resolvePath(from).c_str(), resolvePath(to).c_str()) == 0;
 }
 
-bool listDirectory(std::string_view path, std::vector<DirectoryEntry>& entries) {
-    entries.clear();
-    std::string folder = resolvePath(path);
-    DIR* directory = opendir(folder.empty() ? "." : folder.c_str());
-    if (directory == nullptr) return false;
+namespace {
+
+// Reads the entries of an open folder and closes it.
+void readEntries(DIR* directory, std::vector<DirectoryEntry>& entries) {
     int folderDescriptor = dirfd(directory);
     while (dirent* entry = readdir(directory)) {
         std::string_view name(entry->d_name);
@@ -324,6 +337,16 @@ bool listDirectory(std::string_view path, std::vector<DirectoryEntry>& entries) 
     closedir(directory);
     std::sort(entries.begin(), entries.end(),
               [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+}
+
+}  // namespace
+
+bool listDirectory(std::string_view path, std::vector<DirectoryEntry>& entries) {
+    entries.clear();
+    std::string folder = resolvePath(path);
+    DIR* directory = opendir(folder.empty() ? "." : folder.c_str());
+    if (directory == nullptr) return false;
+    readEntries(directory, entries);
     return true;
 }
 
@@ -358,6 +381,282 @@ std::string absolutePath(std::string_view path) {
 
 bool samePathIgnoringCase(std::string_view a, std::string_view b) {
     return equalIgnoringAsciiCase(normalizeSeparators(a), normalizeSeparators(b));
+}
+
+// ---- Files that game data names -------------------------------------------------------------------
+
+namespace {
+
+std::atomic<int> g_kernelWalk{-1};  // -1 not yet probed, 0 unavailable, 1 openat2 works
+std::atomic<bool> g_forceRealPathCheck{false};
+
+std::string realPathOf(const std::string& path);
+
+bool insideRoot(const std::string& real) {
+    const std::string rootReal = realPathOf(gameFolder());
+    if (rootReal.empty() || real.empty()) return false;
+    return real == rootReal || real.starts_with(rootReal == "/" ? rootReal : rootReal + "/");
+}
+
+// The path relative to the game folder, components found as on the disk (another letter case is
+// looked for only in folders that lie inside the game folder, so that no folder outside is listed);
+// false for an absolute path outside the game folder.
+bool gameRelativePath(std::string_view path, std::string& relative) {
+    const std::string& root = gameFolder();
+    std::string normalized = normalizeSeparators(path);
+    if (!normalized.empty() && normalized[0] == '/') {
+        if (normalized.starts_with(root)) {
+            normalized.erase(0, root.size());
+        } else if (normalized + "/" == root) {
+            normalized.clear();
+        } else {
+            errno = EXDEV;
+            return false;
+        }
+    }
+    relative.clear();
+    bool onDisk = true;
+    size_t position = 0;
+    while (position < normalized.size()) {
+        size_t slash = normalized.find('/', position);
+        if (slash == std::string::npos) slash = normalized.size();
+        std::string component = normalized.substr(position, slash - position);
+        position = slash + 1;
+        if (component.empty()) continue;
+        std::string candidate = relative.empty() ? component : relative + "/" + component;
+        if (onDisk && component != "." && component != ".." && !pathExists(root + candidate)) {
+            std::string found;
+            if (insideRoot(realPathOf(root + relative)) &&
+                findNameIgnoringCase(root + relative, component, found)) {
+                candidate = relative.empty() ? found : relative + "/" + found;
+            } else {
+                onDisk = false;
+            }
+        }
+        relative = candidate;
+    }
+    return true;
+}
+
+std::string realPathOf(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) return std::string();
+    std::string result(real);
+    std::free(real);
+    return result;
+}
+
+// The last component of a relative path and the folder before it ("" for the game folder).
+void splitLast(const std::string& relative, std::string& folder, std::string& name) {
+    std::string trimmed = relative;
+    while (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();
+    size_t slash = trimmed.rfind('/');
+    folder = slash == std::string::npos ? std::string() : trimmed.substr(0, slash);
+    name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+// The real path (links followed) of what the relative path names; a missing last component is kept
+// as named. Empty when the folder before it does not exist or the place lies outside the game folder.
+std::string containedRealPath(const std::string& relative, std::string* inside) {
+    std::string rootReal = realPathOf(gameFolder());
+    if (rootReal.empty()) return std::string();
+    std::string real = realPathOf(gameFolder() + relative);
+    if (real.empty()) {
+        std::string folder, name;
+        splitLast(relative, folder, name);
+        if (name.empty() || name == "." || name == "..") return std::string();
+        // A link whose target is missing names a place this check cannot see.
+        struct stat info;
+        if (lstat((gameFolder() + relative).c_str(), &info) == 0) {
+            errno = ELOOP;
+            return std::string();
+        }
+        std::string folderReal = realPathOf(gameFolder() + folder);
+        if (folderReal.empty()) return std::string();
+        real = folderReal == "/" ? "/" + name : folderReal + "/" + name;
+    }
+    if (real == rootReal) {
+        if (inside) inside->clear();
+        return real;
+    }
+    const std::string prefix = rootReal == "/" ? rootReal : rootReal + "/";
+    if (!real.starts_with(prefix)) {
+        errno = EXDEV;
+        return std::string();
+    }
+    if (inside) *inside = real.substr(prefix.size());
+    return real;
+}
+
+int openWithKernelWalk(const std::string& relative, int flags, unsigned mode) {
+    int root = open(gameFolder().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) return -1;
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+    how.mode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const char* name = relative.empty() ? "." : relative.c_str();
+    long descriptor;
+    do {
+        descriptor = syscall(SYS_openat2, root, name, &how, sizeof how);
+    } while (descriptor < 0 && errno == EINTR);
+    int saved = errno;
+    close(root);
+    errno = saved;
+    return static_cast<int>(descriptor);
+}
+
+bool kernelWalkAvailable() {
+    if (g_forceRealPathCheck.load()) return false;
+    int state = g_kernelWalk.load();
+    if (state < 0) {
+        // Kernels before 5.6, and sandboxes that filter the call, refuse it for any path.
+        int descriptor = openWithKernelWalk(std::string(), O_PATH | O_DIRECTORY, 0);
+        state = descriptor >= 0 ? 1 : 0;
+        if (descriptor >= 0) close(descriptor);
+        g_kernelWalk.store(state);
+    }
+    return state == 1;
+}
+
+}  // namespace
+
+int openInGameFolder(std::string_view path, int flags, unsigned mode) {
+    std::string relative;
+    if (!gameRelativePath(path, relative)) return -1;
+    if (kernelWalkAvailable()) return openWithKernelWalk(relative, flags, mode);
+    // The real path has no links left in it; O_NOFOLLOW refuses a last component that became (or, when
+    // it did not exist, was) a dangling link after the check.
+    std::string real = containedRealPath(relative, nullptr);
+    if (real.empty()) {
+        if (errno != EXDEV) errno = ENOENT;
+        return -1;
+    }
+    return open(real.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode);
+}
+
+bool existsInGameFolder(std::string_view path) {
+    int descriptor = openInGameFolder(path, O_PATH);
+    if (descriptor < 0) return false;
+    close(descriptor);
+    return true;
+}
+
+bool realPathInGameFolder(std::string_view path, std::string& relative) {
+    std::string gameRelative;
+    relative.clear();
+    if (!gameRelativePath(path, gameRelative)) return false;
+    return !containedRealPath(gameRelative, &relative).empty();
+}
+
+bool pathStaysInGameFolder(std::string_view path) {
+    std::string relative;
+    if (!gameRelativePath(path, relative)) return false;
+    // The deepest part that exists: its real path decides.
+    std::string existing = relative;
+    while (!existing.empty() && !pathExists(gameFolder() + existing)) {
+        size_t slash = existing.rfind('/');
+        existing = slash == std::string::npos ? std::string() : existing.substr(0, slash);
+    }
+    // A parent step among the missing parts could lead anywhere once they exist.
+    const std::string rest = "/" + relative.substr(existing.size()) + "/";
+    if (rest.find("/../") != std::string::npos) return false;
+    return insideRoot(realPathOf(gameFolder() + existing));
+}
+
+std::string resolvePathInGameFolder(std::string_view path) {
+    std::string relative;
+    if (!gameRelativePath(path, relative)) return std::string();
+    return gameFolder() + relative;
+}
+
+bool readFileInGameFolder(std::string_view path, std::string& bytes) {
+    // Non-blocking, so that a named pipe cannot hold the game; only regular files are read.
+    return readDescriptor(openInGameFolder(path, O_RDONLY | O_NONBLOCK), bytes);
+}
+
+bool writeFileInGameFolder(std::string_view path, std::string_view bytes) {
+    int descriptor = openInGameFolder(path, O_WRONLY | O_CREAT | O_NONBLOCK, 0666);
+    if (descriptor < 0) return false;
+    struct stat info;
+    bool ok = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && ftruncate(descriptor, 0) == 0 &&
+              writeAll(descriptor, bytes);
+    return close(descriptor) == 0 && ok;
+}
+
+bool makeDirectoriesInGameFolder(std::string_view path) {
+    std::string relative;
+    if (!gameRelativePath(path, relative)) return false;
+    bool ok = true;
+    size_t start = 0;
+    while (start < relative.size()) {
+        size_t slash = relative.find('/', start);
+        if (slash == std::string::npos) slash = relative.size();
+        if (slash > start) {
+            std::string folder = relative.substr(0, start);
+            std::string name = relative.substr(start, slash - start);
+            int parent = openInGameFolder(folder, O_PATH | O_DIRECTORY);
+            if (parent < 0) return false;
+            // mkdirat never follows a link in the last component: a link there is an existing name.
+            ok = mkdirat(parent, name.c_str(), 0777) == 0 || errno == EEXIST;
+            close(parent);
+            if (!ok) return false;
+        }
+        start = slash + 1;
+    }
+    int descriptor = openInGameFolder(relative, O_PATH | O_DIRECTORY);
+    if (descriptor < 0) return false;
+    close(descriptor);
+    return ok;
+}
+
+bool listDirectoryInGameFolder(std::string_view path, std::vector<DirectoryEntry>& entries) {
+    entries.clear();
+    int descriptor = openInGameFolder(path, O_RDONLY | O_DIRECTORY);
+    if (descriptor < 0) return false;
+    DIR* directory = fdopendir(descriptor);
+    if (directory == nullptr) {
+        close(descriptor);
+        return false;
+    }
+    readEntries(directory, entries);
+    return true;
+}
+
+bool copyFileInGameFolder(std::string_view from, std::string_view to) {
+    int source = openInGameFolder(from, O_RDONLY | O_NONBLOCK);
+    if (source < 0) return false;
+    std::string bytes;
+    if (!readDescriptor(source, bytes)) return false;
+    std::string relative;
+    if (!gameRelativePath(to, relative)) return false;
+    std::string folder, name;
+    splitLast(relative, folder, name);
+    if (name.empty() || name == "." || name == "..") return false;
+    int parent = openInGameFolder(folder, O_PATH | O_DIRECTORY);
+    if (parent < 0) return false;
+    // A temporary file beside the target, renamed over it: the rename replaces a link at the target
+    // itself and never writes through it.
+    std::random_device random;
+    std::string temporary;
+    int target = -1;
+    for (int attempt = 0; attempt < 16 && target < 0; ++attempt) {
+        temporary = name + ".tmp-" + std::to_string(random());
+        target =
+            openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (target < 0 && errno != EEXIST) break;
+    }
+    bool ok = target >= 0 && writeAll(target, bytes) && fsync(target) == 0;
+    if (target >= 0) ok = close(target) == 0 && ok;
+    if (ok) ok = renameat(parent, temporary.c_str(), parent, name.c_str()) == 0;
+    if (!ok && target >= 0) unlinkat(parent, temporary.c_str(), 0);
+    if (ok) fsync(parent);
+    close(parent);
+    return ok;
+}
+
+void useRealPathContainmentForTests(bool on) {
+    g_forceRealPathCheck.store(on);
 }
 
 }  // namespace platform

@@ -75,4 +75,44 @@ std::string absolutePath(std::string_view path);
 // Case-insensitive comparison of two paths' texts (ASCII letters), with "\" and "/" counted equal.
 bool samePathIgnoringCase(std::string_view a, std::string_view b);
 
+// ---- Files that game data names -------------------------------------------------------------------
+//
+// The commands that read, write, list or copy a file named by game data (text files, CSV files,
+// ".common" imports, download targets) go through these calls, so that no such file lies outside the
+// game folder, symbolic links included. A relative path is taken from the game folder (each component
+// looked up case-insensitively as resolvePath does); an absolute path must name a place inside the game
+// folder as written. The walk is made by openat2 with RESOLVE_BENEATH where the kernel offers it;
+// elsewhere the real path of what would be opened is checked against the game folder's real path
+// before it is opened. The engine's own loading of the game's data does not use these calls.
+// On failure errno is set; EXDEV means that the path leads outside the game folder.
+
+// Opens the path below the game folder with open(2) flags (O_CLOEXEC is added); a descriptor or -1.
+int openInGameFolder(std::string_view path, int flags, unsigned mode = 0666);
+// True when the path exists and lies inside the game folder after links are followed.
+bool existsInGameFolder(std::string_view path);
+// The path relative to the game folder of the place that path names once symbolic links are followed
+// (a missing last part is kept as named, so a file about to be created has one too); false when that
+// place is outside the game folder or its folder does not exist. "" stands for the game folder.
+bool realPathInGameFolder(std::string_view path, std::string& relative);
+// True when the deepest part of the path that exists lies inside the game folder once links are
+// followed (and the rest takes no parent step): a lookup of the path, in archives too, stays inside.
+// Nothing is opened to tell.
+bool pathStaysInGameFolder(std::string_view path);
+// The path made absolute below the game folder, components found in another letter case only in
+// folders inside it (nothing outside is listed); "" for an absolute path outside the game folder.
+std::string resolvePathInGameFolder(std::string_view path);
+// The whole file; false when it cannot be read or lies outside.
+bool readFileInGameFolder(std::string_view path, std::string& bytes);
+// Writes the file in place, truncating it; its folder must exist.
+bool writeFileInGameFolder(std::string_view path, std::string_view bytes);
+// Creates the folder and every missing parent, each below the game folder; an existing folder is no
+// error.
+bool makeDirectoriesInGameFolder(std::string_view path);
+// The folder's entries as listDirectory gives them.
+bool listDirectoryInGameFolder(std::string_view path, std::vector<DirectoryEntry>& entries);
+// Copies a file over another, both inside the game folder; the target is replaced atomically.
+bool copyFileInGameFolder(std::string_view from, std::string_view to);
+// Tests choose the real-path check instead of openat2 (true), or the kernel's walk again (false).
+void useRealPathContainmentForTests(bool on);
+
 }  // namespace platform

@@ -20,10 +20,19 @@ struct Field {
     int status = TextInputTyping;
 };
 
-std::map<int, Field> g_fields;
+// The fields and the composition live until the process ends and are never destroyed: runners held by
+// the program's static objects release their fields while those objects are destroyed, in whatever
+// order that happens, also after the platform's own static objects are gone.
+struct TextInputTable {
+    std::map<int, Field> fields;
+    std::string composition;
+};
+TextInputTable& table() {
+    static TextInputTable* const instance = new TextInputTable;
+    return *instance;
+}
 int g_nextHandle = 1;
 int g_active = 0;
-std::string g_composition;
 int g_compositionCursor = 0;
 
 bool isContinuationByte(unsigned char byte) {
@@ -60,8 +69,8 @@ int byteOffsetOfCharacter(const std::string& text, int characters) {
 }
 
 Field* findField(int handle) {
-    auto found = g_fields.find(handle);
-    return found == g_fields.end() ? nullptr : &found->second;
+    auto found = table().fields.find(handle);
+    return found == table().fields.end() ? nullptr : &found->second;
 }
 
 Field* activeTypingField() {
@@ -70,7 +79,7 @@ Field* activeTypingField() {
 }
 
 void setComposition(const std::string& text, int cursorBytes) {
-    g_composition = text;
+    table().composition = text;
     g_compositionCursor = std::clamp(cursorBytes, 0, static_cast<int>(text.size()));
 }
 
@@ -116,7 +125,7 @@ void onTextInputEvent(const SDL_Event& event) {
 void onTextInputKey(int scan) {
     Field* field = activeTypingField();
     // While the input method composes, the editing keys belong to it.
-    if (!field || !g_composition.empty()) return;
+    if (!field || !table().composition.empty()) return;
     switch (scan) {
         case ScanEnter:
         case ScanKeypadEnter:
@@ -158,7 +167,7 @@ void onTextInputKey(int scan) {
 
 void resetTextInput() {
     stopTyping();
-    g_fields.clear();
+    table().fields.clear();
     g_active = 0;
 }
 
@@ -167,7 +176,7 @@ void resetTextInput() {
 int makeTextInput(int maxBytes, bool cancelAllowed) {
     if (!isStarted()) return -1;
     int handle = g_nextHandle++;
-    Field& field = g_fields[handle];
+    Field& field = table().fields[handle];
     field.maxBytes = static_cast<size_t>(std::max(maxBytes, 1));
     field.cancelAllowed = cancelAllowed;
     return handle;
@@ -175,7 +184,7 @@ int makeTextInput(int maxBytes, bool cancelAllowed) {
 
 int deleteTextInput(int handle) {
     if (!findField(handle)) return -1;
-    g_fields.erase(handle);
+    table().fields.erase(handle);
     if (g_active == handle) {
         g_active = 0;
         stopTyping();
@@ -238,7 +247,7 @@ void setTextInputArea(int x, int y, int width, int height) {
 }
 
 const std::string& textInputComposition() {
-    return g_composition;
+    return table().composition;
 }
 int textInputCompositionCursor() {
     return g_compositionCursor;

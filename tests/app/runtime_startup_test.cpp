@@ -229,6 +229,27 @@ TEST(RuntimeStartup, AnUnusableDatabaseEndsTheProgramThroughItsShutdown) {
     EXPECT_NE(ini.find("FrameSkip=2\r\n"), std::string::npos) << ini;
 }
 
+// A common-event file that is no longer one (written over by the game) ends the program at the next
+// restart with the damaged-file message, in the box and in the error log, as it would at start-up.
+TEST(RuntimeStartup, AnUnusableCommonEventFileAtARestartEndsWithItsMessage) {
+    ScratchFolder folder;
+    ASSERT_TRUE(writeGameFolder(folder.path(), openingEventPlan()));
+    EXPECT_EXIT(
+        {
+            RuntimeHarness harness;
+            if (harness.start(folder.path()) != 0) std::exit(3);
+            harness.stepFrames(2);
+            folder.write("Data/BasicData/CommonEvent.dat", "\xEF\xBB\xBF\"HP\",\"MP\",\r\n1,2,\r\n");
+            g_sceneControl.g_sceneState = 0;
+            harness.stepFrames(2);
+            std::exit(4);
+        },
+        testing::ExitedWithCode(1), "CommonEvent.dat");
+    std::string log;
+    ASSERT_TRUE(platform::readFile(folder / "Game_ErrorLog.txt", log));
+    EXPECT_NE(log.find("CommonEvent.dat"), std::string::npos) << log;
+}
+
 // An allocation failure that no loader took as a damaged file is reported, and the program shuts
 // down in order: the player's settings are written back.
 TEST(RuntimeStartup, AnAllocationFailureIsReportedAndShutsDownInOrder) {

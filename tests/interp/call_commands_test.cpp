@@ -7,10 +7,21 @@
 #include "data/game_settings.h"
 #include "interp/runner_fixture.h"
 #include "support/data_writers/common_event_writer.h"
+#include "support/temp_folder_test.h"
 
 namespace {
 
 using CallTest = RunnerTest;
+
+// A common event of one command: variable id := operand.
+CommonEvent assigningEvent(const std::string& name, int32_t id, int32_t operand) {
+    CommonEvent event;
+    event.name = name;
+    EventListBuilder body;
+    varOp(body, id, operand, 0, opWord(0, 0));
+    event.commands = RunnerTest::closed(body);
+    return event;
+}
 
 // Common event c returns self variable 2 = arg0 + arg1, and copies its first string argument into
 // string variable 0.
@@ -195,14 +206,15 @@ TEST_F(CallTest, CallByNameAndCommonInsert) {
     // Insert a ".common" file: its event is appended, named, given self variables and called.
     char folderTemplate[] = "/tmp/quorvel_calltest_XXXXXX";
     ASSERT_NE(mkdtemp(folderTemplate), nullptr);
-    const std::string path = std::string(folderTemplate) + "/extra.common";
+    ScopedGameFolder game(folderTemplate);
+    const std::string path = "Data/extra.common";
     CommonEvent extra;
     extra.name = "extra";
     EventListBuilder body;
     varOp(body, 1600001, 77, 0, opWord(0, 0));
     varOp(body, 2000002, 1600001, 0, opWord(0, 0));
     extra.commands = closed(body);
-    ASSERT_TRUE(writeCommonImportFile(path, {extra}));
+    ASSERT_TRUE(writeCommonImportFile(std::string(folderTemplate) + "/" + path, {extra}));
     const std::vector<EventCommand> insert = closed(EventListBuilder().add(300, {0, 0}, {path}));
     runner.beginOwnRun(insert, -1, -1);
     frame(runner);
@@ -229,6 +241,7 @@ TEST_F(CallTest, DamagedCommonInsertLeavesTheListAsItWas) {
         setDataMessageSink([](const std::string&, const std::string&) { ++messages; });
     char folderTemplate[] = "/tmp/quorvel_calltest_XXXXXX";
     ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    ScopedGameFolder game(folderTemplate);
     const std::string folder = folderTemplate;
     // Two events whose file is cut short inside the second.
     CommonEvent broken;
@@ -238,22 +251,18 @@ TEST_F(CallTest, DamagedCommonInsertLeavesTheListAsItWas) {
     std::filesystem::resize_file(folder + "/broken.common",
                                  std::filesystem::file_size(folder + "/broken.common") - 6);
     // Then an event that keeps its first argument.
-    CommonEvent keeper;
-    keeper.name = "keeper";
-    EventListBuilder body;
-    varOp(body, 2000002, 1600000, 0, opWord(0, 0));
-    keeper.commands = closed(body);
-    ASSERT_TRUE(writeCommonImportFile(folder + "/keeper.common", {keeper}));
+    ASSERT_TRUE(
+        writeCommonImportFile(folder + "/keeper.common", {assigningEvent("keeper", 2000002, 1600000)}));
 
     EventRunner runner;
     runner.isMain = true;
-    runner.beginOwnRun(closed(EventListBuilder()
-                                  .add(300, {0, 0}, {folder + "/broken.common"})
-                                  .add(300, {0, 1, 55}, {folder + "/keeper.common"})),
-                       -1, -1);
+    runner.beginOwnRun(
+        closed(
+            EventListBuilder().add(300, {0, 0}, {"broken.common"}).add(300, {0, 1, 55}, {"keeper.common"})),
+        -1, -1);
     frame(runner);
     EXPECT_EQ(messages, 1);
-    EXPECT_EQ(g_callByNameCache.count(folder + "/broken.common"), 0u);
+    EXPECT_EQ(g_callByNameCache.count("broken.common"), 0u);
     ASSERT_EQ(g_commonEvents.size(), 5u);
     EXPECT_EQ(g_commonEventNameIndex["keeper"], 4);
     EXPECT_EQ(g_variableStore.getNumber(15000400), 55);
@@ -266,10 +275,11 @@ TEST_F(CallTest, CommonEventRunSurvivesTheCommonEventListMoving) {
     // Common event 0 inserts a file while running; its own list moves with g_commonEvents.
     char folderTemplate[] = "/tmp/quorvel_calltest_XXXXXX";
     ASSERT_NE(mkdtemp(folderTemplate), nullptr);
-    const std::string path = std::string(folderTemplate) + "/more.common";
+    ScopedGameFolder game(folderTemplate);
+    const std::string path = "more.common";
     std::vector<CommonEvent> more(40);
     for (CommonEvent& e : more) e.commands = {endOfListCommand()};
-    ASSERT_TRUE(writeCommonImportFile(path, more));
+    ASSERT_TRUE(writeCommonImportFile(std::string(folderTemplate) + "/" + path, more));
     EventListBuilder b;
     b.add(300, {0, 0}, {path});
     varOp(b, 2000003, 5, 0, opWord(0, 0));
@@ -282,6 +292,37 @@ TEST_F(CallTest, CommonEventRunSurvivesTheCommonEventListMoving) {
     EXPECT_EQ(g_commonEvents.size(), 44u);
     EXPECT_EQ(var(3), 5);
     std::filesystem::remove_all(folderTemplate);
+}
+
+TEST_F(CallTest, CommonInsertReadsOnlyInsideTheGameFolder) {
+    // A ".common" file outside the game folder, named by a parent step, by its absolute path and through
+    // a link shipped in the game folder: none is imported, each refusal is reported.
+    char folderTemplate[] = "/tmp/quorvel_calltest_XXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    const std::string root = folderTemplate;
+    std::filesystem::create_directories(root + "/game/Data");
+    ASSERT_TRUE(writeCommonImportFile(root + "/evil.common", {assigningEvent("evil", 2000009, 666)}));
+    std::filesystem::create_directory_symlink("../..", root + "/game/Data/up");
+    ScopedGameFolder game(root + "/game");
+    const std::string names[] = {"../evil.common", "Data/../../evil.common", root + "/evil.common"};
+    for (const std::string& name : names) {
+        reports().clear();
+        EventRunner runner;
+        runner.isMain = true;
+        runner.beginOwnRun(closed(EventListBuilder().add(300, {0, 0}, {name})), -1, -1);
+        frame(runner);
+        EXPECT_EQ(reports().size(), 1u) << name;
+        EXPECT_TRUE(reported(root + "/evil.common") || reported(name)) << name;
+    }
+    // Through the link the path test passes; the file counts as missing (no report, nothing imported).
+    EventRunner runner;
+    runner.isMain = true;
+    runner.beginOwnRun(closed(EventListBuilder().add(300, {0, 0}, {"Data/up/evil.common"})), -1, -1);
+    frame(runner);
+    EXPECT_EQ(g_commonEvents.size(), 4u);
+    EXPECT_EQ(g_commonEventNameIndex.count("evil"), 0u);
+    EXPECT_EQ(var(9), 0);
+    std::filesystem::remove_all(root);
 }
 
 TEST_F(CallTest, MoveRouteResolvesOperandsAndWaitsForTheCharacter) {

@@ -89,6 +89,40 @@ TEST_F(DatabaseRowsTest, CsvExportCutsTheCountToTheRows) {
     EXPECT_TRUE(commandReports().empty());
 }
 
+TEST_F(DatabaseRowsTest, CsvExportNeverWritesTheGamesDataFilesOrLeavesTheFolder) {
+    // The game's data files, named directly, in another case or through a link to their folder.
+    std::filesystem::create_directories(folder_ + "/Data/BasicData");
+    for (const char* name : {"CommonEvent.dat", "DataBase.project"})
+        std::ofstream(folder_ + "/Data/BasicData/" + name) << "data";
+    std::filesystem::create_directory_symlink("BasicData", folder_ + "/Data/Basic");
+    // A link out of the game folder, one whose target is missing, and a file outside.
+    const std::string outside = folder_ + "-outside";
+    std::filesystem::create_directories(outside);
+    std::filesystem::create_directory_symlink(outside, folder_ + "/out");
+    std::filesystem::create_symlink(outside + "/new.csv", folder_ + "/dangling.csv");
+    const char* protectedNames[] = {"Data/BasicData/CommonEvent.dat", "data\\basicdata\\DataBase.project",
+                                    "Data/Basic/CommonEvent.dat"};
+    for (const char* name : protectedNames) {
+        commandReports().clear();
+        runDatabaseCsvCommand(command(251, {0, 0, 0, 0x1000, 5}, {name}), access);
+        EXPECT_EQ(commandReports().size(), 1u) << name;
+        EXPECT_TRUE(reported(".datや.projectファイル")) << name;
+    }
+    for (const char* name : {"CommonEvent.dat", "DataBase.project"}) {
+        std::ifstream in(folder_ + "/Data/BasicData/" + name);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, "data") << name;
+    }
+    for (const char* name : {"out/rows.csv", "out/sub/rows.csv", "dangling.csv"})
+        runDatabaseCsvCommand(command(251, {0, 0, 0, 0x1000, 5}, {name}), access);
+    EXPECT_TRUE(std::filesystem::is_empty(outside));
+    // Reading through the link takes nothing from outside.
+    std::ofstream(outside + "/in.csv") << "HP,Name,MP,\r\n777,\"x\",1,\r\n";
+    runDatabaseCsvCommand(command(251, {0, 0, 0, 0x0000, 1}, {"out/in.csv"}), access);
+    EXPECT_NE(heroRow(0).numbers[0], 777);
+    std::filesystem::remove_all(outside);
+}
+
 TEST_F(DatabaseRowsTest, InsertRemoveAndCopyRows) {
     // Insert is cut at the row limit, also in a type without rows.
     ASSERT_TRUE(growDbDataRows(g_variableDatabase, 1, 0));

@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+
+#include "support/temp_folder_test.h"
 
 namespace {
 
@@ -101,17 +104,34 @@ TEST(StringOperationsTest, LeadingDecimalValue) {
 
 class StringFileTest : public testing::Test {
   protected:
+    // The game folder is "game" inside a fresh folder; "outside" beside it holds one file, and the game
+    // folder has links that lead there.
     void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "quorvel_strops_XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
+        root_ = pattern;
+        folder_ = root_ + "/game";
+        std::filesystem::create_directories(folder_);
+        std::filesystem::create_directories(root_ + "/outside");
+        std::ofstream(root_ + "/outside/secret.txt") << "secret";
+        std::filesystem::create_directory_symlink("../outside", folder_ + "/outlink");
+        std::filesystem::create_symlink(root_ + "/outside/new.txt", folder_ + "/dangling");
+        game_ = std::make_unique<ScopedGameFolder>(folder_);
     }
     void TearDown() override {
-        std::filesystem::current_path(previous_);
+        game_.reset();
         std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
+        std::filesystem::remove_all(root_, ec);
+    }
+    // Nothing below "outside" but its one file, unchanged.
+    void expectOutsideUntouched() const {
+        std::ifstream in(root_ + "/outside/secret.txt");
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        EXPECT_EQ(bytes.str(), "secret");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_ + "/outside"),
+                                std::filesystem::directory_iterator()),
+                  1);
     }
     std::string bytesOf(const std::string& relative) const {
         std::ifstream in(folder_ + "/" + relative, std::ios::binary);
@@ -124,36 +144,36 @@ class StringFileTest : public testing::Test {
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << bytes;
     }
-    std::string folder_;
-    std::filesystem::path previous_;
+    std::string root_, folder_;
+    std::unique_ptr<ScopedGameFolder> game_;
 };
 
 TEST_F(StringFileTest, WriteMakesFoldersAndCrLfOnce) {
-    EXPECT_EQ(writeGameTextFile("out/a.txt", "x\ny\r\nz", false, true, Sjis, folder_), StringFileWrite::Done);
+    EXPECT_EQ(writeGameTextFile("out/a.txt", "x\ny\r\nz", false, true, Sjis), StringFileWrite::Done);
     EXPECT_EQ(bytesOf("out/a.txt"), "x\r\ny\r\nz");
     // Read back and written again, the line ends stay as they are.
     std::string text;
     ASSERT_EQ(readGameTextFile("out/a.txt", 0, true, Sjis, text), StringFileRead::Done);
-    EXPECT_EQ(writeGameTextFile("out/a.txt", text, false, true, Sjis, folder_), StringFileWrite::Done);
+    EXPECT_EQ(writeGameTextFile("out/a.txt", text, false, true, Sjis), StringFileWrite::Done);
     EXPECT_EQ(bytesOf("out/a.txt"), "x\r\ny\r\nz");
 
-    EXPECT_EQ(writeGameTextFile("bom.txt", HiraganaA, true, true, Sjis, folder_), StringFileWrite::Done);
+    EXPECT_EQ(writeGameTextFile("bom.txt", HiraganaA, true, true, Sjis), StringFileWrite::Done);
     EXPECT_EQ(bytesOf("bom.txt"), "\xEF\xBB\xBF" + HiraganaA);
     EXPECT_EQ(writeGameTextFile("bom.txt",
                                 "\xEF\xBB\xBF"
                                 "a",
-                                true, true, Sjis, folder_),
+                                true, true, Sjis),
               StringFileWrite::Done);
     EXPECT_EQ(bytesOf("bom.txt"),
               "\xEF\xBB\xBF"
               "a");
     // An existing folder is found whatever the case the name gives it.
     put("save/old.txt", "");
-    EXPECT_EQ(writeGameTextFile("SAVE\\Sub/new.txt", "n", false, true, Sjis, folder_), StringFileWrite::Done);
+    EXPECT_EQ(writeGameTextFile("SAVE\\Sub/new.txt", "n", false, true, Sjis), StringFileWrite::Done);
     EXPECT_EQ(bytesOf("save/Sub/new.txt"), "n");
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/SAVE"));
     // Games whose texts are in the legacy code page write it.
-    EXPECT_EQ(writeGameTextFile("legacy.txt", HiraganaA, false, false, Sjis, folder_), StringFileWrite::Done);
+    EXPECT_EQ(writeGameTextFile("legacy.txt", HiraganaA, false, false, Sjis), StringFileWrite::Done);
     EXPECT_EQ(bytesOf("legacy.txt"), HiraganaASjis);
 }
 
@@ -170,17 +190,16 @@ TEST_F(StringFileTest, WriteRefusals) {
         {"basicdata\\Game.project", StringFileWrite::DatabaseFile},
     };
     for (const auto& [name, result] : cases)
-        EXPECT_EQ(writeGameTextFile(name, "t", false, true, Sjis, folder_), result) << name;
+        EXPECT_EQ(writeGameTextFile(name, "t", false, true, Sjis), result) << name;
     // The folders of a database file are made before it is refused; the file itself is not written.
     EXPECT_TRUE(std::filesystem::is_directory(folder_ + "/Data/BasicData"));
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/Data/BasicData/DataBase.dat"));
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/tmp"));
     // A name that is an existing folder cannot be opened as a file.
     put("dir/keep", "");
-    EXPECT_EQ(writeGameTextFile("dir", "t", false, true, Sjis, folder_), StringFileWrite::OpenFailed);
+    EXPECT_EQ(writeGameTextFile("dir", "t", false, true, Sjis), StringFileWrite::OpenFailed);
     // Other files of a BasicData folder may be written.
-    EXPECT_EQ(writeGameTextFile("BasicData/notes.txt", "t", false, true, Sjis, folder_),
-              StringFileWrite::Done);
+    EXPECT_EQ(writeGameTextFile("BasicData/notes.txt", "t", false, true, Sjis), StringFileWrite::Done);
 }
 
 TEST_F(StringFileTest, ReadEncodingsAndResults) {
@@ -238,17 +257,17 @@ TEST_F(StringFileTest, FolderListingIsSortedAndConfined) {
     put("List/c/inner.txt", "");
     put("List/.hidden", "");
     std::string out;
-    EXPECT_EQ(listGameFolder("list", folder_, out), StringFolderList::Done);
+    EXPECT_EQ(listGameFolder("list", out), StringFolderList::Done);
     EXPECT_EQ(out, ".hidden\nA.txt\nb.txt\nc");
-    EXPECT_EQ(listGameFolder("List\\c", folder_, out), StringFolderList::Done);
+    EXPECT_EQ(listGameFolder("List\\c", out), StringFolderList::Done);
     EXPECT_EQ(out, "inner.txt");
-    EXPECT_EQ(listGameFolder("", folder_, out), StringFolderList::Done);
-    EXPECT_EQ(out, "List");
-    EXPECT_EQ(listGameFolder("List/b.txt", folder_, out), StringFolderList::NotFolder);
+    EXPECT_EQ(listGameFolder("", out), StringFolderList::Done);
+    EXPECT_EQ(out, "List\ndangling\noutlink");
+    EXPECT_EQ(listGameFolder("List/b.txt", out), StringFolderList::NotFolder);
     EXPECT_EQ(out, kStringListErrorText);
-    EXPECT_EQ(listGameFolder("Nothing", folder_, out), StringFolderList::Missing);
-    EXPECT_EQ(listGameFolder("..", folder_, out), StringFolderList::Unsafe);
-    EXPECT_EQ(listGameFolder("/etc", folder_, out), StringFolderList::Unsafe);
+    EXPECT_EQ(listGameFolder("Nothing", out), StringFolderList::Missing);
+    EXPECT_EQ(listGameFolder("..", out), StringFolderList::Unsafe);
+    EXPECT_EQ(listGameFolder("/etc", out), StringFolderList::Unsafe);
 }
 
 }  // namespace

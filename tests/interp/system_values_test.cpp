@@ -422,6 +422,21 @@ TEST_F(SystemValuesTest, WindowPointerMagnificationAndScreenMode) {
     platform::shutDown();
 }
 
+TEST_F(SystemValuesTest, PartyGraphicNamesTurnEscapedSlashesIntoOneSeparator) {
+    static std::string given;
+    CharacterPropertySeam seam = characterPropertySeam();
+    const CharacterPropertySeam previous = seam;
+    seam.setGraphic = [](CharacterSelector, const std::string& name) { given = name; };
+    setCharacterPropertySeam(seam);
+    const std::string slash("\x01\x02\x01", 3);
+    setSystemString(10, "Chara" + slash + slash + "hero//a.png");
+    EXPECT_EQ(given, "Chara/hero/a.png");
+    // A long text costs its length: a million separators become one.
+    setSystemString(11, "x" + std::string(1000000, '/') + "y");
+    EXPECT_EQ(given, "x/y");
+    setCharacterPropertySeam(previous);
+}
+
 TEST_F(SystemValuesTest, SystemStrings) {
     setSystemString(26, "<");
     setSystemString(27, ">");

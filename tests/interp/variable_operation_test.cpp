@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "base/error_report.h"
 #include "data/database.h"
 #include "interp/runner_fixture.h"
 #include "support/database_writer.h"
@@ -163,6 +164,102 @@ TEST_F(VariableOperationTest, RangeFormSkipsStringsAndDrawsPerTarget) {
     EXPECT_EQ(var(12), 3);
     EXPECT_EQ(var(13), 0);
     EXPECT_EQ(g_variableStore.getString(3000000), "");
+}
+
+TEST(VariableRangeBlocks, ARangeEndsWithTheKindOfItsFirstTarget) {
+    const std::pair<int32_t, int64_t> cases[] = {
+        {2000000, 2099999},        // normal variables
+        {2150000, 2199999},        // spare set 1
+        {2999999, 2999999},        // the last of spare set 9; string variables follow
+        {1000005, 1099999},        // map self variables
+        {1100003, 1100009},        // this event's ten self variables
+        {1600090, 1600099},        // the running common event's hundred self variables
+        {9000000, 9099999},        // system values
+        {9100015, 9179999},        // map events' properties
+        {9180000, 9189999},        // the party's
+        {9190004, 9190009},        // this event's ten
+        {15000250, 15999999},      // common self variables
+        {1100000000, 1100999999},  // one type of the variable database
+        {1399999999, 1399999999},
+        {2147483000, INT32_MAX},
+        {5, 999999},  // literals name nothing: by the million
+        {-5, -1},
+        {INT32_MIN, -2147000001LL},
+    };
+    for (const auto& [id, end] : cases) EXPECT_EQ(variableRangeBlockEnd(id), end) << id;
+}
+
+// Reports as the program shows them: after the filter that lets one command show each kind once.
+class ShownReports {
+  public:
+    ShownReports() {
+        list().clear();
+        previousRunner_ = setRunnerReportSink(nullptr);
+        previousStore_ = setVariableReportSink(nullptr);
+        previousEntry_ = installErrorReport({[](bool, std::string a, std::string b, std::string c) {
+                                                 list().push_back({a, b, c});
+                                             },
+                                             nullptr});
+    }
+    ~ShownReports() {
+        installErrorReport(previousEntry_);
+        setRunnerReportSink(previousRunner_);
+        setVariableReportSink(previousStore_);
+    }
+    static std::vector<CapturedReport>& list() {
+        static std::vector<CapturedReport> reports;
+        return reports;
+    }
+
+  private:
+    RunnerReportSink previousRunner_;
+    VariableReportSink previousStore_;
+    ErrorReportEntry previousEntry_;
+};
+
+TEST_F(VariableOperationTest, HugeRangesStayInTheirBlockAndCountTowardTheFrame) {
+    ShownReports shown;
+    EventRunner runner;
+    // From the normal variables (1000 exist) with the largest count: the set's 100,000 IDs are walked,
+    // the spare set after them is not, and the walk ends in the same frame.
+    runner.beginOwnRun(
+        closed(EventListBuilder().add(121, {2000000, 7, 0, opWord(0, 0, 0x4 | 0x8 | 0x10000), INT32_MAX})),
+        -1, -1);
+    frame(runner);
+    EXPECT_TRUE(runner.isIdle());
+    EXPECT_EQ(var(0), 7);
+    EXPECT_EQ(var(999), 7);
+    EXPECT_GE(g_commandsThisFrame, 100000);
+    // One report for the writes past the set's end, one for the end of the block.
+    ASSERT_EQ(shown.list().size(), 2u);
+    EXPECT_NE(shown.list()[1].part1.find("範囲指定の格納先"), std::string::npos);
+    EXPECT_NE(shown.list()[1].part1.find("2100000"), std::string::npos);
+
+    // The running common event's self variables: the hundred slots, not round again to the first.
+    shown.list().clear();
+    runner.beginOwnRun(
+        closed(EventListBuilder().add(121, {1600098, 5, 0, opWord(1, 0, 0x4 | 0x8 | 0x10000), 5})), -1, 1);
+    frame(runner);
+    EXPECT_EQ(g_variableStore.getNumber(15000100 + 98), 5);
+    EXPECT_EQ(g_variableStore.getNumber(15000100 + 99), 5);
+    EXPECT_EQ(g_variableStore.getNumber(15000100 + 0), 0);
+    EXPECT_EQ(shown.list().size(), 1u);
+
+    // The changeable-database form repeats one cell: no more often than a type has cells.
+    const Database saved = g_variableDatabase;
+    g_variableDatabase = Database();
+    g_variableDatabase.kind = kDbKindVariable;
+    addDbType(g_variableDatabase, "A", {1000}, {"a"}, 1, {0});
+    setVar(20, 0);
+    shown.list().clear();
+    runner.beginOwnRun(
+        closed(EventListBuilder().add(
+            121, {1100000000, 1, 0, opWord(1, 0, 0x4 | 0x8 | 0x10000), 2000020, 2000020, 2000020})),
+        -1, -1);
+    frame(runner);
+    EXPECT_EQ(g_variableStore.getNumber(1100000000), 1000000);
+    EXPECT_EQ(shown.list().size(), 1u);
+    g_variableDatabase = saved;
 }
 
 TEST_F(VariableOperationTest, ChangeableDatabaseFormComputesItsTarget) {

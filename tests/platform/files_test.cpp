@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,101 @@ TEST_F(PlatformFiles, FoldersAndReads) {
     EXPECT_TRUE(platform::removeFile(root_ + "FILE"));
     EXPECT_FALSE(fs::exists(root_ + "file"));
 }
+
+// A game folder holding links that lead out of it (relative, absolute, dangling) and one that stays in.
+class GameFolderFiles : public TempFolderTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        write("outside/secret.txt", "secret");
+        write("game/sub/file.txt", "inside");
+        fs::create_directory_symlink("../outside", root_ + "game/out");
+        fs::create_directory_symlink(root_ + "outside", root_ + "game/abs");
+        fs::create_directory_symlink("sub", root_ + "game/in");
+        fs::create_symlink(root_ + "outside/new.txt", root_ + "game/dangling");
+        fs::create_symlink("../outside/secret.txt", root_ + "game/secretlink");
+        platform::useRealPathContainmentForTests(GetParam());
+        game_ = std::make_unique<ScopedGameFolder>(root_ + "game");
+    }
+    void TearDown() override {
+        game_.reset();
+        platform::useRealPathContainmentForTests(false);
+        TempFolderTest::TearDown();
+    }
+    // Nothing below "outside" but the secret.
+    void expectOutsideUntouched() {
+        EXPECT_EQ(read("outside/secret.txt"), "secret");
+        EXPECT_EQ(std::distance(fs::directory_iterator(root_ + "outside"), fs::directory_iterator()), 1);
+    }
+    std::unique_ptr<ScopedGameFolder> game_;
+};
+
+TEST_P(GameFolderFiles, ReadsListsAndExistenceStayInside) {
+    struct Case {
+        std::string path;
+        bool inside;
+    } cases[] = {
+        {"sub/file.txt", true},
+        {"IN/FILE.TXT", true},
+        {"in/../sub/file.txt", true},
+        {root_ + "game/sub/file.txt", true},
+        {"out/secret.txt", false},
+        {"abs/secret.txt", false},
+        {"secretlink", false},
+        {"sub/../../outside/secret.txt", false},
+        {root_ + "outside/secret.txt", false},
+    };
+    for (const Case& c : cases) {
+        std::string bytes;
+        EXPECT_EQ(platform::readFileInGameFolder(c.path, bytes), c.inside) << c.path;
+        EXPECT_EQ(bytes, c.inside ? "inside" : "") << c.path;
+        EXPECT_EQ(platform::existsInGameFolder(c.path), c.inside) << c.path;
+    }
+    std::string relative;
+    EXPECT_TRUE(platform::realPathInGameFolder("in/file.txt", relative));
+    EXPECT_EQ(relative, "sub/file.txt");
+    EXPECT_TRUE(platform::realPathInGameFolder("in/new.txt", relative));
+    EXPECT_EQ(relative, "sub/new.txt");
+    EXPECT_FALSE(platform::realPathInGameFolder("dangling", relative));
+    EXPECT_FALSE(platform::realPathInGameFolder("out/x", relative));
+
+    // Lookups of paths that do not exist yet (archive entries, files to come) stay inside too.
+    const std::pair<const char*, bool> lookups[] = {
+        {"sub/missing/deeper.txt", true}, {"IN/FILE.TXT", true},        {"out/x", false}, {"dangling", false},
+        {"missing/../../x", false},       {"sub/../../outside", false},
+    };
+    for (const auto& [path, stays] : lookups) EXPECT_EQ(platform::pathStaysInGameFolder(path), stays) << path;
+
+    std::vector<platform::DirectoryEntry> entries;
+    EXPECT_TRUE(platform::listDirectoryInGameFolder("in", entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "file.txt");
+    EXPECT_TRUE(platform::listDirectoryInGameFolder("", entries));
+    EXPECT_FALSE(platform::listDirectoryInGameFolder("out", entries));
+    EXPECT_FALSE(platform::listDirectoryInGameFolder("abs", entries));
+}
+
+TEST_P(GameFolderFiles, WritesFoldersAndCopiesStayInside) {
+    EXPECT_TRUE(platform::writeFileInGameFolder("in/w.txt", "w"));
+    EXPECT_EQ(read("game/sub/w.txt"), "w");
+    for (const char* path : {"out/x.txt", "abs/x.txt", "dangling", "secretlink"})
+        EXPECT_FALSE(platform::writeFileInGameFolder(path, "evil")) << path;
+    EXPECT_FALSE(platform::makeDirectoriesInGameFolder("out/new/deeper"));
+    EXPECT_FALSE(platform::makeDirectoriesInGameFolder("dangling/x"));
+    EXPECT_TRUE(platform::makeDirectoriesInGameFolder("a/b\\c"));
+    EXPECT_TRUE(fs::is_directory(root_ + "game/a/b/c"));
+
+    EXPECT_FALSE(platform::copyFileInGameFolder("sub/file.txt", "out/c.txt"));
+    EXPECT_FALSE(platform::copyFileInGameFolder("out/secret.txt", "c.txt"));
+    EXPECT_FALSE(fs::exists(root_ + "game/c.txt"));
+    // A copy onto a link replaces the link itself.
+    EXPECT_TRUE(platform::copyFileInGameFolder("sub/file.txt", "dangling"));
+    EXPECT_FALSE(fs::is_symlink(root_ + "game/dangling"));
+    EXPECT_EQ(read("game/dangling"), "inside");
+    expectOutsideUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(KernelWalkAndRealPathCheck, GameFolderFiles, ::testing::Bool());
 
 TEST(PlatformPaths, SafeRelativePaths) {
     struct Case {

@@ -11,6 +11,15 @@
 
 namespace {
 
+// A field released while the program's static objects are destroyed, after the platform's own (this
+// object is constructed before them, so it is destroyed after them), as a runner held by a global is.
+struct FieldReleasedAtExit {
+    int handle = 0;
+    ~FieldReleasedAtExit() {
+        if (handle != 0) platform::deleteTextInput(handle);
+    }
+} g_fieldReleasedAtExit;
+
 void pressKey(int scan) {
     platform::injectKey(scan, true);
     platform::injectKey(scan, false);
@@ -120,4 +129,17 @@ TEST_F(HeadlessPlatform, CompositionHoldsTheEditingKeys) {
     EXPECT_EQ(platform::textInputText(field), "a日本");
     pressKey(platform::ScanEnter);
     EXPECT_EQ(platform::textInputStatus(field), platform::TextInputFinished);
+}
+
+// A program that ends without shutting the platform down still releases its fields safely.
+TEST(TextInputAtExit, AFieldReleasedAfterThePlatformsStaticObjectsIsSafe) {
+    EXPECT_EXIT(
+        {
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            if (platform::startUp() != 0) std::exit(3);
+            g_fieldReleasedAtExit.handle = platform::makeTextInput(10, true);
+            platform::setActiveTextInput(g_fieldReleasedAtExit.handle);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }

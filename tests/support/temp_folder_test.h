@@ -10,6 +10,21 @@
 
 #include "platform/files.h"
 
+// Makes a folder the game folder (and the current folder) for the scope's life, then gives back the
+// game folder that was set before.
+class ScopedGameFolder {
+  public:
+    explicit ScopedGameFolder(const std::string& folder) : previous_(platform::gameFolder()) {
+        EXPECT_TRUE(platform::setGameFolder(folder)) << folder;
+    }
+    ~ScopedGameFolder() { platform::setGameFolder(previous_); }
+    ScopedGameFolder(const ScopedGameFolder&) = delete;
+    ScopedGameFolder& operator=(const ScopedGameFolder&) = delete;
+
+  private:
+    std::string previous_;
+};
+
 class TempFolderTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -71,7 +71,7 @@ TEST(UiTextTables, ListSizesAndKeySets) {
     const std::pair<std::string_view, size_t> expected[] = {
         {"Application shell", 137},
         {"Game data files and archives", 34},
-        {"Variables and event interpreter", 94},
+        {"Variables and event interpreter", 95},
         {"Map scene and characters", 23},
         {"Text and message windows", 37},
         {"Pictures and screen effects", 15},
