@@ -7,6 +7,7 @@
 #include "map/map_state.h"
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
+#include "platform/graphics/graphics.h"
 #include "support/event_builder.h"
 #include "support/runtime_harness.h"
 
@@ -59,6 +60,48 @@ TEST(TransferRuntime, TheTransferMovesThePlayerToAnotherMapUnderItsTransition) {
         EXPECT_EQ(g_gameSystemState.toneCurrent[1], 0);
         EXPECT_EQ(g_gameSystemState.toneCurrent[2], 255);
         EXPECT_EQ(g_mapState.mapId, 1);
+    }
+    harness.stop();
+}
+
+TEST(TransferRuntime, ATransitionRunTwiceFadesThroughTheClearedScreen) {
+    // A white colour box over the map marks the scene: the first run fades the old screen over a
+    // cleared screen, and that cleared screen, not the scene, is what the second run fades out.
+    ScratchFolder folder;
+    GameFolderPlan plan;
+    plan.maps = {plainMap(20, 15)};
+    EventListBuilder opening;
+    opening.add(121, {2000000, 1, 0, 0});
+    opening.add(160, {-1, 4});
+    opening.add(151, {0x1000000 | 200 | (200 << 8) | (200 << 16), 1000});
+    opening.add(130, {-1, 2, 3, 0, 0x20});
+    plan.commonEvents.push_back(autoStartCommonEvent(opening.build()));
+    ASSERT_TRUE(writeGameFolder(folder.path(), plan));
+
+    RuntimeHarness harness;
+    ASSERT_EQ(harness.start(folder.path()), 0);
+    {
+        MapSceneFrames frames;
+        auto snapshotPixel = [] {
+            int pitch = 0;
+            const uint32_t* pixels = platform::imagePixels(g_sceneControl.screenSnapshot, &pitch);
+            return pixels ? pixels[100 * pitch + 100] & 0xFFFFFF : 0xDEADu;
+        };
+        harness.stepFrames(1);
+        ASSERT_EQ(g_sceneControl.transitionRunning, 1);
+        EXPECT_EQ(g_sceneControl.snapshotRequest, 1);
+        int runningFrames = 1;
+        while (g_sceneControl.snapshotRequest != 0 && runningFrames < 20) {
+            harness.stepFrames(1);
+            ++runningFrames;
+        }
+        EXPECT_EQ(g_sceneControl.snapshotRequest, 0);
+        EXPECT_EQ(g_sceneControl.transitionRunning, 1);  // the second run has begun
+        EXPECT_EQ(snapshotPixel(), 0u);
+        harness.stepFrames(8);
+        EXPECT_EQ(g_sceneControl.transitionRunning, 0);
+        EXPECT_GE(runningFrames, 5);
+        EXPECT_EQ(g_player.cellX, 4);
     }
     harness.stop();
 }
