@@ -214,26 +214,33 @@ void GameScene::draw(FrameDrawState& pacing) {
     platform::drawBox(0, 0, width, height, 0x000000, true);
     pacing.skipAccumulator = 0;
     platform::setBilinear(false);
-    applyToneBrightness();
-    if (g_gameSystemState.mapDrawSwitch != 0) {
-        drawScreen();
+    if (g_sceneControl.snapshotRequest != 0) {
+        // A transition asked to run twice shows only itself: the old screen fades over the cleared
+        // screen, which then becomes the old screen of the second run over the new scene.
+        g_sceneControl.draw();
     } else {
-        // The screen frozen by the freeze command stands in for the map.
-        drawHeldScreen();
+        applyToneBrightness();
+        if (g_gameSystemState.mapDrawSwitch != 0) {
+            drawScreen();
+        } else {
+            // The screen frozen by the freeze command stands in for the map.
+            drawHeldScreen();
+        }
+        // The tone's bright channels are added over the map.
+        g_gameSystemState.drawScreenTone(true, false, nullptr);
+        platform::setBlendMode(platform::BlendNone, 255);
+        platform::setBilinear(platform::isSmoothScaling());
+        call(s.applyScreenFilter, 1);
+        if (s.captureScreen && s.captureScreen(1) == 1)
+            call(s.reloadPicturesByFile, std::string("<MAP_SCREENSHOT>"));
+        call(s.drawPictureLayer, 0);
+        platform::setBrightness(255, 255, 255);
+        call(s.drawWindows);
+        call(s.drawPictureLayer, 1);
+        platform::setBilinear(false);
+        g_gameSystemState.drawScreenFlash();
+        g_sceneControl.draw();
     }
-    // The tone's bright channels are added over the map.
-    g_gameSystemState.drawScreenTone(true, false, nullptr);
-    platform::setBlendMode(platform::BlendNone, 255);
-    platform::setBilinear(platform::isSmoothScaling());
-    call(s.applyScreenFilter, 1);
-    if (s.captureScreen && s.captureScreen(1) == 1) call(s.reloadPicturesByFile, std::string("<MAP_SCREENSHOT>"));
-    call(s.drawPictureLayer, 0);
-    platform::setBrightness(255, 255, 255);
-    call(s.drawWindows);
-    call(s.drawPictureLayer, 1);
-    platform::setBilinear(false);
-    g_gameSystemState.drawScreenFlash();
-    g_sceneControl.draw();
     drawTextInputBox(g_mainEventRunner);
     if (s.mapRunners) {
         for (const EventRunner* runner : s.mapRunners()) {

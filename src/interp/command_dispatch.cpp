@@ -103,12 +103,24 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
             if (!runPreparedVariableOperation(*this, command) && !runPlainVariableOperation(*this, command))
                 cmdVariableOperation();
             return After::GoOn;
+        case 130:
+            *result = cmdTransfer();
+            return After::Return;
         case 141:
             reportRunnerError(
                 translateUiTextCopy(u"【合成音声】＜エラー＞ ZELK Game "
                                     u"ForgeVer2.00より、合成音声機能は使用できなくなりました。"),
                 translateUiTextCopy(u"この処理は実行されません。"), currentEventLocationText());
             return After::GoOn;
+        case 151:
+            *result = cmdColorTone();
+            return After::Return;
+        case 161:
+            *result = cmdTransitionPrepare();
+            return After::Return;
+        case 162:
+            *result = cmdTransitionExecute();
+            return After::Return;
         case 160: {
             const int32_t frames = command.args.size() >= 4 ? getNumber(arg(3)) : (arg(2) & 0xFFFF);
             const bool flag = ((arg(2) >> 16) & 1) != 0;

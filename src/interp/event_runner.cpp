@@ -266,7 +266,7 @@ void EventRunner::passReturnValue() {
 bool EventRunner::runWaitChecks() {
     if (!updateTextInput()) return false;
     if (downloadWaiting != 0 || waitingForMessage) return false;
-    if (g_sceneControl.transitionRunning && g_sceneControl.transitionFlag) return false;
+    if (g_sceneControl.transitionHoldsGame()) return false;
     if (waitCharacter != kNoWaitCharacter) {
         std::optional<CharacterSelector> who = findCharacter(waitCharacter);
         if (who && runnerMapSeam().forcedRouteActive(*who)) return false;

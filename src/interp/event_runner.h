@@ -136,6 +136,11 @@ class EventRunner {
     bool cmdChangeTiles();
     bool cmdPartyGraphics();
     bool cmdScrollScreen();
+    bool cmdTransfer();
+    bool cmdColorTone();
+    // Returns false (retry next frame) while a message or choice window is open or a transition runs.
+    bool cmdTransitionPrepare();
+    bool cmdTransitionExecute();
     // A tile number operand: a literal through the chip-number conversion, a variable's value shifted
     // past the autotile slots as the game's version asks.
     int64_t tileNumberOperand(size_t index);

@@ -3,10 +3,6 @@
 namespace {
 
 constexpr MissingHandler kMissingHandlers[] = {
-    {130, 130, "transfer", "transfer, sound, tone and transition commands"},
-    {151, 151, "screen colour tone", "transfer, sound, tone and transition commands"},
-    {161, 161, "prepare transition (screen capture)", "transfer, sound, tone and transition commands"},
-    {162, 162, "execute transition", "transfer, sound, tone and transition commands"},
     {220, 222, "save and load, save-slot variables", "save, load and save-slot commands"},
 };
 

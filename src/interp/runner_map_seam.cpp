@@ -28,6 +28,7 @@ int32_t noPendingEvent(std::vector<EventCommand>*) {
     return -1;
 }
 void noFacing(int32_t) {}
+void dropMoveTo(CharacterSelector, int32_t, int32_t, int32_t) {}
 bool noTransfer() {
     return false;
 }
@@ -62,6 +63,7 @@ constexpr RunnerMapSeam standIn() {
     s.refreshEventsIfRequested = noRefresh;
     s.takePendingEvent = noPendingEvent;
     s.restoreEventFacing = noFacing;
+    s.moveCharacterTo = dropMoveTo;
     s.transferToOtherMapPending = noTransfer;
     s.scrollRunning = noScroll;
     s.requestMapRefresh = noRefresh;
@@ -104,6 +106,7 @@ RunnerMapSeam setRunnerMapSeam(const RunnerMapSeam& seam) {
     fill(g_seam.refreshEventsIfRequested, base.refreshEventsIfRequested);
     fill(g_seam.takePendingEvent, base.takePendingEvent);
     fill(g_seam.restoreEventFacing, base.restoreEventFacing);
+    fill(g_seam.moveCharacterTo, base.moveCharacterTo);
     fill(g_seam.transferToOtherMapPending, base.transferToOtherMapPending);
     fill(g_seam.scrollRunning, base.scrollRunning);
     fill(g_seam.requestMapRefresh, base.requestMapRefresh);

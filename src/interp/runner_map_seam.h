@@ -46,6 +46,8 @@ struct RunnerMapSeam {
     int32_t (*takePendingEvent)(std::vector<EventCommand>* out) = nullptr;
     // At the end of the main runner's run: gives a turned event its direction back.
     void (*restoreEventFacing)(int32_t eventId) = nullptr;
+    // The transfer command's character form: Game_Character::moveTo (unit 1: half tiles, else tiles).
+    void (*moveCharacterTo)(CharacterSelector who, int32_t x, int32_t y, int32_t unit) = nullptr;
     // Whether a player transfer to another map than the current one is pending.
     bool (*transferToOtherMapPending)() = nullptr;
     // Whether the map scroll has not yet reached its target.

@@ -34,8 +34,7 @@ bool messageShowing() {
 
 // A transfer waits to be carried out, or a transition that holds the runners is running.
 bool transferPending() {
-    return g_sceneControl.transferPending != 0 ||
-           (g_sceneControl.transitionRunning != 0 && g_sceneControl.transitionFlag != 0);
+    return g_sceneControl.transferPending != 0 || g_sceneControl.transitionHoldsGame();
 }
 
 int64_t followerSpacing() {

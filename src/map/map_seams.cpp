@@ -175,6 +175,9 @@ RunnerMapSeam runnerSeam() {
             e->direction = static_cast<int16_t>(e->directionBeforeTurn);
         e->turnedToPlayer = 0;
     };
+    s.moveCharacterTo = [](CharacterSelector who, int32_t x, int32_t y, int32_t unit) {
+        if (Game_Character* c = character(who)) c->moveTo(x, y, unit);
+    };
     s.transferToOtherMapPending = [] {
         return g_sceneControl.transferPending != 0 && g_sceneControl.transferTarget[0] != g_mapState.mapId;
     };

@@ -57,7 +57,7 @@ void SceneControl::draw() {
     if (snapshotRequest == 1) {
         // The frame drawn so far is the old screen; nothing more is drawn in this frame.
         snapshotRequest = 0;
-        sceneKitCaptureScreen(g_screenWidth, g_screenHeight, screenSnapshot);
+        captureScreen();
         screenFrozen = 0;
         transitionRunning = 1;
         transitionCounter = transitionTotal;
@@ -70,6 +70,10 @@ void SceneControl::draw() {
         sceneKitDeleteImage(runningImage);
         runningImage = -1;
     }
+}
+
+void SceneControl::captureScreen() {
+    sceneKitCaptureScreen(g_screenWidth, g_screenHeight, screenSnapshot);
 }
 
 void SceneControl::beginTransition() {

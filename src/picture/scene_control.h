@@ -47,9 +47,16 @@ class SceneControl {
     // negative id a plain fade.
     void setTransitionImage(int id, int frames, bool flag);
 
+    // Copies the whole screen into the snapshot image (the old screen a transition draws over).
+    void captureScreen();
     // Starts the chosen transition over the snapshot already taken (transfer and run-transition
     // commands; they capture the screen first unless the prepare command already did).
     void beginTransition();
+    // Whether the running transition holds the event runners and the player: it was set to wait
+    // (transitionFlag), or a transfer asked for it to run twice (snapshotRequest).
+    bool transitionHoldsGame() const {
+        return transitionRunning != 0 && (transitionFlag != 0 || snapshotRequest != 0);
+    }
     // Counts the transition down by one frame step, as the frame step does; never below -10.
     void countDownTransition(int frameStep);
 
