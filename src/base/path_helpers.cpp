@@ -1,7 +1,6 @@
 #include "base/path_helpers.h"
 
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "base/string_helpers.h"
@@ -18,18 +17,6 @@ bool isSafeGamePath(int mode, std::string_view path) {
         return false;
     }
     return platform::isSafeRelativePath(path);
-}
-
-bool pathCrossesSymbolicLink(std::string_view path) {
-    const std::string resolved = platform::resolvePath(path);
-    std::error_code error;
-    for (size_t end = resolved.find('/', 1);; end = resolved.find('/', end + 1)) {
-        const std::string prefix = resolved.substr(0, end);
-        if (!prefix.empty() && prefix.back() != '/' &&
-            std::filesystem::symlink_status(prefix, error).type() == std::filesystem::file_type::symlink)
-            return true;
-        if (end == std::string::npos) return false;
-    }
 }
 
 std::string createDirectoryPath(std::string_view path, std::string_view baseFolder) {

@@ -9,11 +9,6 @@
 // covered by the rules above; kept for callers that pass it).
 bool isSafeGamePath(int mode, std::string_view path);
 
-// Whether any component of the path (relative to the current folder, after letter-case resolution) that
-// exists on disk is a symbolic link. Commands that create, write or read files named by game data refuse
-// such paths, so a link placed in the game folder cannot lead them outside it.
-bool pathCrossesSymbolicLink(std::string_view path);
-
 // Creates every folder named by the path's components before its last separator, below the base folder
 // ("\" counts as "/", ".." is removed), and returns the text after the last separator (the file name).
 // A folder that cannot be created is passed over.

@@ -95,9 +95,10 @@ bool EventRunner::cmdSystemExtended() {
         return escapesToSourceText(expandTextCodes(mapEventId, commonEventId, startMapId, true, false,
                                                    nullptr, nullptr, false, text(0)));
     };
-    // A path that would leave the game folder is reported and the operation skipped.
+    // A path that would leave the game folder, as written or through a symbolic link, is reported and
+    // the operation skipped.
     auto refused = [](const std::string& path) {
-        if (isSafeGamePath(1, path) && !pathCrossesSymbolicLink(path)) return false;
+        if (isSafeGamePath(1, path) && platform::pathStaysInGameFolder(path)) return false;
         reportRunnerError(
             translateUiTextCopy(
                 u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
@@ -117,7 +118,7 @@ bool EventRunner::cmdSystemExtended() {
         case OpScreenshot: {
             const std::string file = expanded();
             if (!refused(file))
-                platform::saveScreenJpeg(0, 0, g_screenWidth, g_screenHeight, platform::resolvePath(file),
+                platform::saveScreenJpeg(0, 0, g_screenWidth, g_screenHeight, platform::resolvePathInGameFolder(file),
                                          kScreenshotQuality);
             return true;
         }
@@ -132,7 +133,7 @@ bool EventRunner::cmdSystemExtended() {
             const std::string target = both.substr(at + 2);
             // The copy goes to a temporary name and replaces the target only when complete, so a
             // missing or unreadable source leaves the target as it was.
-            if (!refused(source) && !refused(target)) platform::copyFile(source, target);
+            if (!refused(source) && !refused(target)) platform::copyFileInGameFolder(source, target);
             return true;
         }
         case OpMapSetting: {
