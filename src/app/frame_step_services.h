@@ -39,7 +39,7 @@ struct FrameStepServices {
     std::function<void()> reloadMapView;  // MapView::init, and the tileset images in the per-tile mode
     std::function<void()> reloadCharacterChips;
     std::function<void(DrawOrderInput&)> drawCharacters;  // fills the characters of the draw order
-    std::function<void()> resetSprites;
+    std::function<void()> resetSprites;  // after the scene rebound its sprites (a hook for tests)
     std::function<void()> parallelCommonEvents;
     // The first runner of every map event and of every parallel common-event entry that has one.
     std::function<std::vector<const EventRunner*>()> mapRunners;
