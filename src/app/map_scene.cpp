@@ -356,7 +356,8 @@ void GameScene::drawScreen() {
     if (s.mapScroll) scroll = s.mapScroll();
     input.mapHeight = scroll.heightTiles;
     input.loopsVertically = scroll.loopsVertically;
-    call(s.drawCharacters, input);
+    // Not through call(): it would hand the service a copy of the input to fill.
+    if (s.drawCharacters) s.drawCharacters(input);
     drawOrder.build(input);
     int y0 = drawStartRow(scroll.scrollY, scroll.heightTiles, g_tileSize, input.screenHeight, input.loopMode);
     for (;;) {
