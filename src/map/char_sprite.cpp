@@ -196,7 +196,8 @@ void CharSprite::loadChip() {
         c.extraGraphicLoaded = static_cast<int16_t>(shadow);
         extraColumns = std::max(1, c.eightDirChip ? 2 * P : P);
         extraImage = -1;
-        if (shadow != kNoShadow && gameSettingByte(5) == 1) {
+        // A shadow row the system database does not hold draws no shadow (and is not reported).
+        if (shadow != kNoShadow && gameSettingByte(5) == 1 && getDbDataCount(g_systemDatabase, kShadowType) > shadow) {
             const std::string file = getDbString(g_systemDatabase, kShadowType, shadow, 0);
             if (!file.empty() && file != kDbErrorText) {
                 extraImage = loadCut(file, 4, extraColumns);
