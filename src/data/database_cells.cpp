@@ -81,22 +81,18 @@ bool reportCheck(CellCheck check, const Database& database, int32_t type, int32_
 
 }  // namespace
 
-int32_t getDbNumber(const Database& database, int32_t type, int32_t data, int32_t item) {
+int32_t getDbNumberMissed(const Database& database, int32_t type, int32_t data, int32_t item) {
     CellCheck check = checkCell(database, type, data, item);
-    if (check != CellCheck::Ok) [[unlikely]] {
+    if (check != CellCheck::Ok) {
         reportCheck(check, database, type, data, item);
         return check == CellCheck::MissingRow ? itemDefault(database, type, item) : 0;
     }
     const DbTypeData& t = database.typeData[static_cast<size_t>(type)];
     int32_t code = t.itemKinds[static_cast<size_t>(item)];
     if (code < 1000 || code > 1999) return 0;
-    const std::vector<int32_t>& numbers = t.rows[static_cast<size_t>(data)].numbers;
-    size_t slot = static_cast<size_t>(code - 1000);
-    if (slot >= numbers.size()) [[unlikely]] {
-        g_dbMissingReadCount = 1;
-        return 0;
-    }
-    return numbers[slot];
+    // A numeric item whose slot the row does not hold.
+    g_dbMissingReadCount = 1;
+    return 0;
 }
 
 std::string getDbString(const Database& database, int32_t type, int32_t data, int32_t item,
@@ -119,12 +115,7 @@ std::string getDbString(const Database& database, int32_t type, int32_t data, in
     return texts[slot];
 }
 
-bool setDbNumber(Database& database, int32_t type, int32_t data, int32_t item, int32_t value) {
-    int32_t* cell = getDbNumberPtr(database, type, data, item);
-    if (cell) [[likely]] {
-        *cell = value;
-        return true;
-    }
+bool setDbNumberMissed(const Database& database, int32_t type, int32_t data, int32_t item) {
     if (checkCell(database, type, data, item) == CellCheck::NoVariableDatabase) {
         reportNoVariableDatabase();
         return true;
@@ -147,18 +138,6 @@ bool setDbString(Database& database, int32_t type, int32_t data, int32_t item, s
     if (slot >= texts.size()) return false;
     texts[slot].assign(text);
     return true;
-}
-
-int32_t* getDbNumberPtr(Database& database, int32_t type, int32_t data, int32_t item) {
-    if (type < 0 || static_cast<size_t>(type) >= database.typeData.size()) return nullptr;
-    DbTypeData& t = database.typeData[static_cast<size_t>(type)];
-    if (data < 0 || static_cast<size_t>(data) >= t.rows.size()) return nullptr;
-    if (item < 0 || static_cast<size_t>(item) >= t.itemKinds.size()) return nullptr;
-    int32_t code = t.itemKinds[static_cast<size_t>(item)];
-    if (code < 1000 || code > 1999) return nullptr;
-    std::vector<int32_t>& numbers = t.rows[static_cast<size_t>(data)].numbers;
-    size_t slot = static_cast<size_t>(code - 1000);
-    return slot < numbers.size() ? &numbers[slot] : nullptr;
 }
 
 int32_t getDbDataCount(const Database& database, int32_t type) {

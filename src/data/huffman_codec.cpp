@@ -34,13 +34,53 @@ class HeaderBitReader {
     uint64_t position_ = 0;
 };
 
-// One entry of the nine-bit lookup table: the node those bits reach and how many bits that took.
-struct FastEntry {
+// The decoding tables resolve the next TableBits bits of the data at once. `single` gives, for every
+// index, the node its low bits reach from the root (a leaf when its code fits, else the node after
+// TableBits bits) and the bits that took. `pair` packs, per index, up to two whole codes: the first
+// symbol in bits 0-7, a second one in bits 8-15, the bits both take in bits 16-23 and the count of
+// symbols in bits 24-25; a count of 0 marks a code longer than the table, whose node `single` holds.
+constexpr unsigned TableBits = 11;
+constexpr uint32_t TableMask = (1u << TableBits) - 1;
+
+struct SingleEntry {
     int16_t node;
     uint8_t bits;
 };
 
-constexpr unsigned FastBits = 9;
+struct DecodeTables {
+    SingleEntry single[1u << TableBits];
+    uint32_t pair[1u << TableBits];
+};
+
+// Fills the single-code entries under `node`, reached by `depth` bits equal to the low bits of `code`.
+void fillSingle(const HuffmanTree& tree, SingleEntry* single, int node, unsigned depth, uint32_t code) {
+    if (node < HuffmanSymbolCount || depth == TableBits) {
+        for (uint32_t index = code; index <= TableMask; index += 1u << depth)
+            single[index] = {static_cast<int16_t>(node), static_cast<uint8_t>(depth)};
+        return;
+    }
+    fillSingle(tree, single, tree.child[node][0], depth + 1, code);
+    fillSingle(tree, single, tree.child[node][1], depth + 1, code | (1u << depth));
+}
+
+void buildTables(const HuffmanTree& tree, DecodeTables& tables) {
+    fillSingle(tree, tables.single, HuffmanRootNode, 0, 0);
+    for (uint32_t index = 0; index <= TableMask; ++index) {
+        const SingleEntry first = tables.single[index];
+        if (first.node >= HuffmanSymbolCount) {
+            tables.pair[index] = 0;
+            continue;
+        }
+        // The bits after the first code are known up to the table's width; a second code counts only
+        // when it lies wholly inside them.
+        const SingleEntry second = tables.single[index >> first.bits];
+        const bool two = second.node < HuffmanSymbolCount && second.bits <= TableBits - first.bits;
+        tables.pair[index] = static_cast<uint32_t>(first.node) |
+                             (two ? static_cast<uint32_t>(second.node) << 8 : 0) |
+                             static_cast<uint32_t>(first.bits + (two ? second.bits : 0)) << 16 |
+                             (two ? 2u : 1u) << 24;
+    }
+}
 
 }  // namespace
 
@@ -103,37 +143,28 @@ int64_t huffmanDecode(const uint8_t* src, size_t srcSize, uint8_t* dst, size_t d
 
     HuffmanTree tree;
     buildHuffmanTree(weights, tree);
-
-    // The nine-bit table: for every index, walk from the root taking bit 0 of the index first.
-    FastEntry fast[1u << FastBits];
-    for (unsigned index = 0; index < (1u << FastBits); ++index) {
-        int node = HuffmanRootNode;
-        unsigned bits = 0;
-        while (node >= HuffmanSymbolCount && bits < FastBits) {
-            node = tree.child[node][(index >> bits) & 1];
-            ++bits;
-        }
-        fast[index] = {static_cast<int16_t>(node), static_cast<uint8_t>(bits)};
-    }
+    DecodeTables tables;
+    buildTables(tree, tables);
 
     const size_t dataStart = header.wholeBytesUsed();
     const uint8_t* data = src + dataStart;
     const size_t dataBytes = srcSize - dataStart;
 
-    // Bit buffer, least significant bit first. Bytes past the end of the data read as zero; the count
-    // of bits taken is checked once at the end, so a stream whose codes run past its end is rejected.
+    // Bit buffer, least significant bit first, holding `buffered` bits. Bytes past the end of the data
+    // read as zero; the count of bits taken is checked once at the end, so a stream whose codes run
+    // past its end is rejected.
     uint64_t buffer = 0;
     unsigned buffered = 0;
     size_t nextByte = 0;
+    // Tops the buffer up to at least 56 bits. While eight bytes remain one unaligned load does it: the
+    // bytes it places beyond the whole ones counted are placed again, equal, by the next load.
     auto refill = [&] {
         if (nextByte + 8 <= dataBytes) {
             uint64_t word;
             std::memcpy(&word, data + nextByte, 8);
-            word = le64toh(word);
-            const unsigned take = (63 - buffered) / 8;
-            buffer |= (word & ((uint64_t{1} << (take * 8)) - 1)) << buffered;
-            buffered += take * 8;
-            nextByte += take;
+            buffer |= le64toh(word) << buffered;
+            nextByte += (63 - buffered) >> 3;
+            buffered |= 56;
             return;
         }
         while (buffered <= 56) {
@@ -143,24 +174,53 @@ int64_t huffmanDecode(const uint8_t* src, size_t srcSize, uint8_t* dst, size_t d
             buffered += 8;
         }
     };
+    // A code longer than the table: from the node after the table's bits on, bit by bit.
+    auto longCode = [&](uint32_t index) {
+        int node = tables.single[index].node;
+        buffer >>= TableBits;
+        buffered -= TableBits;
+        while (node >= HuffmanSymbolCount) {
+            if (buffered == 0) refill();
+            node = tree.child[node][buffer & 1];
+            buffer >>= 1;
+            --buffered;
+        }
+        return static_cast<uint8_t>(node);
+    };
 
     uint64_t out = 0;
-    while (out < decodedSize) {
+    // Four lookups of up to two symbols per refill: 4 x 11 bits fit the 56 buffered. Each lookup stores
+    // two bytes, the second overwritten next when the lookup held one symbol, so eight bytes of room.
+    constexpr int LookupsPerRefill = 4;
+    while (out + 2 * LookupsPerRefill <= decodedSize) {
         refill();
-        // Nine buffered bits are enough for one table lookup; longer codes go on bit by bit.
-        while (buffered >= FastBits && out < decodedSize) {
-            const FastEntry entry = fast[buffer & ((1u << FastBits) - 1)];
-            buffer >>= entry.bits;
-            buffered -= entry.bits;
-            int node = entry.node;
-            while (node >= HuffmanSymbolCount) {
-                if (buffered == 0) refill();
-                node = tree.child[node][buffer & 1];
-                buffer >>= 1;
-                --buffered;
+        for (int k = 0; k < LookupsPerRefill; ++k) {
+            const uint32_t index = static_cast<uint32_t>(buffer) & TableMask;
+            const uint32_t entry = tables.pair[index];
+            if (entry == 0) [[unlikely]] {
+                dst[out++] = longCode(index);
+                break;  // the long code may have used the bits the other lookups counted on
             }
-            dst[out++] = static_cast<uint8_t>(node);
+            const unsigned bits = (entry >> 16) & 0xFF;
+            buffer >>= bits;
+            buffered -= bits;
+            dst[out] = static_cast<uint8_t>(entry);
+            dst[out + 1] = static_cast<uint8_t>(entry >> 8);
+            out += entry >> 24;
         }
+    }
+    // The last few bytes one symbol at a time.
+    while (out < decodedSize) {
+        if (buffered < TableBits) refill();
+        const uint32_t index = static_cast<uint32_t>(buffer) & TableMask;
+        const SingleEntry entry = tables.single[index];
+        if (entry.node >= HuffmanSymbolCount) {
+            dst[out++] = longCode(index);
+            continue;
+        }
+        buffer >>= entry.bits;
+        buffered -= entry.bits;
+        dst[out++] = static_cast<uint8_t>(entry.node);
     }
     const uint64_t bitsTaken = uint64_t{nextByte} * 8 - buffered;
     if (bitsTaken > uint64_t{dataBytes} * 8) return -1;

@@ -41,6 +41,11 @@ bool EventRunner::executeCommands() {
         // The fast codes of compiled common events skip the dispatch table: they are most of what a
         // compiled loop runs.
         const int32_t code = currentCommand->args.empty() ? 0 : currentCommand->args[0];
+        if (code >= kFastCommentRun && runFastCommands(*this, *list) > 0) continue;
+        // The plain variable operation is the most frequent command of lists run as loaded; a
+        // compiled one (with jump targets) keeps the compiled arithmetic of the dispatch.
+        if (code == 121 && currentCommand->jumpTargets.empty() && runPlainCommands(*this, *list) > 0)
+            continue;
         if (code < kFastCommentRun || !runFastOpcode(*this, *currentCommand)) {
             bool result = true;
             if (dispatchCommand(*currentCommand, &result) == After::Return) return result;
@@ -93,7 +98,8 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
             cmdBranchString();
             return After::GoOn;
         case 121:
-            if (!runPreparedVariableOperation(*this, command)) cmdVariableOperation();
+            if (!runPreparedVariableOperation(*this, command) && !runPlainVariableOperation(*this, command))
+                cmdVariableOperation();
             return After::GoOn;
         case 141:
             reportRunnerError(

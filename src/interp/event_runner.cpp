@@ -382,7 +382,7 @@ void EventRunner::setNumber(int32_t id, int32_t value) {
                 currentEventLocationText(), std::string());
         return;
     }
-    traceWatchedValue(target, std::to_string(value));
+    if (g_debugWindowOpen >= 1 && !g_valWatchSet.empty()) traceWatchedValue(target, std::to_string(value));
     g_variableStore.mapOverride = startMapId;
     g_variableStore.setNumber(target, value);
 }

@@ -8,8 +8,10 @@
 #include "interp/compiled_database_operation.h"
 #include "interp/event_runner.h"
 #include "interp/number_compare.h"
+#include "interp/runner_globals.h"
 #include "interp/variable_operation.h"
 #include "interp/variable_store.h"
+#include "base/main_globals.h"
 
 namespace {
 
@@ -38,6 +40,50 @@ int32_t jump(const EventCommand& command, size_t k) {
     return k < command.jumpTargets.size() ? command.jumpTargets[k] : 0;
 }
 
+// The flow codes among the fast codes (comment runs, skipped loops, loop ends, breaks, next passes
+// and else headers) on the runner's loop stacks and branch state; *next, holding the command's own
+// index on entry, receives the command index the code leaves behind. False for any other code.
+bool runFlowCode(EventRunner& runner, const EventCommand& command, int32_t code, int32_t* next) {
+    switch (code) {
+        case kFastCommentRun:
+        case kFastEndlessLoopEnd:
+        case kFastSkippedLoop:
+            *next = jump(command, 0);
+            return true;
+        case kFastLoopBreak:
+            *next = jump(command, 0);
+            popLoop(runner);
+            return true;
+        case kFastNextPass:
+            if (runner.loopCounters.empty() || runner.loopCounters.back() <= 0) {
+                *next = jump(command, 1);
+                popLoop(runner);
+            } else {
+                --runner.loopCounters.back();
+                *next = jump(command, 0);
+            }
+            return true;
+        case kFastCountedLoopEnd:
+            // A loop end reached without its start leaves the stacks alone and goes on.
+            if (runner.loopCounters.empty()) return true;
+            if (runner.loopCounters.back() <= 0) {
+                popLoop(runner);
+            } else {
+                --runner.loopCounters.back();
+                *next = jump(command, 0);
+            }
+            return true;
+        case kFastElse:
+            if (runner.branchAt(command.indent) == command.arg(1))
+                runner.setBranchAt(command.indent, kBranchClosed);
+            else
+                *next = jump(command, 1) - 1;
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Reads operands A and B (args[2], args[3]) and target t (args[1]) of a compiled variable operation,
 // through its cells while they are current and by ID otherwise, and stores what compute gives; compute
 // answers false to store nothing.
@@ -55,15 +101,55 @@ void updateCompiledTarget(EventRunner& runner, const EventCommand& command, bool
         runner.setNumber(command.arg(1), value);
 }
 
+// The same arithmetic as preparedVariableResult for its few codes, with a switch of its own: this is
+// the inner step of compiled loops, and going through the general table costs a quarter of their time.
+inline int32_t fastResult(int32_t code, int32_t t, int32_t a, int32_t b) {
+    // One case per code, so that a compiled loop pays a single table jump for its arithmetic.
+    switch (code - kFastVariableOperation) {
+        case 0:
+            return wrapAdd(a, b);
+        case 1:
+            return wrapSub(a, b);
+        case 2:
+            return wrapMul(a, b);
+        case 10:
+            return wrapAdd(t, wrapAdd(a, b));
+        case 11:
+            return wrapAdd(t, wrapSub(a, b));
+        case 12:
+            return wrapAdd(t, wrapMul(a, b));
+        case 20:
+            return wrapSub(t, wrapAdd(a, b));
+        case 21:
+            return wrapSub(t, wrapSub(a, b));
+        case 22:
+            return wrapSub(t, wrapMul(a, b));
+        case 30:
+            return wrapMul(wrapAdd(a, b), t);
+        case 31:
+            return wrapMul(wrapSub(a, b), t);
+        case 32:
+            return wrapMul(wrapMul(a, b), t);
+        default:
+            break;
+    }
+    if (code < kFastVariableOperation + 40 || code > kFastVariableOperation + 49) return t;
+    const int64_t divisor = code == kFastVariableOperation + 40 ? int64_t{a} + b : int64_t{a} - b;
+    const int32_t d = wrap(divisor);
+    // The compilation writes these codes only for a non-zero constant divisor; a divisor that wraps
+    // to 0 or -1 is still guarded.
+    if (d == 0) return t;
+    return wrap(int64_t{t} / d);
+}
+
 void runVariableOperation(EventRunner& runner, const EventCommand& command) {
     const bool current = compiledCellsCurrent(command) && command.operandCells.size() == 3;
     const int32_t code = command.args[0];
     updateCompiledTarget(runner, command, current, [code](int32_t t, int32_t a, int32_t b, int32_t* out) {
-        *out = fastVariableResult(code, t, a, b);
+        *out = fastResult(code, t, a, b);
         return true;
     });
 }
-
 
 int32_t truncated(double value) {
     if (!(value == value)) return 0;  // NaN
@@ -79,6 +165,120 @@ int32_t wrapMod(int32_t a, int32_t b) {
 }
 
 }  // namespace
+
+namespace {
+
+// IDs that the plain variable operation reads without the runner's general lookup: literals and the
+// normal and spare variables (neither is relative to the running event).
+bool isPlainOperand(int32_t id) {
+    return id < kVarIdMapSelf || (id >= kVarIdVariableSets && id < kVarIdStrings);
+}
+
+// The normal and spare variables of the live store, looked up once per command.
+class VariableSetCells {
+  public:
+    VariableSetCells() : sets_(g_variableStore.variableSets.data()), count_(g_variableStore.variableSets.size()) {}
+
+    // The cell of a normal or spare variable ID, or null when the store does not hold it.
+    int32_t* cell(int32_t id) const {
+        const int32_t offset = id - kVarIdVariableSets;
+        const int32_t set = offset / kVarIdVariableSetSize;
+        const size_t element = static_cast<size_t>(offset - set * kVarIdVariableSetSize);
+        if (static_cast<size_t>(set) >= count_) return nullptr;
+        std::vector<int32_t>& values = sets_[set];
+        return element < values.size() ? &values[element] : nullptr;
+    }
+    // EventRunner::getNumber of an ID that isPlainOperand accepts, but for the store's one-shot map
+    // choice (cleared by the caller): a literal as it stands; a variable from its cell, 0 when the
+    // store has none.
+    int32_t read(int32_t id) const {
+        if (id < kVarIdMapSelf) return id;
+        const int32_t* c = cell(id);
+        return c ? *c : 0;
+    }
+
+  private:
+    std::vector<int32_t>* sets_;
+    size_t count_;
+};
+
+}  // namespace
+
+namespace {
+
+enum class PlainRun { NotTaken, Done, Reported };
+
+// runPlainVariableOperation, telling a run that went through the store's report (a target the store
+// does not hold) from one that only touched cells.
+PlainRun plainVariableOperation(EventRunner& runner, const EventCommand& command) {
+    // Left to the full command: the range and database forms, indirection (0x10, 0x20, 0x40), real
+    // arithmetic (0x02) and bits of no meaning here; and every form while watched values are logged.
+    const std::vector<int32_t>& args = command.args;
+    if (args.size() < 5) return PlainRun::NotTaken;
+    const int32_t target = args[1];
+    const int32_t word = args[4];
+    if ((word & ~(0xFF00 | 0x0D)) != 0) return PlainRun::NotTaken;
+    const bool literalA = (word & 0x4) != 0;
+    const bool literalB = (word & 0x8) != 0;
+    if (target < kVarIdVariableSets || target >= kVarIdStrings || (!literalA && !isPlainOperand(args[2])) ||
+        (!literalB && !isPlainOperand(args[3])))
+        return PlainRun::NotTaken;
+    if (g_debugWindowOpen >= 1 && !g_valWatchSet.empty()) return PlainRun::NotTaken;
+    const int assignOp = (word >> 8) & 0x0F;
+    const int calcOp = (word >> 12) & 0x0F;
+    // The reads in the full command's order: target, operand A, operand B. Reads change no layout,
+    // so the target's cell stays valid for the write. Each read through the store clears its one-shot
+    // map choice, and so does the write.
+    const VariableSetCells sets;
+    g_variableStore.mapOverride = -1;
+    int32_t* const targetCell = sets.cell(target);
+    const int32_t t = targetCell ? *targetCell : 0;
+    const int32_t a = literalA ? args[2] : sets.read(args[2]);
+    int32_t b = literalB ? args[3] : sets.read(args[3]);
+    const int32_t r = variableCalculation(calcOp, a, &b);
+    int32_t value = 0;
+    if (!variableAssignment(assignOp, t, r, a, b, &value)) return PlainRun::Done;
+    if ((word & 0x1) && assignOp != 9) value = std::clamp(value, -999999, 999999);
+    if (!targetCell) {
+        runner.setNumber(target, value);  // reports the missing cell
+        return PlainRun::Reported;
+    }
+    *targetCell = value;
+    return PlainRun::Done;
+}
+
+}  // namespace
+
+bool runPlainVariableOperation(EventRunner& runner, const EventCommand& command) {
+    return plainVariableOperation(runner, command) != PlainRun::NotTaken;
+}
+
+int runPlainCommands(EventRunner& runner, const std::vector<EventCommand>& list) {
+    const EventCommand* const commands = list.data();
+    const int32_t size = static_cast<int32_t>(list.size());
+    const int budget = kCommandsPerFrameLimit - g_commandsThisFrame;
+    int ran = 0;
+    int32_t index = runner.commandIndex;
+    for (;;) {
+        const EventCommand& command = commands[index];
+        if (command.args.empty() || command.args[0] != 121 || !command.jumpTargets.empty()) break;
+        runner.currentCommand = &command;
+        g_currentCommandLine = index;
+        const PlainRun run = plainVariableOperation(runner, command);
+        if (run == PlainRun::NotTaken) break;
+        ++ran;
+        ++index;
+        // After a report the dispatch loop looks at the runner's state again.
+        if (run == PlainRun::Reported || ran == budget || index >= size) break;
+    }
+    if (ran == 0) return 0;
+    runner.commandIndex = index - 1;
+    runner.currentCommand = &commands[index - 1];
+    g_currentCommandLine = index - 1;
+    g_commandsThisFrame += ran;
+    return ran;
+}
+
 
 bool compiledCellsCurrent(const EventCommand& command) {
     return command.cellStoreGeneration == g_variableStoreGeneration &&
@@ -180,45 +380,8 @@ bool runPreparedVariableOperation(EventRunner& runner, const EventCommand& comma
     return true;
 }
 
-// The same arithmetic as preparedVariableResult for its few codes, with a switch of its own: this is
-// the inner step of compiled loops, and going through the general table costs a quarter of their time.
 int32_t fastVariableResult(int32_t code, int32_t t, int32_t a, int32_t b) {
-    const int assign = (code - kFastVariableOperation) / 10;
-    const int calc = (code - kFastVariableOperation) % 10;
-    if (assign == 4) {
-        const int64_t divisor = calc == 0 ? int64_t{a} + b : int64_t{a} - b;
-        const int32_t d = wrap(divisor);
-        // The compilation writes these codes only for a non-zero constant divisor; a divisor that
-        // wraps to 0 or -1 is still guarded.
-        if (d == 0) return t;
-        return wrap(int64_t{t} / d);
-    }
-    int32_t r = 0;
-    switch (calc) {
-        case 0:
-            r = wrapAdd(a, b);
-            break;
-        case 1:
-            r = wrapSub(a, b);
-            break;
-        case 2:
-            r = wrapMul(a, b);
-            break;
-        default:
-            return t;
-    }
-    switch (assign) {
-        case 0:
-            return r;
-        case 1:
-            return wrapAdd(t, r);
-        case 2:
-            return wrapSub(t, r);
-        case 3:
-            return wrapMul(r, t);
-        default:
-            return t;
-    }
+    return fastResult(code, t, a, b);
 }
 
 bool isFastOpcode(int32_t code) {
@@ -276,45 +439,10 @@ void runCompiledLabelJump(EventRunner& runner, const EventCommand& command) {
 bool runFastOpcode(EventRunner& runner, const EventCommand& command) {
     const int32_t code = command.args.empty() ? 0 : command.args[0];
     if (!isFastOpcode(code) || command.jumpTargets.empty()) return false;
-    switch (code) {
-        case kFastCommentRun:
-        case kFastEndlessLoopEnd:
-            runner.commandIndex = jump(command, 0);
-            return true;
-        case kFastSkippedLoop:
-            runner.commandIndex = jump(command, 0);
-            return true;
-        case kFastLoopBreak:
-            runner.commandIndex = jump(command, 0);
-            popLoop(runner);
-            return true;
-        case kFastNextPass:
-            if (runner.loopCounters.empty() || runner.loopCounters.back() <= 0) {
-                runner.commandIndex = jump(command, 1);
-                popLoop(runner);
-            } else {
-                --runner.loopCounters.back();
-                runner.commandIndex = jump(command, 0);
-            }
-            return true;
-        case kFastCountedLoopEnd:
-            // A loop end reached without its start leaves the stacks alone and goes on.
-            if (runner.loopCounters.empty()) return true;
-            if (runner.loopCounters.back() <= 0) {
-                popLoop(runner);
-            } else {
-                --runner.loopCounters.back();
-                runner.commandIndex = jump(command, 0);
-            }
-            return true;
-        case kFastElse:
-            if (runner.branchAt(command.indent) == command.arg(1))
-                runner.setBranchAt(command.indent, kBranchClosed);
-            else
-                runner.commandIndex = jump(command, 1) - 1;
-            return true;
-        default:
-            break;
+    int32_t next = runner.commandIndex;
+    if (runFlowCode(runner, command, code, &next)) {
+        runner.commandIndex = next;
+        return true;
     }
     if (code >= kFastNumberBranch && code <= kFastNumberBranch + 6) {
         runCompiledNumberBranch(runner, command);
@@ -324,4 +452,50 @@ bool runFastOpcode(EventRunner& runner, const EventCommand& command) {
         return runCompiledDatabaseOperation(runner, command);
     runVariableOperation(runner, command);
     return true;
+}
+
+int runFastCommands(EventRunner& runner, const std::vector<EventCommand>& list) {
+    if (!compiledCellsCurrent(list[static_cast<size_t>(runner.commandIndex)])) return 0;
+    const EventCommand* const commands = list.data();
+    const int32_t size = static_cast<int32_t>(list.size());
+    const int budget = kCommandsPerFrameLimit - g_commandsThisFrame;
+    int ran = 0;
+    int32_t index = runner.commandIndex;
+    int32_t last = index;  // the last command run
+    for (;;) {
+        const EventCommand& command = commands[index];
+        if (command.jumpTargets.empty() || command.args.empty() || !compiledCellsCurrent(command)) break;
+        const int32_t code = command.args[0];
+        runner.currentCommand = &command;
+        g_currentCommandLine = index;
+        int32_t next = index;  // the command index the command leaves behind
+        if (code >= kFastVariableOperation && code <= kFastVariableOperation + 41) {
+            const int32_t offset = code - kFastVariableOperation;
+            if (offset % 10 > 2 || command.operandCells.size() != 3) break;
+            int32_t* const* cells = command.operandCells.data();
+            int32_t* target = cells[0];
+            // A null operand cell is a literal; a literal at or past the variable IDs (which the
+            // compilation never leaves) goes the long way.
+            const int32_t a = cells[1] ? *cells[1] : command.arg(2);
+            const int32_t b = cells[2] ? *cells[2] : command.arg(3);
+            if (!target || (!cells[1] && a >= kVarIdMapSelf) || (!cells[2] && b >= kVarIdMapSelf)) break;
+            *target = fastResult(code, *target, a, b);
+        } else if (code >= kFastNumberBranch && code <= kFastNumberBranch + 6) {
+            runner.commandIndex = index;
+            runCompiledNumberBranch(runner, command);
+            next = runner.commandIndex;
+        } else if (!runFlowCode(runner, command, code, &next)) {
+            break;
+        }
+        ++ran;
+        last = index;
+        index = next + 1;
+        if (ran == budget || index < 0 || index >= size) break;
+    }
+    if (ran == 0) return 0;
+    runner.commandIndex = index - 1;
+    runner.currentCommand = &commands[last];
+    g_currentCommandLine = last;
+    g_commandsThisFrame += ran;
+    return ran;
 }

@@ -7,6 +7,7 @@
 // wraps.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "data/event_records.h"
 
@@ -19,6 +20,15 @@ bool compiledCellsCurrent(const EventCommand& command);
 // null cell, else the cell while current is set, else the value read again by ID through the runner.
 int32_t readCompiledOperand(EventRunner& runner, const EventCommand& command, std::size_t k,
                             std::size_t argIndex, bool current);
+
+// Runs the fast codes of `list` from runner.commandIndex on, one after the other without going back to
+// the dispatch loop, while they are codes that touch only the runner, the list and the compiled cells
+// (arithmetic, loop ends and passes, comment runs, number branches) and those cells are current. Each
+// command counts towards g_commandsThisFrame and stops the run at the frame's limit, as in the dispatch
+// loop. Returns the number of commands run, 0 when the command at commandIndex is not one of them;
+// afterwards commandIndex, currentCommand and g_currentCommandLine are as the dispatch loop leaves them
+// after the last command run. commandIndex must index the list and the limit must not be reached.
+int runFastCommands(EventRunner& runner, const std::vector<EventCommand>& list);
 
 // True when code is one of the fast codes run by runFastOpcode.
 bool isFastOpcode(int32_t code);
@@ -35,6 +45,17 @@ void runCompiledLabelJump(EventRunner& runner, const EventCommand& command);
 // assignment; kind 2: assignment of operand A), with wrapping arithmetic and the angle measured
 // counter-clockwise from +3600. False when the command is not prepared.
 bool runPreparedVariableOperation(EventRunner& runner, const EventCommand& command);
+// The variable operation 121 as loaded, for its plain one-cell form (no range, no indirection, no
+// real arithmetic, no string operand) whose target is a normal or spare variable and whose operands are
+// literals or such variables: the same reads, arithmetic and write as the full command, without its
+// general decoding. False, having done nothing, for every other form and while a value watch is on.
+bool runPlainVariableOperation(EventRunner& runner, const EventCommand& command);
+
+// Runs the plain variable operations of `list` from runner.commandIndex on, one after the other
+// without going back to the dispatch loop, while runPlainVariableOperation takes them; the count and
+// the state afterwards as for runFastCommands.
+int runPlainCommands(EventRunner& runner, const std::vector<EventCommand>& list);
+
 // Its arithmetic: false for assignment operators that write nothing (12-15).
 bool preparedVariableResult(int kind, int assign, int calc, int32_t t, int32_t a, int32_t b, int32_t* out);
 

@@ -12,6 +12,7 @@
 #include "data/database_cells.h"
 #include "interp/variable_ids.h"
 #include "interp/variable_store.h"
+#include "sound/sound_manager.h"
 #include "map/game_event.h"
 #include "map/map_state.h"
 #include "map/map_units.h"
@@ -246,8 +247,7 @@ Kind carryOut(Game_Character& c, Game_Event* touching, int32_t code, const std::
             c.opacity = static_cast<int16_t>(std::clamp(value(0), 0, 255));
             return Kind::Continue;
         case 46:
-            // The sound effect plays through the sound manager, which joins with the sound issue.
-            (void)value(0);
+            g_soundManager.play(2, value(0), 1, 0, -1);  // a sound effect
             return Kind::Continue;
         case 47:
             c.routeWait = value(0);

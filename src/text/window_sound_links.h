@@ -1,7 +1,6 @@
 #pragma once
 // What the choice window needs from the sound subsystem: the system sound effects of its cursor moves,
-// decisions and cancels. The sound subsystem installs its player here (tests install recorders); until
-// one is installed nothing plays.
+// decisions and cancels, played by the sound manager's playSystemSE; tests put recorders in its place.
 
 // Plays row n of the system sound-effect list; negative rows and rows without a file play nothing.
 using WindowSoundPlayer = void (*)(int systemSoundEffect);

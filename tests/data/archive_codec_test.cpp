@@ -179,6 +179,20 @@ TEST(HuffmanCodec, ZeroWeightsAndSkewedTreesStillDecode) {
     EXPECT_EQ(huffmanDecodeAll(stream), data);
 }
 
+TEST(HuffmanCodec, EveryLengthAroundTheBlockLoopDecodes) {
+    // Lengths on both sides of the point where the decoder leaves its block loop for the last bytes,
+    // with codes both short enough to pair up and longer than a table lookup (skewed weights).
+    uint16_t w[256] = {};
+    for (int i = 0; i < 256; ++i) w[i] = static_cast<uint16_t>(i < 20 ? 1u << (i % 16) : i % 3);
+    std::mt19937 rng(12);
+    for (size_t n = 0; n <= 40; ++n) {
+        std::vector<uint8_t> data(n);
+        for (auto& b : data) b = static_cast<uint8_t>(rng() % 4 == 0 ? rng() % 256 : 15 + rng() % 5);
+        const auto stream = huffmanEncodeWithWeights(data.data(), data.size(), w);
+        EXPECT_EQ(huffmanDecodeAll(stream), data) << n;
+    }
+}
+
 TEST(HuffmanCodec, SizeOnlyAndShortOutputs) {
     const std::vector<uint8_t> data = {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r',
                                        'l', 'd', '!', '!', '!', '!', '!', '!'};

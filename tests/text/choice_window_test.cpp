@@ -3,6 +3,7 @@
 #include "text/choice_window.h"
 
 #include "interp/event_runner.h"
+#include "sound/sound_manager.h"
 #include "text/window_fixture.h"
 #include "text/window_sound_links.h"
 
@@ -25,7 +26,7 @@ class ChoiceWindowTest : public WindowTest {
         runner.setBranchAt(0, -1);
     }
     void TearDown() override {
-        g_windowSoundPlayer = nullptr;
+        g_windowSoundPlayer = playSystemSE;
         WindowTest::TearDown();
     }
     // Gives the window a choice as the choice command does, the result going to indent 0 of runner.

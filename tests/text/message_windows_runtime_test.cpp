@@ -16,6 +16,7 @@
 #include "platform/graphics/graphics.h"
 #include "platform/input.h"
 #include "platform/key_scan_codes.h"
+#include "sound/sound_manager.h"
 #include "support/event_builder.h"
 #include "support/report_test_support.h"
 #include "support/runtime_harness.h"
@@ -259,7 +260,7 @@ TEST(ChoiceWindowRuntime, ScriptedMovesWriteTheChosenCaseAndCancelWritesItsOwn) 
         EXPECT_EQ(game.harness.number(9000020), -1);
         EXPECT_EQ(played, script.sounds);
     }
-    g_windowSoundPlayer = nullptr;
+    g_windowSoundPlayer = playSystemSE;
 }
 
 // A message with a choice right after it: the choice waits for the message to be typed, and its

@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 
+#include <cstddef>
+
 namespace platform::gfx {
 
 namespace {
@@ -109,9 +111,8 @@ inline __m128i fadeLanes(__m128i s16, __m128i d16) {
     return _mm_mulhi_epu16(t, _mm_set1_epi16(0x0101));  // (t * 257) >> 16, equal to (t + (t >> 8)) >> 8 here
 }
 
-}  // namespace
-
-void overSpan(uint32_t* dst, const uint32_t* src, int n) {
+// The body of overSpan, inlined into the block loop.
+inline void overSpanInline(uint32_t* dst, const uint32_t* src, int n) {
     const __m128i zero = _mm_setzero_si128(), alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     int i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -140,6 +141,17 @@ void overSpan(uint32_t* dst, const uint32_t* src, int n) {
             dst[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_adds_epu8(_mm_packus_epi16(r, r), sv)));
         }
     }
+}
+
+}  // namespace
+
+void overSpan(uint32_t* dst, const uint32_t* src, int n) {
+    overSpanInline(dst, src, n);
+}
+
+void overBlock(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch, int w, int h) {
+    for (int y = 0; y < h; ++y)
+        overSpanInline(dst + static_cast<ptrdiff_t>(y) * dstPitch, src + static_cast<ptrdiff_t>(y) * srcPitch, w);
 }
 
 void blendSpan(uint32_t* dst, const uint32_t* src, int n, const BlendSetup& setup, const uint8_t* mask) {

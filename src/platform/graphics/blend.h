@@ -21,6 +21,8 @@ struct BlendSetup {
 
 // Source over for n pixels, no parameter, brightness or mask: D = S + D * (255 - Sa) / 255.
 void overSpan(uint32_t* dst, const uint32_t* src, int n);
+// overSpan for h rows of w pixels; the pitches count pixels.
+void overBlock(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch, int w, int h);
 
 // Blends n pixels. Where `mask` is given, a pixel whose mask byte is non-zero is left alone.
 void blendSpan(uint32_t* dst, const uint32_t* src, int n, const BlendSetup& setup, const uint8_t* mask);

@@ -75,6 +75,123 @@ bool boundingBox(const double* xs, const double* ys, int n, const Rect& clip, Re
     return !out->empty();
 }
 
+bool g_ownNearestSampling = true;
+
+namespace {
+
+// Sample coordinates beyond this many pixels (16.16 fixed point) are left to pixman, so that the
+// stepping below never wraps.
+constexpr int64_t kOwnSamplingLimit = int64_t{1} << 30;
+
+// Draws an affine mapping with nearest sampling and no tiling onto box of target: the sample points
+// are pixman's (the row's first pixel centre mapped as pixman_transform_point_3d maps it, then the
+// matrix's first column added per pixel, each point taken to the pixel at floor(v - 1/65536));
+// pixels outside the source are transparent or, for a padded edge, the nearest edge pixel. False,
+// having drawn nothing, when a sample point leaves the range this loop handles.
+bool drawAffineNearest(Image& src, bool transparent, const pixman_transform_t& t, const Rect& box,
+                       SourceEdge edge, Image& target) {
+    const int w = box.width(), h = box.height();
+    const int sw = src.width(), sh = src.height();
+    const uint32_t* pixels = src.pixels();
+    if (!pixels || sw <= 0 || sh <= 0) return false;
+    const pixman_fixed_t ux = t.matrix[0][0], uy = t.matrix[1][0];
+    // The first sample point of row j: pixman maps (0.5, j + 0.5); its rounding of the fraction does
+    // not depend on j, so the rows step by the matrix's second column. The first and last rows are
+    // mapped by pixman itself and the step checked against them.
+    pixman_vector first{{pixman_fixed_1 / 2, pixman_fixed_1 / 2, pixman_fixed_1}};
+    pixman_vector last{{pixman_fixed_1 / 2, pixman_int_to_fixed(h - 1) + pixman_fixed_1 / 2, pixman_fixed_1}};
+    if (!pixman_transform_point_3d(&t, &first) || !pixman_transform_point_3d(&t, &last)) return false;
+    const pixman_fixed_t vx = t.matrix[0][1], vy = t.matrix[1][1];
+    for (int k = 0; k < 2; ++k) {
+        const int64_t step = k == 0 ? vx : vy;
+        const int64_t across = int64_t{k == 0 ? ux : uy} * (w - 1);
+        const int64_t top = first.vector[k], bottom = last.vector[k];
+        if (top + step * (h - 1) != bottom) return false;
+        for (int64_t v : {top, top + across, bottom, bottom + across})
+            if (v <= -kOwnSamplingLimit || v >= kOwnSamplingLimit) return false;
+    }
+    const uint32_t opaqueBits = transparent ? 0u : 0xFF000000u;
+    const size_t pitch = static_cast<size_t>(src.pitch());
+    const bool pad = edge == SourceEdge::Pad;
+    const bool plain = plainOver();
+    const BlendSetup setup = currentBlend(true);
+    const unsigned uw = static_cast<unsigned>(sw), uh = static_cast<unsigned>(sh);
+    uint32_t* row = scratch(static_cast<size_t>(w));
+    std::vector<int32_t>& columns = state()->sampleColumns;
+    columns.clear();
+    int rowSource = -2;  // the source row whose samples `row` holds; -1 zeros, -2 none known
+    for (int j = 0; j < h; ++j) {
+        int32_t x = static_cast<int32_t>(first.vector[0] + int64_t{vx} * j - pixman_fixed_e);
+        int32_t y = static_cast<int32_t>(first.vector[1] + int64_t{vy} * j - pixman_fixed_e);
+        if (uy == 0) {
+            // Rows of a stretch (or of any mapping that keeps source rows): one source row each.
+            int sy = pixman_fixed_to_int(y);
+            if (pad) {
+                sy = std::clamp(sy, 0, sh - 1);
+            } else if (static_cast<unsigned>(sy) >= uh) {
+                if (plain) continue;  // nothing but transparent pixels: source over leaves the target
+                if (rowSource != -1) std::fill(row, row + w, 0u);
+                sy = -1;
+            }
+            const uint32_t* line = pixels + static_cast<size_t>(sy < 0 ? 0 : sy) * pitch;
+            if (sy < 0) {
+                // Outside the source: the row holds zeros.
+            } else if (vx == 0) {
+                // Every row samples the same columns: the column table is made once, and a row that
+                // samples the same source row as the one before is used again as it stands.
+                if (columns.empty()) {
+                    columns.resize(static_cast<size_t>(w));
+                    for (int i = 0; i < w; ++i, x += ux) {
+                        const int sx = pixman_fixed_to_int(x);
+                        columns[static_cast<size_t>(i)] =
+                            pad ? std::clamp(sx, 0, sw - 1) : static_cast<unsigned>(sx) < uw ? sx : -1;
+                    }
+                }
+                if (sy != rowSource) {
+                    for (int i = 0; i < w; ++i) {
+                        const int32_t c = columns[static_cast<size_t>(i)];
+                        const uint32_t value = line[c < 0 ? 0 : c] | opaqueBits;
+                        row[i] = c < 0 ? 0u : value;
+                    }
+                }
+            } else if (pad) {
+                for (int i = 0; i < w; ++i, x += ux)
+                    row[i] = line[std::clamp(pixman_fixed_to_int(x), 0, sw - 1)] | opaqueBits;
+            } else {
+                for (int i = 0; i < w; ++i, x += ux) {
+                    const unsigned sx = static_cast<unsigned>(pixman_fixed_to_int(x));
+                    const uint32_t value = line[sx < uw ? sx : 0] | opaqueBits;
+                    row[i] = sx < uw ? value : 0u;
+                }
+            }
+            // Only rows sampled through the column table are known to repeat.
+            rowSource = sy < 0 || vx == 0 ? sy : -2;
+        } else if (pad) {
+            for (int i = 0; i < w; ++i, x += ux, y += uy) {
+                const size_t sx = static_cast<size_t>(std::clamp(pixman_fixed_to_int(x), 0, sw - 1));
+                const size_t sy = static_cast<size_t>(std::clamp(pixman_fixed_to_int(y), 0, sh - 1));
+                row[i] = pixels[sy * pitch + sx] | opaqueBits;
+            }
+        } else {
+            for (int i = 0; i < w; ++i, x += ux, y += uy) {
+                const unsigned sx = static_cast<unsigned>(pixman_fixed_to_int(x));
+                const unsigned sy = static_cast<unsigned>(pixman_fixed_to_int(y));
+                const bool inside = sx < uw && sy < uh;
+                const uint32_t value = pixels[inside ? sy * pitch + sx : 0] | opaqueBits;
+                row[i] = inside ? value : 0u;
+            }
+        }
+        const int ty = box.y0 + j;
+        if (plain)
+            overSpan(target.pixels() + static_cast<size_t>(ty) * target.pitch() + box.x0, row, w);
+        else
+            blendBlock(target, Rect{box.x0, ty, box.x1, ty + 1}, row, w, setup);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool drawMapped(Image& src, bool transparent, const pixman_f_transform& destToSrc, const Rect& box,
                 SourceEdge edge) {
     Image* target = targetImage();
@@ -92,6 +209,10 @@ bool drawMapped(Image& src, bool transparent, const pixman_f_transform& destToSr
             if (!std::isfinite(v)) return false;
     pixman_transform_t t;
     if (!pixman_transform_from_pixman_f_transform(&t, &local)) return false;
+    const bool affine = local.m[2][0] == 0 && local.m[2][1] == 0 && local.m[2][2] == 1;
+    if (g_ownNearestSampling && affine && edge != SourceEdge::Tile && !state()->draw.bilinear &&
+        drawAffineNearest(src, transparent, t, box, edge, *target))
+        return true;
     pixman_image_t* view = src.view(!transparent);
     pixman_image_t* dst = target->view(false);
     if (!view || !dst) return false;

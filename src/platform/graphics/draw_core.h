@@ -32,6 +32,11 @@ enum class SourceEdge { None, Pad, Tile };
 bool drawMapped(Image& src, bool transparent, const pixman_f_transform& destToSrc, const Rect& box,
                 SourceEdge edge);
 
+// Nearest sampling of affine mappings without a tiled edge is done by our own loop, which samples
+// the very points pixman samples and blends in one pass; false hands every mapping to pixman (the
+// tests compare the two).
+extern bool g_ownNearestSampling;
+
 // Bounding box of points (clamped to the target), false when any point is not finite or the box is
 // empty.
 bool boundingBox(const double* xs, const double* ys, int n, const Rect& clip, Rect* out);

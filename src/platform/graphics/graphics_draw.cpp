@@ -110,14 +110,25 @@ bool drawImageRect(int x, int y, int sx, int sy, int w, int h, int image, bool t
     if (cx1 <= cx0 || cy1 <= cy0) return false;
     Rect box{static_cast<int>(cx0), static_cast<int>(cy0), static_cast<int>(cx1), static_cast<int>(cy1)};
     int srcX = static_cast<int>(sx0 + (cx0 - dx0)), srcY = static_cast<int>(sy0 + (cy0 - dy0));
-    if (plainOver() && (!transparent || src->store_->opaque)) {
+    const bool plain = plainOver();
+    if (plain && (!transparent || src->store_->opaque)) {
         // An opaque copy: straight row loops.
         const int w = box.width();
         if (src->store_->opaque) {
-            for (int y = box.y0; y < box.y1; ++y)
-                std::memcpy(target->pixels() + static_cast<size_t>(y) * target->pitch() + box.x0,
-                            src->pixels() + static_cast<size_t>(srcY + y - box.y0) * src->pitch() + srcX,
-                            static_cast<size_t>(w) * 4);
+            uint32_t* d = target->pixels() + static_cast<size_t>(box.y0) * target->pitch() + box.x0;
+            const uint32_t* s = src->pixels() + static_cast<size_t>(srcY) * src->pitch() + srcX;
+            const size_t dPitch = static_cast<size_t>(target->pitch()), sPitch = static_cast<size_t>(src->pitch());
+            for (int y = box.y0; y < box.y1; ++y, d += dPitch, s += sPitch) {
+                // Sprite-wide rows are copied in place in 16-byte pieces; a library call costs more
+                // than such a row takes.
+                if (w <= 64) {
+                    int x = 0;
+                    for (; x + 4 <= w; x += 4) std::memcpy(d + x, s + x, 16);
+                    for (; x < w; ++x) d[x] = s[x];
+                } else {
+                    std::memcpy(d, s, static_cast<size_t>(w) * 4);
+                }
+            }
             return true;
         }
         for (int y = box.y0; y < box.y1; ++y) {
@@ -127,11 +138,10 @@ bool drawImageRect(int x, int y, int sx, int sy, int w, int h, int image, bool t
         }
         return true;
     }
-    if (plainOver()) {
-        for (int y = box.y0; y < box.y1; ++y)
-            overSpan(target->pixels() + static_cast<size_t>(y) * target->pitch() + box.x0,
-                     src->pixels() + static_cast<size_t>(srcY + y - box.y0) * src->pitch() + srcX,
-                     box.width());
+    if (plain) {
+        overBlock(target->pixels() + static_cast<size_t>(box.y0) * target->pitch() + box.x0, target->pitch(),
+                  src->pixels() + static_cast<size_t>(srcY) * src->pitch() + srcX, src->pitch(), box.width(),
+                  box.height());
         return true;
     }
     const uint32_t* first = src->pixels() + static_cast<size_t>(srcY) * src->pitch() + srcX;

@@ -102,6 +102,7 @@ struct GraphicsState {
     std::vector<uint8_t> maskPlane;  // screenWidth x screenHeight, empty when none
     bool maskPlaneExists = false;
     std::vector<uint32_t> scratch;  // sampled source pixels of transformed draws
+    std::vector<int32_t> sampleColumns;  // source column of each target column of a stretch
     // The draw target's image, looked up once per target; cleared whenever images are deleted.
     Image* targetCache = nullptr;
     int targetCacheHandle = -1;
