@@ -1,9 +1,6 @@
 #pragma once
-// What the frame step calls of the subsystems, one entry per operation. An entry that is empty is
-// skipped: that is the switch of a subsystem not built yet (the player's input and followers, map
-// drawing and sprites, back layers, pictures and screen effects, text windows, save manager), and the
-// issue that builds it fills its entries in frame_step_services.cpp. Tests fill every entry with
-// recorders.
+// What the frame step calls of the subsystems, one entry per operation, filled in
+// frame_step_services.cpp. An entry that is empty is skipped; tests fill entries with recorders.
 #include <functional>
 #include <string>
 #include <vector>

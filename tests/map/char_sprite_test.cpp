@@ -209,6 +209,39 @@ TEST_F(CharSpriteTest, OpacityTweenedToZeroDrawsNothing) {
     EXPECT_EQ(screen(), ExpectedFrame(64, 48).pixels);
 }
 
+TEST_F(CharSpriteTest, FlashColourBrightensOrDarkensTheFigure) {
+    writeChip("plain3.png", 3);
+    g_player.setGraphic("plain3.png");
+    g_player.pattern = 0;
+    const uint32_t base = cellColour(0);
+    const struct {
+        int red;  // flash red channel, -100..100 (green and blue neutral)
+        int remaining;
+        uint32_t expected;
+    } cases[] = {
+        {100, 10, base + 0x0A0000},  // the red channel drawn once more on an additive pass
+        {-100, 10, base & 0x00FFFF},  // red taken out by the brightness
+        {100, 5, base + 0x050000},    // half way: the second pass at brightness 127
+        {100, 0, base},               // over
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.red);
+        g_player.flashColor = ((c.red + 100) * 256 + 100) * 256 + 100;
+        g_player.flashDuration = 10;
+        g_player.flashRemaining = c.remaining;
+        CharSprite sprite(CharSprite::Target::Player, 0);
+        clearScreen();
+        sprite.draw();
+        ExpectedFrame frame(64, 48);
+        frame.rect(16, 16, 16, 16, c.expected);
+        EXPECT_EQ(screen(), frame.pixels) << std::hex << pixel(24, 24);
+        // The brightness is back at the screen tone's (neutral: full).
+        int r = 0, g = 0, b = 0;
+        platform::getBrightness(&r, &g, &b);
+        EXPECT_EQ(r + g + b, 3 * 255);
+    }
+}
+
 TEST_F(CharSpriteTest, OverlayOfAnotherSizeIsReportedAndDropped) {
     writeChip("plain3.png", 3);
     writeImage("hat.png", 48, 64, [](int, int y) { return y % 16 < 4 ? 0xFF0000FFu : 0u; });
