@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 #include "app/frame_pacing.h"
 #include "app/frame_step_services.h"
@@ -104,7 +105,8 @@ namespace {
 
 // Characters forget the sprites of a scene whose sprites go away.
 void forgetSprite(Game_Character& c, const CharSprite* first, const CharSprite* last) {
-    if (c.sprite >= first && c.sprite < last) c.sprite = nullptr;
+    const std::less<const CharSprite*> before;
+    if (!before(c.sprite, first) && before(c.sprite, last)) c.sprite = nullptr;
 }
 
 void forgetSprites(const std::vector<CharSprite>& sprites) {

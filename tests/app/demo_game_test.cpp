@@ -68,6 +68,7 @@ TEST(DemoGame, PlaysThroughItsOpeningWithScriptedInput) {
     EXPECT_DOUBLE_EQ(pictureNumbered(2)->yTarget, 390);
     EXPECT_TRUE(ReportCapture::reports().empty()) << ReportCapture::reports().front();
     harness.stop();
+    g_player = Game_Player();  // later tests start without the demo's chip
 }
 
 }  // namespace
