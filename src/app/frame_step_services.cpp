@@ -108,6 +108,9 @@ FrameStepServices defaultServices() {
     };
     s.drawTileLayer = [](int pass) { runningGameScene().mapView.drawTiles(pass, -1); };
     s.drawTileRow = [](int row) { runningGameScene().mapView.drawTiles(1, row); };
+    s.reloadCharacterChips = [] { runningGameScene().reloadSpriteChips(); };
+    s.drawCharacters = [](DrawOrderInput& input) { runningGameScene().fillDrawCharacters(input); };
+    s.drawSprite = [](int drawId) { runningGameScene().drawSprite(drawId); };
     s.scrollPanorama = [] { runningGameScene().panorama.scrollPanorama(); };
     s.scrollFog = [] { runningGameScene().fog.scrollFog(); };
     s.drawPanorama = [] { runningGameScene().panorama.drawPanorama(); };

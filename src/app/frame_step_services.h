@@ -1,9 +1,6 @@
 #pragma once
-// What the frame step calls of the subsystems, one entry per operation. An entry that is empty is
-// skipped: that is the switch of a subsystem not built yet (the player's input and followers, map
-// drawing and sprites, back layers, pictures and screen effects, text windows, save manager), and the
-// issue that builds it fills its entries in frame_step_services.cpp. Tests fill every entry with
-// recorders.
+// What the frame step calls of the subsystems, one entry per operation, filled in
+// frame_step_services.cpp. An entry that is empty is skipped; tests fill entries with recorders.
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,7 +36,7 @@ struct FrameStepServices {
     std::function<void()> reloadMapView;  // MapView::init, and the tileset images in the per-tile mode
     std::function<void()> reloadCharacterChips;
     std::function<void(DrawOrderInput&)> drawCharacters;  // fills the characters of the draw order
-    std::function<void()> resetSprites;
+    std::function<void()> resetSprites;  // after the scene rebound its sprites (a hook for tests)
     std::function<void()> parallelCommonEvents;
     // The first runner of every map event and of every parallel common-event entry that has one.
     std::function<std::vector<const EventRunner*>()> mapRunners;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 #include "app/frame_pacing.h"
 #include "app/frame_step_services.h"
@@ -15,6 +16,8 @@
 #include "interp/runner_globals.h"
 #include "interp/runner_links.h"
 #include "interp/runner_map_seam.h"
+#include "map/game_player.h"
+#include "map/map_state.h"
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
 #include "picture/screen_hold.h"
@@ -98,13 +101,36 @@ GameScene::GameScene() {
     reset();
 }
 
+namespace {
+
+// Characters forget the sprites of a scene whose sprites go away.
+void forgetSprite(Game_Character& c, const CharSprite* first, const CharSprite* last) {
+    const std::less<const CharSprite*> before;
+    if (!before(c.sprite, first) && before(c.sprite, last)) c.sprite = nullptr;
+}
+
+void forgetSprites(const std::vector<CharSprite>& sprites) {
+    if (sprites.empty()) return;
+    const CharSprite* first = sprites.data();
+    const CharSprite* last = first + sprites.size();
+    forgetSprite(g_player, first, last);
+    for (Game_Character& f : g_player.followers) forgetSprite(f, first, last);
+    for (Game_Character& e : g_mapState.events) forgetSprite(e, first, last);
+}
+
+}  // namespace
+
 GameScene::~GameScene() {
+    forgetSprites(eventSprites);
+    forgetSprites(followerSprites);
+    if (g_player.sprite == &playerSprite) g_player.sprite = nullptr;
     if (g_sceneControl.panoramaLayer == &panorama) g_sceneControl.panoramaLayer = nullptr;
     if (g_sceneControl.fogLayer == &fog) g_sceneControl.fogLayer = nullptr;
     if (g_sceneControl.activeMapView == &mapView) g_sceneControl.activeMapView = nullptr;
 }
 
 void GameScene::reset() {
+    rebindSprites();
     call(frameStepServices().resetSprites);
     // A fresh map view loads the tileset of the map now in play; the back layers load again at their
     // next draw.
@@ -113,6 +139,67 @@ void GameScene::reset() {
     fog = BackLayer();
     g_sceneControl.panoramaLayer = &panorama;
     g_sceneControl.fogLayer = &fog;
+}
+
+void GameScene::rebindSprites() {
+    forgetSprites(eventSprites);
+    forgetSprites(followerSprites);
+    playerSprite = CharSprite(CharSprite::Target::Player, 0);
+    g_player.sprite = &playerSprite;
+    g_player.extraGraphicLoaded = -1;
+    followerSprites.clear();
+    followerSprites.reserve(5);
+    for (int i = 0; i < 5; ++i) {
+        followerSprites.emplace_back(CharSprite::Target::Follower, i);
+        if (static_cast<size_t>(i) < g_player.followers.size()) {
+            Game_Character& f = g_player.followers[static_cast<size_t>(i)];
+            f.sprite = &followerSprites.back();
+            f.extraGraphicLoaded = -1;
+        }
+    }
+    eventSprites.clear();
+    eventSprites.reserve(g_mapState.events.size());
+    for (size_t i = 0; i < g_mapState.events.size(); ++i) {
+        eventSprites.emplace_back(CharSprite::Target::Event, static_cast<int>(i));
+        g_mapState.events[i].sprite = &eventSprites.back();
+    }
+}
+
+void GameScene::reloadSpriteChips() {
+    playerSprite.loadChip();
+    for (CharSprite& sprite : followerSprites) sprite.loadChip();
+    for (CharSprite& sprite : eventSprites) sprite.loadChip();
+}
+
+void GameScene::fillDrawCharacters(DrawOrderInput& input) {
+    // A map whose events were rebuilt without a scene reset gets its sprites again.
+    if (eventSprites.size() != g_mapState.events.size()) rebindSprites();
+    auto entry = [](const Game_Character& c) {
+        DrawCharacter d;
+        d.key = c.screenBaseY();
+        d.heightField = c.height;
+        d.top = c.onTop != 0;
+        return d;
+    };
+    input.events.clear();
+    for (const Game_Event& e : g_mapState.events) input.events.push_back(entry(e));
+    input.followers.clear();
+    for (const Game_Character& f : g_player.followers) {
+        if (input.followers.size() == 5) break;
+        input.followers.push_back(entry(f));
+    }
+    input.player = entry(g_player);
+}
+
+void GameScene::drawSprite(int drawId) {
+    if (drawId >= 0) {
+        if (static_cast<size_t>(drawId) < eventSprites.size()) eventSprites[static_cast<size_t>(drawId)].draw();
+    } else if (drawId == DrawIdPlayer) {
+        playerSprite.draw();
+    } else if (drawId <= DrawIdFirstFollower && drawId > DrawIdFirstFollower - 5) {
+        const size_t k = static_cast<size_t>(DrawIdFirstFollower - drawId);
+        if (k < followerSprites.size()) followerSprites[k].draw();
+    }
 }
 
 void GameScene::restartRefresh() {
@@ -278,7 +365,8 @@ void GameScene::drawScreen() {
     if (s.mapScroll) scroll = s.mapScroll();
     input.mapHeight = scroll.heightTiles;
     input.loopsVertically = scroll.loopsVertically;
-    call(s.drawCharacters, input);
+    // Not through call(): it would hand the service a copy of the input to fill.
+    if (s.drawCharacters) s.drawCharacters(input);
     drawOrder.build(input);
     int y0 = drawStartRow(scroll.scrollY, scroll.heightTiles, g_tileSize, input.screenHeight, input.loopMode);
     for (;;) {

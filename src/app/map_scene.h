@@ -4,8 +4,11 @@
 // its layer order; its transfer carries out a pending player transfer.
 #include <cstdint>
 
+#include <vector>
+
 #include "app/map_scene_draw_order.h"
 #include "map/back_layer.h"
+#include "map/char_sprite.h"
 #include "map/map_view.h"
 #include "text/choice_window.h"
 #include "text/message_window.h"
@@ -39,6 +42,18 @@ class GameScene {
     void transferPlayer();
     void drawScreen();
 
+    // Binds the player's, the five followers' and every map event's sprite to its character.
+    void rebindSprites();
+    // Every sprite loads its chip again (the scene control's character reload request).
+    void reloadSpriteChips();
+    // The characters of the draw order: foot lines, heights and priorities.
+    void fillDrawCharacters(DrawOrderInput& input);
+    // The sprite of a draw id: an event index, the player (-10) or a follower (-11 .. -15).
+    void drawSprite(int drawId);
+
+    CharSprite playerSprite;
+    std::vector<CharSprite> followerSprites;
+    std::vector<CharSprite> eventSprites;
     int cameraX = 0;
     int cameraY = 0;
     DrawOrder drawOrder;

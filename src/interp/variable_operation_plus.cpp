@@ -15,6 +15,7 @@
 #include "data/game_settings.h"
 #include "interp/event_runner.h"
 #include "interp/runner_links.h"
+#include "map/char_sprite.h"
 #include "map/character_lookup.h"
 #include "map/game_player.h"
 #include "map/map_state.h"
@@ -153,11 +154,15 @@ int32_t characterFact(const Game_Character& c, int32_t item) {
         case 21:
         case 22:
             // The character sprites are drawn by the map scene; a character without one reports 0.
-            if (!c.sprite) return 0;
+            if (!c.sprite || c.sprite->character() != &c) return 0;
             if (item == 19) return c.tileGraphic != -1 ? 1 : 4;
             if (item == 21) return c.subOffsetX;
             if (item == 22) return c.subOffsetY;
-            return 0;
+            c.sprite->loadChip();
+            if (item == 20) return c.sprite->cell;
+            // The patterns of one facing: a tile has one; an eight-direction chip holds two facings a row.
+            if (c.tileGraphic != -1) return 1;
+            return c.eightDirChip ? c.sprite->columns / 2 : c.sprite->columns;
         default:
             return 0;
     }

@@ -10,6 +10,7 @@
 #include "picture/picture_list.h"
 #include "platform/graphics/graphics.h"
 #include "platform/key_scan_codes.h"
+#include "map/game_player.h"
 #include "support/demo_game.h"
 #include "support/report_test_support.h"
 #include "support/runtime_harness.h"
@@ -46,6 +47,10 @@ TEST(DemoGame, PlaysThroughItsOpeningWithScriptedInput) {
     ASSERT_NE(badge, nullptr);
     EXPECT_TRUE(title->isString);
     EXPECT_EQ(badge->fileName, "badge.png");
+    // The player wears the generated chip: 6 x 4 cells of 32 x 48 pixels.
+    EXPECT_EQ(g_player.graphicName, "hero.png");
+    EXPECT_EQ(g_player.cellWidth, 32);
+    EXPECT_EQ(g_player.cellHeight, 48);
     // The badge has faded in at the top right: its rim colour is on screen.
     EXPECT_EQ(framePixel(560 + 32, 16 + 2), 0xFFF0C0u);
     if (const char* path = std::getenv("QUORVEL_SAVE_DEMO_FRAME")) platform::saveImagePng(platform::backScreen(), path);
@@ -63,6 +68,7 @@ TEST(DemoGame, PlaysThroughItsOpeningWithScriptedInput) {
     EXPECT_DOUBLE_EQ(pictureNumbered(2)->yTarget, 390);
     EXPECT_TRUE(ReportCapture::reports().empty()) << ReportCapture::reports().front();
     harness.stop();
+    g_player = Game_Player();  // later tests start without the demo's chip
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/main_loop.h"
 #include "base/main_globals.h"
 #include "data/scratch_folder.h"
+#include "map/game_player.h"
 #include "map/map_state.h"
 #include "picture/game_system_state.h"
 #include "platform/graphics/graphics.h"
@@ -79,6 +80,59 @@ TEST(MapDrawing, RunningGameDrawsItsTilesAndFog) {
     EXPECT_EQ(screenPixel(300, 200), tileColour(1));
     EXPECT_EQ(screenPixel(400, 200), tileColour(1) + 0x101010u);
     harness.stop();
+}
+
+// The player stands on tile (1, 1), a figure two tiles high. The middle layer's tiles drawn with the
+// characters (flag 0x100), clear on their left half, go under the figure in the row above its feet
+// and over it in the row of its feet.
+TEST(MapDrawing, CharacterStandsBetweenTileRows) {
+    ScratchFolder folder;
+    GameFolderPlan plan;
+    plan.settingBytes.push_back({0, 32});  // 32-pixel tiles
+    plan.settingBytes.push_back({1, 4});   // four-direction chips
+    plan.settingBytes.push_back({7, 3});   // three patterns
+    plan.tilesets[0].imageFiles[0] = "tiles.png";
+    plan.tilesets[0].tileFlags.resize(32 + 16, 0);
+    plan.tilesets[0].tileFlags[32 + 4] = 0x100;
+    MapData& map = plan.maps[0];
+    map.resetLayers();
+    for (auto& column : map.layers[0])
+        for (int32_t& cell : column) cell = 1;
+    map.layers[1][1][0] = 4;
+    map.layers[1][1][1] = 4;
+    ASSERT_TRUE(writeGameFolder(folder.path(), plan));
+    writePng(folder / "Data/tiles.png", 256, 64, [](int x, int y) {
+        const int v = (y / 32) * 8 + x / 32;
+        return v == 4 && x % 32 < 16 ? 0u : 0xFF000000u | tileColour(v);
+    });
+    const uint32_t hero = 0xE0A010;
+    writePng(folder / "Data/hero.png", 96, 256, [hero](int, int) { return 0xFF000000u | hero; });
+
+    RuntimeHarness harness;
+    ASSERT_EQ(harness.start(folder.path()), 0);
+    struct StepGuard {
+        StepGuard() { g_frameStepFunction = &runMapSceneFrameFor<FramePacer>; }
+        ~StepGuard() { g_frameStepFunction = nullptr; }
+    } stepGuard;
+    harness.stepFrames(1);
+    ASSERT_EQ(g_mapState.mapId, 0);
+    g_player.setGraphic("hero.png");
+    g_player.moveTo(1, 1, 0);
+    g_mapState.scrollX = g_mapState.scrollY = 0;
+    harness.stepFrames(1);
+    EXPECT_EQ(g_player.cellWidth, 32);
+    EXPECT_EQ(g_player.cellHeight, 64);
+    const struct {
+        int x, y;
+        uint32_t colour;
+    } expected[] = {
+        {40, 16, hero}, {56, 16, hero},           // over the row above its feet
+        {40, 48, hero}, {56, 48, tileColour(4)},  // under the row of its feet
+        {24, 16, tileColour(1)}, {72, 48, tileColour(1)}, {48, 70, tileColour(1)},
+    };
+    for (const auto& e : expected) EXPECT_EQ(screenPixel(e.x, e.y), e.colour) << e.x << "," << e.y;
+    harness.stop();
+    g_player = Game_Player();
 }
 
 }  // namespace

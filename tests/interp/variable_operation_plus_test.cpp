@@ -8,6 +8,7 @@
 #include "base/input_state.h"
 #include "base/shared_globals.h"
 #include "interp/variable_operation_plus.h"
+#include "map/char_sprite.h"
 #include "picture/picture.h"
 #include "picture/picture_list.h"
 #include "map_runner_fixture.h"
@@ -35,6 +36,25 @@ class VariableOperationPlus : public MapRunnerTest {
         return var(target - V);
     }
 };
+
+TEST_F(VariableOperationPlus, SpriteFactsLoadTheChipFirst) {
+    Game_Event& e = addEvent(3, 9, 6);
+    // Without a sprite every sprite fact is 0.
+    for (int32_t item = 18; item <= 22; ++item) EXPECT_EQ(plus(word(CharacterKind), 3, item), 0) << item;
+    CharSprite sprite(CharSprite::Target::Event, static_cast<int>(&e - g_mapState.events.data()));
+    ASSERT_EQ(e.sprite, &sprite);
+    // A tile graphic set after the sprite's last load: one pattern, one facing, the tile's cell.
+    e.tileGraphic = 5;
+    EXPECT_EQ(plus(word(CharacterKind), 3, 18), 1);
+    EXPECT_EQ(plus(word(CharacterKind), 3, 19), 1);
+    EXPECT_EQ(plus(word(CharacterKind), 3, 20), 6);
+    e.tileGraphic = -1;
+    e.subOffsetX = 3;
+    EXPECT_EQ(plus(word(CharacterKind), 3, 18), std::max(1, chipPatternCount()));
+    EXPECT_EQ(plus(word(CharacterKind), 3, 19), 4);
+    EXPECT_EQ(plus(word(CharacterKind), 3, 21), 3);
+    e.sprite = nullptr;
+}
 
 TEST_F(VariableOperationPlus, CharacterFacts) {
     Game_Event& e = addEvent(3, 9, 6);

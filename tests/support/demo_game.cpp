@@ -52,6 +52,33 @@ uint32_t badgePixel(int x, int y) {
     return 0xFF000000u | static_cast<uint32_t>(80 + y * 2) << 16 | static_cast<uint32_t>(40 + x) << 8 | 0xC0u;
 }
 
+// The player's character chip: six columns (three walking patterns, then the same three for the
+// diagonal facings) by four facings of 32 x 48 cells. A round head over a blue coat; the eyes show
+// where the figure looks and the feet swing with the pattern.
+uint32_t heroPixel(int x, int y) {
+    const int column = x / 32, row = y / 48;
+    const int pattern = column % 3;
+    const bool diagonal = column >= 3;
+    const int cx = x % 32, cy = y % 48;
+    // Facing as a horizontal look (-1 left, 0 ahead, 1 right) and whether the face shows.
+    static const int lookStraight[4] = {0, -1, 1, 0}, lookDiagonal[4] = {-1, 1, -1, 1};
+    const int look = diagonal ? lookDiagonal[row] : lookStraight[row];
+    const bool face = diagonal ? row < 2 : row != 3;
+    const int hx = cx - 16, hy = cy - 14;
+    if (hx * hx + hy * hy < 81) {
+        const bool eye = face && cy >= 12 && cy < 15 &&
+                         ((look <= 0 && cx >= 11 + 3 * look && cx < 13 + 3 * look) ||
+                          (look >= 0 && cx >= 19 + 3 * look && cx < 21 + 3 * look));
+        if (eye) return rgb(30, 30, 40);
+        return face && cy > 9 ? rgb(240, 200, 160) : rgb(90, 50, 30);
+    }
+    if (cx >= 9 && cx < 23 && cy >= 23 && cy < 39) return rgb(50, 80, 190);
+    const int swing = pattern == 0 ? -2 : pattern == 2 ? 2 : 0;
+    if (cy >= 39 && cy < 46 && ((cx >= 10 + swing && cx < 15 + swing) || (cx >= 17 - swing && cx < 22 - swing)))
+        return rgb(60, 40, 30);
+    return 0u;
+}
+
 // A small deterministic noise for texture.
 int noise(int x, int y) {
     uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
@@ -209,13 +236,15 @@ bool writeDemoGame(const std::string& folder, std::string* error) {
                       {"window_skin.png", pngFileOf(48, 48, windowSkinPixel)},
                       {"choice_cursor.png", pngFileOf(24, 24, choiceCursorPixel)},
                       {"badge.png", pngFileOf(64, 64, badgePixel)},
+                      {"hero.png", pngFileOf(6 * 32, 4 * 48, heroPixel)},
                       {"demo_theme.ogg", demoTheme()}};
     plan.soundLists[0] = {"demo_theme.ogg"};
-    // The opening event: V0 := 1 (so it runs once), V1 := 42, V2 := V1 + 8; the looping theme fades
-    // in; a title string picture
-    // and a badge picture fade in; then a message, and a question whose answer (2 yes, 3 no, 3 on
-    // cancel) goes into V3; then the badge glides down the screen.
+    // The opening event: the player takes its chip; V0 := 1 (so it runs once), V1 := 42,
+    // V2 := V1 + 8; the looping theme fades in; a title string picture and a badge picture fade in;
+    // then a message, and a question whose answer (2 yes, 3 no, 3 on cancel) goes into V3; then the
+    // badge glides down the screen.
     EventListBuilder opening;
+    opening.add(270, {2, 1}, {"hero.png"});  // the player's character chip
     opening.add(121, {2000000, 1, 0, 0});
     opening.add(121, {2000001, 42, 0, 0});
     opening.add(121, {2000002, 2000001, 8, 0});
