@@ -245,6 +245,7 @@ bool writeDemoGame(const std::string& folder, std::string* error) {
     // badge glides down the screen.
     EventListBuilder opening;
     opening.add(270, {2, 1}, {"hero.png"});  // the player's character chip
+    opening.add(130, {-1, 5, 9, -1});         // the player stands on the path, on this map
     opening.add(121, {2000000, 1, 0, 0});
     opening.add(121, {2000001, 42, 0, 0});
     opening.add(121, {2000002, 2000001, 8, 0});
