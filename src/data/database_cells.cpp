@@ -1,6 +1,7 @@
 #include "data/database_cells.h"
 
 #include "base/error_report.h"
+#include "base/string_helpers.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -17,14 +18,14 @@ namespace {
 
 [[gnu::cold]] [[gnu::noinline]] void reportMissingType(const Database& database, int32_t type) {
     g_dbMissingReadCount = 1;
-    reportDbError(formatDbText(translateUiText(u"【%s】エラー：存在しないタイプ番号 %d を読みに行っています"),
+    reportDbError(formatText(translateUiText(u"【%s】エラー：存在しないタイプ番号 %d を読みに行っています"),
                                dbKindName(database.kind).c_str(), type),
                   currentEventLocationText(), std::string());
 }
 
 [[gnu::cold]] [[gnu::noinline]] void reportMissingRow(const Database& database, int32_t type, int32_t data) {
     g_dbMissingReadCount = 1;
-    reportDbError(formatDbText(translateUiText(
+    reportDbError(formatText(translateUiText(
                                    u"【%s】エラー：タイプ %d に存在しないデータ番号 %d を読みに行っています"),
                                dbKindName(database.kind).c_str(), type, data),
                   currentEventLocationText(), std::string());
@@ -35,7 +36,7 @@ namespace {
     g_dbMissingReadCount = 1;
     int32_t itemCount = getDbItemCount(database, type);
     reportDbError(translateUiText(u"エラー：存在しない内容番号を読みに行っています"),
-                  formatDbText(translateUiText(u"【%s】タイプ %d データ番号%d 項目%d(Max%d種)"),
+                  formatText(translateUiText(u"【%s】タイプ %d データ番号%d 項目%d(Max%d種)"),
                                dbKindName(database.kind).c_str(), type, data, item, itemCount),
                   currentEventLocationText());
 }

@@ -7,6 +7,7 @@
 
 #include "base/encoding.h"
 #include "base/error_report.h"
+#include "base/string_helpers.h"
 #include "data/database_cells.h"
 #include "data/database_names.h"
 #include "data/database_report.h"
@@ -212,7 +213,7 @@ int32_t importDbCsv(Database& database, const std::string& path, int32_t type, i
     std::string bytes;
     if (!readWholeDataFile(path.c_str(), bytes)) {
         reportDbError(translateUiText(u"読み込みエラー"),
-                      formatDbText(translateUiText(u"データファイル %s がありません"), path.c_str()),
+                      formatText(translateUiText(u"データファイル %s がありません"), path.c_str()),
                       currentEventLocationText());
         return 0;
     }

@@ -28,23 +28,6 @@ void reportDbError(const std::string& part1, const std::string& part2, const std
     g_dbReportSink(part1, part2, part3);
 }
 
-std::string formatDbText(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text;
-    if (length > 0) {
-        text.resize(static_cast<size_t>(length) + 1);
-        std::vsnprintf(text.data(), text.size(), format, args);
-        text.resize(static_cast<size_t>(length));
-    }
-    va_end(args);
-    return text;
-}
-
 std::string dbKindName(int32_t kind) {
     switch (kind) {
         case 0:

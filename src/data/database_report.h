@@ -15,8 +15,6 @@ DbReportSink setDbReportSink(DbReportSink sink);
 // Sends one report of three parts to the installed sink.
 void reportDbError(const std::string& part1, const std::string& part2, const std::string& part3);
 
-// printf-style formatting of a looked-up message.
-std::string formatDbText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The database's name in messages by its kind: "ユーザDB", "可変DB", "システムDB" (looked up), or
 // "Error DB" for any other kind.

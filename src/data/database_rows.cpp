@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/error_report.h"
+#include "base/string_helpers.h"
 #include "data/database_report.h"
 #include "uitext/ui_text.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 void reportTypeOutsideDatabase(int32_t type) {
     reportDbError(
-        formatDbText(translateUiText(u"このDBにタイプ%dは存在しません、対象DBを間違えていないかご確認下さい"),
+        formatText(translateUiText(u"このDBにタイプ%dは存在しません、対象DBを間違えていないかご確認下さい"),
                      type),
         currentEventLocationText(), std::string());
 }
@@ -40,12 +41,12 @@ DbTypeDefinition* definitionOf(Database& database, int32_t type) {
 void resetDbDataRow(Database& database, int32_t type, int32_t data) {
     if (type >= database.typeCount()) {
         reportDbError(
-            formatDbText(translateUiText(u"DB初期化:初期化しようとしたタイプ番号%dがありません"), type),
+            formatText(translateUiText(u"DB初期化:初期化しようとしたタイプ番号%dがありません"), type),
             currentEventLocationText(), std::string());
     }
     if (data < 0) {
         reportDbError(
-            formatDbText(translateUiText(u"DB初期化:初期化しようとしたデータ番号 %d はマイナスです"), data),
+            formatText(translateUiText(u"DB初期化:初期化しようとしたデータ番号 %d はマイナスです"), data),
             currentEventLocationText(), std::string());
         return;
     }

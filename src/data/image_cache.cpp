@@ -1,8 +1,5 @@
 #include "data/image_cache.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 #include "base/error_report.h"
 #include "base/main_globals.h"
 #include "base/string_helpers.h"
@@ -12,19 +9,10 @@
 
 namespace {
 
-std::string formatted(const char* format, ...) {
-    char buffer[2048];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
-}
-
 // A file that is there but does not decode into an image.
 void reportUnreadableImage(const std::string& name) {
     showErrorReport(
-        true, formatted(translateUiText(u"【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"), name.c_str()),
+        true, formatText(translateUiText(u"【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"), name.c_str()),
         translateUiText(u"ファイル読み込みエラー"), "");
 }
 
@@ -55,7 +43,7 @@ bool loadCachedGraphic(int rowsOrCellHeight, int columnsOrCellWidth, int sizeMod
     std::string path = g_gameDataPath + name;
     std::string bytes;
     if (!readWholeDataFile(path.c_str(), bytes)) {
-        std::string line = formatted(translateUiText(u"■エラー:「%s」が見つかりません\n"), path.c_str());
+        std::string line = formatText(translateUiText(u"■エラー:「%s」が見つかりません\n"), path.c_str());
         showErrorReport(
             true, translateUiText(u"■LoadGraphic error:以下のファイルが見つかりません"), line,
             translateUiText(u"ファイル読み込みエラー　※このままプレイを続行すると強制終了の恐れがあります"));
@@ -86,7 +74,7 @@ bool loadCachedGraphic(int rowsOrCellHeight, int columnsOrCellWidth, int sizeMod
             platform::deleteImage(image);
             showErrorReport(
                 true,
-                formatted(translateUiText(u"【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"),
+                formatText(translateUiText(u"【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"),
                           name.c_str()),
                 path, currentEventLocationText());
             return false;
@@ -127,7 +115,7 @@ bool reloadCachedGraphics(int mode) {
             if (!name.empty()) {
                 showErrorReport(
                     true,
-                    formatted(translateUiText(u"■ReLoadGraphic error:ファイル %s が見つかりません\n%s"),
+                    formatText(translateUiText(u"■ReLoadGraphic error:ファイル %s が見つかりません\n%s"),
                               path.c_str(), name.c_str()),
                     translateUiText(u"ファイル読み込みエラー"), "");
             }
@@ -162,7 +150,7 @@ int loadDividedGraphic(int columns, int rows, std::vector<int>* handles, bool si
     if (!readWholeDataFile(path.c_str(), bytes)) {
         if (!silentWhenMissing) {
             showErrorReport(true,
-                            formatted(translateUiText(u"■ファイル %s (分割 %d,%d)が見つかりません\n"),
+                            formatText(translateUiText(u"■ファイル %s (分割 %d,%d)が見つかりません\n"),
                                       path.c_str(), columns, rows),
                             translateUiText(u"ファイル読み込みエラー"), "");
         }
@@ -171,7 +159,7 @@ int loadDividedGraphic(int columns, int rows, std::vector<int>* handles, bool si
     int image = platform::loadImageFromMemory(bytes.data(), bytes.size());
     if (image == -1) {
         showErrorReport(true,
-                        formatted(translateUiText(u"【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"),
+                        formatText(translateUiText(u"【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"),
                                   name.c_str()),
                         currentEventLocationText(), "");
         return -1;

@@ -128,6 +128,9 @@ class Picture {
     // Makes the picture show the cached image of the name cut into divX x divY cells, loading it
     // first when the cache has none; false (reported, picture unchanged) when it cannot be loaded.
     bool loadImage(int32_t divX, int32_t divY, const std::string& name);
+    // Loads its own file again as its show did: a window picture cut 3 x 3 and keeping its window size,
+    // any other picture in its divisions. False when the load failed (reported by loadImage).
+    bool reloadOwnImage();
     // Loads the file as a new image that no cache row holds (for a private copy).
     bool loadImageFile(int32_t divX, int32_t divY, const std::string& name);
 
@@ -205,6 +208,9 @@ class Picture {
     // The targets of a move: each argument unless it is a keep value (both zooms change together).
     void setMoveTargets(int32_t pattern, int32_t opacity, int32_t blend, int32_t zoomX, int32_t zoomY, int32_t angle,
                         int32_t tone);
+    // The new targets of a show (kept values stay); true when the tone word keeps the tone.
+    bool setShowTargets(int32_t pattern, int32_t opacity, int32_t zoomX, int32_t zoomY, int32_t angle, int32_t blend,
+                        int32_t anchor, int32_t tone);
     void makePrivateImage();
     void reloadStoredImage();
 };

@@ -213,6 +213,15 @@ bool Picture::loadImage(int32_t divX, int32_t divY, const std::string& name) {
     return true;
 }
 
+bool Picture::reloadOwnImage() {
+    if (!isWindow) return loadImage(divisionsX, divisionsY, fileName);
+    const int32_t width = divisionsX, height = divisionsY;
+    const bool loaded = loadImage(3, 3, fileName);
+    divisionsX = width;
+    divisionsY = height;
+    return loaded;
+}
+
 bool Picture::loadImageFile(int32_t divX, int32_t divY, const std::string& name) {
     const int32_t image = loadPictureFile(name);
     if (image <= 0) return false;

@@ -39,14 +39,7 @@ bool readWholeFile(const std::string& path, std::string& bytes) {
 void reloadEveryPicture() {
     for (Picture& picture : g_pictureList.pictures) {
         if (!picture.fileName.empty() && picture.fileName[0] != '<') {
-            if (picture.isWindow) {
-                const int32_t width = picture.divisionsX, height = picture.divisionsY;
-                picture.loadImage(3, 3, picture.fileName);
-                picture.divisionsX = width;
-                picture.divisionsY = height;
-            } else {
-                picture.loadImage(picture.divisionsX, picture.divisionsY, picture.fileName);
-            }
+            picture.reloadOwnImage();
         }
         if (picture.sourceKind == 2) {
             picture.drawHandle = g_gameSystemState.captureGraphs[1];

@@ -113,18 +113,14 @@ void Picture::reloadStoredImage() {
     }
     if (fileName.empty()) return;
     if (isWindow) {
-        const int32_t width = divisionsX, height = divisionsY;
         if (fileName[0] == '<') {
             imageReleased = false;  // a shape window needs no file
-        } else {
-            loadImage(3, 3, fileName);
-            if (drawHandle != 0) imageReleased = false;
+        } else if (reloadOwnImage() && drawHandle != 0) {
+            imageReleased = false;
         }
-        divisionsX = width;
-        divisionsY = height;
         return;
     }
-    loadImage(divisionsX, divisionsY, fileName);
+    reloadOwnImage();
     if (drawHandle == 0) return;
     imageReleased = false;
     int width = 0, height = 0;

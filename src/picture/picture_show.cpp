@@ -211,6 +211,20 @@ std::array<int32_t, 3> decodePictureTone(int32_t tone) {
             static_cast<int32_t>((tone % 256 - 100) * 2.55)};
 }
 
+bool Picture::setShowTargets(int32_t pattern, int32_t opacity, int32_t zoomX, int32_t zoomY, int32_t angle,
+                             int32_t blend, int32_t anchor, int32_t tone) {
+    if (pattern != KeepPictureValue) patternTarget = pattern;
+    if (opacity != KeepPictureValue) opacityTarget = opacity;
+    if (zoomX != KeepPictureValue) zoomXTarget = zoomX;
+    if (zoomY != KeepPictureValue) zoomYTarget = zoomY;
+    if (angle != KeepPictureValue) angleTarget = angle;
+    if (blend != KeepPictureBlend) blendTarget = blend;
+    anchorTarget = static_cast<int16_t>(anchor);
+    const bool keepTone = (tone & KeepPictureTone) != 0;
+    if (!keepTone) toneTarget = decodePictureTone(tone);
+    return keepTone;
+}
+
 void Picture::show(int32_t divX, int32_t divY, int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t option,
                    int32_t frames, int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t tone,
                    int32_t delay, bool relative, int32_t kind, const std::string& givenName) {
@@ -331,15 +345,7 @@ void Picture::show(int32_t divX, int32_t divY, int32_t x, int32_t y, int32_t pat
         for (int i = 0; i < 4; ++i) cornerXTarget[i] = cornerXOrigin[i] + ex, cornerYTarget[i] = cornerYOrigin[i] + ey;
     }
 
-    if (pattern != KeepPictureValue) patternTarget = pattern;
-    if (opacity != KeepPictureValue) opacityTarget = opacity;
-    if (zoomX != KeepPictureValue) zoomXTarget = zoomX;
-    if (zoomY != KeepPictureValue) zoomYTarget = zoomY;
-    if (angle != KeepPictureValue) angleTarget = angle;
-    if (blend != KeepPictureBlend) blendTarget = blend;
-    anchorTarget = static_cast<int16_t>(anchor);
-    const bool keepTone = (tone & KeepPictureTone) != 0;
-    if (!keepTone) toneTarget = decodePictureTone(tone);
+    const bool keepTone = setShowTargets(pattern, opacity, zoomX, zoomY, angle, blend, anchor, tone);
 
     if (previousHandle == 0) {
         patternOrigin = patternTarget, blendOrigin = blendTarget, opacityOrigin = 0;
@@ -591,15 +597,7 @@ void Picture::showString(int32_t x, int32_t y, int32_t pattern, int32_t opacity,
     xTarget = px + (relative ? xOrigin : 0);
     yTarget = py + (relative ? yOrigin : 0);
 
-    if (pattern != KeepPictureValue) patternTarget = pattern;
-    if (opacity != KeepPictureValue) opacityTarget = opacity;
-    if (zoomX != KeepPictureValue) zoomXTarget = zoomX;
-    if (zoomY != KeepPictureValue) zoomYTarget = zoomY;
-    if (angle != KeepPictureValue) angleTarget = angle;
-    if (blend != KeepPictureBlend) blendTarget = blend;
-    anchorTarget = static_cast<int16_t>(anchor);
-    const bool keepTone = (tone & KeepPictureTone) != 0;
-    if (!keepTone) toneTarget = decodePictureTone(tone);
+    const bool keepTone = setShowTargets(pattern, opacity, zoomX, zoomY, angle, blend, anchor, tone);
 
     patternOrigin = patternTarget, blendOrigin = blendTarget, opacityOrigin = 0;
     xOrigin = px, yOrigin = py;
@@ -640,14 +638,7 @@ void reloadPicturesByFile(const std::string& name) {
                 if (cell > 0) platform::deleteImage(cell);
             if (picture.privateImage > 0) platform::deleteImage(picture.privateImage);
         }
-        if (picture.isWindow) {
-            const int32_t width = picture.divisionsX, height = picture.divisionsY;
-            picture.loadImage(3, 3, picture.fileName);
-            picture.divisionsX = width;
-            picture.divisionsY = height;
-        } else {
-            picture.loadImage(picture.divisionsX, picture.divisionsY, picture.fileName);
-        }
+        picture.reloadOwnImage();
         if (hadPrivate) {
             picture.privateImage = -1;
             const auto filters = picture.filters;

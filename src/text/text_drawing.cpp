@@ -2,13 +2,13 @@
 // screen (alignment, zoom, rotation, shadow, edge), which lie off the screen, and the reports of
 // unusable fonts and failed draws.
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "base/error_report.h"
 #include "base/main_globals.h"
 #include "base/shared_globals.h"
+#include "base/string_helpers.h"
 #include "data/game_settings.h"
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics_draw.h"
@@ -84,13 +84,9 @@ bool drawVariants(const TextRenderPass& pass, std::string_view what, int font, i
 }
 
 std::string fontReportText(std::string_view character, int size) {
-    const char* format =
-        translateUiText(u"次の文字がキャッシュできませんでした。サイズを小さくしてください =>　文字「%s」 フォントサイズ %d");
-    const std::string text(character);
-    const int length = std::snprintf(nullptr, 0, format, text.c_str(), size);
-    std::string out(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-    if (length > 0) std::snprintf(out.data(), out.size() + 1, format, text.c_str(), size);
-    return out;
+    return formatText(
+        translateUiText(u"次の文字がキャッシュできませんでした。サイズを小さくしてください =>　文字「%s」 フォントサイズ %d"),
+        std::string(character).c_str(), size);
 }
 
 }  // namespace
