@@ -141,7 +141,9 @@ bool Worker::finishFiles() {
     std::string destination = r_.targetPath;
     if (!destination.empty() && (destination.back() == '/' || destination.back() == '\\'))
         destination += "/" + r_.fileName;
-    const bool copied = platform::copyFile(r_.tempPath, destination);
+    // The target is a file that game data names: the copy cannot be led out of the game folder by a
+    // symbolic link, and it replaces the target only when complete.
+    const bool copied = platform::copyFileInGameFolder(r_.tempPath, destination);
     std::error_code ignored;
     std::filesystem::remove(r_.tempPath, ignored);
     r_.tempPath.clear();

@@ -5,6 +5,7 @@
 
 #include "data/game_settings.h"
 #include "net/download_job.h"
+#include "platform/files.h"
 #include "runner_fixture.h"
 #include "support/loopback_http_server.h"
 
@@ -21,6 +22,8 @@ class DownloadCommandTest : public RunnerTest {
         savedProxy_ = g_proxyHost;
         savedUtf8_ = g_gameSettings.textsAreUtf8;
         g_exeFolder = root_;
+        savedGameFolder_ = platform::gameFolder();
+        platform::setGameFolder(root_);
         g_proxyHost = "NO";
         g_gameSettings.textsAreUtf8 = 0;
         setCommonEvents(13);
@@ -29,6 +32,7 @@ class DownloadCommandTest : public RunnerTest {
         finishDownloads();
         EXPECT_TRUE(g_downloadJob.waitForWorkers(10000));
         g_exeFolder = savedExeFolder_;
+        platform::setGameFolder(savedGameFolder_);
         g_proxyHost = savedProxy_;
         g_gameSettings.textsAreUtf8 = savedUtf8_;
         std::error_code ignored;
@@ -56,7 +60,7 @@ class DownloadCommandTest : public RunnerTest {
     std::string root_;
 
   private:
-    std::string savedExeFolder_, savedProxy_;
+    std::string savedExeFolder_, savedProxy_, savedGameFolder_;
     int savedUtf8_ = 0;
 };
 

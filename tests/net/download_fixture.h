@@ -20,6 +20,7 @@
 #include "interp/variable_store.h"
 #include "net/download_job.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "support/loopback_http_server.h"
 
 // A self string of common event 0 (slot 5): a variable that receives reply texts.
@@ -43,6 +44,8 @@ class DownloadTest : public ::testing::Test {
         savedProxy_ = g_proxyHost;
         savedTestPlay_ = g_isTestPlay;
         g_exeFolder = root_;
+        savedGameFolder_ = platform::gameFolder();
+        platform::setGameFolder(root_);
         g_proxyHost = "NO";  // never a proxy: every request goes straight to the loopback server
         g_isTestPlay = 0;
         g_lastHttpStatus = 0;
@@ -58,6 +61,7 @@ class DownloadTest : public ::testing::Test {
         g_variableStore = Game_VariableStore(Game_VariableStore::Unloaded{});
         g_commonEvents.clear();
         g_exeFolder = savedExeFolder_;
+        platform::setGameFolder(savedGameFolder_);
         g_proxyHost = savedProxy_;
         g_isTestPlay = savedTestPlay_;
         std::error_code ignored;
@@ -92,6 +96,7 @@ class DownloadTest : public ::testing::Test {
 
     DownloadJob job_;
     std::string root_;  // the game folder, ending in "/"
+    std::string savedGameFolder_;
 
   private:
     static void capture(bool, std::string a, std::string b, std::string c) { reports().push_back({a, b, c}); }

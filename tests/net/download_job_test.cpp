@@ -274,6 +274,24 @@ TEST_F(DownloadTest, FormPostsSendTheBodyWithTheContentTypeTheFormTextNames) {
     }
 }
 
+// A symbolic link in the game folder that leads out of it cannot carry a download there: the copy is
+// refused like any failed copy and nothing is written outside.
+TEST_F(DownloadTest, ALinkLeadingOutOfTheGameFolderCarriesNoDownloadOut) {
+    g_uiLanguage = 0;
+    char pattern[] = "/tmp/quorvel-outside-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string outside = std::string(pattern) + "/";
+    std::filesystem::create_directory_symlink(outside, root_ + "dl");
+    LoopbackHttpServer server;
+    server.serve("/secret.txt", {200, "payload"});
+    ASSERT_TRUE(startGet(server.localhostUrl() + "/secret.txt", "dl/"));
+    EXPECT_EQ(pollUntilIdle().back()[5], -1);
+    EXPECT_EQ(reports().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(outside + "secret.txt"));
+    std::error_code ignored;
+    std::filesystem::remove_all(outside, ignored);
+}
+
 TEST_F(DownloadTest, FailedCopiesAreReportedAndAResultOfMinusTwoKeepsTheTemporaryFile) {
     g_uiLanguage = 0;
     LoopbackHttpServer server;
