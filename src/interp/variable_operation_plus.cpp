@@ -24,6 +24,8 @@
 #include "picture/picture_list.h"
 #include "picture/scene_control.h"
 #include "platform/system_info.h"
+#include "sound/sound_manager.h"
+#include "sound/sound_values.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -298,12 +300,13 @@ int32_t otherFact(const EventRunner& runner, int32_t item) {
             return g_sceneControl.transferPending ? g_sceneControl.transferTarget[0] : g_mapState.mapId;
         case 1:
         case 2:
-            return -1;  // no sound plays from the sound list
+            return currentSoundRow(item == 1 ? SoundBgm : SoundBgs);
         case 3:
         case 4:
+            return currentSoundPosition(item == 3 ? SoundBgm : SoundBgs);
         case 5:
         case 6:
-            return 0;
+            return currentSoundLength(item == 5 ? SoundBgm : SoundBgs);
         case 7:
         case 8:
         case 9:

@@ -190,7 +190,8 @@ TEST_F(VariableOperationPlus, PicturePropertiesAndOtherValues) {
     addEvent(2, 4, 2);  // tile (2, 1): pixels 64..95, 32..63; its lower half is under the mouse
     const struct {
         int32_t item, expected;
-    } cases[] = {{20, 70}, {21, 50}, {7, 1}, {8, 2}, {9, 0}, {13, 2}, {15, 20}, {16, 15}, {26, 1}, {0, 1}, {99, 0}};
+    } cases[] = {{20, 70}, {21, 50}, {7, 1}, {8, 2}, {9, 0}, {13, 2}, {15, 20}, {16, 15}, {26, 1}, {0, 1}, {99, 0},
+                 {1, -1}, {2, -1}, {3, 0}, {4, 0}, {5, 0}, {6, 0}};  // no BGM or BGS plays
     for (const auto& c : cases) EXPECT_EQ(plus(word(OtherKind), c.item, 0), c.expected) << c.item;
     g_inputState.mouseY = 40;  // the upper half of a short character's tile
     EXPECT_EQ(plus(word(OtherKind), 13, 0), -1);
