@@ -1,7 +1,6 @@
 #pragma once
-// What the game-system state and the scene control need from subsystems that join the build later.
-// Each operation has one body in game_state_links.cpp; those whose subsystem has not joined yet keep a
-// neutral behaviour there.
+// What the game-system state and the scene control read of the game's settings and databases and ask of
+// the window: one body each in game_state_links.cpp.
 #include <string>
 
 // The data version of "Game.dat" (setting word 15), which selects older behaviour.
