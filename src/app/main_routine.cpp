@@ -115,12 +115,6 @@ void errorBox(const std::string& text) {
     platform::showMessageBox("Error!", text);
 }
 
-int8_t settingByte(size_t n) {
-    return n < g_gameSettings.settingBytes.size() ? g_gameSettings.settingBytes[n] : 0;
-}
-int settingWord(size_t n) {
-    return n < g_gameSettings.settingWords.size() ? g_gameSettings.settingWords[n] : 0;
-}
 const std::string& settingText(size_t n) {
     static const std::string empty;
     return n < g_gameSettings.texts.size() ? g_gameSettings.texts[n] : empty;
@@ -394,9 +388,9 @@ int startGame(const std::string& commandLine) {
     }
     writeStartupLog(u"ゲーム基本情報ファイル読み込み完了\n");
 
-    const int tileCode = settingByte(0);
+    const int tileCode = gameSettingByte(0);
     if (tileCode == 48 || tileCode == 40 || tileCode == 32 || tileCode == 16) g_tileSize = tileCode;
-    const ScreenChoice screen = chooseScreenSize(settingWord(16), settingWord(17), settingByte(21) >= 1);
+    const ScreenChoice screen = chooseScreenSize(gameSettingWord(16), gameSettingWord(17), gameSettingByte(21) >= 1);
     g_screenScale = screen.scale;
     g_screenWidth = screen.width;
     g_screenHeight = screen.height;
@@ -404,8 +398,8 @@ int startGame(const std::string& commandLine) {
         g_gameSettings.settingBytes[n] = 1;
     platform::setScreenSize(g_screenWidth, g_screenHeight);
     platform::setWindowResizable(true);
-    platform::setSmoothScaling(settingByte(18) == 1);
-    g_frameStep = frameStepForRate(settingByte(4));
+    platform::setSmoothScaling(gameSettingByte(18) == 1);
+    g_frameStep = frameStepForRate(gameSettingByte(4));
     g_gameSystemState.reset();
 
     int windowMode = 1;
@@ -460,9 +454,9 @@ int startGame(const std::string& commandLine) {
     if (g_isWindowed != 0 && commandLineAsksForDebugWindow(g_commandLine)) createDebugWindow();
     // The MIDI library is used only when the game asks for it: FluidSynth with a soundfont of the game
     // folder or of the system; without a soundfont the library counts as missing.
-    if (settingByte(3) == 1) {
+    if (gameSettingByte(3) == 1) {
         if (openMidiLibrary(g_exeFolder)) {
-            midiOpenDevice(settingByte(6) == 0 ? -1 : -1100, 0);
+            midiOpenDevice(gameSettingByte(6) == 0 ? -1 : -1100, 0);
         } else {
             platform::showMessageBox(translateUiText(u"初期化失敗"),
                                      translateUiText(u"実行ファイルの場所に「 GuruGuruSMF4.dll "
@@ -495,8 +489,8 @@ void restartGame() {
     if (loadGameDat(g_gameSettings, g_exeFolder + DataFolderPrefix + "BasicData/Game.dat", false) == 0) {
         loadGameDat(g_gameSettings, g_exeFolder + "Game.dat", true);
     }
-    platform::setSmoothScaling(settingByte(18) == 1);
-    platform::setRunWhileInactive(settingByte(19) != 0);
+    platform::setSmoothScaling(gameSettingByte(18) == 1);
+    platform::setRunWhileInactive(gameSettingByte(19) != 0);
     platform::setCursorVisible(g_gameSystemState.mouseCursorVisible != 0);
 
     g_callByNameCache.clear();

@@ -35,10 +35,6 @@ void call(const F& service, Args... args) {
     if (service) service(args...);
 }
 
-int dataVersion() {
-    const auto& words = g_gameSettings.settingWords;
-    return words.size() > 15 ? words[15] : 0;
-}
 
 int gameScreenWidth() {
     return g_screenScale > 0 ? g_screenWidth / g_screenScale : g_screenWidth;
@@ -228,7 +224,7 @@ void GameScene::restartRefresh() {
 
 bool GameScene::runUpdates() {
     FrameStepServices& s = frameStepServices();
-    if (dataVersion() > 230) {
+    if (gameDataVersion() > 230) {
         call(s.mapUpdate);
         call(s.playerUpdate, false, true);
         call(s.scrollPanorama);

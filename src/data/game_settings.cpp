@@ -143,3 +143,15 @@ int loadGameDat(GameSettings& settings, const std::string& path, bool showMessag
     }
     return loadGameDatFromBuffer(settings, bytes, showMessages);
 }
+
+int gameSettingByte(size_t index) {
+    return index < g_gameSettings.settingBytes.size() ? g_gameSettings.settingBytes[index] : 0;
+}
+
+int gameSettingWord(size_t index) {
+    return index < g_gameSettings.settingWords.size() ? g_gameSettings.settingWords[index] : 0;
+}
+
+int gameDataVersion() {
+    return gameSettingWord(15);
+}

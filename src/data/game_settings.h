@@ -31,5 +31,11 @@ int loadGameDat(GameSettings& settings, const std::string& path, bool showMessag
 // The same from a whole file held in memory (descrambled in place).
 int loadGameDatFromBuffer(GameSettings& settings, std::string& bytes, bool showMessages);
 
+// Setting byte N (sign-extended) and setting word N of g_gameSettings; 0 for an index it does not hold.
+int gameSettingByte(size_t index);
+int gameSettingWord(size_t index);
+// The data version of the game (setting word 15), which selects older behaviour.
+int gameDataVersion();
+
 // Version of the tool whose data this runtime reads, times 100.
 inline constexpr int kRuntimeDataVersion = 314;

@@ -20,8 +20,7 @@ int64_t EventRunner::tileNumberOperand(size_t index) {
     if (arg(index) < 1000000) return convertChipNumber(static_cast<int>(t));
     // A tile number from a variable: older games and games whose texts are not UTF-8 count the
     // tiles after the autotile slots from 16.
-    const auto& words = g_gameSettings.settingWords;
-    const int version = words.size() > 15 ? words[15] : 0;
+    const int version = gameDataVersion();
     if ((version < 230 || g_gameSettings.textsAreUtf8 != 1) && t >= 16) t += 16;
     return t;
 }

@@ -44,10 +44,6 @@ int64_t wrap(int64_t a, int64_t n) {
     return n == 0 ? a : a % n;
 }
 
-int32_t settingByte(size_t index) {
-    return index < g_gameSettings.settingBytes.size() ? g_gameSettings.settingBytes[index] : 0;
-}
-
 int gameScreenWidth() {
     return g_screenScale > 0 ? g_screenWidth / g_screenScale : g_screenWidth;
 }
@@ -136,7 +132,7 @@ int32_t characterFact(const Game_Character& c, int32_t item) {
                 case 1:
                     return movingLately ? c.pattern + 1 : 0;
                 case 2:
-                    return movingLately ? c.pattern + settingByte(7) : c.pattern;
+                    return movingLately ? c.pattern + gameSettingByte(7) : c.pattern;
                 default:
                     return c.pattern;
             }
@@ -188,7 +184,7 @@ bool tilesBlock(int32_t x, int32_t y, bool halfTiles) {
     const Game_MapState& map = g_mapState;
     if (halfTiles) return !map.isCellPassable(x, y);
     const int32_t cx = static_cast<int32_t>(int64_t(x) * 2), cy = static_cast<int32_t>(int64_t(y) * 2);
-    switch (settingByte(9)) {
+    switch (gameSettingByte(9)) {
         case 1:
             return !(map.canPassTile(cx, cy, 0, 1) && map.canPassTile(cx, cy - 1, 0, 1));
         case 0:
@@ -283,7 +279,7 @@ const EventRunner& innermostMainRunner() {
 
 int32_t languageCode() {
     static constexpr int32_t Codes[] = {1, 1, 6, 5, 4, 2, 3, 0, 0, 0, 5};
-    const int32_t setting = settingByte(17) % 100;
+    const int32_t setting = gameSettingByte(17) % 100;
     return setting >= 0 && setting <= 10 ? Codes[setting] : 0;
 }
 

@@ -36,11 +36,6 @@ std::string formatNumbers(const char* format, std::initializer_list<int64_t> val
 
 }  // namespace
 
-int32_t gameSettingByte(std::size_t index) {
-    const auto& bytes = g_gameSettings.settingBytes;
-    return index < bytes.size() ? bytes[index] : 0;
-}
-
 int32_t movementSpeed(bool playerTable, int32_t speedIndex) {
     const int32_t i = std::clamp(speedIndex, 0, 6);
     const std::size_t word = static_cast<std::size_t>(2 * i + (playerTable ? 1 : 2));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "data/event_records.h"
+#include "data/game_settings.h"  // gameSettingByte
 
 class CharSprite;
 
@@ -206,5 +207,3 @@ void resetAnimationIntervals();
 // Quarter pixels per frame-step unit for a speed index (clamped to 0..6) from the player's table or
 // the map events' table of the game settings.
 int32_t movementSpeed(bool playerTable, int32_t speedIndex);
-// A Game.dat setting byte; 0 when the settings hold none at that index.
-int32_t gameSettingByte(std::size_t index);

@@ -5,11 +5,6 @@
 #include "data/game_settings.h"
 #include "platform/window.h"
 
-int gameDataVersion() {
-    const auto& words = g_gameSettings.settingWords;
-    return words.size() > 15 ? words[15] : 10000;
-}
-
 int gameSettingsTileSizeByte() {
     const auto& bytes = g_gameSettings.settingBytes;
     return bytes.empty() ? 32 : bytes[0];

@@ -3,8 +3,8 @@
 // the window: one body each in game_state_links.cpp.
 #include <string>
 
-// The data version of "Game.dat" (setting word 15), which selects older behaviour.
-int gameDataVersion();
+#include "data/game_settings.h"  // gameDataVersion
+
 // The tile-size setting byte of "Game.dat" (setting byte 0), sign-extended.
 int gameSettingsTileSizeByte();
 // Rows of a System DB type; -1 when the type is missing or has none.

@@ -215,8 +215,6 @@ class Picture {
     void reloadStoredImage();
 };
 
-// The data version of the running game (older data keeps older picture behaviour).
-int pictureDataVersion();
 
 // The debug trace line of a picture operation: "# PictureWatch=> number <word>" and where the command
 // that did it runs.

@@ -152,11 +152,6 @@ void wrapMapAxis(double position, int mapPixels, int screen, double* shift) {
 
 }  // namespace
 
-int pictureDataVersion() {
-    const auto& words = g_gameSettings.settingWords;
-    return words.size() > 15 ? words[15] : 0;
-}
-
 void Picture::draw(bool doDraw) {
     if (erased || imageReleased) return;
     if (totalFrames < 1) totalFrames = 1;
@@ -180,7 +175,7 @@ void Picture::draw(bool doDraw) {
     applyEffects(*this, w);
 
     const int s = std::max(1, g_screenScale);
-    const int version = pictureDataVersion();
+    const int version = gameDataVersion();
     const double theta = w.theta();
     const bool stringPicture = isString && !isWindow;
     const bool shape = isWindow && shapeType >= 0;

@@ -10,6 +10,7 @@
 #include "base/error_report.h"
 #include "base/main_globals.h"
 #include "base/string_helpers.h"
+#include "data/game_settings.h"
 #include "map/map_state.h"
 #include "picture/game_system_state.h"
 #include "picture/picture.h"
@@ -455,7 +456,7 @@ void Picture::showQuad(int32_t divX, int32_t divY, int32_t x1, int32_t y1, int32
     if (pattern != KeepPictureValue) patternTarget = pattern;
     if (opacity != KeepPictureValue) opacityTarget = opacity;
     if (blend != KeepPictureBlend) blendTarget = blend;
-    if (pictureDataVersion() < 312) {
+    if (gameDataVersion() < 312) {
         if (angle != KeepPictureValue) angleTarget = angle;
         if (zoomX != KeepPictureValue) zoomXTarget = zoomX;
         if (zoomY != KeepPictureValue) zoomYTarget = zoomY;

@@ -9,10 +9,6 @@ IconImageLoaders g_iconImageLoaders;
 
 namespace {
 IconImageLoaders& s = g_iconImageLoaders;
-
-int settingByte(size_t index) {
-    return index < g_gameSettings.settingBytes.size() ? g_gameSettings.settingBytes[index] : 0;
-}
 }  // namespace
 
 // "Game.dat": texts 3 to 6 are the faces of font slots 0 to 3.
@@ -22,10 +18,10 @@ std::string gameFontFaceText(int index) {
                                                                          : std::string();
 }
 int gameTextDrawMode() {
-    return settingByte(14);
+    return gameSettingByte(14);
 }
 int gameLanguageByte() {
-    return settingByte(17);
+    return gameSettingByte(17);
 }
 
 // Image cache: one undivided image, not cached (its handle belongs to the icon list); the image cache

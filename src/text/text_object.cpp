@@ -14,11 +14,6 @@ namespace {
 // The head of a typing-speed escape: escape byte, length byte 6, code 0x0c.
 constexpr std::string_view SpeedEscapeHead("\x01\x06\x0c", 3);
 
-int gameDataVersionWord() {
-    const auto& words = g_gameSettings.settingWords;
-    return words.size() > 15 ? words[15] : 0;
-}
-
 // Sizes that fonts of the older operating-system families draw one step smaller.
 int olderFamilySize(int size, bool doubleScale) {
     static constexpr int Single[][2] = {{8, 7}, {10, 9}, {11, 9}, {13, 12}, {18, 17}, {22, 21}, {26, 25}};
@@ -120,7 +115,7 @@ void TextObject::advanceTyping() {
 }
 
 int clampFontSize(int size) {
-    const int version = gameDataVersionWord();
+    const int version = gameDataVersion();
     const int scale = g_screenScale;
     const bool olderFamily = g_sceneControl.osVersion.platformId < 2;
     if (scale < 2) {

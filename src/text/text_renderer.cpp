@@ -33,15 +33,6 @@ constexpr int RubyColourRow = 13;
 // They are never cut back: a shorter vector would lose the handles of the larger sizes.
 constexpr size_t FirstSizeVectorsLength = 80;
 
-int settingByte(size_t index) {
-    return index < g_gameSettings.settingBytes.size() ? g_gameSettings.settingBytes[index] : 0;
-}
-
-int dataVersion() {
-    const auto& words = g_gameSettings.settingWords;
-    return words.size() > 15 ? words[15] : 0;
-}
-
 // Byte length of the character at `at`: the UTF-8 lead-byte rule, at least 1 and never past the end.
 int characterLength(const std::string& text, size_t at) {
     const int lead = platform::utf8LeadByteLength(static_cast<unsigned char>(text[at]));
@@ -189,11 +180,11 @@ class LayoutWalk {
         const size_t line = static_cast<size_t>(std::max(0, t_.lineIndex));
         if (t_.choiceLineMode && t_.lineHeights.size() < line + 1) t_.lineHeights.resize(line + 1, 0);
         if (line < t_.lineHeights.size() && t_.lineHeights[line] != 0) {
-            const int q = std::min(settingByte(0), 32);
+            const int q = std::min(gameSettingByte(0), 32);
             if (p_.spacingSet) {
                 t_.penY += (t_.unitScale * p_.spacingOverride / 2 * q) / 32;
             } else {
-                const int b = settingByte(t_.choiceLineMode ? 12 : 11);
+                const int b = gameSettingByte(t_.choiceLineMode ? 12 : 11);
                 t_.penY += ((b * q) / 32) * t_.unitScale / 2;
             }
         }
@@ -573,14 +564,14 @@ void TextObject::render(double scaleX, double scaleY, bool draw, double angle) {
 
     TextRenderPass pass{*this};
     pass.draw = draw;
-    pass.dataVersion = dataVersion();
+    pass.dataVersion = gameDataVersion();
     pass.fontScale = g_fontCache.fontScale == 200 ? 200 : 100;
     pass.angle = pass.dataVersion >= 230 ? angle : 0.0;
     const int factor = pass.fontScale / 100;
     pass.scaleX = factor * scaleX;
     pass.scaleY = factor * scaleY;
     pass.fontMode = g_fontCache.defaultMode == 1 ? 1 : 0;
-    pass.letterSpacing = settingByte(10);
+    pass.letterSpacing = gameSettingByte(10);
     pass.shadowOffset = g_gameSystemState.sysValue21;
 
     position = 0;
