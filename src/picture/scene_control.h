@@ -89,7 +89,8 @@ class SceneControl {
     int32_t transitionImage = 0;  // blend image of the chosen transition; 0 none
     int32_t screenSnapshot = 0;
     uint8_t snapshotRequest = 0;
-    uint8_t restartRequest = 0;
+    // The restart request (system keys, error report, frame step, save loading) is g_resetRequested
+    // of base/main_globals.h: one flag, so a load's restart refresh also lets events run again.
     int32_t screenHold = 0;
     int32_t sysValue12 = 0;
     uint8_t messageFullyShown = 0;
