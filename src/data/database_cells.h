@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "data/database.h"
@@ -17,23 +16,53 @@
 // The text every failed text read gives.
 inline constexpr const char* kDbErrorText = "<<ERROR>>";
 
-// The numeric cell itself, or null when it does not exist or is not numeric; no report. Inline: it
-// is the hit path of every cell read and write.
+namespace database_detail {
+
+// Address of element `index` of v as a number, and the address just past its last element. Comparing
+// the two bounds an index in one compare: a negative index turns into a huge unsigned one and falls
+// past the end. No pointer beyond the vector is ever formed.
+template <typename V>
+inline uintptr_t elementAddress(const V& v, int32_t index) {
+    return reinterpret_cast<uintptr_t>(v.data()) +
+           static_cast<uintptr_t>(static_cast<uint32_t>(index)) * sizeof(typename V::value_type);
+}
+template <typename V>
+inline uintptr_t endAddress(const V& v) {
+    return reinterpret_cast<uintptr_t>(v.data() + v.size());
+}
+
+// Looks the numeric cell up and gives it to hit, or calls miss when it does not exist or is not
+// numeric. The hit path of every cell read and write, so it takes no detour through a pointer that
+// might be null: each level is one load of the vector's start, one compare against its end.
+template <typename Hit, typename Miss>
+[[gnu::always_inline]] inline auto withDbNumberCell(const Database& database, int32_t type, int32_t data,
+                                                     int32_t item, Hit hit, Miss miss) {
+    const uintptr_t typeAt = elementAddress(database.typeData, type);
+    if (typeAt >= endAddress(database.typeData)) [[unlikely]]
+        return miss();
+    const DbTypeData& t = *reinterpret_cast<const DbTypeData*>(typeAt);
+    const uintptr_t rowAt = elementAddress(t.rows, data);
+    const uintptr_t kindAt = elementAddress(t.itemKinds, item);
+    if (rowAt >= endAddress(t.rows) || kindAt >= endAddress(t.itemKinds)) [[unlikely]]
+        return miss();
+    // Kept 64 bits wide from the load on, so the slot needs no widening before it scales.
+    const uintptr_t slot = static_cast<uintptr_t>(int64_t{*reinterpret_cast<const int32_t*>(kindAt)} - 1000);
+    if (slot >= 1000) [[unlikely]]
+        return miss();
+    const std::vector<int32_t>& numbers = reinterpret_cast<const DbDataRow*>(rowAt)->numbers;
+    const uintptr_t cellAt = reinterpret_cast<uintptr_t>(numbers.data()) + slot * sizeof(int32_t);
+    if (cellAt >= endAddress(numbers)) [[unlikely]]
+        return miss();
+    return hit(*const_cast<int32_t*>(reinterpret_cast<const int32_t*>(cellAt)));
+}
+
+}  // namespace database_detail
+
+// The numeric cell itself, or null when it does not exist or is not numeric; no report.
 inline const int32_t* findDbNumberCell(const Database& database, int32_t type, int32_t data, int32_t item) {
-    // Bounds are compared as element counts times element sizes against byte spans, which spares the
-    // divisions that size() takes for elements whose size is not a power of two.
-    auto inside = [](const auto& v, int32_t index) {
-        using T = typename std::remove_cvref_t<decltype(v)>::value_type;
-        return static_cast<size_t>(static_cast<uint32_t>(index)) * sizeof(T) <
-               static_cast<size_t>(reinterpret_cast<const char*>(v.data() + v.size()) -
-                                   reinterpret_cast<const char*>(v.data()));
-    };
-    if (!inside(database.typeData, type)) return nullptr;
-    const DbTypeData& t = database.typeData[static_cast<size_t>(type)];
-    if (!inside(t.rows, data) || !inside(t.itemKinds, item)) return nullptr;
-    const uint32_t slot = static_cast<uint32_t>(t.itemKinds[static_cast<size_t>(item)] - 1000);
-    const std::vector<int32_t>& numbers = t.rows[static_cast<size_t>(data)].numbers;
-    return slot < 1000 && slot < numbers.size() ? &numbers[slot] : nullptr;
+    return database_detail::withDbNumberCell(
+        database, type, data, item, [](int32_t& cell) -> const int32_t* { return &cell; },
+        []() -> const int32_t* { return nullptr; });
 }
 
 // A numeric read or write whose cell findDbNumberCell did not find: the checks and reports below.
@@ -43,9 +72,9 @@ bool setDbNumberMissed(const Database& database, int32_t type, int32_t data, int
 // Value of a numeric cell. Checks, in order: a variable database without types; the type; the row
 // (a missing row gives the item's default value); the item. An item that is not numeric gives 0.
 inline int32_t getDbNumber(const Database& database, int32_t type, int32_t data, int32_t item) {
-    if (const int32_t* cell = findDbNumberCell(database, type, data, item)) [[likely]]
-        return *cell;
-    return getDbNumberMissed(database, type, data, item);
+    return database_detail::withDbNumberCell(
+        database, type, data, item, [](int32_t& cell) { return cell; },
+        [&] { return getDbNumberMissed(database, type, data, item); });
 }
 // Value of a text cell, also stored in *out when given and the read succeeds.
 std::string getDbString(const Database& database, int32_t type, int32_t data, int32_t item,
@@ -54,11 +83,13 @@ std::string getDbString(const Database& database, int32_t type, int32_t data, in
 // Write a cell. A variable database without types reports and returns true without writing; a type,
 // row, item or slot that does not exist, or an item of the other class, returns false.
 inline bool setDbNumber(Database& database, int32_t type, int32_t data, int32_t item, int32_t value) {
-    if (const int32_t* cell = findDbNumberCell(database, type, data, item)) [[likely]] {
-        *const_cast<int32_t*>(cell) = value;
-        return true;
-    }
-    return setDbNumberMissed(database, type, data, item);
+    return database_detail::withDbNumberCell(
+        database, type, data, item,
+        [value](int32_t& cell) {
+            cell = value;
+            return true;
+        },
+        [&] { return setDbNumberMissed(database, type, data, item); });
 }
 bool setDbString(Database& database, int32_t type, int32_t data, int32_t item, std::string_view text);
 
