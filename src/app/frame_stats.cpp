@@ -84,16 +84,17 @@ std::string detailedFrameRateLine(FrameClock& clock) {
     const std::string format = withLongLongConversions(
         translateUiText(u"FPS[描画%d=%I64d.%I64dms<%s>/内部%d]ﾏｳｽX%d Y%d/ｽﾌﾟﾗｲﾄ%d枚 [(%d.%dk)Ev処理]=%s"));
     return formatText(format.c_str(), s.drawnFps, static_cast<long long>(draw / 1000),
-                      static_cast<long long>((draw % 1000) / 100), skip, countFrame(false, clock), mouseX / scale,
-                      mouseY / scale, platform::imageCount(), commands / 1000, (commands % 1000) / 100,
-                      bar.c_str());
+                      static_cast<long long>((draw % 1000) / 100), skip, countFrame(false, clock),
+                      mouseX / scale, mouseY / scale, platform::imageCount(), commands / 1000,
+                      (commands % 1000) / 100, bar.c_str());
 }
 
 void drawReplayTime() {
-    platform::drawString(ReplayTimeX, ReplayTimeY, replayTimeText(g_replayRecorder.playedFrames), ReplayTimeColour);
+    platform::drawString(ReplayTimeX, ReplayTimeY, replayTimeText(g_replayRecorder.playedFrames),
+                         ReplayTimeColour);
 }
 
-// Step 3 of the frame statistics: the scale notice. False when it holds the caption this frame and
+// The notice after a change of the window scale. False when it holds the caption this frame and
 // nothing else is to be done.
 bool serveScaleNotice(int64_t now, double scale) {
     FrameStatsState& s = g_stats;
@@ -125,9 +126,10 @@ bool serveScaleNotice(int64_t now, double scale) {
     const int seconds = static_cast<int>((s.noticeEnd - now) / 1000);
     if (seconds != s.noticeSecondsShown) {
         s.noticeSecondsShown = seconds;
-        setCaption(formatText(translateUiText(u"画面が停止した場合は「F4:元サイズ」か「F11：全画面化」を押して"
-                                              u"プレイを続けてください。[消去まで %d 秒]"),
-                              seconds));
+        setCaption(
+            formatText(translateUiText(u"画面が停止した場合は「F4:元サイズ」か「F11：全画面化」を押して"
+                                       u"プレイを続けてください。[消去まで %d 秒]"),
+                       seconds));
     }
     if (seconds > 0) return false;
     if (seconds == 0) s.modeShown = -1;
@@ -164,10 +166,11 @@ std::string plainCaption() {
     const std::string& addition = gameSettingText(8);
     if (g_sceneControl.mouseClipEnabled != 0) {
         return formatText(translateUiText(u"%s%s 　%s　 F4:画面変更 / F8:情報変更 / F9:カーソルロック[%s]"),
-                          title.c_str(), addition.c_str(), soft.c_str(), onOff(g_sceneControl.mouseClipSetting));
+                          title.c_str(), addition.c_str(), soft.c_str(),
+                          onOff(g_sceneControl.mouseClipSetting));
     }
-    return formatText(translateUiText(u"%s%s 　%s　 F4:画面変更 / F8:情報変更"), title.c_str(), addition.c_str(),
-                      soft.c_str());
+    return formatText(translateUiText(u"%s%s 　%s　 F4:画面変更 / F8:情報変更"), title.c_str(),
+                      addition.c_str(), soft.c_str());
 }
 
 std::string shortFrameRateLine(int drawnFps, int internalFps, int frameSkipIndex) {
@@ -176,8 +179,9 @@ std::string shortFrameRateLine(int drawnFps, int internalFps, int frameSkipIndex
                               : frameSkipIndex == 1 ? translateUiText(u"中スペック用/ノーマル")
                                                     : translateUiText(u"低スペック用/ガクガク");
     if (g_sceneControl.mouseClipEnabled != 0) {
-        return formatText(translateUiText(u"[描画FPS%d/内部FPS%d] [%s%s]　 F8:情報変更 / F9:カーソルロック[%s]"),
-                          drawnFps, internalFps, level.c_str(), f5.c_str(), onOff(g_sceneControl.mouseClipSetting));
+        return formatText(
+            translateUiText(u"[描画FPS%d/内部FPS%d] [%s%s]　 F8:情報変更 / F9:カーソルロック[%s]"), drawnFps,
+            internalFps, level.c_str(), f5.c_str(), onOff(g_sceneControl.mouseClipSetting));
     }
     return formatText(translateUiText(u"[描画FPS%d/内部FPS%d] [%s%s]　 F8:情報変更"), drawnFps, internalFps,
                       level.c_str(), f5.c_str());
@@ -185,7 +189,8 @@ std::string shortFrameRateLine(int drawnFps, int internalFps, int frameSkipIndex
 
 std::string updateTimeBar(int64_t updateMicroseconds) {
     const int64_t u = updateMicroseconds;
-    std::string bar = formatText("%lld.%lld", static_cast<long long>(u / 1000), static_cast<long long>((u % 1000) / 100));
+    std::string bar =
+        formatText("%lld.%lld", static_cast<long long>(u / 1000), static_cast<long long>((u % 1000) / 100));
     bar += "ms";
     const std::string square = translateUiText(u"■");
     const std::string star = translateUiText(u"★");

@@ -81,8 +81,9 @@ int drawRunningEvents(int y) {
         const bool hasChild = !runner->children.empty() && runner->children.front() != nullptr;
         const bool mapEvent = runner->mapEventId != -1;
         const bool commonEvent = runner->commonEventId != -1;
-        line += formatText(lineFormat.c_str(), mapEvent ? "Ev" : "", mapEvent ? intToText(runner->mapEventId) : "",
-                           commonEvent ? common.c_str() : "", commonEvent ? intToText(runner->commonEventId) : "",
+        line += formatText(lineFormat.c_str(), mapEvent ? "Ev" : "",
+                           mapEvent ? intToText(runner->mapEventId) : "", commonEvent ? common.c_str() : "",
+                           commonEvent ? intToText(runner->commonEventId) : "",
                            runner->commandIndex - (hasChild ? 1 : 0));
         if (!hasChild) break;
         line += " -> ";
@@ -126,12 +127,12 @@ void drawTestPlayOverlay() {
     platform::setBlendMode(platform::BlendNone, 255);
     platform::setDefaultFont("Meiryo", 11, 5, platform::FontAntialiased);
 
-    platform::drawString(0, 0,
-                         formatText(translateUiText(u"[デバッグデータ]　　[ピクチャ %d(画像数%d)] ｽﾌﾟﾗｲﾄ数 %d / [音声数 %d]"),
-                                    static_cast<int>(g_pictureList.pictures.size()),
-                                    static_cast<int>(g_pictureImageNames.size()), platform::imageCount(),
-                                    loadedSoundCount()),
-                         White);
+    platform::drawString(
+        0, 0,
+        formatText(translateUiText(u"[デバッグデータ]　　[ピクチャ %d(画像数%d)] ｽﾌﾟﾗｲﾄ数 %d / [音声数 %d]"),
+                   static_cast<int>(g_pictureList.pictures.size()),
+                   static_cast<int>(g_pictureImageNames.size()), platform::imageCount(), loadedSoundCount()),
+        White);
     int y = drawParallelCommonEvents(22);
     y = drawRunningEvents(y + 15);
 

@@ -53,6 +53,16 @@ class ManualClock final : public FrameClock {
     int processMessages() override { return 0; }
 };
 
+// Pixels of the back screen that are not black in the rectangle (x1, y1)-(x2, y2).
+int litPixels(int x1, int y1, int x2, int y2) {
+    int pitch = 0, lit = 0;
+    const uint32_t* p = platform::imagePixels(platform::backScreen(), &pitch);
+    for (int y = y1; y < y2; ++y)
+        for (int x = x1; x < x2; ++x)
+            if ((p[y * pitch + x] & 0xFFFFFF) != 0) ++lit;
+    return lit;
+}
+
 const std::string PlainCaption = "Title+ 　　 F4:画面変更 / F8:情報変更";
 
 class FrameStatsTest : public ::testing::Test {
@@ -227,8 +237,8 @@ TEST_F(FrameStatsTest, ScaleNoticeCountsDownAndGivesWay) {
     const struct {
         int atMs;  // after the change
         std::string expected;
-    } steps[] = {{0, notice + "3 秒]"},    {500, notice + "3 秒]"},  {600, notice + "2 秒]"},
-                 {1600, notice + "1 秒]"}, {2600, PlainCaption}, {3600, PlainCaption}};
+    } steps[] = {{0, notice + "3 秒]"},    {500, notice + "3 秒]"}, {600, notice + "2 秒]"},
+                 {1600, notice + "1 秒]"}, {2600, PlainCaption},    {3600, PlainCaption}};
     for (const auto& step : steps) {
         clock.ms = change + step.atMs;
         updateFrameStats(clock);
@@ -260,14 +270,6 @@ TEST_F(FrameStatsTest, ReplayTimeAndOverlayDrawOnlyWhenDue) {
     g_screenHeight = 480;
     ASSERT_TRUE(platform::startGraphics(640, 480));
     ASSERT_TRUE(platform::startFonts());
-    auto litPixels = [](int x1, int y1, int x2, int y2) {
-        int pitch = 0, lit = 0;
-        const uint32_t* p = platform::imagePixels(platform::backScreen(), &pitch);
-        for (int y = y1; y < y2; ++y)
-            for (int x = x1; x < x2; ++x)
-                if ((p[y * pitch + x] & 0xFFFFFF) != 0) ++lit;
-        return lit;
-    };
     const struct {
         bool replay;
         int testPlay;
@@ -369,21 +371,13 @@ TEST(FrameStatsRuntime, F8TogglesTheCaptionAndHoldsTheOverlay) {
         ASSERT_TRUE(writeGameFolder(folder.path(), plan));
         RuntimeHarness harness;
         ASSERT_EQ(harness.start(folder.path(), testPlay ? "Test_Of_Main" : ""), 0);
-        auto headerLit = [] {
-            int pitch = 0, lit = 0;
-            const uint32_t* p = platform::imagePixels(platform::backScreen(), &pitch);
-            for (int y = 0; y < 12; ++y)
-                for (int x = 0; x < 300; ++x)
-                    if ((p[y * pitch + x] & 0xFFFFFF) != 0) ++lit;
-            return lit;
-        };
         harness.stepFrames(1);
         EXPECT_EQ(g_sceneControl.g_infoDisplayMode, testPlay ? 1 : 0);
-        EXPECT_EQ(headerLit(), 0);
+        EXPECT_EQ(litPixels(0, 0, 300, 12), 0);
 
         harness.setKey(platform::ScanF8, true);
         harness.stepFrames(1);
-        EXPECT_EQ(headerLit() > 0, testPlay) << testPlay;
+        EXPECT_EQ(litPixels(0, 0, 300, 12) > 0, testPlay) << testPlay;
         EXPECT_EQ(g_sceneControl.g_infoDisplayMode, testPlay ? 0 : 1);  // F8 pressed: the next mode
         harness.stepFrames(1);
         if (testPlay) {
@@ -391,7 +385,7 @@ TEST(FrameStatsRuntime, F8TogglesTheCaptionAndHoldsTheOverlay) {
         }
         harness.setKey(platform::ScanF8, false);
         harness.stepFrames(1);
-        EXPECT_EQ(headerLit(), 0);
+        EXPECT_EQ(litPixels(0, 0, 300, 12), 0);
         harness.stop();
     }
 }
