@@ -111,18 +111,14 @@ class SceneControl {
     uint8_t charReloadRequest = 0;
     std::string choiceItems[10];
     int32_t runnerValue = 0;
-    int32_t soundValue = -1;
-    uint8_t soundFlag = 0;
+    // The sound hand-over values (row volumes, the volume percent of play-by-name, the sound list
+    // counts) are kept by the sound manager itself (sound/sound_manager.h), not here: one copy.
     int32_t dateMode = 0;                   // system value 75: 1 = UTC, else local time
     int32_t clockOffset = 0;                // system value 83: seconds added before the date values are taken
-    int32_t soundListRows[3] = {0, 0, 0};   // BGM, BGS, SE rows of the System DB lists at load
-    int32_t soundListAdded[3] = {0, 0, 0};  // rows added by play-by-name
     uint8_t panoramaReload = 0;
     uint8_t fogReload = 0;
-    int32_t soundValues2[2] = {0, 0};
     int32_t commandCounter = 0;
     int32_t oldDataValues[2] = {0, 0};
-    int32_t soundValue3 = 0;
     int32_t mouseClipSetting = 1;
     int32_t mouseClipEnabled = 0;
     int32_t sysValue51 = 0;
