@@ -1,5 +1,6 @@
 #include "app/frame_step_services.h"
 
+#include "app/frame_stats.h"
 #include "app/frame_step.h"
 #include "app/pending_services.h"
 #include "data/common_event.h"
@@ -120,6 +121,7 @@ FrameStepServices defaultServices() {
     s.drawPictureLayer = [](int layer) { drawPictureLayer(layer); };
     s.reloadPicturesByFile = [](const std::string& name) { reloadPicturesByFile(name); };
     s.copyHoveredText = [] { copyHoveredTextToClipboard(); };
+    s.frameStats = [] { updateFrameStats(); };
     s.clearPictures = [] { g_pictureList.clear(true); };
     s.reloadPictureImages = [](int mode) { reloadPictureImages(mode); };
     // Sound.

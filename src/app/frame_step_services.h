@@ -77,6 +77,8 @@ struct FrameStepServices {
     std::function<void()> clearPictures;  // every picture and the picture image caches
     std::function<void(int mode)> reloadPictureImages;
     std::function<void()> copyHoveredText;  // the text under the mouse to the clipboard
+    // The frame statistics of a drawn frame: the caption, the replay time and the test-play overlay.
+    std::function<void()> frameStats;
     // Sound.
     std::function<void()> soundFades;
     std::function<void()> stopAllSound;

@@ -115,11 +115,6 @@ void errorBox(const std::string& text) {
     platform::showMessageBox("Error!", text);
 }
 
-const std::string& settingText(size_t n) {
-    static const std::string empty;
-    return n < g_gameSettings.texts.size() ? g_gameSettings.texts[n] : empty;
-}
-
 // The data folder or archive: false after a reported failure, else the kind in hand (that of the data
 // archive, or of the archives in the data folder; 0 when there are none).
 bool probeGameData(int& kindInHand) {
@@ -323,8 +318,8 @@ void updateWindowCaption(int step) {
     std::string caption;
     if (step < 0) {
         caption = translateUiText(u"<TITLE><TITLE_PLUS>　 <SOFT>　 F4:画面変更 / F8:情報変更");
-        caption = replaceAll(caption, "<TITLE>", settingText(0));
-        caption = replaceAll(caption, "<TITLE_PLUS>", settingText(8));
+        caption = replaceAll(caption, "<TITLE>", gameSettingText(0));
+        caption = replaceAll(caption, "<TITLE_PLUS>", gameSettingText(8));
         caption = replaceAll(caption, "<SOFT>", "");
     } else {
         caption =
@@ -545,9 +540,9 @@ void restartGame() {
     loadTilesetFile(g_tilesets);
     if (g_isTestPlay) {
         linkDatabases();
-        g_infoDisplayMode = 1;
+        g_sceneControl.g_infoDisplayMode = 1;
     } else {
-        g_infoDisplayMode = -10;
+        g_sceneControl.g_infoDisplayMode = -10;
     }
     updateWindowCaption(3);
     compileCommonEventsLink();
@@ -556,9 +551,6 @@ void restartGame() {
     // Every database reaches the other two (and itself) for the names that refer to them; the
     // databases were replaced above, and outside test play nothing else links them.
     linkDatabaseOwners();
-    // The frame statistics write the plain caption once for information mode -10; until they are
-    // built, the restart writes it.
-    updateWindowCaption(-1);
 }
 
 int runGame(const std::string& commandLine) {

@@ -330,6 +330,7 @@ void GameScene::draw(FrameDrawState& pacing) {
             if (runner != nullptr) drawTextInputBox(*runner);
         }
     }
+    call(s.frameStats);
     call(s.applyScreenFilter, 2);
     g_sceneControl.charReloadRequest = 0;
     g_frameDrawMicroseconds = platform::nowMicroseconds() - drawStart;

@@ -29,7 +29,6 @@
 #include "text/text_icons.h"
 #include "uitext/ui_text.h"
 
-int g_infoDisplayMode = -10;
 int g_windowRestorePending = 0;
 int g_testPlayRefreshRequested = 0;
 
@@ -263,10 +262,13 @@ void updateSystemKeys(bool) {
         g_gameSystemState.frameSkipMode = index;
         g_gameSystemState.frameSkipFactor = frameSkipFactorForMode(index);
     }
-    if (pressed(8) && settingOn(24)) g_infoDisplayMode = (g_infoDisplayMode + 1) % 2;
+    if (pressed(8) && settingOn(24)) {
+        int32_t& mode = g_sceneControl.g_infoDisplayMode;
+        mode = (mode + 1) % 2;
+    }
     if (pressed(9) && g_sceneControl.mouseClipEnabled != 0) {
         g_sceneControl.clipMouseToWindow(1 - g_sceneControl.mouseClipSetting);
-        g_infoDisplayMode = -10;
+        g_sceneControl.g_infoDisplayMode = -10;
     }
     if (pressed(11)) {
         if (g_isTestPlay ? in.shiftHeld : settingOn(25)) {

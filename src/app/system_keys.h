@@ -7,9 +7,6 @@
 
 #include "platform/clock.h"
 
-// Which caption the frame statistics keep: 1 the frame-rate line, 0 the plain caption, -10 the plain
-// caption written once more; changed by F8 and F9.
-extern int g_infoDisplayMode;
 // 1 after the Windows key was pressed; a return to the active window in full screen then reloads.
 extern int g_windowRestorePending;
 // Set by the test-play reload: the frame step reloads the windows and data.

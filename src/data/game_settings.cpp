@@ -152,6 +152,11 @@ int gameSettingWord(size_t index) {
     return index < g_gameSettings.settingWords.size() ? g_gameSettings.settingWords[index] : 0;
 }
 
+const std::string& gameSettingText(size_t index) {
+    static const std::string empty;
+    return index < g_gameSettings.texts.size() ? g_gameSettings.texts[index] : empty;
+}
+
 int gameDataVersion() {
     return gameSettingWord(15);
 }

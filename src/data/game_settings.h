@@ -34,6 +34,8 @@ int loadGameDatFromBuffer(GameSettings& settings, std::string& bytes, bool showM
 // Setting byte N (sign-extended) and setting word N of g_gameSettings; 0 for an index it does not hold.
 int gameSettingByte(size_t index);
 int gameSettingWord(size_t index);
+// Text N of g_gameSettings; empty for an index it does not hold.
+const std::string& gameSettingText(size_t index);
 // The data version of the game (setting word 15), which selects older behaviour.
 int gameDataVersion();
 

@@ -61,6 +61,12 @@ class SceneControl {
     void countDownTransition(int frameStep);
 
     int32_t g_sceneState = 0;  // 1 run, 0 restart at the title, -1 quit
+    // Which caption the frame statistics keep: 1 the frame-rate line, 0 the plain caption (written
+    // once when the mode becomes 0), -10 the plain caption written at the next drawn frame, after
+    // which the mode becomes 0; any other value leaves the caption alone. The main routine sets 1 in
+    // test play and -10 otherwise at every restart; F8 and F9 change it, and a save load outside test
+    // play sets -10.
+    int32_t g_infoDisplayMode = -10;
     std::string windowTextA;
     std::string pendingMessageText;
     std::string messageTextB;

@@ -56,6 +56,7 @@ void installRecorders() {
     s.drawTileLayer = [](int pass) { g_calls.push_back("tiles" + std::to_string(pass)); };
     record(s.drawFog, "drawFog");
     record(s.drawWindows, "windows");
+    record(s.frameStats, "frameStats");
     s.drawPictureLayer = [](int layer) { g_calls.push_back("pictures" + std::to_string(layer)); };
     s.applyScreenFilter = [](int stage) { g_calls.push_back("filter" + std::to_string(stage)); };
     s.captureScreen = [](int kind) {
@@ -162,7 +163,7 @@ TEST_F(MapSceneTest, DrawnFrameDrawsTheLayersInOrder) {
     EXPECT_EQ(drawing, (std::vector<std::string>{"filter0", "drawPanorama", "pictures-2", "tiles0", "pictures-1",
                                                  "tiles2", "drawFog", "filter1", "capture1",
                                                  "reload<MAP_SCREENSHOT>", "pictures0", "windows", "pictures1",
-                                                 "filter2"}));
+                                                 "frameStats", "filter2"}));
 }
 
 TEST_F(MapSceneTest, RestartRefreshRunsInOrderAndUsesUpItsRequests) {

@@ -78,7 +78,7 @@ TEST(RuntimeStartup, WrittenGameStartsRunsItsEventsAndWritesGameIniAtShutdown) {
     EXPECT_EQ(harness.number(2000001), 42);
     EXPECT_EQ(harness.number(2000002), 50);
 
-    EXPECT_EQ(g_infoDisplayMode, 1);  // test play shows the frame-rate line
+    EXPECT_EQ(g_sceneControl.g_infoDisplayMode, 1);  // test play shows the frame-rate line
     // The frame loop serves the system keys after the frame step: F5 (allowed by setting byte 23)
     // steps the frame skip.
     g_gameSettings.settingBytes[23] = 1;
@@ -142,7 +142,9 @@ TEST(RuntimeStartup, PackedDataOfTheProgramKindsOpensWithTheBuiltInKeys) {
         ASSERT_EQ(harness.start(folder.path()), 0) << c.kind;
         harness.stepFrames(2);
         EXPECT_EQ(harness.number(2000002), 50) << c.kind;
-        EXPECT_EQ(g_infoDisplayMode, -10);  // outside test play the plain caption
+        // Outside test play the first drawn frame writes the plain caption once.
+        EXPECT_EQ(g_sceneControl.g_infoDisplayMode, 0);
+        EXPECT_EQ(platform::windowCaption(), "quorvel demo 　　 F4:画面変更 / F8:情報変更");
         // The data archive alone is preloaded, and released at shutdown.
         EXPECT_EQ(g_preloadedArchives, std::vector<std::string>{g_exeFolder + "Data.zelk"}) << c.kind;
         // Outside test play too, every database reaches the three databases after a restart.

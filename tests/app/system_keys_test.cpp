@@ -66,10 +66,10 @@ TEST_F(SystemKeysTest, InformationDisplaySteps) {
         std::vector<int> after;
     } cases[] = {{1, {0, 1, 0}}, {-10, {-1, 0, 1}}};
     for (const auto& c : cases) {
-        g_infoDisplayMode = c.start;
+        g_sceneControl.g_infoDisplayMode = c.start;
         for (int value : c.after) {
             press(8);
-            EXPECT_EQ(g_infoDisplayMode, value) << "from " << c.start;
+            EXPECT_EQ(g_sceneControl.g_infoDisplayMode, value) << "from " << c.start;
         }
     }
 }
