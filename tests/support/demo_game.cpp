@@ -1,90 +1,29 @@
 #include "support/demo_game.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/graphics/graphics.h"
+#include "support/demo_game_art.h"
+#include "support/demo_game_sounds.h"
 #include "support/event_builder.h"
 #include "support/runtime_harness.h"
 #include "support/sample_payloads.h"
-#include "support/sound_fixtures.h"
 
 namespace {
 
-constexpr int T = 32;  // tile size
+using namespace demo_art;
+
+constexpr int T = kTile;
 constexpr int kMapWidth = 20;
 constexpr int kMapHeight = 15;
-
-uint32_t rgb(int r, int g, int b) {
-    return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
-}
-
-// The window skin: 3 x 3 cells of 16 pixels, a light rim around a dark blue, slightly clear centre.
-uint32_t windowSkinPixel(int x, int y) {
-    const bool rim = x < 2 || y < 2 || x >= 46 || y >= 46;
-    const bool edge = x < 16 || y < 16 || x >= 32 || y >= 32;
-    if (rim) return 0xFFE0E0F0u;
-    return edge ? 0xE0182050u : 0xD0101840u;
-}
-// The choice cursor: one animation cell of 3 x 3 cells of 8 pixels, a pale highlight.
-uint32_t choiceCursorPixel(int, int) {
-    return 0x60FFFFFFu;
-}
-// The message wait cursor: two cells of 16 x 16, a triangle pointing down that moves one pixel.
-uint32_t pauseCursorPixel(int x, int y) {
-    const int cellY = y % 16 - (y >= 16 ? 1 : 0);
-    const bool inside = cellY >= 4 && cellY < 12 && x >= 4 + (cellY - 4) && x < 12 - (cellY - 4);
-    return inside ? 0xFFFFFFFFu : 0x00000000u;
-}
-
-// The picture of the demo: a round badge with a bright rim, clear outside the circle.
-uint32_t badgePixel(int x, int y) {
-    const int dx = x - 32, dy = y - 32;
-    const int d2 = dx * dx + dy * dy;
-    if (d2 > 31 * 31) return 0x00000000u;
-    if (d2 > 27 * 27) return 0xFFFFF0C0u;
-    return 0xFF000000u | static_cast<uint32_t>(80 + y * 2) << 16 | static_cast<uint32_t>(40 + x) << 8 | 0xC0u;
-}
-
-// The player's character chip: six columns (three walking patterns, then the same three for the
-// diagonal facings) by four facings of 32 x 48 cells. A round head over a blue coat; the eyes show
-// where the figure looks and the feet swing with the pattern.
-uint32_t heroPixel(int x, int y) {
-    const int column = x / 32, row = y / 48;
-    const int pattern = column % 3;
-    const bool diagonal = column >= 3;
-    const int cx = x % 32, cy = y % 48;
-    // Facing as a horizontal look (-1 left, 0 ahead, 1 right) and whether the face shows.
-    static const int lookStraight[4] = {0, -1, 1, 0}, lookDiagonal[4] = {-1, 1, -1, 1};
-    const int look = diagonal ? lookDiagonal[row] : lookStraight[row];
-    const bool face = diagonal ? row < 2 : row != 3;
-    const int hx = cx - 16, hy = cy - 14;
-    if (hx * hx + hy * hy < 81) {
-        const bool eye = face && cy >= 12 && cy < 15 &&
-                         ((look <= 0 && cx >= 11 + 3 * look && cx < 13 + 3 * look) ||
-                          (look >= 0 && cx >= 19 + 3 * look && cx < 21 + 3 * look));
-        if (eye) return rgb(30, 30, 40);
-        return face && cy > 9 ? rgb(240, 200, 160) : rgb(90, 50, 30);
-    }
-    if (cx >= 9 && cx < 23 && cy >= 23 && cy < 39) return rgb(50, 80, 190);
-    const int swing = pattern == 0 ? -2 : pattern == 2 ? 2 : 0;
-    if (cy >= 39 && cy < 46 && ((cx >= 10 + swing && cx < 15 + swing) || (cx >= 17 - swing && cx < 22 - swing)))
-        return rgb(60, 40, 30);
-    return 0u;
-}
-
-// A small deterministic noise for texture.
-int noise(int x, int y) {
-    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return int((h ^ (h >> 16)) & 15);
-}
+// Normal variables 0..4.
+constexpr int32_t V0 = 2000000, V1 = 2000001, V2 = 2000002, V3 = 2000003, V4 = 2000004;
+// System value 112: 1 in test play.
+constexpr int32_t kTestPlayValue = 9000112;
 
 bool writePng(const std::string& path, int width, int height,
               const std::function<uint32_t(int, int)>& colour) {
@@ -100,58 +39,8 @@ bool writePng(const std::string& path, int width, int height,
     return written;
 }
 
-// Base tiles: 0 grass, 1 path, 2 flowers, 3 wall; 8 a tree top (drawn above the characters), 9 a tree
-// trunk, both clear around them.
-uint32_t baseTile(int tile, int x, int y) {
-    const int n = noise(x + tile * 97, y);
-    switch (tile) {
-        case 0:
-            return rgb(70 + n, 150 + 2 * n, 60);
-        case 1:
-            return rgb(190 + n, 160 + n, 110);
-        case 2: {
-            const bool petal = (x % 16 - 8) * (x % 16 - 8) + (y % 16 - 8) * (y % 16 - 8) < 6;
-            return petal ? rgb(240, 120 + 4 * n, 160) : rgb(70 + n, 150 + 2 * n, 60);
-        }
-        case 3:
-            return (y % 16 == 0 || (x + (y / 16) * 16) % 32 == 0) ? rgb(90, 90, 100)
-                                                                  : rgb(150 + n, 150 + n, 160);
-        case 8: {
-            const int dx = x - 16, dy = y - 20;
-            return dx * dx + dy * dy < 15 * 15 ? rgb(30 + n, 110 + 3 * n, 40) : 0u;
-        }
-        case 9: {
-            const int dx = x - 16, dy = y + 12;
-            if (dx * dx + dy * dy < 15 * 15) return rgb(30 + n, 110 + 3 * n, 40);
-            return (x >= 12 && x < 20 && y < 26) ? rgb(110, 70, 40) : 0u;
-        }
-        default:
-            return rgb(70 + n, 150 + 2 * n, 60);
-    }
-}
-
-// The pond autotile: three frames; the pattern digit of a quarter chooses its edges (0 an outer corner,
-// 1 an edge along the sides, 2 an edge along the top or bottom, 3 an inner corner, 4 open water).
-uint32_t waterQuarter(int x, int y) {
-    const int frame = x / T, digit = y / T;
-    const int qx = x % T, qy = y % T;  // position inside the tile
-    const int wave = (qx + qy * 2 + frame * 6) % 12 < 2 ? 30 : 0;
-    const uint32_t water = rgb(40 + wave, 90 + wave, 200);
-    const uint32_t shore = rgb(200, 180, 120);
-    const bool nearLeftRight = qx < 4 || qx >= T - 4;
-    const bool nearTopBottom = qy < 4 || qy >= T - 4;
-    switch (digit) {
-        case 0:
-            return nearLeftRight || nearTopBottom ? shore : water;
-        case 1:
-            return nearLeftRight ? shore : water;
-        case 2:
-            return nearTopBottom ? shore : water;
-        case 3:
-            return nearLeftRight && nearTopBottom ? shore : water;
-        default:
-            return water;
-    }
+std::vector<uint8_t> chipFile(const std::function<uint32_t(int, int)>& pixel) {
+    return pngFileOf(6 * 32, 4 * 48, pixel);
 }
 
 // The pattern digits of an autotile cell from its eight neighbours (outside the map counts as the same).
@@ -175,7 +64,7 @@ MapData demoMap() {
     auto pond = [](int x, int y) { return x >= 12 && x <= 16 && y >= 8 && y <= 11 && !(x == 16 && y == 8); };
     for (int x = 0; x < kMapWidth; ++x) {
         for (int y = 0; y < kMapHeight; ++y) {
-            int32_t ground = noise(x, y) < 2 ? 2 : 0;
+            int32_t ground = demo_art::noise(x, y) < 2 ? 2 : 0;
             if (y == 6 || (x == 5 && y > 6)) ground = 1;
             if (y == 0 || y == kMapHeight - 1 || x == 0 || x == kMapWidth - 1) ground = 3;
             map.layers[0][x][y] = ground;
@@ -195,30 +84,78 @@ MapData demoMap() {
     return map;
 }
 
-// Eight bars of a soft arpeggio at 44.1 kHz, as an Ogg Vorbis file whose loop tag skips the two-bar
-// opening on repeats.
-std::vector<uint8_t> demoTheme() {
-    constexpr int rate = 44100;
-    const int notes[] = {60, 64, 67, 72, 67, 64, 57, 60, 64, 69, 64, 60,
-                         53, 57, 60, 65, 60, 57, 55, 59, 62, 67, 62, 59};
-    const int noteFrames = rate / 4;
-    const int count = static_cast<int>(sizeof notes / sizeof notes[0]) * 2;
-    std::vector<float> out(static_cast<size_t>(count) * noteFrames * 2, 0.0f);
-    for (int n = 0; n < count; ++n) {
-        const double hertz = 440.0 * std::pow(2.0, (notes[n % 24] - 69) / 12.0);
-        for (int f = 0; f < noteFrames * 2 && (n * noteFrames + f) * 2 + 1 < static_cast<int>(out.size());
-             ++f) {
-            const double t = static_cast<double>(f) / rate;
-            const double envelope = std::exp(-3.0 * t) * std::min(1.0, t * 200.0);
-            const double tone = std::sin(2 * M_PI * hertz * t) + 0.3 * std::sin(4 * M_PI * hertz * t);
-            const size_t at = static_cast<size_t>(n * noteFrames + f) * 2;
-            out[at] += static_cast<float>(0.18 * envelope * tone * (n % 2 == 0 ? 1.0 : 0.7));
-            out[at + 1] += static_cast<float>(0.18 * envelope * tone * (n % 2 == 0 ? 0.7 : 1.0));
-        }
-    }
-    const std::string ogg =
-        encodeOggVorbis(out, rate, {"TITLE=quorvel demo", "LOOPSTART=" + std::to_string(noteFrames * 6)});
-    return std::vector<uint8_t>(ogg.begin(), ogg.end());
+// The opening: the player takes its chip and a friend joins as the first follower; V0 := 1 (so it
+// runs once), V1 := 42, V2 := V1 + 8; the looping theme fades in; a title string picture and a badge
+// picture fade in; then a message, and a question whose answer (2 yes, 3 no, 3 on cancel) goes into
+// V3; then the badge glides down the screen.
+std::vector<EventCommand> openingEvent() {
+    EventListBuilder opening;
+    opening.add(270, {2, 1}, {"hero.png"});    // the player's character chip
+    opening.add(270, {2, 2}, {"friend.png"});  // party member 2: the first follower
+    opening.add(130, {-1, 5, 9, -1});          // the player stands on the path, on this map
+    opening.add(270, {4 | 2 << 4});            // the follower gathers on the player
+    opening.add(121, {V0, 1, 0, 0});
+    opening.add(121, {V1, 42, 0, 0});
+    opening.add(121, {V2, V1, 8, 0});
+    opening.add(140, {0, 60});  // BGM row 0, fading in over a second
+    // Picture command: operation word, number, frames, divisions, pattern, opacity, x, y, zoom, angle,
+    // string variable, tone.
+    opening.add(150, {0x20, 1, 30, 1, 1, 1, 255, 16, 12, 100, 0, 0, 0x646464}, {"quorvel demo - the answer is \\v[1]"});
+    opening.add(150, {0x00, 2, 30, 1, 1, 1, 255, 560, 16, 100, 0, 0, 0x646464}, {"badge.png"});
+    opening.add(101, {}, {"Welcome to the quorvel demo!\nThe answer is \\v[1], and then \\v[2]."});
+    opening.add(101, {}, {"Did you enjoy it?"});
+    opening.add(102, {2 | 3 << 4}, {"Yes", "No"});
+    for (int32_t k = 2; k <= 3; ++k) opening.add(401, {k}).in().add(121, {V3, k, 0, 0}).out();
+    opening.add(499);
+    opening.add(150, {0x01, 2, 90, 0, 0, -1000000, -1000000, 560, 390, 100, 900, 0, 0x646464});
+    return opening.build();
+}
+
+EventPage talkPage(const std::string& chip, std::vector<EventCommand> commands) {
+    EventPage page;
+    page.graphicFile = chip;
+    page.triggerKind = 0;  // the decide key, facing the event
+    page.commands = std::move(commands);
+    return page;
+}
+
+MapEvent mapEvent(int32_t id, const std::string& name, int32_t x, int32_t y, EventPage page) {
+    MapEvent event;
+    event.id = id;
+    event.name = name;
+    event.x = x;
+    event.y = y;
+    event.pageCount = 1;
+    event.pages = {std::move(page)};
+    return event;
+}
+
+// The villager: a chime, V4 counts the talks, a message in colour with the star icon, then a choice
+// to save to slot 1, load slot 1 or leave (also the cancel case).
+MapEvent villager() {
+    EventListBuilder talk;
+    talk.add(140, {2 << 4, 0});  // SE row 0, the chime
+    talk.add(121, {V4, 1, 0, 0x100});  // V4 += 1
+    talk.add(101, {}, {"\\c[2]Mira\\c[0]: Hello, traveller! Have a star: \\i[1]\nWe have talked \\v[4] time(s)."});
+    talk.add(102, {3 | 4 << 4}, {"Save slot 1", "Load slot 1", "Never mind"});
+    talk.add(401, {2}).in().add(220, {0, 1}).out();
+    talk.add(401, {3}).in().add(220, {1, 1}).out();
+    talk.add(401, {4}).in().out();
+    talk.add(499);
+    return mapEvent(1, "villager", 8, 5, talkPage("villager.png", talk.build()));
+}
+
+// The signpost: in test play it asks for the graphic of party member 7, who cannot exist, and the
+// error report shows; in normal play it gives a hint.
+MapEvent signpost() {
+    EventListBuilder read;
+    read.add(111, {1, kTestPlayValue, 1, 0x10 | 2});  // test play?
+    read.add(401, {1}).in().add(270, {2, 7}, {"nobody.png"}).out();
+    read.add(420, {0}).in();
+    read.add(101, {}, {"East: Mira by the path. She can keep your journey safe.\nSouth: the pond."});
+    read.out();
+    read.add(499);
+    return mapEvent(2, "signpost", 3, 5, talkPage("signpost.png", read.build()));
 }
 
 }  // namespace
@@ -232,41 +169,31 @@ bool writeDemoGame(const std::string& folder, std::string* error) {
     plan.windowImageCells[0] = 2;
     plan.windowImageFiles[1] = "window_skin.png";
     plan.windowImageFiles[2] = "choice_cursor.png";
+    // Colour code rows: 0 white, 1 sky blue, 2 gold.
+    plan.textColours = {{255, 255, 255}, {140, 200, 255}, {255, 210, 80}};
+    auto figure = [](const Figure& f) { return [&f](int x, int y) { return figurePixel(f, x, y); }; };
     plan.dataFiles = {{"pause_cursor.png", pngFileOf(16, 32, pauseCursorPixel)},
                       {"window_skin.png", pngFileOf(48, 48, windowSkinPixel)},
                       {"choice_cursor.png", pngFileOf(24, 24, choiceCursorPixel)},
                       {"badge.png", pngFileOf(64, 64, badgePixel)},
-                      {"hero.png", pngFileOf(6 * 32, 4 * 48, heroPixel)},
-                      {"demo_theme.ogg", demoTheme()}};
+                      {"hero.png", chipFile(figure(kHero))},
+                      {"friend.png", chipFile(figure(kFriend))},
+                      {"villager.png", chipFile(figure(kVillager))},
+                      {"signpost.png", chipFile(signpostPixel)},
+                      {"BasicData/icon001.png", pngFileOf(24, 24, starIconPixel)},
+                      {"demo_theme.ogg", demoThemeOgg()},
+                      {"chime.ogg", demoChimeOgg()}};
     plan.soundLists[0] = {"demo_theme.ogg"};
-    // The opening event: the player takes its chip; V0 := 1 (so it runs once), V1 := 42,
-    // V2 := V1 + 8; the looping theme fades in; a title string picture and a badge picture fade in;
-    // then a message, and a question whose answer (2 yes, 3 no, 3 on cancel) goes into V3; then the
-    // badge glides down the screen.
-    EventListBuilder opening;
-    opening.add(270, {2, 1}, {"hero.png"});  // the player's character chip
-    opening.add(130, {-1, 5, 9, -1});         // the player stands on the path, on this map
-    opening.add(121, {2000000, 1, 0, 0});
-    opening.add(121, {2000001, 42, 0, 0});
-    opening.add(121, {2000002, 2000001, 8, 0});
-    opening.add(140, {0, 60});  // BGM row 0, fading in over a second
-    // Picture command: operation word, number, frames, divisions, pattern, opacity, x, y, zoom, angle,
-    // string variable, tone.
-    opening.add(150, {0x20, 1, 30, 1, 1, 1, 255, 16, 12, 100, 0, 0, 0x646464}, {"quorvel demo - the answer is \\v[1]"});
-    opening.add(150, {0x00, 2, 30, 1, 1, 1, 255, 560, 16, 100, 0, 0, 0x646464}, {"badge.png"});
-    opening.add(101, {}, {"Welcome to the quorvel demo!\nThe answer is \\v[1], and then \\v[2]."});
-    opening.add(101, {}, {"Did you enjoy it?"});
-    opening.add(102, {2 | 3 << 4}, {"Yes", "No"});
-    for (int32_t k = 2; k <= 3; ++k) opening.add(401, {k}).in().add(121, {2000003, k, 0, 0}).out();
-    opening.add(499);
-    opening.add(150, {0x01, 2, 90, 0, 0, -1000000, -1000000, 560, 390, 100, 900, 0, 0x646464});
-    plan.commonEvents.push_back(autoStartCommonEvent(opening.build()));
+    plan.soundLists[2] = {"chime.ogg"};
+    plan.commonEvents.push_back(autoStartCommonEvent(openingEvent()));
     plan.tilesets[0].imageFiles[0] = "Tiles/demo_tiles.png";
     plan.tilesets[0].imageFiles[1] = "Tiles/demo_pond.png";  // autotile 2
     plan.tilesets[0].tileFlags.assign(32 + 16, 0);
     plan.tilesets[0].tileFlags[32 + 8] = 0x10;  // tree tops above the characters
     plan.tilesets[0].tileTags.assign(32 + 16, 0);
     plan.maps[0] = demoMap();
+    plan.maps[0].events = {villager(), signpost()};
+    plan.maps[0].header.eventCount = static_cast<int32_t>(plan.maps[0].events.size());
     if (!writeGameFolder(folder, plan)) {
         if (error) *error = "cannot write " + folder;
         return false;
@@ -276,8 +203,8 @@ bool writeDemoGame(const std::string& folder, std::string* error) {
         std::error_code ignored;
         std::filesystem::create_directories(folder + "/Data/Tiles", ignored);
         imagesWritten = writePng(folder + "/Data/Tiles/demo_tiles.png", 8 * T, 2 * T,
-                                 [](int x, int y) { return baseTile((y / T) * 8 + x / T, x % T, y % T); }) &&
-                        writePng(folder + "/Data/Tiles/demo_pond.png", 3 * T, 5 * T, waterQuarter);
+                                 [](int x, int y) { return baseTilePixel((y / T) * 8 + x / T, x % T, y % T); }) &&
+                        writePng(folder + "/Data/Tiles/demo_pond.png", 3 * T, 5 * T, waterPixel);
         platform::stopGraphics();
     }
     if (!imagesWritten) {

@@ -50,8 +50,7 @@ bool writeGameFolder(const std::string& folder, const GameFolderPlan& plan) {
     for (size_t m = 0; m < plan.maps.size(); ++m) mapFiles.push_back(mapFileNameFor(static_cast<int>(m)));
     addMapSettingsType(systemDb, mapFiles, plan.loopKind);
     // Types 14 and up size the variable sets (14 the normal variables); the others hold one row.
-    // Type 10 names the window images (a file and a cell count per row), type 12 the text colours
-    // (colour 0 white).
+    // Type 10 names the window images (a file and a cell count per row), type 12 the text colours.
     const bool soundLists =
         !plan.soundLists[0].empty() || !plan.soundLists[1].empty() || !plan.soundLists[2].empty();
     for (int t = 1; t < 24; ++t) {
@@ -69,7 +68,11 @@ bool writeGameFolder(const std::string& folder, const GameFolderPlan& plan) {
                 systemDb.typeData[10].rows[row].numbers[0] = plan.windowImageCells[row];
             }
         } else if (t == 12) {
-            addDbType(systemDb, "colours", {1000, 1001, 1002}, {"red", "green", "blue"}, 1, {255, 255, 255});
+            addDbType(systemDb, "colours", {1000, 1001, 1002}, {"red", "green", "blue"},
+                      std::max<int32_t>(1, static_cast<int32_t>(plan.textColours.size())), {255, 255, 255});
+            for (size_t row = 0; row < plan.textColours.size(); ++row)
+                for (size_t item = 0; item < 3; ++item)
+                    systemDb.typeData[12].rows[row].numbers[item] = plan.textColours[row][item];
         } else {
             addDbType(systemDb, "type" + std::to_string(t), {1, 1, 1}, {"a", "b", "c"}, t >= 14 ? 100 : 1);
         }

@@ -1,6 +1,7 @@
 #pragma once
 // Writes a whole game folder from the fixture writers, and runs the runtime headless on a game folder:
 // start-up, frames stepped with scripted input, variables read back, shutdown.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -30,6 +31,9 @@ struct GameFolderPlan {
     // choice cursor; each a file name below "Data/" (empty for none) and an animation cell count.
     std::string windowImageFiles[3];
     int windowImageCells[3] = {1, 1, 1};
+    // The text colours of System DB type 12, the rows the colour code names: red, green and blue
+    // (0..255) per row. Row 0 is the colour of plain text.
+    std::vector<std::array<int32_t, 3>> textColours = {{255, 255, 255}};
     // Further files below "Data/" (images for the names above, say): name and contents.
     std::vector<std::pair<std::string, std::vector<uint8_t>>> dataFiles;
     // File names of the BGM, BGS and SE lists (system database types 1, 2 and 3). When any list is
