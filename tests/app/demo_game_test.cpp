@@ -117,7 +117,8 @@ TEST_F(DemoGame, PlaysThroughItsOpeningWithScriptedInput) {
     EXPECT_EQ(g_player.followers[0].cellWidth, 32);
     // The badge has faded in at the top right: its rim colour is on screen.
     EXPECT_EQ(framePixel(560 + 32, 16 + 2), 0xFFF0C0u);
-    if (const char* path = std::getenv("QUORVEL_SAVE_DEMO_FRAME")) platform::saveImagePng(platform::backScreen(), path);
+    if (const char* path = std::getenv("QUORVEL_SAVE_DEMO_FRAME"))
+        platform::saveImagePng(platform::backScreen(), path);
 
     // Two messages to confirm, then "Yes" (the first choice) is decided.
     for (int i = 0; i < 3; ++i) press(platform::ScanZ, 2, 30);

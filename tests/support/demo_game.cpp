@@ -100,7 +100,8 @@ std::vector<EventCommand> openingEvent() {
     opening.add(140, {0, 60});  // BGM row 0, fading in over a second
     // Picture command: operation word, number, frames, divisions, pattern, opacity, x, y, zoom, angle,
     // string variable, tone.
-    opening.add(150, {0x20, 1, 30, 1, 1, 1, 255, 16, 12, 100, 0, 0, 0x646464}, {"quorvel demo - the answer is \\v[1]"});
+    opening.add(150, {0x20, 1, 30, 1, 1, 1, 255, 16, 12, 100, 0, 0, 0x646464},
+                {"quorvel demo - the answer is \\v[1]"});
     opening.add(150, {0x00, 2, 30, 1, 1, 1, 255, 560, 16, 100, 0, 0, 0x646464}, {"badge.png"});
     opening.add(101, {}, {"Welcome to the quorvel demo!\nThe answer is \\v[1], and then \\v[2]."});
     opening.add(101, {}, {"Did you enjoy it?"});
@@ -134,9 +135,10 @@ MapEvent mapEvent(int32_t id, const std::string& name, int32_t x, int32_t y, Eve
 // to save to slot 1, load slot 1 or leave (also the cancel case).
 MapEvent villager() {
     EventListBuilder talk;
-    talk.add(140, {2 << 4, 0});  // SE row 0, the chime
+    talk.add(140, {2 << 4, 0});        // SE row 0, the chime
     talk.add(121, {V4, 1, 0, 0x100});  // V4 += 1
-    talk.add(101, {}, {"\\c[2]Mira\\c[0]: Hello, traveller! Have a star: \\i[1]\nWe have talked \\v[4] time(s)."});
+    talk.add(101, {},
+             {"\\c[2]Mira\\c[0]: Hello, traveller! Have a star: \\i[1]\nWe have talked \\v[4] time(s)."});
     talk.add(102, {3 | 4 << 4}, {"Save slot 1", "Load slot 1", "Never mind"});
     talk.add(401, {2}).in().add(220, {0, 1}).out();
     talk.add(401, {3}).in().add(220, {1, 1}).out();
@@ -202,9 +204,10 @@ bool writeDemoGame(const std::string& folder, std::string* error) {
     if (imagesWritten) {
         std::error_code ignored;
         std::filesystem::create_directories(folder + "/Data/Tiles", ignored);
-        imagesWritten = writePng(folder + "/Data/Tiles/demo_tiles.png", 8 * T, 2 * T,
-                                 [](int x, int y) { return baseTilePixel((y / T) * 8 + x / T, x % T, y % T); }) &&
-                        writePng(folder + "/Data/Tiles/demo_pond.png", 3 * T, 5 * T, waterPixel);
+        imagesWritten =
+            writePng(folder + "/Data/Tiles/demo_tiles.png", 8 * T, 2 * T,
+                     [](int x, int y) { return baseTilePixel((y / T) * 8 + x / T, x % T, y % T); }) &&
+            writePng(folder + "/Data/Tiles/demo_pond.png", 3 * T, 5 * T, waterPixel);
         platform::stopGraphics();
     }
     if (!imagesWritten) {

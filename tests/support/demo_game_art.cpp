@@ -91,7 +91,8 @@ uint32_t figurePixel(const Figure& figure, int x, int y) {
     const int flare = figure.skirt && cy >= 31 ? (cy - 29) / 2 : 0;
     if (cx >= 9 - flare && cx < 23 + flare && cy >= 23 && cy < 39) return figure.coat;
     const int swing = pattern == 0 ? -2 : pattern == 2 ? 2 : 0;
-    if (cy >= 39 && cy < 46 && ((cx >= 10 + swing && cx < 15 + swing) || (cx >= 17 - swing && cx < 22 - swing)))
+    if (cy >= 39 && cy < 46 &&
+        ((cx >= 10 + swing && cx < 15 + swing) || (cx >= 17 - swing && cx < 22 - swing)))
         return figure.shoes;
     return 0u;
 }
