@@ -147,12 +147,14 @@ TEST_F(DemoGame, TheFriendFollowsAndTheVillagerTalksWithAChimeAColourAndAnIcon) 
     // wants them from zero.
     g_messageWindow->cursorFrameCounter = 0;
     g_choiceWindow->pulseCounter = g_choiceWindow->cursorFrameCounter = 0;
-    press(platform::ScanZ, 1, 40);
+    // The chime (SE row 0) is loaded and plays a few frames after the key; it lasts under a second
+    // of the audio device's time, so it is checked at once.
+    press(platform::ScanZ, 1, 3);
     EXPECT_EQ(harness_.number(V4), 1);
-    // The chime (SE row 0) was loaded and plays.
     const int32_t chime = g_soundManager.rowHandles[SoundSe][0];
     ASSERT_GT(chime, 0);
     EXPECT_EQ(platform::soundPlayingState(chime), 1);
+    harness_.stepFrames(37);
     // The message and its choice are open together; the name is drawn in colour row 2 (gold) and the
     // star icon (yellow) sits in the text.
     ASSERT_TRUE(g_messageWindow->isOpen);

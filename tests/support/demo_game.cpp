@@ -154,7 +154,7 @@ MapEvent signpost() {
     read.add(111, {1, kTestPlayValue, 1, 0x10 | 2});  // test play?
     read.add(401, {1}).in().add(270, {2, 7}, {"nobody.png"}).out();
     read.add(420, {0}).in();
-    read.add(101, {}, {"East: Mira by the path. She can keep your journey safe.\nSouth: the pond."});
+    read.add(101, {}, {"East: Mira, who keeps journeys safe. Face her and press Z.\nSouth-east: the pond."});
     read.out();
     read.add(499);
     return mapEvent(2, "signpost", 3, 5, talkPage("signpost.png", read.build()));
