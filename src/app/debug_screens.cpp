@@ -125,7 +125,9 @@ std::string eventRecordText(const std::array<int32_t, 4>& at) {
     return text;
 }
 
-std::string pictureFirstLine(Picture& p) {
+}  // namespace
+
+std::string debugPictureFirstLine(Picture& p) {
     if (p.fourCorner) {
         int c[8];
         for (int i = 0; i < 8; ++i) c[i] = p.getProperty(13 + i);
@@ -150,6 +152,8 @@ std::string pictureFirstLine(Picture& p) {
                         p.getProperty(1), anchorName(p.anchorTarget).c_str(), width, height, kind.c_str(),
                         name.c_str());
 }
+
+namespace {
 
 // The picture's place on a 30-pixel-high miniature of the screen.
 void drawThumbnail(const Picture& p, int x, int y, int screenWidth, int screenHeight) {
@@ -189,7 +193,7 @@ void drawPicturePage(const FrozenScreen& screen, const std::vector<size_t>& list
     const int thumbnailX = width > 800 ? 630 : 500;
     for (int i = first; i < count && i < first + perPage && y < height - 28; ++i) {
         Picture& p = g_pictureList.pictures[listed[i]];
-        platform::drawString(0, y, pictureFirstLine(p), White);
+        platform::drawString(0, y, debugPictureFirstLine(p), White);
         drawThumbnail(p, thumbnailX, y, width, height);
         y += line;
         const int delay = p.delayEntries.size() >= 2 && !p.delayEntries[0].empty() ? p.delayEntries[0][0] : 0;
@@ -371,6 +375,12 @@ bool waitForNextPage() {
 }
 
 }  // namespace
+
+std::vector<std::string> debugVariableListing() {
+    std::vector<std::string> texts;
+    for (const ListingLine& line : variableListing()) texts.push_back(line.text);
+    return texts;
+}
 
 void showDebugVariableScreen(bool) {
     if (!g_isTestPlay) return;

@@ -18,6 +18,17 @@ void showDebugVariableScreen(bool resetScroll);
 using DebugScreenPoll = bool (*)();
 DebugScreenPoll setDebugScreenPoll(DebugScreenPoll poll);
 
+#include <string>
+#include <vector>
+
+class Picture;
+
+// The first line of a picture's entry in the picture list (number, place, anchor, size and file or
+// text), with the values in effect at this frame of a running move.
+std::string debugPictureFirstLine(Picture& picture);
+// The lines of the variable listing in order: the four headings, each followed by its entries.
+std::vector<std::string> debugVariableListing();
+
 // Pictures per page of the picture list for a drawn screen height: 0 when not even one fits.
 int debugPicturesPerPage(int drawnHeight);
 // The page the picture list opens at next (for tests).
