@@ -127,18 +127,15 @@ std::string debugLogFileText(const std::string& log) {
 }
 
 void createDebugWindow() {
-    if (platform::openSideWindow(translateUiText(u"デバッグウィンドウ"), WindowWidth, WindowHeight)) {
+    // Beside the game window's right edge, but not beyond 200 pixels before its display's right edge.
+    int left = 0, top = 0, right = 0, bottom = 0;
+    const bool placed = platform::gameWindowFrame(left, top, right, bottom);
+    int x = right + 2;
+    int dx = 0, dy = 0, dw = 0, dh = 0;
+    if (placed && platform::displayBounds(platform::windowDisplayIndex(), dx, dy, dw, dh))
+        x = std::min(x, dx + dw - 200);
+    if (platform::openSideWindow(translateUiText(u"デバッグウィンドウ"), WindowWidth, WindowHeight, placed, x, top))
         platform::setSideWindowHandler(debugWindowProc);
-        int left = 0, top = 0, right = 0, bottom = 0;
-        if (platform::gameWindowFrame(left, top, right, bottom)) {
-            int x = right + 2;
-            int dx = 0, dy = 0, dw = 0, dh = 0;
-            if (platform::displayBounds(platform::windowDisplayIndex(), dx, dy, dw, dh))
-                x = std::min(x, dx + dw - 200);
-            platform::setSideWindowPosition(x, top);
-        }
-        platform::focusWindow();
-    }
     s_window.exists = true;
     s_window.shown.clear();
     s_window.linesUp = 0;

@@ -65,11 +65,11 @@ bool onSideWindowEvent(const SDL_Event& event) {
 
 }  // namespace detail
 
-bool openSideWindow(const std::string& utf8Caption, int width, int height) {
+bool openSideWindow(const std::string& utf8Caption, int width, int height, bool placed, int x, int y) {
     closeSideWindow();
     if (!isStarted() || isHeadless() || width <= 0 || height <= 0) return false;
-    g_side.window = SDL_CreateWindow(utf8Caption.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                     width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_UTILITY);
+    if (!placed) x = y = static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+    g_side.window = SDL_CreateWindow(utf8Caption.c_str(), x, y, width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_UTILITY);
     if (!g_side.window) return false;
     if (!detail::openFrameSurface(g_side.surface, g_side.window)) {
         SDL_DestroyWindow(g_side.window);
@@ -90,10 +90,6 @@ void closeSideWindow() {
 
 bool isSideWindowOpen() {
     return g_side.window != nullptr;
-}
-
-void setSideWindowPosition(int x, int y) {
-    if (g_side.window) SDL_SetWindowPosition(g_side.window, x, y);
 }
 
 void presentImageInSideWindow(int image) {

@@ -16,14 +16,14 @@ struct SideWindowEvent {
 };
 using SideWindowHandler = void (*)(const SideWindowEvent& event);
 
-// Opens the window (hidden until shown) with the caption and client size in pixels, not resizable,
-// and without taking the focus. True when a window is there; false headless or when it failed.
-// Opening while one is open closes the old one first.
-bool openSideWindow(const std::string& utf8Caption, int width, int height);
+// Opens the window with the caption and client size in pixels at the desktop position (x, y), or where
+// the window system chooses when placed is false; not resizable, and the game window keeps the focus.
+// True when a window is there; false headless or when it failed. Opening while one is open closes the
+// old one first.
+bool openSideWindow(const std::string& utf8Caption, int width, int height, bool placed, int x, int y);
 void closeSideWindow();
 bool isSideWindowOpen();
 
-void setSideWindowPosition(int x, int y);
 // Shows the image (any image or screen handle of the compositor) in the window, scaled to fit.
 void presentImageInSideWindow(int image);
 // The handler that receives the window's events while messages are processed; null removes it.
