@@ -28,8 +28,13 @@ constexpr DebugWindowRect LogArea{0, 0, 198, 439};
 constexpr DebugWindowRect KeyNote{2, 444, 141, 28};
 constexpr DebugWindowRect SaveButton{141, 445, 56, 29};
 constexpr size_t ShownBytes = 2000;
-constexpr int FontSize = 12;
-constexpr int LineHeight = 14;
+// The window's own texts are fixed Japanese, like the rest of its layout; they are not messages of the
+// runtime and do not go through the UI text lookup.
+constexpr const char* Caption = "デバッグウィンドウ";
+constexpr const char* KeyNoteText = " F3:デバッグウィンドウ切換";
+constexpr const char* SaveButtonText = "ログ保存";
+constexpr int FontSize = 11;
+constexpr int LineHeight = 13;
 
 struct DebugWindowState {
     bool exists = false;  // created and not yet destroyed (also headless, where nothing is shown)
@@ -87,12 +92,11 @@ void drawWindow() {
         const int first = std::max(0, total - fit - s_window.linesUp);
         for (int i = first, y = 2; i < total && y + LineHeight <= LogArea.height; ++i, y += LineHeight)
             platform::drawFontString(3, y, lines[i], 0x000000, font);
-        platform::drawFontString(KeyNote.x, KeyNote.y + 4,
-                                 translateUiText(u" F3:デバッグウィンドウ切換"), 0x000000, font);
+        platform::drawFontString(KeyNote.x, KeyNote.y + 4, KeyNoteText, 0x000000, font);
         const DebugWindowRect& b = SaveButton;
         platform::drawBox(b.x, b.y, b.x + b.width, b.y + b.height, 0xE1E1E1, true);
         platform::drawBox(b.x, b.y, b.x + b.width, b.y + b.height, 0xADADAD, false);
-        const std::string label = translateUiText(u"ログ保存");
+        const std::string label = SaveButtonText;
         platform::drawFontString(b.x + (b.width - platform::fontStringWidth(font, label)) / 2,
                                  b.y + (b.height - FontSize) / 2, label, 0x000000, font);
         platform::deleteFont(font);
@@ -134,7 +138,7 @@ void createDebugWindow() {
     int dx = 0, dy = 0, dw = 0, dh = 0;
     if (placed && platform::displayBounds(platform::windowDisplayIndex(), dx, dy, dw, dh))
         x = std::min(x, dx + dw - 200);
-    if (platform::openSideWindow(translateUiText(u"デバッグウィンドウ"), WindowWidth, WindowHeight, placed, x, top))
+    if (platform::openSideWindow(Caption, WindowWidth, WindowHeight, placed, x, top))
         platform::setSideWindowHandler(debugWindowProc);
     s_window.exists = true;
     s_window.shown.clear();
