@@ -138,10 +138,19 @@ TEST_F(DebugWindowTest, SaveButtonWritesTheLogFile) {
     EXPECT_EQ(g_debugWindowOpen, 1);
 }
 
-// Through the running game: the start-up token opens the window in window mode, the debug text command
-// writes into the log, and the frame step shows it.
+// Through the running game: the start-up token opens the window in window mode (not in full screen),
+// the debug text command writes into the log, and the frame step shows it.
 TEST(DebugWindowRuntime, StartUpTokenOpensTheWindowAndFramesShowTheLog) {
-    for (const bool token : {true, false}) {
+    const struct {
+        const char* tokens;
+        const char* gameIni;
+        bool opened;
+    } cases[] = {
+        {"Test_Of_Main Use_Debug_Window", "", true},
+        {"Test_Of_Main", "", false},
+        {"Test_Of_Main Use_Debug_Window", "Start=0\r\nWindowModeFlag=0\r\n", false},
+    };
+    for (const auto& c : cases) {
         g_debugLogText.clear();
         ScratchFolder folder;
         GameFolderPlan plan;
@@ -150,15 +159,16 @@ TEST(DebugWindowRuntime, StartUpTokenOpensTheWindowAndFramesShowTheLog) {
                                                              .add(121, {2000000, 1, 0, 0})
                                                              .build()));
         ASSERT_TRUE(writeGameFolder(folder.path(), plan));
+        if (*c.gameIni) folder.write("Game.ini", c.gameIni);
         RuntimeHarness harness;
-        ASSERT_EQ(harness.start(folder.path(), token ? "Test_Of_Main Use_Debug_Window" : "Test_Of_Main"), 0);
-        EXPECT_EQ(g_debugWindowOpen, token ? 1 : 0);
+        ASSERT_EQ(harness.start(folder.path(), c.tokens), 0);
+        EXPECT_EQ(g_debugWindowOpen, c.opened ? 1 : 0) << c.tokens << c.gameIni;
         harness.stepFrames(3);
-        if (token) {
+        if (c.opened) {
             EXPECT_NE(debugWindowShownText().find("hello log -->["), std::string::npos) << debugWindowShownText();
             EXPECT_EQ(g_debugLogChanged, 0);
         } else {
-            EXPECT_TRUE(g_debugLogText.empty());
+            EXPECT_TRUE(g_debugLogText.empty());  // a debug text writes nothing while the window is closed
         }
         harness.stop();
         EXPECT_EQ(g_debugWindowOpen, 0);  // shut down with the program
