@@ -59,7 +59,8 @@ class FrozenScreen {
     }
     ~FrozenScreen() {
         platform::deleteImage(copy_);
-        if (g_gameSystemState.defaultFontSize > 0) platform::setDefaultFontSize(g_gameSystemState.defaultFontSize);
+        if (g_gameSystemState.defaultFontSize > 0)
+            platform::setDefaultFontSize(g_gameSystemState.defaultFontSize);
     }
     FrozenScreen(const FrozenScreen&) = delete;
     FrozenScreen& operator=(const FrozenScreen&) = delete;
@@ -108,7 +109,8 @@ void translucentBox(int x1, int y1, int x2, int y2, uint32_t rgb, int alpha) {
 // --- The picture list -------------------------------------------------------------------------------
 
 std::string anchorName(int anchor) {
-    static const char16_t* const names[] = {u"左上", u"中心", u"左下", u"右上", u"右下", u"中央上", u"中央下"};
+    static const char16_t* const names[] = {u"左上", u"中心",   u"左下",  u"右上",
+                                            u"右下", u"中央上", u"中央下"};
     return anchor >= 0 && anchor <= 6 ? translateUiText(names[anchor]) : std::string();
 }
 
@@ -131,8 +133,9 @@ std::string debugPictureFirstLine(Picture& p) {
     if (p.fourCorner) {
         int c[8];
         for (int i = 0; i < 8; ++i) c[i] = p.getProperty(13 + i);
-        return formatUiText(u"■ID: %d / 左上[%d,%d] 右上[%d,%d] 左下[%d,%d] 右下[%d,%d] / %s%s", p.number, c[0], c[1],
-                            c[2], c[3], c[4], c[5], c[6], c[7], translateUiText(u"自由変形:"), p.fileName.c_str());
+        return formatUiText(u"■ID: %d / 左上[%d,%d] 右上[%d,%d] 左下[%d,%d] 右下[%d,%d] / %s%s", p.number,
+                            c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], translateUiText(u"自由変形:"),
+                            p.fileName.c_str());
     }
     int width = p.getProperty(2), height = p.getProperty(3);
     const int zoomX = p.getProperty(11), zoomY = p.getProperty(12);
@@ -183,9 +186,10 @@ void drawPicturePage(const FrozenScreen& screen, const std::vector<size_t>& list
     const int width = screen.width(), height = screen.height();
     const int line = g_tileSize == 16 && g_screenScale == 1 ? 9 : 10;
     screen.background();
-    platform::drawString(0, 0,
-                         translateUiText(u"■ピクチャ詳細一覧 (上下キー・ホイールでページ切り替え / キャンセル･Ctrlで抜ける）"),
-                         Heading);
+    platform::drawString(
+        0, 0,
+        translateUiText(u"■ピクチャ詳細一覧 (上下キー・ホイールでページ切り替え / キャンセル･Ctrlで抜ける）"),
+        Heading);
     const int count = static_cast<int>(listed.size());
     const int first = page * perPage;
     int shown = first;
@@ -197,16 +201,18 @@ void drawPicturePage(const FrozenScreen& screen, const std::vector<size_t>& list
         drawThumbnail(p, thumbnailX, y, width, height);
         y += line;
         const int delay = p.delayEntries.size() >= 2 && !p.delayEntries[0].empty() ? p.delayEntries[0][0] : 0;
-        platform::drawString(0, y,
-                             formatUiText(u"　不透明度:%d / 角度:%d / 拡大率 横%d％ 縦%d％ /動作フレーム:残%d(ディレイ:%d)",
-                                          p.getProperty(5), p.getProperty(6), p.getProperty(11), p.getProperty(12),
-                                          std::max(0, p.remainingFrames), delay),
-                             Grey);
+        platform::drawString(
+            0, y,
+            formatUiText(u"　不透明度:%d / 角度:%d / 拡大率 横%d％ 縦%d％ /動作フレーム:残%d(ディレイ:%d)",
+                         p.getProperty(5), p.getProperty(6), p.getProperty(11), p.getProperty(12),
+                         std::max(0, p.remainingFrames), delay),
+            Grey);
         y += line;
-        platform::drawString(0, y,
-                             formatUiText(u"　最後に[表示]したEv 【%s】 /  最後に[移動]したEv 【%s】",
-                                          eventRecordText(p.shownAt).c_str(), eventRecordText(p.movedAt).c_str()),
-                             Grey);
+        platform::drawString(
+            0, y,
+            formatUiText(u"　最後に[表示]したEv 【%s】 /  最後に[移動]したEv 【%s】",
+                         eventRecordText(p.shownAt).c_str(), eventRecordText(p.movedAt).c_str()),
+            Grey);
         y += line;
         platform::drawLine(0, y + 4, std::min(width - 30, 770), y + 4, 0x7F7FFF, 1);
         y += line;
@@ -320,7 +326,8 @@ std::vector<ListingLine> variableListing() {
     for (int set = 0; set < 10; ++set) {
         for (int i = 0; i < rowCount(14 + set); ++i) {
             const int32_t value = g_variableStore.getNumber(2000000 + 100000 * set + i);
-            lines.push_back({formatUiText(u"■V%d-%.2i:%5d(%s)", set, i, value, name(14 + set, i).c_str()), false});
+            lines.push_back(
+                {formatUiText(u"■V%d-%.2i:%5d(%s)", set, i, value, name(14 + set, i).c_str()), false});
         }
     }
     lines.push_back({translateUiText(u"■文字列変数---"), true});
@@ -397,10 +404,10 @@ void showDebugVariableScreen(bool) {
     for (int page = 0; page < pages; ++page) {
         screen.background();
         if (page == 0) {
-            platform::drawString(0, 0,
-                                 formatUiText(u"Ev%d CommonEv%d %d行", main.mapEventId, main.commonEventId,
-                                              main.commandIndex),
-                                 White);
+            platform::drawString(
+                0, 0,
+                formatUiText(u"Ev%d CommonEv%d %d行", main.mapEventId, main.commonEventId, main.commandIndex),
+                White);
         }
         const int firstColumn = page * columnsPerPage;
         const int endColumn = std::min(columns, firstColumn + columnsPerPage);
@@ -411,8 +418,8 @@ void showDebugVariableScreen(bool) {
         // The scroll bar along the bottom: the whole listing is its length, this page its thumb.
         const int barLength = std::max(0, width - 10);
         translucentBox(5, height - 10, 5 + barLength, height, BarTrack, 190);
-        translucentBox(5 + barLength * firstColumn / columns, height - 10, 5 + barLength * endColumn / columns, height,
-                       BarThumb, 190);
+        translucentBox(5 + barLength * firstColumn / columns, height - 10,
+                       5 + barLength * endColumn / columns, height, BarThumb, 190);
         flip();
         if (!waitForNextPage()) return;
     }

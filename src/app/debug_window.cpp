@@ -81,11 +81,14 @@ void drawWindow() {
     platform::setBrightness(255, 255, 255);
     platform::setMaskUse(false);
     platform::drawBox(0, 0, WindowWidth, WindowHeight, 0xF0F0F0, true);
-    platform::drawBox(LogArea.x, LogArea.y, LogArea.x + LogArea.width, LogArea.y + LogArea.height, 0xFFFFFF, true);
-    platform::drawBox(LogArea.x, LogArea.y, LogArea.x + LogArea.width, LogArea.y + LogArea.height, 0x808080, false);
+    platform::drawBox(LogArea.x, LogArea.y, LogArea.x + LogArea.width, LogArea.y + LogArea.height, 0xFFFFFF,
+                      true);
+    platform::drawBox(LogArea.x, LogArea.y, LogArea.x + LogArea.width, LogArea.y + LogArea.height, 0x808080,
+                      false);
     const int font = platform::createFont("MS Shell Dlg", FontSize, 1, 0, 0);
     if (font != -1) {
-        const std::vector<std::string> lines = splitLines(codePageToUtf8(s_window.shown, nullptr, gameLocaleName()));
+        const std::vector<std::string> lines =
+            splitLines(codePageToUtf8(s_window.shown, nullptr, gameLocaleName()));
         const int fit = (LogArea.height - 4) / LineHeight;
         const int total = static_cast<int>(lines.size());
         s_window.linesUp = std::clamp(s_window.linesUp, 0, std::max(0, total - fit));

@@ -35,9 +35,10 @@ SDL_Rect fitRect(int clientWidth, int clientHeight, int frameWidth, int frameHei
     return rect;
 }
 
-void showFrame(FrameSurface& surface, const uint32_t* argbPremultiplied, int width, int height, int pitchBytes,
-               bool smooth) {
-    if (!surface.renderer || !argbPremultiplied || width <= 0 || height <= 0 || pitchBytes < width * 4) return;
+void showFrame(FrameSurface& surface, const uint32_t* argbPremultiplied, int width, int height,
+               int pitchBytes, bool smooth) {
+    if (!surface.renderer || !argbPremultiplied || width <= 0 || height <= 0 || pitchBytes < width * 4)
+        return;
     if (!surface.texture || surface.textureWidth != width || surface.textureHeight != height) {
         if (surface.texture) SDL_DestroyTexture(surface.texture);
         surface.texture = SDL_CreateTexture(surface.renderer, SDL_PIXELFORMAT_ARGB8888,

@@ -27,7 +27,7 @@ SDL_Rect fitRect(int clientWidth, int clientHeight, int frameWidth, int frameHei
 // Uploads a frame (premultiplied ARGB32, rows pitchBytes apart) to the surface's streaming texture,
 // made anew when the frame size changed, and shows it fitted into the renderer's output with black
 // bars, nearest-neighbour or smooth. Nothing happens without a renderer or for a bad frame.
-void showFrame(FrameSurface& surface, const uint32_t* argbPremultiplied, int width, int height, int pitchBytes,
-               bool smooth);
+void showFrame(FrameSurface& surface, const uint32_t* argbPremultiplied, int width, int height,
+               int pitchBytes, bool smooth);
 
 }  // namespace platform::detail

@@ -69,7 +69,8 @@ bool openSideWindow(const std::string& utf8Caption, int width, int height, bool 
     closeSideWindow();
     if (!isStarted() || isHeadless() || width <= 0 || height <= 0) return false;
     if (!placed) x = y = static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
-    g_side.window = SDL_CreateWindow(utf8Caption.c_str(), x, y, width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_UTILITY);
+    g_side.window =
+        SDL_CreateWindow(utf8Caption.c_str(), x, y, width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_UTILITY);
     if (!g_side.window) return false;
     if (!detail::openFrameSurface(g_side.surface, g_side.window)) {
         SDL_DestroyWindow(g_side.window);
@@ -125,8 +126,8 @@ bool openWithDefaultProgram(const std::string& path) {
     std::string url = "file://";
     for (unsigned char c : path) {
         // Characters outside the unreserved set and the path separator are percent-encoded.
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
-            c == '_' || c == '.' || c == '~') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+            c == '-' || c == '_' || c == '.' || c == '~') {
             url += static_cast<char>(c);
         } else {
             static const char hex[] = "0123456789ABCDEF";

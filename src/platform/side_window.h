@@ -10,7 +10,7 @@ namespace platform {
 struct SideWindowEvent {
     enum class Kind { Close, Click, Wheel };
     Kind kind = Kind::Close;
-    int x = 0;      // Click: left-button press position in window pixels
+    int x = 0;  // Click: left-button press position in window pixels
     int y = 0;
     int steps = 0;  // Wheel: steps away from the user positive
 };

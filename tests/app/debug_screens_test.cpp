@@ -114,7 +114,8 @@ class DebugScreensTest : public ::testing::Test {
     // A coloured game screen under the overlay (the screen starts black).
     void paintGameScreen() {
         for (int y = 0; y < g_screenHeight; y += 40)
-            platform::drawBox(0, y, g_screenWidth, y + 40, (static_cast<uint32_t>(y / 4) << 16) | 0x2050, true);
+            platform::drawBox(0, y, g_screenWidth, y + 40, (static_cast<uint32_t>(y / 4) << 16) | 0x2050,
+                              true);
     }
     // Runs F7 with the script and returns the number of polls it took.
     size_t pictureScreen(std::vector<std::function<void(InputState&)>> steps) {
@@ -124,7 +125,8 @@ class DebugScreensTest : public ::testing::Test {
         return script.next;
     }
     void addPictures(int count) {
-        for (int n = 0; n < count; ++n) g_pictureList.pictures.push_back(imagePicture(n + 1, n * 20, n * 10, 32, 32));
+        for (int n = 0; n < count; ++n)
+            g_pictureList.pictures.push_back(imagePicture(n + 1, n * 20, n * 10, 32, 32));
     }
 
     Script script;
@@ -169,18 +171,23 @@ TEST_F(DebugScreensTest, PictureEntriesNameTheirState) {
     moving.totalFrames = 10;
     moving.remainingFrames = 5;
     moving.anchorTarget = 1;
-    EXPECT_EQ(debugPictureFirstLine(moving), "■ID: 3 / X:50 Y:20 [中心] サイズ=X:64 Y:48 / ファイル:Picture/p3.png");
+    EXPECT_EQ(debugPictureFirstLine(moving),
+              "■ID: 3 / X:50 Y:20 [中心] サイズ=X:64 Y:48 / ファイル:Picture/p3.png");
 
     Picture zoomed = imagePicture(4, 1, 2, 64, 48);
     zoomed.zoomXTarget = zoomed.zoomXOrigin = 50;
     zoomed.zoomYTarget = zoomed.zoomYOrigin = 200;
     zoomed.anchorTarget = 9;
-    EXPECT_EQ(debugPictureFirstLine(zoomed), "■ID: 4 / X:1 Y:2 [] サイズ=X:32 Y:96 / ファイル:Picture/p4.png");
+    EXPECT_EQ(debugPictureFirstLine(zoomed),
+              "■ID: 4 / X:1 Y:2 [] サイズ=X:32 Y:96 / ファイル:Picture/p4.png");
 
     Picture text = imagePicture(5, 0, 0, 10, 10);
     text.isString = true;
     text.fileName.clear();
-    text.textObject.text = "a\x01\x02\x01" "b" + std::string(200, 'x');
+    text.textObject.text =
+        "a\x01\x02\x01"
+        "b" +
+        std::string(200, 'x');
     EXPECT_EQ(debugPictureFirstLine(text),
               "■ID: 5 / X:0 Y:0 [左上] サイズ=X:10 Y:10 / 文字列:a\\b" + std::string(147, 'x'));
 
@@ -189,7 +196,8 @@ TEST_F(DebugScreensTest, PictureEntriesNameTheirState) {
     window.fileName = "<WINDOW>";
     window.divisionsX = 120;
     window.divisionsY = 40;
-    EXPECT_EQ(debugPictureFirstLine(window), "■ID: 6 / X:0 Y:0 [左上] サイズ=X:120 Y:40 / ウィンドウ:<WINDOW>");
+    EXPECT_EQ(debugPictureFirstLine(window),
+              "■ID: 6 / X:0 Y:0 [左上] サイズ=X:120 Y:40 / ウィンドウ:<WINDOW>");
 
     Picture quad = imagePicture(7, 0, 0, 10, 10);
     quad.fourCorner = true;
@@ -324,8 +332,9 @@ class DebugVariableScreenTest : public DebugScreensTest {
 };
 
 TEST_F(DebugVariableScreenTest, ListingNamesEveryVariable) {
-    EXPECT_EQ(debugVariableListing(), (std::vector<std::string>{"■通常変数-----", "■文字列変数---", "■ｼｽﾃﾑ変数-----",
-                                                               "■ｼｽﾃﾑ文字列(読み取り専用)---"}));
+    EXPECT_EQ(debugVariableListing(),
+              (std::vector<std::string>{"■通常変数-----", "■文字列変数---", "■ｼｽﾃﾑ変数-----",
+                                        "■ｼｽﾃﾑ文字列(読み取り専用)---"}));
     makeTypes(2, 0, 2);
     g_variableStore.variableSets[0][1] = -42;
     g_variableStore.stringVariables[1] = std::string(40, 's');

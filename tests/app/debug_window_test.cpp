@@ -154,10 +154,8 @@ TEST(DebugWindowRuntime, StartUpTokenOpensTheWindowAndFramesShowTheLog) {
         g_debugLogText.clear();
         ScratchFolder folder;
         GameFolderPlan plan;
-        plan.commonEvents.push_back(autoStartCommonEvent(EventListBuilder()
-                                                             .add(106, {}, {"hello log"})
-                                                             .add(121, {2000000, 1, 0, 0})
-                                                             .build()));
+        plan.commonEvents.push_back(autoStartCommonEvent(
+            EventListBuilder().add(106, {}, {"hello log"}).add(121, {2000000, 1, 0, 0}).build()));
         ASSERT_TRUE(writeGameFolder(folder.path(), plan));
         if (*c.gameIni) folder.write("Game.ini", c.gameIni);
         RuntimeHarness harness;
@@ -165,7 +163,8 @@ TEST(DebugWindowRuntime, StartUpTokenOpensTheWindowAndFramesShowTheLog) {
         EXPECT_EQ(g_debugWindowOpen, c.opened ? 1 : 0) << c.tokens << c.gameIni;
         harness.stepFrames(3);
         if (c.opened) {
-            EXPECT_NE(debugWindowShownText().find("hello log -->["), std::string::npos) << debugWindowShownText();
+            EXPECT_NE(debugWindowShownText().find("hello log -->["), std::string::npos)
+                << debugWindowShownText();
             EXPECT_EQ(g_debugLogChanged, 0);
         } else {
             EXPECT_TRUE(g_debugLogText.empty());  // a debug text writes nothing while the window is closed
