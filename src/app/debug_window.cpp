@@ -63,12 +63,20 @@ std::vector<std::string> splitLines(const std::string& utf8) {
     return lines;
 }
 
-// Draws the window into an image of the compositor and hands it to the second window. The game's draw
-// target and draw state are put back afterwards.
+// Hands the window's picture to the second window, when there is one.
 void drawWindow() {
-    if (!platform::isSideWindowOpen() || !platform::graphicsStarted()) return;
+    if (!platform::isSideWindowOpen()) return;
+    const int image = drawDebugWindowImage();
+    platform::presentImageInSideWindow(image);
+    platform::deleteImage(image);
+}
+
+}  // namespace
+
+int drawDebugWindowImage() {
+    if (!platform::graphicsStarted()) return -1;
     const int screen = platform::makeScreen(WindowWidth, WindowHeight, false);
-    if (screen == -1) return;
+    if (screen == -1) return -1;
     const int oldTarget = platform::drawTarget();
     int blend = 0, blendParam = 0, red = 0, green = 0, blue = 0;
     platform::getBlendMode(&blend, &blendParam);
@@ -104,17 +112,13 @@ void drawWindow() {
                                  b.y + (b.height - FontSize) / 2, label, 0x000000, font);
         platform::deleteFont(font);
     }
-    platform::presentImageInSideWindow(screen);
-
     platform::setDrawTarget(oldTarget);
     platform::setBlendMode(blend, blendParam);
     platform::setBrightness(red, green, blue);
     platform::setBilinear(bilinear);
     platform::setMaskUse(mask);
-    platform::deleteImage(screen);
+    return screen;
 }
-
-}  // namespace
 
 std::string debugLogTail(const std::string& log, size_t limit) {
     const size_t start = log.size() > limit ? log.size() - limit : 0;

@@ -29,6 +29,11 @@ std::string debugLogTail(const std::string& log, size_t limit);
 // returns before a line feed removed and the backslash escapes resolved.
 std::string debugLogFileText(const std::string& log);
 
+// The window's picture as it is shown: the log's tail as of the last refresh (its last lines, scrolled
+// back by the wheel), the key note and the save button. A new image that the caller deletes; -1 before
+// the graphics started. The game's draw target and draw state are left as they were.
+int drawDebugWindowImage();
+
 // The save button's place in the window, in window pixels (for clicks).
 struct DebugWindowRect {
     int x, y, width, height;

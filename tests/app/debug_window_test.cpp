@@ -9,13 +9,18 @@
 #include <string>
 
 #include "app/system_keys.h"
+#include "base/encoding.h"
 #include "base/input_state.h"
 #include "base/main_globals.h"
 #include "base/shared_globals.h"
 #include "data/scratch_folder.h"
+#include "platform/fonts/fonts.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/graphics_draw.h"
 #include "support/event_builder.h"
 #include "support/report_test_support.h"
 #include "support/runtime_harness.h"
+#include "text/golden_image.h"
 
 namespace {
 
@@ -104,6 +109,25 @@ TEST_F(DebugWindowTest, CloseBoxClosesAndClicksOutsideTheButtonDoNothing) {
     EXPECT_EQ(g_debugWindowOpen, 1);
     debugWindowProc(platform::SideWindowEvent{});
     EXPECT_EQ(g_debugWindowOpen, 0);
+}
+
+// The window's picture: the last lines of the log that fit, in the game's code page, below them the key
+// note and the save button; the game's draw target stays as it was.
+TEST_F(DebugWindowTest, WindowShowsTheLastLinesOfTheLog) {
+    ASSERT_TRUE(platform::startGraphics(640, 480));
+    ASSERT_TRUE(platform::startFonts());
+    platform::setDrawTarget(platform::backScreen());
+    createDebugWindow();
+    for (int i = 0; i < 40; ++i)
+        g_debugLogText +=
+            utf8ToCodePage("行" + std::to_string(i) + " ログ C:", gameLocaleName()) + Backslash + "\r\n";
+    refreshDebugWindow();
+    const int image = drawDebugWindowImage();
+    EXPECT_EQ(platform::drawTarget(), platform::backScreen());
+    EXPECT_EQ(goldenImageDifferences("debug_window.png", image), 0);
+    platform::deleteImage(image);
+    platform::stopFonts();
+    platform::stopGraphics();
 }
 
 TEST(DebugLogFile, LineEndsAndBackslashes) {
