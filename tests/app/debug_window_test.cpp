@@ -68,6 +68,15 @@ TEST_F(DebugWindowTest, HeadlessWindowKeepsItsLogAndShowsItsTail) {
     refreshDebugWindow();
     EXPECT_EQ(debugWindowShownText(), std::string(2000, 'b'));
 
+    // The tail may begin inside a double-byte character of the game's code page; the rest still reads.
+    std::string katakana;
+    for (int i = 0; i < 1500; ++i) katakana += "ア";
+    g_debugLogText = std::string(utf8ToCodePage(katakana, gameLocaleName())) + "ok!";
+    refreshDebugWindow();
+    ASSERT_EQ(debugWindowShownText().size(), 2000u);
+    const std::string shown = codePageToUtf8(debugWindowShownText(), nullptr, gameLocaleName());
+    EXPECT_EQ(shown.substr(shown.size() - 6), "アok!");
+
     // Closed, a refresh still clears the request but shows nothing new.
     destroyDebugWindow();
     EXPECT_EQ(g_debugWindowOpen, 0);
@@ -75,7 +84,7 @@ TEST_F(DebugWindowTest, HeadlessWindowKeepsItsLogAndShowsItsTail) {
     g_debugLogChanged = 1;
     refreshDebugWindow();
     EXPECT_EQ(g_debugLogChanged, 0);
-    EXPECT_EQ(debugWindowShownText(), std::string(2000, 'b'));
+    EXPECT_EQ(debugWindowShownText().size(), 2000u);
     EXPECT_EQ(g_debugLogText, "after");  // closing keeps the log
 }
 
