@@ -42,7 +42,11 @@ struct DebugWindowState {
     int linesUp = 0;      // lines scrolled back from the end with the wheel
 };
 
-DebugWindowState s_window;
+// Kept in a function so that it exists before any use, whatever the order of start-up.
+DebugWindowState& windowState() {
+    static DebugWindowState state;
+    return state;
+}
 
 bool inside(const DebugWindowRect& r, int x, int y) {
     return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
@@ -96,11 +100,11 @@ int drawDebugWindowImage() {
     const int font = platform::createFont("MS Shell Dlg", FontSize, 1, 0, 0);
     if (font != -1) {
         const std::vector<std::string> lines =
-            splitLines(codePageToUtf8(s_window.shown, nullptr, gameLocaleName()));
+            splitLines(codePageToUtf8(windowState().shown, nullptr, gameLocaleName()));
         const int fit = (LogArea.height - 4) / LineHeight;
         const int total = static_cast<int>(lines.size());
-        s_window.linesUp = std::clamp(s_window.linesUp, 0, std::max(0, total - fit));
-        const int first = std::max(0, total - fit - s_window.linesUp);
+        windowState().linesUp = std::clamp(windowState().linesUp, 0, std::max(0, total - fit));
+        const int first = std::max(0, total - fit - windowState().linesUp);
         for (int i = first, y = 2; i < total && y + LineHeight <= LogArea.height; ++i, y += LineHeight)
             platform::drawFontString(3, y, lines[i], 0x000000, font);
         platform::drawFontString(KeyNote.x, KeyNote.y + 4, KeyNoteText, 0x000000, font);
@@ -147,9 +151,9 @@ void createDebugWindow() {
         x = std::min(x, dx + dw - 200);
     if (platform::openSideWindow(Caption, WindowWidth, WindowHeight, placed, x, top))
         platform::setSideWindowHandler(debugWindowProc);
-    s_window.exists = true;
-    s_window.shown.clear();
-    s_window.linesUp = 0;
+    windowState().exists = true;
+    windowState().shown.clear();
+    windowState().linesUp = 0;
     g_debugLogText.clear();
     g_debugLogChanged = 1;
     g_debugWindowOpen = 1;
@@ -157,16 +161,16 @@ void createDebugWindow() {
 
 void destroyDebugWindow() {
     g_debugWindowOpen = 0;
-    s_window.exists = false;
+    windowState().exists = false;
     platform::setSideWindowHandler(nullptr);
     platform::closeSideWindow();
 }
 
 void refreshDebugWindow() {
     g_debugLogChanged = 0;
-    if (!s_window.exists || g_debugWindowOpen != 1) return;
-    s_window.shown = debugLogTail(g_debugLogText, ShownBytes);
-    s_window.linesUp = 0;
+    if (!windowState().exists || g_debugWindowOpen != 1) return;
+    windowState().shown = debugLogTail(g_debugLogText, ShownBytes);
+    windowState().linesUp = 0;
     drawWindow();
 }
 
@@ -185,7 +189,7 @@ void debugWindowProc(const platform::SideWindowEvent& event) {
             }
             break;
         case platform::SideWindowEvent::Kind::Wheel:
-            s_window.linesUp += event.steps * 3;
+            windowState().linesUp += event.steps * 3;
             drawWindow();
             break;
     }
@@ -200,7 +204,7 @@ void saveDebugLog() {
 }
 
 const std::string& debugWindowShownText() {
-    return s_window.shown;
+    return windowState().shown;
 }
 
 DebugWindowRect debugWindowSaveButton() {
