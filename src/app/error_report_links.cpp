@@ -1,5 +1,6 @@
 #include "app/error_report_links.h"
 
+#include "app/debug_window.h"
 #include "app/error_report.h"
 #include "base/input_state.h"
 #include "app/pending_services.h"
@@ -53,8 +54,8 @@ ErrorReportLinks defaultLinks() {
     links.currentCommonEventId = &g_currentCommonEventId;
     links.currentCommandLine = &g_currentCommandLine;
     links.runningChain = runningChain;
-    // The save manager and the debug window are still stand-ins; their seams are wired here so that
-    // the real services take over when they land.
+    // The save manager is still a stand-in; its seam is wired here so that the real service takes
+    // over when it lands.
     links.writePendingSaves = writePendingSaveSlots;
     links.refreshDebugWindow = refreshDebugWindow;
     links.beginInput = beginNothing;

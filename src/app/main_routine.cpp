@@ -20,6 +20,7 @@
 #include "base/input_state.h"
 #include "base/main_globals.h"
 #include "app/main_loop.h"
+#include "app/debug_window.h"
 #include "app/pending_services.h"
 #include "sound/midi_library.h"
 #include "sound/sound_manager.h"

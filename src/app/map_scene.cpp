@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/debug_window.h"
 #include "app/frame_pacing.h"
 #include "app/frame_step_services.h"
 #include "data/image_cache.h"
@@ -332,6 +333,7 @@ void GameScene::draw(FrameDrawState& pacing) {
     }
     call(s.frameStats);
     call(s.applyScreenFilter, 2);
+    if (g_debugLogChanged != 0) refreshDebugWindow();
     g_sceneControl.charReloadRequest = 0;
     g_frameDrawMicroseconds = platform::nowMicroseconds() - drawStart;
 }

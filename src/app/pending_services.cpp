@@ -1,9 +1,3 @@
 #include "app/pending_services.h"
 
 void writePendingSaveSlots() {}
-
-void createDebugWindow() {}
-
-void destroyDebugWindow() {}
-
-void refreshDebugWindow() {}

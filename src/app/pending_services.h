@@ -5,10 +5,3 @@
 
 // Save data: writes every save file waiting in the pending-write set (nothing is ever pending yet).
 void writePendingSaveSlots();
-
-// Debug window: opened by the "Use_Debug_Window" token in window mode and closed at shutdown. The
-// stand-in opens nothing, so g_debugWindowOpen stays 0 and no watch line is collected.
-void createDebugWindow();
-void destroyDebugWindow();
-// Debug window: shows the debug log again after it grew (an error report adds to it).
-void refreshDebugWindow();

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <iterator>
 
+#include "app/debug_screens.h"
+#include "app/debug_window.h"
 #include "app/error_report.h"
 #include "app/frame_step_services.h"
 #include "app/game_ini.h"
@@ -11,7 +13,6 @@
 #include "base/input_state.h"
 #include "base/main_globals.h"
 #include "base/path_helpers.h"
-#include "app/pending_services.h"
 #include "data/game_settings.h"
 #include "interp/runner_links.h"
 #include "net/download_job.h"
@@ -266,10 +267,12 @@ void updateSystemKeys(bool) {
         int32_t& mode = g_sceneControl.g_infoDisplayMode;
         mode = (mode + 1) % 2;
     }
+    if (pressed(7) && g_isTestPlay) showDebugPictureScreen();
     if (pressed(9) && g_sceneControl.mouseClipEnabled != 0) {
         g_sceneControl.clipMouseToWindow(1 - g_sceneControl.mouseClipSetting);
         g_sceneControl.g_infoDisplayMode = -10;
     }
+    if (pressed(9) && g_isTestPlay) showDebugVariableScreen(true);
     if (pressed(11)) {
         if (g_isTestPlay ? in.shiftHeld : settingOn(25)) {
             switchWindowMode();

@@ -1,6 +1,7 @@
 #pragma once
-// The keys that belong to the runtime rather than to the game: window size and mode, frame skip, the
-// information display, the mouse clip, the test-play reload, the F12 reset and screenshots. Also the
+// The keys that belong to the runtime rather than to the game: the test-play debug window and debug
+// screens, window size and mode, frame skip, the information display, the mouse clip, the test-play
+// reload, the F12 reset and screenshots. Also the
 // start state of the input requests at a restart and the rebuild of every graphic after the graphics
 // were lost or the screen mode changed.
 #include <string>

@@ -14,6 +14,11 @@ EventObserver g_observer = nullptr;
 void* g_observerUser = nullptr;
 
 void dispatch(const SDL_Event& event) {
+    // The second window's clicks and close box are its own: they are not the game's mouse.
+    if (detail::onSideWindowEvent(event)) {
+        if (g_observer) g_observer(&event, g_observerUser);
+        return;
+    }
     switch (event.type) {
         case SDL_QUIT:
             g_closing = true;

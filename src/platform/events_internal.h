@@ -6,6 +6,8 @@ namespace platform::detail {
 
 // Window messages: focus, size, maximise and close. Returns true when the main window was closed.
 bool onWindowEvent(const SDL_Event& event);
+// Window and mouse messages of the second window (side_window.h); true when the event was its own.
+bool onSideWindowEvent(const SDL_Event& event);
 // Keyboard, mouse and touch messages.
 void onInputEvent(const SDL_Event& event);
 // Game controller messages (added, removed, buttons, axes).

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/events_internal.h"
+#include "platform/frame_surface.h"
+#include "platform/side_window.h"
 
 namespace platform {
 namespace {
@@ -22,10 +24,7 @@ struct WindowState {
     bool headless = false;
     bool openedControllers = false;
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int textureWidth = 0;
-    int textureHeight = 0;
+    detail::FrameSurface surface;
 
     int screenWidth = 640;
     int screenHeight = 480;
@@ -83,20 +82,6 @@ void wantedClientSize(int& width, int& height) {
     height = std::max(1, roundToInt(g_window.screenHeight * g_window.sizeRate));
 }
 
-// Where a frame of frameWidth x frameHeight goes inside a client area: as large as fits, aspect kept,
-// centred.
-SDL_Rect fitRect(int clientWidth, int clientHeight, int frameWidth, int frameHeight) {
-    SDL_Rect rect{0, 0, clientWidth, clientHeight};
-    if (frameWidth <= 0 || frameHeight <= 0 || clientWidth <= 0 || clientHeight <= 0) return rect;
-    double scale = std::min(static_cast<double>(clientWidth) / frameWidth,
-                            static_cast<double>(clientHeight) / frameHeight);
-    rect.w = std::max(1, roundToInt(frameWidth * scale));
-    rect.h = std::max(1, roundToInt(frameHeight * scale));
-    rect.x = (clientWidth - rect.w) / 2;
-    rect.y = (clientHeight - rect.h) / 2;
-    return rect;
-}
-
 // The display under the mouse pointer, or 0.
 int displayUnderPointer() {
     int mouseX = 0;
@@ -144,17 +129,11 @@ bool openWindow() {
         g_window.positionSet ? g_window.positionY : static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
     g_window.window = SDL_CreateWindow(g_window.caption.c_str(), x, y, width, height, flags);
     if (!g_window.window) return false;
-    g_window.renderer = SDL_CreateRenderer(g_window.window, -1, SDL_RENDERER_ACCELERATED);
-    if (!g_window.renderer)
-        g_window.renderer = SDL_CreateRenderer(g_window.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!g_window.renderer) {
+    if (!detail::openFrameSurface(g_window.surface, g_window.window)) {
         SDL_DestroyWindow(g_window.window);
         g_window.window = nullptr;
         return false;
     }
-    SDL_SetRenderDrawColor(g_window.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(g_window.renderer);
-    SDL_RenderPresent(g_window.renderer);
     SDL_ShowWindow(g_window.window);
     if (g_window.maximized) SDL_MaximizeWindow(g_window.window);
     SDL_SetWindowGrab(g_window.window, g_window.mouseClip ? SDL_TRUE : SDL_FALSE);
@@ -162,14 +141,9 @@ bool openWindow() {
 }
 
 void closeWindow() {
-    if (g_window.texture) SDL_DestroyTexture(g_window.texture);
-    if (g_window.renderer) SDL_DestroyRenderer(g_window.renderer);
+    detail::closeFrameSurface(g_window.surface);
     if (g_window.window) SDL_DestroyWindow(g_window.window);
-    g_window.texture = nullptr;
-    g_window.renderer = nullptr;
     g_window.window = nullptr;
-    g_window.textureWidth = 0;
-    g_window.textureHeight = 0;
 }
 
 }  // namespace
@@ -218,7 +192,7 @@ void screenToWindow(int screenX, int screenY, int& windowX, int& windowY) {
     int clientWidth = 0;
     int clientHeight = 0;
     windowClientPoints(clientWidth, clientHeight);
-    SDL_Rect target = fitRect(clientWidth, clientHeight, g_window.screenWidth, g_window.screenHeight);
+    SDL_Rect target = detail::fitRect(clientWidth, clientHeight, g_window.screenWidth, g_window.screenHeight);
     windowX = target.x +
               static_cast<int>(std::floor(static_cast<double>(screenX) * target.w / g_window.screenWidth));
     windowY = target.y +
@@ -269,6 +243,7 @@ void shutDown() {
     detail::resetTextInput();
     detail::closeGamepads();
     detail::resetInputState();
+    closeSideWindow();
     closeWindow();
     // Only what start-up opened: other parts (sound) may keep their own SDL subsystems running.
     if (g_window.openedControllers) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -490,31 +465,7 @@ void presentFrame(const uint32_t* argbPremultiplied, int width, int height, int 
     if (!g_window.started || !argbPremultiplied || width <= 0 || height <= 0) return;
     if (pitchBytes < width * 4) return;
     ++g_window.presentedFrames;
-    if (!g_window.renderer) return;
-    if (!g_window.texture || g_window.textureWidth != width || g_window.textureHeight != height) {
-        if (g_window.texture) SDL_DestroyTexture(g_window.texture);
-        g_window.texture = SDL_CreateTexture(g_window.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                             SDL_TEXTUREACCESS_STREAMING, width, height);
-        if (!g_window.texture) {
-            g_window.textureWidth = 0;
-            g_window.textureHeight = 0;
-            return;
-        }
-        // The frame is final: its alpha is not blended with anything behind it.
-        SDL_SetTextureBlendMode(g_window.texture, SDL_BLENDMODE_NONE);
-        g_window.textureWidth = width;
-        g_window.textureHeight = height;
-    }
-    SDL_UpdateTexture(g_window.texture, nullptr, argbPremultiplied, pitchBytes);
-    SDL_SetTextureScaleMode(g_window.texture, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    int outputWidth = 0;
-    int outputHeight = 0;
-    SDL_GetRendererOutputSize(g_window.renderer, &outputWidth, &outputHeight);
-    SDL_Rect target = fitRect(outputWidth, outputHeight, width, height);
-    SDL_SetRenderDrawColor(g_window.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(g_window.renderer);
-    SDL_RenderCopy(g_window.renderer, g_window.texture, nullptr, &target);
-    SDL_RenderPresent(g_window.renderer);
+    detail::showFrame(g_window.surface, argbPremultiplied, width, height, pitchBytes, smooth);
 }
 
 int64_t presentedFrameCount() {
@@ -525,7 +476,7 @@ void windowToScreen(double windowX, double windowY, int& screenX, int& screenY) 
     int clientWidth = 0;
     int clientHeight = 0;
     detail::windowClientPoints(clientWidth, clientHeight);
-    SDL_Rect target = fitRect(clientWidth, clientHeight, g_window.screenWidth, g_window.screenHeight);
+    SDL_Rect target = detail::fitRect(clientWidth, clientHeight, g_window.screenWidth, g_window.screenHeight);
     screenX = static_cast<int>(std::floor((windowX - target.x) * g_window.screenWidth / target.w));
     screenY = static_cast<int>(std::floor((windowY - target.y) * g_window.screenHeight / target.h));
 }

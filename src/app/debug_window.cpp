@@ -1,0 +1,212 @@
+#include "app/debug_window.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "base/encoding.h"
+#include "base/error_report.h"
+#include "base/file_helpers.h"
+#include "base/main_globals.h"
+#include "base/shared_globals.h"
+#include "data/game_settings.h"
+#include "platform/events.h"
+#include "platform/fonts/fonts.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/graphics_draw.h"
+#include "platform/window.h"
+#include "text/escape_conversions.h"
+#include "uitext/ui_text.h"
+
+namespace {
+
+// The window's size and controls in pixels: the dialog's 132 x 295 units at the usual dialog font
+// (a unit is 6/4 pixels across and 13/8 pixels down).
+constexpr int WindowWidth = 198;
+constexpr int WindowHeight = 479;
+constexpr DebugWindowRect LogArea{0, 0, 198, 439};
+constexpr DebugWindowRect KeyNote{2, 444, 141, 28};
+constexpr DebugWindowRect SaveButton{141, 445, 56, 29};
+constexpr size_t ShownBytes = 2000;
+// The window's own texts are fixed Japanese, like the rest of its layout; they are not messages of the
+// runtime and do not go through the UI text lookup.
+constexpr const char* Caption = "デバッグウィンドウ";
+constexpr const char* KeyNoteText = " F3:デバッグウィンドウ切換";
+constexpr const char* SaveButtonText = "ログ保存";
+constexpr int FontSize = 11;
+constexpr int LineHeight = 13;
+
+struct DebugWindowState {
+    bool exists = false;  // created and not yet destroyed (also headless, where nothing is shown)
+    std::string shown;    // the text of the last refresh
+    int linesUp = 0;      // lines scrolled back from the end with the wheel
+};
+
+// Kept in a function so that it exists before any use, whatever the order of start-up.
+DebugWindowState& windowState() {
+    static DebugWindowState state;
+    return state;
+}
+
+bool inside(const DebugWindowRect& r, int x, int y) {
+    return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
+}
+
+std::vector<std::string> splitLines(const std::string& utf8) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : utf8) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else if (c != '\r') {
+            line += c;
+        }
+    }
+    lines.push_back(line);
+    return lines;
+}
+
+// Hands the window's picture to the second window, when there is one.
+void drawWindow() {
+    if (!platform::isSideWindowOpen()) return;
+    const int image = drawDebugWindowImage();
+    platform::presentImageInSideWindow(image);
+    platform::deleteImage(image);
+}
+
+}  // namespace
+
+int drawDebugWindowImage() {
+    if (!platform::graphicsStarted()) return -1;
+    const int screen = platform::makeScreen(WindowWidth, WindowHeight, false);
+    if (screen == -1) return -1;
+    const int oldTarget = platform::drawTarget();
+    int blend = 0, blendParam = 0, red = 0, green = 0, blue = 0;
+    platform::getBlendMode(&blend, &blendParam);
+    platform::getBrightness(&red, &green, &blue);
+    const bool bilinear = platform::bilinearSampling();
+    const bool mask = platform::maskUse();
+
+    platform::setDrawTarget(screen);
+    platform::setBlendMode(0, 255);
+    platform::setBrightness(255, 255, 255);
+    platform::setMaskUse(false);
+    platform::drawBox(0, 0, WindowWidth, WindowHeight, 0xF0F0F0, true);
+    platform::drawBox(LogArea.x, LogArea.y, LogArea.x + LogArea.width, LogArea.y + LogArea.height, 0xFFFFFF,
+                      true);
+    platform::drawBox(LogArea.x, LogArea.y, LogArea.x + LogArea.width, LogArea.y + LogArea.height, 0x808080,
+                      false);
+    const int font = platform::createFont("MS Shell Dlg", FontSize, 1, 0, 0);
+    if (font != -1) {
+        const std::vector<std::string> lines =
+            splitLines(codePageToUtf8(windowState().shown, nullptr, gameLocaleName()));
+        const int fit = (LogArea.height - 4) / LineHeight;
+        const int total = static_cast<int>(lines.size());
+        windowState().linesUp = std::clamp(windowState().linesUp, 0, std::max(0, total - fit));
+        const int first = std::max(0, total - fit - windowState().linesUp);
+        for (int i = first, y = 2; i < total && y + LineHeight <= LogArea.height; ++i, y += LineHeight)
+            platform::drawFontString(3, y, lines[i], 0x000000, font);
+        platform::drawFontString(KeyNote.x, KeyNote.y + 4, KeyNoteText, 0x000000, font);
+        const DebugWindowRect& b = SaveButton;
+        platform::drawBox(b.x, b.y, b.x + b.width, b.y + b.height, 0xE1E1E1, true);
+        platform::drawBox(b.x, b.y, b.x + b.width, b.y + b.height, 0xADADAD, false);
+        const std::string label = SaveButtonText;
+        platform::drawFontString(b.x + (b.width - platform::fontStringWidth(font, label)) / 2,
+                                 b.y + (b.height - FontSize) / 2, label, 0x000000, font);
+        platform::deleteFont(font);
+    }
+    platform::setDrawTarget(oldTarget);
+    platform::setBlendMode(blend, blendParam);
+    platform::setBrightness(red, green, blue);
+    platform::setBilinear(bilinear);
+    platform::setMaskUse(mask);
+    return screen;
+}
+
+std::string debugLogTail(const std::string& log, size_t limit) {
+    const size_t start = log.size() > limit ? log.size() - limit : 0;
+    return unescapeBackslashes(log.substr(start));
+}
+
+std::string debugLogFileText(const std::string& log) {
+    std::string out;
+    out.reserve(log.size());
+    for (char c : log) {
+        if (c == '\n') {
+            while (!out.empty() && out.back() == '\r') out.pop_back();
+        }
+        out += c;
+    }
+    return unescapeBackslashes(std::move(out));
+}
+
+void createDebugWindow() {
+    // Beside the game window's right edge, but not beyond 200 pixels before its display's right edge.
+    int left = 0, top = 0, right = 0, bottom = 0;
+    const bool placed = platform::gameWindowFrame(left, top, right, bottom);
+    int x = right + 2;
+    int dx = 0, dy = 0, dw = 0, dh = 0;
+    if (placed && platform::displayBounds(platform::windowDisplayIndex(), dx, dy, dw, dh))
+        x = std::min(x, dx + dw - 200);
+    if (platform::openSideWindow(Caption, WindowWidth, WindowHeight, placed, x, top))
+        platform::setSideWindowHandler(debugWindowProc);
+    windowState().exists = true;
+    windowState().shown.clear();
+    windowState().linesUp = 0;
+    g_debugLogText.clear();
+    g_debugLogChanged = 1;
+    g_debugWindowOpen = 1;
+}
+
+void destroyDebugWindow() {
+    g_debugWindowOpen = 0;
+    windowState().exists = false;
+    platform::setSideWindowHandler(nullptr);
+    platform::closeSideWindow();
+}
+
+void refreshDebugWindow() {
+    g_debugLogChanged = 0;
+    if (!windowState().exists || g_debugWindowOpen != 1) return;
+    windowState().shown = debugLogTail(g_debugLogText, ShownBytes);
+    windowState().linesUp = 0;
+    drawWindow();
+}
+
+void debugWindowProc(const platform::SideWindowEvent& event) {
+    switch (event.kind) {
+        case platform::SideWindowEvent::Kind::Close:
+            destroyDebugWindow();
+            break;
+        case platform::SideWindowEvent::Kind::Click:
+            if (inside(SaveButton, event.x, event.y)) {
+                // The save confirmation waits for the player, also while the game window is inactive.
+                platform::setRunWhileInactive(true);
+                saveDebugLog();
+                platform::setRunWhileInactive(gameSettingByte(19) != 0);
+                platform::focusWindow();
+            }
+            break;
+        case platform::SideWindowEvent::Kind::Wheel:
+            windowState().linesUp += event.steps * 3;
+            drawWindow();
+            break;
+    }
+}
+
+void saveDebugLog() {
+    const std::string path = g_exeFolder + "DebugLog.txt";
+    // A failed write has shown its message box; the file is still offered and the report still shown.
+    writeTextFile(debugLogFileText(g_debugLogText), path);
+    platform::openWithDefaultProgram(path);
+    showErrorReport(true, translateUiText(u"デバッグウィンドウの内容をDebugLog.txtにセーブしました"), "", "");
+}
+
+const std::string& debugWindowShownText() {
+    return windowState().shown;
+}
+
+DebugWindowRect debugWindowSaveButton() {
+    return SaveButton;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The test-play debug window: a second window beside the game window that shows the end of the debug
+// log (g_debugLogText) and has a button that saves the whole log to "DebugLog.txt". Without a display
+// (headless) no window appears, but the window counts as open and the log is collected and kept all the
+// same.
+#include <string>
+
+#include "platform/side_window.h"
+
+// Opens the window (placed to the right of the game window), empties the log and marks it open.
+void createDebugWindow();
+// Marks the window closed and removes it; the log is kept.
+void destroyDebugWindow();
+// Shows the last 2000 bytes of the log again; only while the window is open. Clears g_debugLogChanged
+// in every case.
+void refreshDebugWindow();
+// The window's own events: the close box closes it, a click on the save button saves the log.
+void debugWindowProc(const platform::SideWindowEvent& event);
+// Writes the whole log to "DebugLog.txt" in the game folder (CR LF lines, text escapes of a backslash
+// written as a plain backslash), opens it with the desktop's program and confirms it with a report.
+void saveDebugLog();
+
+// What the window shows: the tail of the log as of the last refresh, in the game's code page, its
+// backslash escapes resolved.
+const std::string& debugWindowShownText();
+// The last `limit` bytes of the log, backslash escapes resolved.
+std::string debugLogTail(const std::string& log, size_t limit);
+// The log as "DebugLog.txt" holds it before the line ends are written as CR LF: every run of carriage
+// returns before a line feed removed and the backslash escapes resolved.
+std::string debugLogFileText(const std::string& log);
+
+// The window's picture as it is shown: the log's tail as of the last refresh (its last lines, scrolled
+// back by the wheel), the key note and the save button. A new image that the caller deletes; -1 before
+// the graphics started. The game's draw target and draw state are left as they were.
+int drawDebugWindowImage();
+
+// The save button's place in the window, in window pixels (for clicks).
+struct DebugWindowRect {
+    int x, y, width, height;
+};
+DebugWindowRect debugWindowSaveButton();

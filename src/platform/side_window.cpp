@@ -1,0 +1,142 @@
+#include "platform/side_window.h"
+
+#include <SDL.h>
+
+#include "platform/events_internal.h"
+#include "platform/frame_surface.h"
+#include "platform/graphics/graphics.h"
+#include "platform/window.h"
+
+namespace platform {
+namespace {
+
+struct SideWindowState {
+    SDL_Window* window = nullptr;
+    detail::FrameSurface surface;
+    SideWindowHandler handler = nullptr;
+};
+
+SideWindowState g_side;
+
+unsigned sideWindowId() {
+    return g_side.window ? SDL_GetWindowID(g_side.window) : 0;
+}
+
+void deliver(const SideWindowEvent& event) {
+    if (g_side.handler) g_side.handler(event);
+}
+
+}  // namespace
+
+namespace detail {
+
+bool onSideWindowEvent(const SDL_Event& event) {
+    const unsigned id = sideWindowId();
+    if (id == 0) return false;
+    SideWindowEvent out;
+    switch (event.type) {
+        case SDL_WINDOWEVENT:
+            if (event.window.windowID != id) return false;
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) deliver(out);
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.windowID != id) return false;
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                out.kind = SideWindowEvent::Kind::Click;
+                out.x = event.button.x;
+                out.y = event.button.y;
+                deliver(out);
+            }
+            return true;
+        case SDL_MOUSEBUTTONUP:
+            return event.button.windowID == id;
+        case SDL_MOUSEMOTION:
+            return event.motion.windowID == id;
+        case SDL_MOUSEWHEEL:
+            if (event.wheel.windowID != id) return false;
+            out.kind = SideWindowEvent::Kind::Wheel;
+            out.steps = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+            deliver(out);
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace detail
+
+bool openSideWindow(const std::string& utf8Caption, int width, int height, bool placed, int x, int y) {
+    closeSideWindow();
+    if (!isStarted() || isHeadless() || width <= 0 || height <= 0) return false;
+    if (!placed) x = y = static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+    g_side.window =
+        SDL_CreateWindow(utf8Caption.c_str(), x, y, width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_UTILITY);
+    if (!g_side.window) return false;
+    if (!detail::openFrameSurface(g_side.surface, g_side.window)) {
+        SDL_DestroyWindow(g_side.window);
+        g_side.window = nullptr;
+        return false;
+    }
+    SDL_ShowWindow(g_side.window);
+    // The game keeps the keyboard.
+    focusWindow();
+    return true;
+}
+
+void closeSideWindow() {
+    detail::closeFrameSurface(g_side.surface);
+    if (g_side.window) SDL_DestroyWindow(g_side.window);
+    g_side.window = nullptr;
+}
+
+bool isSideWindowOpen() {
+    return g_side.window != nullptr;
+}
+
+void presentImageInSideWindow(int image) {
+    if (!g_side.window) return;
+    int width = 0, height = 0, pitch = 0;
+    if (!imageSize(image, &width, &height)) return;
+    const uint32_t* pixels = imagePixels(image, &pitch);
+    detail::showFrame(g_side.surface, pixels, width, height, pitch * 4, false);
+}
+
+void setSideWindowHandler(SideWindowHandler handler) {
+    g_side.handler = handler;
+}
+
+bool gameWindowFrame(int& left, int& top, int& right, int& bottom) {
+    if (!isStarted() || isHeadless()) return false;
+    SDL_Window* window = SDL_GetWindowFromID(detail::mainWindowId());
+    if (!window) return false;
+    int x = 0, y = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &width, &height);
+    int borderTop = 0, borderLeft = 0, borderBottom = 0, borderRight = 0;
+    SDL_GetWindowBordersSize(window, &borderTop, &borderLeft, &borderBottom, &borderRight);
+    left = x - borderLeft;
+    top = y - borderTop;
+    right = x + width + borderRight;
+    bottom = y + height + borderBottom;
+    return true;
+}
+
+bool openWithDefaultProgram(const std::string& path) {
+    if (!isStarted() || isHeadless() || path.empty()) return false;
+    std::string url = "file://";
+    for (unsigned char c : path) {
+        // Characters outside the unreserved set and the path separator are percent-encoded.
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+            c == '-' || c == '_' || c == '.' || c == '~') {
+            url += static_cast<char>(c);
+        } else {
+            static const char hex[] = "0123456789ABCDEF";
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 15];
+        }
+    }
+    return SDL_OpenURL(url.c_str()) == 0;
+}
+
+}  // namespace platform

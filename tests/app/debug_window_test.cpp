@@ -1,0 +1,210 @@
+// The test-play debug window, headless: it keeps collecting the log without a window, shows the log's
+// tail, opens and closes with F3 and the start-up token, and saves the log with CR LF lines and plain
+// backslashes.
+#include "app/debug_window.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/system_keys.h"
+#include "base/encoding.h"
+#include "base/input_state.h"
+#include "base/main_globals.h"
+#include "base/shared_globals.h"
+#include "data/scratch_folder.h"
+#include "platform/fonts/fonts.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/graphics_draw.h"
+#include "support/event_builder.h"
+#include "support/report_test_support.h"
+#include "support/runtime_harness.h"
+#include "text/golden_image.h"
+
+namespace {
+
+// The escape block that stands for a literal backslash in stored texts.
+const std::string Backslash = "\x01\x02\x01";
+
+class DebugWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        resetInputState(g_inputState);
+        g_isTestPlay = 1;
+        destroyDebugWindow();
+        g_debugLogText.clear();
+        g_debugLogChanged = 0;
+    }
+    void TearDown() override {
+        destroyDebugWindow();
+        g_debugLogText.clear();
+        g_isTestPlay = 0;
+    }
+    void pressF3() {
+        g_inputState.fKeyPressed[3] = true;
+        updateSystemKeys(false);
+        g_inputState.fKeyPressed[3] = false;
+    }
+};
+
+TEST_F(DebugWindowTest, HeadlessWindowKeepsItsLogAndShowsItsTail) {
+    g_debugLogText = "left over\r\n";
+    createDebugWindow();
+    EXPECT_EQ(g_debugWindowOpen, 1);
+    EXPECT_TRUE(g_debugLogText.empty());  // opening empties the log
+    EXPECT_EQ(g_debugLogChanged, 1);
+
+    g_debugLogText = "path C:" + Backslash + "save\r\n";
+    refreshDebugWindow();
+    EXPECT_EQ(debugWindowShownText(), "path C:\\save\r\n");
+    EXPECT_EQ(g_debugLogChanged, 0);
+
+    // A long log shows its last 2000 bytes.
+    std::string log(3000, 'a');
+    log += std::string(2000, 'b');
+    g_debugLogText = log;
+    g_debugLogChanged = 1;
+    refreshDebugWindow();
+    EXPECT_EQ(debugWindowShownText(), std::string(2000, 'b'));
+
+    // The tail may begin inside a double-byte character of the game's code page; the rest still reads.
+    std::string katakana;
+    for (int i = 0; i < 1500; ++i) katakana += "ア";
+    g_debugLogText = std::string(utf8ToCodePage(katakana, gameLocaleName())) + "ok!";
+    refreshDebugWindow();
+    ASSERT_EQ(debugWindowShownText().size(), 2000u);
+    const std::string shown = codePageToUtf8(debugWindowShownText(), nullptr, gameLocaleName());
+    EXPECT_EQ(shown.substr(shown.size() - 6), "アok!");
+
+    // Closed, a refresh still clears the request but shows nothing new.
+    destroyDebugWindow();
+    EXPECT_EQ(g_debugWindowOpen, 0);
+    g_debugLogText = "after";
+    g_debugLogChanged = 1;
+    refreshDebugWindow();
+    EXPECT_EQ(g_debugLogChanged, 0);
+    EXPECT_EQ(debugWindowShownText().size(), 2000u);
+    EXPECT_EQ(g_debugLogText, "after");  // closing keeps the log
+}
+
+TEST_F(DebugWindowTest, F3TogglesTheWindowInTestPlayOnly) {
+    pressF3();
+    EXPECT_EQ(g_debugWindowOpen, 1);
+    g_debugLogText = "line\r\n";
+    pressF3();
+    EXPECT_EQ(g_debugWindowOpen, 0);
+    EXPECT_EQ(g_debugLogText, "line\r\n");
+    pressF3();
+    EXPECT_EQ(g_debugWindowOpen, 1);
+    EXPECT_TRUE(g_debugLogText.empty());  // the reopened window starts with an empty log
+
+    destroyDebugWindow();
+    g_isTestPlay = 0;
+    pressF3();
+    EXPECT_EQ(g_debugWindowOpen, 0);
+}
+
+TEST_F(DebugWindowTest, CloseBoxClosesAndClicksOutsideTheButtonDoNothing) {
+    TempGameFolder folder;
+    g_exeFolder = folder.path();
+    createDebugWindow();
+    platform::SideWindowEvent click;
+    click.kind = platform::SideWindowEvent::Kind::Click;
+    click.x = 10;
+    click.y = 10;
+    debugWindowProc(click);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() + "DebugLog.txt"));
+    EXPECT_EQ(g_debugWindowOpen, 1);
+    debugWindowProc(platform::SideWindowEvent{});
+    EXPECT_EQ(g_debugWindowOpen, 0);
+}
+
+// The window's picture: the last lines of the log that fit, in the game's code page, below them the key
+// note and the save button; the game's draw target stays as it was.
+TEST_F(DebugWindowTest, WindowShowsTheLastLinesOfTheLog) {
+    ASSERT_TRUE(platform::startGraphics(640, 480));
+    ASSERT_TRUE(platform::startFonts());
+    platform::setDrawTarget(platform::backScreen());
+    createDebugWindow();
+    for (int i = 0; i < 40; ++i)
+        g_debugLogText +=
+            utf8ToCodePage("行" + std::to_string(i) + " ログ C:", gameLocaleName()) + Backslash + "\r\n";
+    refreshDebugWindow();
+    const int image = drawDebugWindowImage();
+    EXPECT_EQ(platform::drawTarget(), platform::backScreen());
+    EXPECT_EQ(goldenImageDifferences("debug_window.png", image), 0);
+    platform::deleteImage(image);
+    platform::stopFonts();
+    platform::stopGraphics();
+}
+
+TEST(DebugLogFile, LineEndsAndBackslashes) {
+    const struct {
+        std::string log, file;
+    } cases[] = {
+        {"one\r\ntwo\r\n", "one\ntwo\n"},
+        {"a\r\r\nb\n", "a\nb\n"},  // every carriage return before a line feed goes
+        {"dir" + Backslash + "file" + Backslash, "dir\\file\\"},
+        {"lone\rreturn", "lone\rreturn"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(debugLogFileText(c.log), c.file) << c.log;
+}
+
+// The save button writes "DebugLog.txt" into the game folder with each line once and CR LF ends, plain
+// backslashes, and confirms with a report.
+TEST_F(DebugWindowTest, SaveButtonWritesTheLogFile) {
+    TempGameFolder folder;
+    g_exeFolder = folder.path();
+    ReportCapture capture;
+    createDebugWindow();
+    g_debugLogText = "first C:" + Backslash + "x\r\nsecond\r\n";
+    platform::SideWindowEvent click;
+    click.kind = platform::SideWindowEvent::Kind::Click;
+    const DebugWindowRect button = debugWindowSaveButton();
+    click.x = button.x + button.width / 2;
+    click.y = button.y + button.height / 2;
+    debugWindowProc(click);
+    EXPECT_EQ(folder.readFile("DebugLog.txt"), "first C:\\x\r\nsecond\r\n");
+    ASSERT_EQ(capture.reports().size(), 1u);
+    EXPECT_NE(capture.reports()[0].find("DebugLog.txt"), std::string::npos);
+    EXPECT_EQ(g_debugWindowOpen, 1);
+}
+
+// Through the running game: the start-up token opens the window in window mode (not in full screen),
+// the debug text command writes into the log, and the frame step shows it.
+TEST(DebugWindowRuntime, StartUpTokenOpensTheWindowAndFramesShowTheLog) {
+    const struct {
+        const char* tokens;
+        const char* gameIni;
+        bool opened;
+    } cases[] = {
+        {"Test_Of_Main Use_Debug_Window", "", true},
+        {"Test_Of_Main", "", false},
+        {"Test_Of_Main Use_Debug_Window", "Start=0\r\nWindowModeFlag=0\r\n", false},
+    };
+    for (const auto& c : cases) {
+        g_debugLogText.clear();
+        ScratchFolder folder;
+        GameFolderPlan plan;
+        plan.commonEvents.push_back(autoStartCommonEvent(
+            EventListBuilder().add(106, {}, {"hello log"}).add(121, {2000000, 1, 0, 0}).build()));
+        ASSERT_TRUE(writeGameFolder(folder.path(), plan));
+        if (*c.gameIni) folder.write("Game.ini", c.gameIni);
+        RuntimeHarness harness;
+        ASSERT_EQ(harness.start(folder.path(), c.tokens), 0);
+        EXPECT_EQ(g_debugWindowOpen, c.opened ? 1 : 0) << c.tokens << c.gameIni;
+        harness.stepFrames(3);
+        if (c.opened) {
+            EXPECT_NE(debugWindowShownText().find("hello log -->["), std::string::npos)
+                << debugWindowShownText();
+            EXPECT_EQ(g_debugLogChanged, 0);
+        } else {
+            EXPECT_TRUE(g_debugLogText.empty());  // a debug text writes nothing while the window is closed
+        }
+        harness.stop();
+        EXPECT_EQ(g_debugWindowOpen, 0);  // shut down with the program
+    }
+}
+
+}  // namespace
