@@ -1,7 +1,5 @@
 #include "app/pending_services.h"
 
-void writePendingSaveSlots() {}
-
 void createDebugWindow() {}
 
 void destroyDebugWindow() {}

@@ -3,9 +3,6 @@
 // frame loop call. Each does the least its callers need (mostly nothing) and is replaced by the
 // subsystem that owns it: delete the stand-in here when the real one lands.
 
-// Save data: writes every save file waiting in the pending-write set (nothing is ever pending yet).
-void writePendingSaveSlots();
-
 // Debug window: opened by the "Use_Debug_Window" token in window mode and closed at shutdown. The
 // stand-in opens nothing, so g_debugWindowOpen stays 0 and no watch line is collected.
 void createDebugWindow();
