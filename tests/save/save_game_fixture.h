@@ -25,9 +25,9 @@ class SaveGameTest : public ::testing::Test {
     // Writes the game folder from the plan and starts the runtime on it for a few frames.
     void startGame(const GameFolderPlan& plan = GameFolderPlan(), int frames = 2) {
         ASSERT_TRUE(writeGameFolder(game_.path(), plan));
+        ReportCapture::reports().clear();
         ASSERT_EQ(harness_.start(game_.path()), 0);
         harness_.stepFrames(frames);
-        ReportCapture::reports().clear();
     }
 
     static int32_t var(int k) { return g_variableStore.getNumber(kVar + k); }
