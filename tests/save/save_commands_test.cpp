@@ -117,3 +117,40 @@ TEST_F(SaveCommandsTest, LoadsRunOnlyOutsideParallelEvents) {
 }
 
 }  // namespace
+
+namespace {
+
+// A load from a called common event replaces the game while the called runner is running: the
+// runner is not freed under itself, and neither it nor its caller runs another command.
+TEST_F(SaveCommandsTest, ALoadFromACalledEventLeavesTheRunningRunnerWhole) {
+    EventListBuilder opening;
+    opening.add(121, {kVar, 1, 0, 0});
+    opening.add(121, {kVar + 4, 44, 0, 0});
+    opening.add(220, {0, 1});
+    opening.add(121, {kVar + 4, 45, 0, 0});
+    EventListBuilder caller;
+    caller.add(121, {kVar + 12, 0, 0, 0});
+    caller.add(210, {500002, 0});  // call common event 2
+    caller.add(121, {kVar + 13, 1, 0, 0});
+    CommonEvent callerEvent = autoStartCommonEvent(caller.build());
+    callerEvent.name = "caller";
+    callerEvent.conditionVariable = kVar + 12;
+    callerEvent.conditionValue = 1;
+    EventListBuilder callee;
+    callee.add(220, {1, 1});
+    callee.add(121, {kVar + 14, 1, 0, 0});
+    CommonEvent calleeEvent;
+    calleeEvent.name = "callee";
+    calleeEvent.commands = callee.build();
+    run(opening, {callerEvent, calleeEvent});
+    ASSERT_EQ(var(4), 45);
+
+    setVar(12, 1);
+    harness_.stepFrames(3);
+    EXPECT_EQ(var(4), 44);
+    EXPECT_EQ(var(13), 0);
+    EXPECT_EQ(var(14), 0);
+    EXPECT_TRUE(reports().empty()) << reports().front();
+}
+
+}  // namespace

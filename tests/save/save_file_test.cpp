@@ -8,7 +8,9 @@
 #include <numeric>
 
 #include "base/main_globals.h"
+#include "base/replay_recorder.h"
 #include "data/data_file_scrambler.h"
+#include "picture/scene_control.h"
 #include "save_game_fixture.h"
 
 namespace {
@@ -226,6 +228,39 @@ TEST_F(SaveGameTest, SnapshotLoadsReadAFileOnce) {
     EXPECT_EQ(g_saveManager.slotCache.count(inGame("Save/SaveData03.sav")), 1u);
     EXPECT_EQ(g_saveManager.slotCache.count(inGame("save/SaveData03.sav")), 1u);
     EXPECT_TRUE(reports().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A replay load reads the save as a snapshot and starts the game again with its recorder; saves are
+// skipped while the replay plays.
+TEST_F(SaveGameTest, AReplayLoadRestartsWithTheSavedRecorder) {
+    startGame();
+    ASSERT_TRUE(saveGameToSlot(1, kStem));
+    SaveState& cached = g_saveManager.slotCache.at(inGame(kSlot1));
+    cached.replay.counts = {250, 7};
+    cached.replay.values = {99, 0x10};
+    ASSERT_TRUE(g_saveManager.loadSlot(1, false, true, kStem));
+    EXPECT_EQ(g_sceneControl.g_sceneState, 0);
+    EXPECT_TRUE(g_replayPlaying);
+    EXPECT_EQ(g_replayRecorder.counts, (std::vector<uint8_t>{250, 7}));
+    EXPECT_EQ(g_replayRecorder.values, (std::vector<int32_t>{99, 0x10}));
+    EXPECT_TRUE(saveGameToSlot(2, kStem));
+    EXPECT_FALSE(exists("Save/SaveData02.sav"));
+    g_replayPlaying = false;
+    g_sceneControl.g_sceneState = 1;
+}
+
+// A save made only by slot writes holds no map and no variable database: loading it into the game
+// ends the game with a message, before anything of the running game was changed.
+TEST_F(SaveGameTest, LoadingASaveMadeOnlyBySlotWritesEndsTheGame) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    startGame();
+    g_saveManager.writeSlotNumber(9, kVar, 1, kStem);
+    writePendingSaveSlots();
+    EXPECT_EXIT(g_saveManager.loadSlot(9, true, false, kStem), ::testing::ExitedWithCode(1), "");
 }
 
 }  // namespace

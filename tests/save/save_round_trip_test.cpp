@@ -64,8 +64,10 @@ TEST_F(SaveGameTest, AWholeGameSavedQuitAndLoadedComesBackFieldForField) {
     ASSERT_TRUE(g_pictureList.pictures.empty());
     ASSERT_NE(liveGameImage(), before);
 
+    g_sceneControl.g_infoDisplayMode = 1;
     ASSERT_TRUE(g_saveManager.loadSlot(1, true, false, kStem));
     EXPECT_EQ(liveGameImage(), before);
+    EXPECT_EQ(g_sceneControl.g_infoDisplayMode, -10);  // the caption is written anew
     EXPECT_EQ(var(5), 1234);
     EXPECT_EQ(g_variableStore.getNumber(kVar + 100000 + 3), -77);
     EXPECT_EQ(g_variableStore.getString(kString + 2), "saved text");
