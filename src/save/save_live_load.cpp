@@ -9,6 +9,7 @@
 #include "data/common_event.h"
 #include "data/database.h"
 #include "data/database_files.h"
+#include "data/database_report.h"
 #include "data/database_names.h"
 #include "data/image_cache.h"
 #include "interp/common_event_compiler.h"
@@ -90,4 +91,7 @@ void loadSaveIntoLiveGame() {
         setFontFace(static_cast<int>(i), g_gameSystemState.fontFaceList[i]);
     if (!g_isTestPlay) g_sceneControl.g_infoDisplayMode = -10;
     g_replayRecorder.readFromSave();
+    // Database reads of the load itself (font slots whose System DB row is missing, say) are not the
+    // running event's: the next command must not report them as its own.
+    g_dbMissingReadCount = 0;
 }

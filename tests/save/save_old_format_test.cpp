@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "interp/variable_ids.h"
+#include "data/database_report.h"
 #include "map/game_player.h"
 #include "picture/game_system_state.h"
 #include "save_game_fixture.h"
@@ -36,6 +37,8 @@ TEST_F(SaveGameTest, AnOlderSaveLoadsWithItsTextEscapesUpgraded) {
     EXPECT_EQ(g_gameSystemState.transitionFrames, 33);
     EXPECT_EQ(g_gameSystemState.playTimeSeconds, 500);
     EXPECT_EQ(g_player.followers.size(), 5u);
+    // The load's own reads of missing database rows are not left for the next command to report.
+    EXPECT_EQ(g_dbMissingReadCount, 0);
     harness_.stepFrames(2);
     EXPECT_EQ(var(1), 17);
     EXPECT_TRUE(reports().empty()) << reports().front();
