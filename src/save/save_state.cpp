@@ -5,7 +5,9 @@
 
 #include "base/save_cursor.h"
 #include "data/database_files.h"
+#include "picture/game_state_links.h"
 #include "save/save_live_load.h"
+#include "uitext/ui_text.h"
 
 SaveState::SaveState() {
     pictures.clear(false);
@@ -112,7 +114,12 @@ bool readSnapshotParts(SaveState& s) {
     s.mapState.reset();
     s.pictures.clear(false);
     bool ok = s.mapState.load(false);
+    // Reading a system block applies its interface language and mouse cursor to the running program;
+    // a snapshot belongs to no running game, so those stay as the live game has them.
+    const int language = g_uiLanguage;
     ok = s.systemState.readFromSave() && ok;
+    if (g_uiLanguage != language) setUiLanguage(language);
+    setKitMouseCursorVisible(g_gameSystemState.mouseCursorVisible != 0);
     ok = s.variables.load(false) && ok;
     s.linkVariables();
     ok = s.player.load() && ok;

@@ -14,6 +14,7 @@
 #include "picture/scene_control.h"
 #include "save_game_fixture.h"
 #include "support/event_builder.h"
+#include "uitext/ui_text.h"
 
 namespace {
 
@@ -133,6 +134,20 @@ TEST_F(SaveGameTest, ASnapshotIsIndependentOfTheLiveGame) {
     SaveState fresh;
     EXPECT_EQ(fresh.variables.getNumber(kVarIdSystemValues + 24), 0);
     EXPECT_EQ(fresh.variables.getNumber(kVarIdSystemValues + 25), -1);
+}
+
+// Reading a save into a slot leaves the running program's interface language alone.
+TEST_F(SaveGameTest, ASlotReadKeepsTheLiveInterfaceLanguage) {
+    startGame();
+    g_gameSystemState.uiLanguageOverride = 1;
+    ASSERT_TRUE(saveGameToSlot(1, kStem));
+    g_gameSystemState.uiLanguageOverride = -1;
+    const int language = g_uiLanguage;
+    setUiLanguage(0);
+    g_saveManager.clearSlots();
+    EXPECT_EQ(g_saveManager.readSlotNumber(1, kVar, kStem), 0);
+    EXPECT_EQ(g_uiLanguage, 0);
+    setUiLanguage(language);
 }
 
 // An event runs again after a load: the load's stop of the runners ends with the restart refresh.
