@@ -127,7 +127,6 @@ bool SaveManager::loadSlot(int32_t slot, bool apply, bool replay, const std::str
         return false;
     }
     const int32_t partsStart = c.position;
-    g_currentRunner = nullptr;
 
     // Every part into a scratch state first; the running game and the cache entry are untouched.
     SaveState scratch;
@@ -165,7 +164,9 @@ bool SaveManager::loadSlot(int32_t slot, bool apply, bool replay, const std::str
             g_sceneControl.g_sceneState = -1;
             exitOnUnusableData();
         }
-        // The file is sound: tear the running game down and read the parts into it.
+        // The file is sound: tear the running game down and read the parts into it. The runners of
+        // the map events go with it, so none of them is named as running any more.
+        g_currentRunner = nullptr;
         g_mapState.events.clear();
         g_mapState.dropParallelCommons();
         c.position = partsStart;
