@@ -23,10 +23,11 @@ inline const std::string kStem = "Save/SaveData";
 class SaveGameTest : public ::testing::Test {
   protected:
     // Writes the game folder from the plan and starts the runtime on it for a few frames.
-    void startGame(const GameFolderPlan& plan = GameFolderPlan(), int frames = 2) {
+    void startGame(const GameFolderPlan& plan = GameFolderPlan(), int frames = 2,
+                   const std::string& commandLine = "") {
         ASSERT_TRUE(writeGameFolder(game_.path(), plan));
         ReportCapture::reports().clear();
-        ASSERT_EQ(harness_.start(game_.path()), 0);
+        ASSERT_EQ(harness_.start(game_.path(), commandLine), 0);
         harness_.stepFrames(frames);
     }
 

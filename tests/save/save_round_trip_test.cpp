@@ -4,6 +4,8 @@
 
 #include "app/main_routine.h"
 #include "base/main_globals.h"
+#include "base/shared_globals.h"
+#include "data/common_event.h"
 #include "data/database.h"
 #include "interp/event_runner.h"
 #include "interp/runner_globals.h"
@@ -13,6 +15,7 @@
 #include "picture/picture_list.h"
 #include "picture/scene_control.h"
 #include "save_game_fixture.h"
+#include "support/data_writers/common_event_writer.h"
 #include "support/event_builder.h"
 #include "uitext/ui_text.h"
 
@@ -178,6 +181,36 @@ TEST_F(SaveGameTest, TheOpeningEventRunsAgainAfterALoad) {
     EXPECT_EQ(var(1), 2);
     EXPECT_EQ(var(0), 1);
     EXPECT_FALSE(g_stopRunners);
+    EXPECT_TRUE(reports().empty()) << reports().front();
+}
+
+}  // namespace
+
+namespace {
+
+// In test play a load reads the common events again (the editor may have changed them), with the
+// name index rebuilt (the later of two equal names wins); the caption mode stays.
+TEST_F(SaveGameTest, ALoadInTestPlayReadsTheCommonEventsAgain) {
+    GameFolderPlan plan;
+    plan.commonEvents.resize(1);
+    plan.commonEvents[0].name = "first";
+    startGame(plan, 2, "Test_Of_Main");
+    ASSERT_TRUE(g_isTestPlay);
+    ASSERT_TRUE(saveGameToSlot(1, kStem));
+
+    std::vector<CommonEvent> edited(3);
+    for (size_t i = 0; i < edited.size(); ++i) edited[i].number = static_cast<int32_t>(i);
+    edited[0].name = "same";
+    edited[2].name = "same";
+    ASSERT_TRUE(writeCommonEventFile(g_gameDataPath + "BasicData/CommonEvent.dat", edited));
+    g_sceneControl.g_infoDisplayMode = 1;
+    ASSERT_TRUE(g_saveManager.loadSlot(1, true, false, kStem));
+    ASSERT_EQ(g_commonEvents.size(), 3u);
+    EXPECT_EQ(g_commonEvents[0].name, "same");
+    EXPECT_EQ(g_commonEventNameIndex.at("same"), 2);
+    EXPECT_FALSE(g_commonEventNameIndex.contains("first"));
+    EXPECT_EQ(g_sceneControl.g_infoDisplayMode, 1);
+    harness_.stepFrames(2);
     EXPECT_TRUE(reports().empty()) << reports().front();
 }
 
