@@ -67,7 +67,8 @@ bool EventRunner::cmdSaveLoad() {
         case 1:
             if (isParallel >= 1) {
                 reportRunnerError(
-                    translateUiTextCopy(u"【エラー】クラッシュの危険があるため、並列実行イベント内でのロードはできません！"),
+                    translateUiTextCopy(
+                        u"【エラー】クラッシュの危険があるため、並列実行イベント内でのロードはできません！"),
                     currentEventLocationText(), std::string());
                 break;
             }

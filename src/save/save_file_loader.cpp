@@ -70,10 +70,13 @@ bool SaveManager::checkSaveHeader() {
         const std::string newName = setFileAside(path, ".anotherGame");
         const std::string second =
             title != gameTitle
-                ? formatUiText(u"異なるゲーム「%s」のセーブデータをロードしようとしました。セーブファイル名を変更します",
-                               title.c_str())
-                : std::string(translateUiText(u"新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n"
-                                              u"読み込めないためセーブファイル名を変更します。"));
+                ? formatUiText(
+                      u"異なるゲーム「%"
+                      u"s」のセーブデータをロードしようとしました。セーブファイル名を変更します",
+                      title.c_str())
+                : std::string(translateUiText(
+                      u"新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n"
+                      u"読み込めないためセーブファイル名を変更します。"));
         showErrorReport(true, translateUiText(u"【セーブエラー】"), second,
                         formatUiText(u"ファイル 「%s」 を削除して下さい", newName.c_str()));
         return false;
@@ -143,10 +146,12 @@ bool SaveManager::loadSlot(int32_t slot, bool apply, bool replay, const std::str
         cached = SaveState();
         loadedPaths[path] = false;
         renameDamagedFile(path.c_str());
-        showErrorReport(true,
-                        formatUiText(u"ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。",
-                                     path.c_str()),
-                        std::string(), std::string());
+        showErrorReport(
+            true,
+            formatUiText(
+                u"ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。",
+                path.c_str()),
+            std::string(), std::string());
         return false;
     }
 
@@ -157,10 +162,10 @@ bool SaveManager::loadSlot(int32_t slot, bool apply, bool replay, const std::str
             releaseCursor();
             g_resetRequested = false;
             g_sceneControl.g_sceneState = 1;
-            showErrorReport(
-                true,
-                translateUiText(u"マップならびに可変DB情報が保存されていないセーブデータをロードしました、ゲームを終了します"),
-                currentEventLocationText(), std::string());
+            showErrorReport(true,
+                            translateUiText(u"マップならびに可変DB情報が保存されていないセーブデータをロード"
+                                            u"しました、ゲームを終了します"),
+                            currentEventLocationText(), std::string());
             g_sceneControl.g_sceneState = -1;
             exitOnUnusableData();
         }

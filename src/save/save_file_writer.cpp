@@ -33,9 +33,11 @@ std::string folderOf(const std::string& path) {
 }
 
 void reportAccessFailure(const std::string& path) {
-    showErrorReport(false,
-                    translateUiText(u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
-                    path, currentEventLocationText());
+    showErrorReport(
+        false,
+        translateUiText(
+            u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
+        path, currentEventLocationText());
 }
 
 }  // namespace
@@ -67,7 +69,8 @@ std::vector<uint8_t> buildSaveFileImage(SaveState& state, uint32_t seed) {
     }
     uint8_t check = 0;
     unscrambleDataFile(image.data(), kSaveHeadSize, size, 3, keys, -1, &check, nullptr);
-    for (int i = 0; i < kSaveHeadSize; ++i) image[static_cast<size_t>(i)] = static_cast<uint8_t>(random.next() >> 8);
+    for (int i = 0; i < kSaveHeadSize; ++i)
+        image[static_cast<size_t>(i)] = static_cast<uint8_t>(random.next() >> 8);
     for (int k = 0; k < 3; ++k) image[static_cast<size_t>(kSaveKeyOffsets[k])] = keys[k];
     image[kSaveCheckOffset] = check;
     image[8] = 0;

@@ -30,10 +30,12 @@ bool saveGameToSlot(int32_t slot, const std::string& name) {
     if (slot < 0) return false;
     if (slot == 0 && (name.find(':') != std::string::npos || name.find("..") != std::string::npos)) {
         if (g_isTestPlay) {
-            showErrorReport(true,
-                            translateUiText(u"[セーブ処理] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
-                            translateUiText(u"ゲームフォルダ外部にはファイル出力できません。"),
-                            currentEventLocationText());
+            showErrorReport(
+                true,
+                translateUiText(
+                    u"[セーブ処理] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
+                translateUiText(u"ゲームフォルダ外部にはファイル出力できません。"),
+                currentEventLocationText());
         }
         return false;
     }
@@ -74,9 +76,11 @@ void SaveManager::prepareSlotWrite(int32_t slot, const std::string& name, std::s
     createDirectoryPath(relative, g_exeFolder);
     // Whether the file can be written: opened without truncation (a missing one is created empty).
     if (!platform::canOpenForWriting(path)) {
-        showErrorReport(false,
-                        translateUiText(u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
-                        path, currentEventLocationText());
+        showErrorReport(
+            false,
+            translateUiText(
+                u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
+            path, currentEventLocationText());
     }
 }
 

@@ -9,7 +9,6 @@
 
 namespace {
 
-
 class SaveCommandsTest : public SaveGameTest {
   public:
     void run(EventListBuilder opening, std::vector<CommonEvent> more = {}, int frames = 3) {

@@ -161,7 +161,8 @@ TEST_F(SaveGameTest, ShortPlainAndPaddedFilesLoadOrAreRefusedQuietly) {
 }
 
 // The body after the marker: title length, title, version. Rewrites them in a plain file.
-std::vector<uint8_t> withHeader(const std::vector<uint8_t>& plain, const std::string& title, int16_t version) {
+std::vector<uint8_t> withHeader(const std::vector<uint8_t>& plain, const std::string& title,
+                                int16_t version) {
     const size_t oldLength = static_cast<size_t>(plain[21] | plain[22] << 8);
     std::vector<uint8_t> file(plain.begin(), plain.begin() + 21);
     const uint16_t length = static_cast<uint16_t>(title.size() + 1);

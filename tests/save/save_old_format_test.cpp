@@ -2,8 +2,8 @@
 // the fields their version held are read, and their texts' escapes are brought up to today's form.
 #include <gtest/gtest.h>
 
-#include "interp/variable_ids.h"
 #include "data/database_report.h"
+#include "interp/variable_ids.h"
 #include "map/game_player.h"
 #include "picture/game_system_state.h"
 #include "save_game_fixture.h"

@@ -67,7 +67,8 @@ TEST_F(SaveGameTest, RunningEventSelfVariablesAndNegativeSlotsAreRefused) {
     EXPECT_EQ(g_saveManager.readSlotNumber(1, 1100003, kStem), 0);
     EXPECT_EQ(g_saveManager.readSlotString(1, 1600005, kStem), "");
     EXPECT_EQ(g_saveManager.readSlotNumber(-1, kVar + 3, kStem), 0);
-    EXPECT_EQ(g_saveManager.readSlotString(-1, kString, kStem), "ERROR -1番目以下のデータを読みに行っています");
+    EXPECT_EQ(g_saveManager.readSlotString(-1, kString, kStem),
+              "ERROR -1番目以下のデータを読みに行っています");
     g_saveManager.writeSlotNumber(1, 1600005, 1, kStem);
     g_saveManager.writeSlotNumber(1, 1100003, 1, kStem);
     g_saveManager.writeSlotString(1, 1600005, "x", kStem);

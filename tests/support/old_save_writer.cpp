@@ -116,11 +116,12 @@ void writeOldCharacter(int32_t id, int32_t cellX, int32_t cellY) {
     c.writeI32(0);  // tile graphic
     c.writeText16("");
     for (int16_t v : {int16_t{255}, int16_t{0}, int16_t{2}, int16_t{1}}) c.writeI16(v);  // opacity .. pattern
-    c.writeU8(0);  // route forced
-    c.writeU8(0);  // pass through
+    c.writeU8(0);                                                                        // route forced
+    c.writeU8(0);                                                                        // pass through
     MoveRoute().writeToSave();
     MoveRoute().writeToSave();
-    for (int16_t v : {int16_t{0}, int16_t{3}, int16_t{3}, int16_t{3}}) c.writeI16(v);  // move type .. anim speed
+    for (int16_t v : {int16_t{0}, int16_t{3}, int16_t{3}, int16_t{3}})
+        c.writeI16(v);  // move type .. anim speed
     c.writeU16(0);
     c.writeU16(0);
     c.writeU8(0);  // direction fix, on top, turned to player
@@ -130,7 +131,7 @@ void writeOldCharacter(int32_t id, int32_t cellX, int32_t cellY) {
     c.writeU8(1);   // walk and step animation (since 112)
     c.writeU8(0);
     for (int i = 0; i < 4; ++i) c.writeI32(0);  // blink (since 115)
-    c.writeI32(1);                               // step length (since 120)
+    c.writeI32(1);                              // step length (since 120)
 }
 
 void writeOldParts(int16_t version, const OldSaveContent& content) {
@@ -144,10 +145,10 @@ void writeOldParts(int16_t version, const OldSaveContent& content) {
     c.writeI32(-1);  // tiles not stored
     writeText32("");
     for (int i = 0; i < 15; ++i) writeText32("");
-    c.writeI32(0);  // tile flags
-    c.writeI32(0);  // events
+    c.writeI32(0);                                                            // tile flags
+    c.writeI32(0);                                                            // events
     for (int32_t v : {0, 0, 0, 0, 100, 100, 0, 0, 0, 0, 100}) c.writeI32(v);  // zoom (since 114)
-    c.writeI32(0);                                                         // reserved
+    c.writeI32(0);                                                            // reserved
     writeOldSystemBlock(version);
     // Variables: random state, no map self variables, the normal set, strings, no common selves.
     c.writeI32(12345);
@@ -190,7 +191,8 @@ void writeOldBody(const std::string& title, int16_t version, const OldSaveConten
 
 }  // namespace
 
-std::vector<uint8_t> buildOldSaveFile(const std::string& title, int16_t version, const OldSaveContent& content) {
+std::vector<uint8_t> buildOldSaveFile(const std::string& title, int16_t version,
+                                      const OldSaveContent& content) {
     SaveBufferCursor& c = g_saveCursor;
     c.beginMeasure();
     c.measureOnly = true;

@@ -23,4 +23,5 @@ struct OldSaveContent {
 // UTF-8 mark): the map state without stored tiles or events, the old system block, the variables,
 // the player without followers, no pictures, one variable-database type with one numeric row, and no
 // replay stream.
-std::vector<uint8_t> buildOldSaveFile(const std::string& title, int16_t version, const OldSaveContent& content);
+std::vector<uint8_t> buildOldSaveFile(const std::string& title, int16_t version,
+                                      const OldSaveContent& content);
