@@ -6,6 +6,7 @@
 #include "base/save_cursor.h"
 #include "data/database_files.h"
 #include "picture/game_state_links.h"
+#include "picture/scene_control.h"
 #include "save/save_live_load.h"
 #include "uitext/ui_text.h"
 
@@ -113,7 +114,11 @@ namespace {
 bool readSnapshotParts(SaveState& s) {
     s.mapState.reset();
     s.pictures.clear(false);
+    // The map reader notes in the scene control whether the save held its tiles, for the live game's
+    // restart refresh; a snapshot leaves that note as the live game has it.
+    const uint8_t mapLoadByte = g_sceneControl.mapLoadByte;
     bool ok = s.mapState.load(false);
+    g_sceneControl.mapLoadByte = mapLoadByte;
     // Reading a system block applies its interface language and mouse cursor to the running program;
     // a snapshot belongs to no running game, so those stay as the live game has them.
     const int language = g_uiLanguage;

@@ -6,6 +6,7 @@
 #include "interp/variable_ids.h"
 #include "map/game_player.h"
 #include "picture/game_system_state.h"
+#include "picture/scene_control.h"
 #include "save_game_fixture.h"
 #include "support/old_save_writer.h"
 
@@ -23,8 +24,11 @@ TEST_F(SaveGameTest, AnOlderSaveLoadsWithItsTextEscapesUpgraded) {
     ASSERT_NE(file[6], 0x55);
     writeBytes("Save/SaveData07.sav", file);
 
-    // Into a slot, without loading it into the game.
+    // Into a slot, without loading it into the game: the live game's note that its tiles came from
+    // a save stays as it was.
+    g_sceneControl.mapLoadByte = 0;
     EXPECT_EQ(g_saveManager.readSlotNumber(7, kVar + 1, kStem), 17);
+    EXPECT_EQ(g_sceneControl.mapLoadByte, 0);
     EXPECT_EQ(g_saveManager.readSlotString(7, kString, kStem), std::string("old\x01\x02\x05", 6));
     EXPECT_EQ(g_saveManager.readSlotString(7, kString + 1, kStem), std::string("path\x01\x02\x01", 7));
     EXPECT_EQ(g_saveManager.readSlotNumber(7, kVarIdSystemValues + 24, kStem), 1);
