@@ -2,6 +2,8 @@
 // write single variables of a slot, with their refusals.
 #include <gtest/gtest.h>
 
+#include "data/event_records.h"
+#include "data/map_file.h"
 #include "interp/variable_ids.h"
 #include "map/map_state.h"
 #include "save_game_fixture.h"
@@ -149,6 +151,78 @@ TEST_F(SaveCommandsTest, ALoadFromACalledEventLeavesTheRunningRunnerWhole) {
     EXPECT_EQ(var(4), 44);
     EXPECT_EQ(var(13), 0);
     EXPECT_EQ(var(14), 0);
+    EXPECT_TRUE(reports().empty()) << reports().front();
+}
+
+}  // namespace
+
+namespace {
+
+EventPage mapPage(int trigger, std::vector<EventCommand> commands) {
+    EventPage page;
+    page.triggerKind = static_cast<uint8_t>(trigger);
+    page.commands = std::move(commands);
+    return page;
+}
+
+MapEvent mapEvent(int32_t id, int32_t x, int32_t y, std::vector<EventPage> pages) {
+    MapEvent event;
+    event.id = id;
+    event.name = "event" + std::to_string(id);
+    event.x = x;
+    event.y = y;
+    event.pageCount = static_cast<int32_t>(pages.size());
+    event.pages = std::move(pages);
+    return event;
+}
+
+// A load run by a map event's page replaces the map's events, the one running among them: the game
+// comes back with the saved events and their saved state, and nothing of the old page runs on.
+TEST_F(SaveCommandsTest, ALoadFromAMapEventReplacesTheMapEvents) {
+    MapData map;
+    map.header.width = 20;
+    map.header.height = 15;
+    map.resetLayers();
+    // Event 1 counts in variable 3 every frame (parallel); event 2 starts at once while variable 20
+    // is 1, and loads the save.
+    EventListBuilder counter;
+    counter.add(121, {kVar + 3, 1, 0, 1 << 8});
+    EventListBuilder loader;
+    loader.add(121, {kVar + 20, 0, 0, 0});
+    loader.add(220, {1, 1});
+    loader.add(121, {kVar + 21, 1, 0, 0});
+    EventPage loadPage = mapPage(1, loader.build());
+    loadPage.conditionOps[0] = 0x21;  // variable 20 == 1
+    loadPage.conditionLeft[0] = kVar + 20;
+    loadPage.conditionRight[0] = 1;
+    map.events.push_back(mapEvent(1, 2, 2, {mapPage(2, counter.build())}));
+    map.events.push_back(mapEvent(2, 4, 4, {loadPage}));
+    map.header.eventCount = static_cast<int32_t>(map.events.size());
+    GameFolderPlan plan;
+    plan.maps = {map};
+    EventListBuilder opening;
+    opening.add(121, {kVar, 1, 0, 0});
+    plan.commonEvents.push_back(autoStartCommonEvent(opening.build()));
+    startGame(plan, 5);
+    ASSERT_EQ(g_mapState.events.size(), 2u);
+    ASSERT_GT(var(3), 0);
+
+    g_mapState.events[0].cellX = 6;
+    ASSERT_TRUE(saveGameToSlot(1, kStem));
+    const int32_t countAtSave = var(3);
+    g_mapState.events[0].cellX = 10;
+    harness_.stepFrames(3);
+    setVar(20, 1);
+    g_mapState.refreshRequested = 1;
+    harness_.stepFrames(1);
+    EXPECT_EQ(var(21), 0);
+    EXPECT_EQ(var(20), 0);
+    ASSERT_EQ(g_mapState.events.size(), 2u);
+    EXPECT_EQ(g_mapState.events[0].cellX, 6);
+    EXPECT_LE(var(3), countAtSave + 2);
+    harness_.stepFrames(3);
+    EXPECT_GT(var(3), countAtSave);
+    EXPECT_EQ(var(21), 0);
     EXPECT_TRUE(reports().empty()) << reports().front();
 }
 
