@@ -3,7 +3,7 @@
 #include "app/debug_window.h"
 #include "app/error_report.h"
 #include "base/input_state.h"
-#include "app/pending_services.h"
+#include "save/save_manager.h"
 #include "app/system_keys.h"
 #include "interp/event_runner.h"
 #include "interp/runner_globals.h"
@@ -54,8 +54,6 @@ ErrorReportLinks defaultLinks() {
     links.currentCommonEventId = &g_currentCommonEventId;
     links.currentCommandLine = &g_currentCommandLine;
     links.runningChain = runningChain;
-    // The save manager is still a stand-in; its seam is wired here so that the real service takes
-    // over when it lands.
     links.writePendingSaves = writePendingSaveSlots;
     links.refreshDebugWindow = refreshDebugWindow;
     links.beginInput = beginNothing;

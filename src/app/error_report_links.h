@@ -1,8 +1,7 @@
 #pragma once
 // What the error report uses of the event runner, the input poll, the save manager, the debug window
-// and the system keys. Each link points at its owner's global or operation (the stand-ins of the save
-// manager and the debug window until those are built). Tests may point a link elsewhere and must
-// restore it.
+// and the system keys. Each link points at its owner's global or operation (the debug window's
+// stand-in until it is built). Tests may point a link elsewhere and must restore it.
 #include <string>
 #include <vector>
 

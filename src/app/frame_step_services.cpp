@@ -2,7 +2,7 @@
 
 #include "app/frame_stats.h"
 #include "app/frame_step.h"
-#include "app/pending_services.h"
+#include "save/save_manager.h"
 #include "data/common_event.h"
 #include "interp/event_runner.h"
 #include "interp/runner_links.h"

@@ -35,6 +35,7 @@
 #include "picture/picture_image_cache.h"
 #include "picture/picture_list.h"
 #include "picture/scene_control.h"
+#include "save/save_manager.h"
 #include "sound/sound_manager.h"
 #include "text/font_cache.h"
 
@@ -104,6 +105,8 @@ std::map<std::string, int32_t> g_releasedImageNames;
 std::map<std::string, int32_t> g_releasedImageOwners;
 MaskHistory g_maskHistory;
 PictureList g_pictureList;
+// Every save goes through the one save manager; the restart replaces it by a new one.
+SaveManager g_saveManager;
 // The download job lives across restarts until exit; destroyed first, it waits for a worker it told to
 // stop while everything that worker calls still exists.
 DownloadJob g_downloadJob;

@@ -3,7 +3,7 @@
 #include "base/input_state.h"
 #include "base/main_globals.h"
 #include "app/frame_step_services.h"
-#include "app/pending_services.h"
+#include "save/save_manager.h"
 #include "sound/sound_manager.h"
 #include "base/replay_recorder.h"
 #include "app/system_keys.h"
@@ -32,7 +32,9 @@ void closeWindows() {
 void builtInFrameStep(FramePacer& pacer) {
     g_commandsThisFrame = 0;
     if (g_resetRequested) {
+        // The restart refresh: the request and a load's stop of the runners end together.
         g_resetRequested = false;
+        g_stopRunners = false;
     }
     g_mainEventRunner.checkAutoStart();
     g_mainEventRunner.update();

@@ -21,7 +21,7 @@
 #include "base/main_globals.h"
 #include "app/main_loop.h"
 #include "app/debug_window.h"
-#include "app/pending_services.h"
+#include "save/save_manager.h"
 #include "sound/midi_library.h"
 #include "sound/sound_manager.h"
 #include "platform/audio/audio.h"
@@ -471,6 +471,8 @@ int startGame(const std::string& commandLine) {
 }
 
 void restartGame() {
+    // Slot writes not yet on disk are written before the new save manager drops them.
+    writePendingSaveSlots();
     const bool firstPass = !g_firstRestartDone;
     g_firstRestartDone = true;
     platform::setDrawTarget(platform::backScreen());
@@ -526,6 +528,8 @@ void restartGame() {
     g_variableStore.systemState = &g_gameSystemState;
     const SystemValueStore live{&g_gameSystemState, true};
     for (int n = 1; n <= 4; ++n) setSystemValue(live, n, -1);
+
+    g_saveManager = SaveManager();
 
     g_frameSkipSetting = std::clamp(g_frameSkipSetting, 0, 2);
     g_gameSystemState.frameSkipMode = g_frameSkipSetting;

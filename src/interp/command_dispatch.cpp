@@ -241,6 +241,16 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
             // Back to the run loop: a runner that now waits for the download stops there.
             *result = cmdDownload();
             return After::Return;
+        case 220:
+            // Back to the run loop: a load has replaced the game the list belonged to.
+            *result = cmdSaveLoad();
+            return After::Return;
+        case 221:
+            cmdReadSaveData();
+            return After::GoOn;
+        case 222:
+            cmdWriteSaveData();
+            return After::GoOn;
         case 290:
             cmdEffect();
             return After::GoOn;

@@ -125,6 +125,10 @@ class EventRunner {
     bool cmdKeyInput();
     bool cmdSound();
     bool cmdDownload();
+    // Save, load and replay (220); one variable of a save slot read (221) or written (222).
+    bool cmdSaveLoad();
+    bool cmdReadSaveData();
+    bool cmdWriteSaveData();
     bool cmdSystemExtended();
     void cmdSimulateKeyInput();
     void cmdKeyInputControl();

@@ -1,19 +1,13 @@
 #include "interp/missing_handlers.h"
 
-namespace {
-
-constexpr MissingHandler kMissingHandlers[] = {
-    {220, 222, "save and load, save-slot variables", "save, load and save-slot commands"},
-};
-
-}  // namespace
+// Every command code has its handler now; the list stays, empty, for codes that may come later.
 
 std::span<const MissingHandler> missingHandlers() {
-    return kMissingHandlers;
+    return {};
 }
 
 const MissingHandler* findMissingHandler(int32_t code) {
-    for (const MissingHandler& entry : kMissingHandlers)
+    for (const MissingHandler& entry : missingHandlers())
         if (code >= entry.firstCode && code <= entry.lastCode) return &entry;
     return nullptr;
 }

@@ -176,6 +176,19 @@ bool fileExists(std::string_view path) {
     return stat(resolvePath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool isWritableFile(std::string_view path) {
+    const std::string resolved = resolvePath(path);
+    struct stat info;
+    return stat(resolved.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(resolved.c_str(), W_OK) == 0;
+}
+
+bool canOpenForWriting(std::string_view path) {
+    int descriptor = open(resolvePath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (descriptor < 0) return false;
+    close(descriptor);
+    return true;
+}
+
 bool directoryExists(std::string_view path) {
     struct stat info;
     return stat(resolvePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);

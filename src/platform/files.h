@@ -29,6 +29,11 @@ std::string resolvePath(std::string_view path);
 
 bool fileExists(std::string_view path);       // a regular file (after resolvePath)
 bool directoryExists(std::string_view path);  // a folder (after resolvePath)
+// The file exists and this process may write to it (its permissions allow it); nothing is opened.
+bool isWritableFile(std::string_view path);
+// Opens the file for writing without truncating it, creating it empty when it is missing, and closes
+// it again: whether a write could go there. The contents of an existing file are never touched.
+bool canOpenForWriting(std::string_view path);
 
 // Creates one folder; an existing folder is no error.
 bool makeDirectory(std::string_view path);

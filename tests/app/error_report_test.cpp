@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "app/error_report_links.h"
-#include "app/pending_services.h"
+#include "save/save_manager.h"
 #include "support/report_test_support.h"
 #include "interp/event_runner.h"
 #include "interp/runner_globals.h"

@@ -11,6 +11,7 @@
 #include "picture/system_database_fixture.h"
 #include "platform/window.h"
 #include "base/save_cursor.h"
+#include "support/old_save_writer.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -208,99 +209,8 @@ TEST_F(GameSystemStateTest, SoundRowsAmongThePlayByNameRowsAreSavedAsMinusThree)
 std::vector<uint8_t> buildOldBlock(int version) {
     std::vector<uint8_t> bytes(4096);
     g_saveCursor.beginWrite(bytes.data(), int32_t(bytes.size()));
-    SaveBufferCursor& c = g_saveCursor;
-    c.writeU8(1);
-    c.writeU8(2);
-    c.writeI32(500);  // play time
-    c.writeI32(0);
-    c.writeI32(-1);  // BGM, BGS
-    c.writeI32(-1);
-    c.writeF32(0.25f);  // frame-skip factor and mode, skipped by the reader
-    c.writeI32(2);
-    for (int i = 0; i < 9; ++i) c.writeI32(100 + i);      // sysValue0..4, choice sounds, sysValue7
-    for (int i = 0; i < 9; ++i) c.writeI16(int16_t(-i));  // tones
-    c.writeI16(5);
-    c.writeI16(10);
-    for (int i = 0; i < 5; ++i) c.writeI16(int16_t(i));  // flash
-    for (int i = 0; i < 9; ++i) c.writeI32(200 + i);     // font size, panorama, fog
-    c.writeU8(1);                                        // movement during events
-    c.writeI16(6);                                       // sysValue36
-    c.writeI32(20);                                      // input timing
-    c.writeI32(4);
-    for (int i = 0; i < 4; ++i) c.writeI16(int16_t(300 + i));
-    c.writeI32(61);  // sysValue9, 11, 10
-    c.writeI32(62);
-    c.writeI32(63);
-    c.writeU8(0);                           // sysValue14
-    if (version <= 96) c.writeI32(-12345);  // the old extra value ahead of the scroll switch
-    c.writeI32(1);                          // scroll switch
-    if (version >= 98) {
-        c.writeI32(1);  // sysValue21
-        c.writeI32(1);  // sysValue73
-    }
-    if (version >= 100) {
-        c.writeI32(7);  // transition id, frames, flag
-        c.writeI32(33);
-        c.writeU8(1);
-        c.writeI32(1);  // party graphics
-        c.writeText32("hero.png");
-        c.writeI32(3);  // party numbers: only three stored
-        for (int i = 0; i < 3; ++i) c.writeI32(10 + i);
-        for (int i = 0; i < 5; ++i) c.writeI32(400 + i);
-    }
-    if (version >= 101) {
-        for (int i = 0; i < 6; ++i) c.writeI32(500 + i);
-    }
-    if (version >= 102) c.writeI16(3);
-    if (version >= 103) {
-        c.writeText16("pre");
-        c.writeText16("post");
-    }
-    if (version >= 104) c.writeI32(99);
-    if (version >= 106) {
-        for (int i = 0; i < 3; ++i) c.writeI32(70 + i);
-    }
-    if (version >= 108) {
-        c.writeText16("bgm.ogg");
-        for (int i = 0; i < 3; ++i) c.writeI32(i);
-        c.writeText16("bgs.ogg");
-        for (int i = 0; i < 3; ++i) c.writeI32(i);
-    }
-    if (version >= 109) {
-        c.writeText16(std::string("pano\x01\x1F.png", 10));  // an old literal-backslash escape
-        c.writeText16("fog.png");
-        c.writeU8(0);
-    }
-    if (version >= 110) c.writeU8(0);
-    if (version >= 119) {
-        c.writeText16("s1");
-        c.writeText16("s3");
-        c.writeText16(std::string("s2\x01\x05", 4));  // an old outline escape
-    }
-    const int singleSince[] = {121, 122, 124, 126, 128, 129, 129, 130, 131, 132, 132, 132, 132};
-    for (int since : singleSince) {
-        if (version >= since) c.writeI32(since);
-    }
-    if (version >= 134) c.writeU8(0);
-    if (version >= 136) c.writeU8(0);
-    if (version >= 137) {
-        c.writeI32(1);  // map flag
-        c.writeI32(0);  // filter off
-        c.writeI32(1);
-        c.writeI32(1);
-        for (int i = 0; i < 24; ++i) c.writeI32(i);
-    }
-    if (version >= 138) {
-        c.writeI32(1);
-        c.writeI32(8);
-        c.writeI32(9);
-        c.writeI32(0);  // language override 0
-        c.writeText32("x");
-        c.writeI32(2);
-        c.writeText32("Face");
-        c.writeText32("Face2");
-    }
-    bytes.resize(size_t(c.position));
+    writeOldSystemBlock(version);
+    bytes.resize(size_t(g_saveCursor.position));
     return bytes;
 }
 

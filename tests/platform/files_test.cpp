@@ -70,6 +70,21 @@ TEST_F(PlatformFiles, AtomicWriteReplacesWholeAndLeavesNoTemporary) {
     EXPECT_EQ(names("Save"), (std::vector<std::string>{"Save01.sav", "fresh.sav"}));
 }
 
+// Whether a file could be written, asked without changing it: an existing file keeps its bytes, a
+// missing one is made empty, a folder or a missing folder cannot be written.
+TEST_F(PlatformFiles, WriteTestsNeverTruncate) {
+    write("Save/Save01.sav", "kept");
+    EXPECT_TRUE(platform::isWritableFile(root_ + "Save/Save01.sav"));
+    EXPECT_TRUE(platform::canOpenForWriting(root_ + "Save/Save01.sav"));
+    EXPECT_EQ(read("Save/Save01.sav"), "kept");
+    EXPECT_FALSE(platform::isWritableFile(root_ + "Save/Save02.sav"));
+    EXPECT_TRUE(platform::canOpenForWriting(root_ + "Save/Save02.sav"));
+    EXPECT_EQ(read("Save/Save02.sav"), "");
+    EXPECT_FALSE(platform::isWritableFile(root_ + "Save"));
+    EXPECT_FALSE(platform::canOpenForWriting(root_ + "Save"));
+    EXPECT_FALSE(platform::canOpenForWriting(root_ + "missing/Save03.sav"));
+}
+
 TEST_F(PlatformFiles, CopyFileReplacesTheTarget) {
     write("a.bin", "source");
     write("b.bin", "target that was here");

@@ -82,7 +82,7 @@ bool writeGameFolder(const std::string& folder, const GameFolderPlan& plan) {
     addDbType(userDb, "items", {1}, {"value"}, 1);
     ok = ok && writeDatabaseFiles(folder + "/Data/", "BasicData/DataBase", userDb);
     Database variableDb;
-    addDbType(variableDb, "state", {1}, {"value"}, 1);
+    addDbType(variableDb, "state", {plan.variableDbItemKind}, {"value"}, 1);
     ok = ok && writeDatabaseFiles(folder + "/Data/", "BasicData/CDataBase", variableDb);
 
     std::vector<CommonEvent> events = plan.commonEvents;

@@ -39,6 +39,8 @@ struct GameFolderPlan {
     // File names of the BGM, BGS and SE lists (system database types 1, 2 and 3). When any list is
     // given, the three are written as sound lists (file, volume, pitch, loop start) of at least 20 rows.
     std::vector<std::string> soundLists[3];
+    // The item kind of the variable database's one type, "state" (one row, one item).
+    int32_t variableDbItemKind = 1;
 };
 
 // Makes type 0 of a System DB the map settings: file name, BGM, BGS, loop kind and panorama, one

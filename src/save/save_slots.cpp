@@ -1,0 +1,123 @@
+// Saving the running game into a slot, the variables of save slots read and written without loading
+// the save, and the flush that writes the slots those writes changed.
+#include <string>
+#include <vector>
+
+#include "base/error_report.h"
+#include "base/main_globals.h"
+#include "base/path_helpers.h"
+#include "base/replay_recorder.h"
+#include "base/shared_globals.h"
+#include "interp/variable_ids.h"
+#include "platform/files.h"
+#include "save/save_manager.h"
+#include "uitext/ui_text.h"
+
+namespace {
+
+// The self variables of the running map event and common event: a save slot has no running event.
+bool isRunningMapEventSelf(int32_t id) {
+    return id >= 1100000 && id <= 1199999;
+}
+bool isRunningCommonSelf(int32_t id) {
+    return id >= 1600000 && id <= 1699999;
+}
+
+}  // namespace
+
+bool saveGameToSlot(int32_t slot, const std::string& name) {
+    if (g_replayPlaying) return true;
+    if (slot < 0) return false;
+    if (slot == 0 && (name.find(':') != std::string::npos || name.find("..") != std::string::npos)) {
+        if (g_isTestPlay) {
+            showErrorReport(
+                true,
+                translateUiText(
+                    u"[セーブ処理] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
+                translateUiText(u"ゲームフォルダ外部にはファイル出力できません。"),
+                currentEventLocationText());
+        }
+        return false;
+    }
+    const std::string path = savePathFor(slot, name);
+    if (path.empty()) return false;
+    SaveState& state = g_saveManager.entry(path);
+    state.copyFromLiveGame();
+    lastSaveSlot(g_gameSystemState) = slot;
+    return g_saveManager.writeSaveFile(true, path);
+}
+
+int32_t SaveManager::readSlotNumber(int32_t slot, int32_t variableId, const std::string& name) {
+    if (slot < 0) return 0;
+    if (isRunningMapEventSelf(variableId) || isRunningCommonSelf(variableId)) return 0;
+    if (!loadSlot(slot, false, false, name)) return 0;
+    SaveState& state = entry(savePathFor(slot, name));
+    return state.variables.getNumber(variableId, &state.variableDatabase);
+}
+
+std::string SaveManager::readSlotString(int32_t slot, int32_t variableId, const std::string& name) {
+    if (slot < 0) return translateUiText(u"ERROR -1番目以下のデータを読みに行っています");
+    if (isRunningCommonSelf(variableId)) return std::string();
+    if (!loadSlot(slot, false, false, name)) return std::string();
+    SaveState& state = entry(savePathFor(slot, name));
+    return state.variables.getString(variableId, &state.variableDatabase);
+}
+
+void SaveManager::prepareSlotWrite(int32_t slot, const std::string& name, std::string& path) {
+    loadSlot(slot, false, false, name);
+    path = savePathFor(slot, name);
+    if (path.empty()) return;
+    if (loadedPaths[path]) return;
+    // The file is absent or unusable: the slot starts from a new game state.
+    SaveState& state = entry(path);
+    state.resetParts();
+    std::string relative = path;
+    if (!g_exeFolder.empty() && relative.starts_with(g_exeFolder)) relative.erase(0, g_exeFolder.size());
+    createDirectoryPath(relative, g_exeFolder);
+    // Whether the file can be written: opened without truncation (a missing one is created empty).
+    if (!platform::canOpenForWriting(path)) {
+        showErrorReport(
+            false,
+            translateUiText(
+                u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
+            path, currentEventLocationText());
+    }
+}
+
+void SaveManager::writeSlotNumber(int32_t slot, int32_t variableId, int32_t value, const std::string& name) {
+    if (isRunningMapEventSelf(variableId) || isRunningCommonSelf(variableId)) return;
+    if (slot < 0) return;
+    std::string path;
+    prepareSlotWrite(slot, name, path);
+    if (path.empty()) return;
+    SaveState& state = entry(path);
+    state.variables.setNumber(variableId, value, &state.variableDatabase);
+    pendingWrites[path] = 1;
+    missingPaths[path] = false;
+    loadedPaths[path] = true;
+}
+
+void SaveManager::writeSlotString(int32_t slot, int32_t variableId, const std::string& text,
+                                  const std::string& name) {
+    if (isRunningCommonSelf(variableId)) return;
+    if (slot < 0) return;
+    std::string path;
+    prepareSlotWrite(slot, name, path);
+    if (path.empty()) return;
+    SaveState& state = entry(path);
+    state.variables.setString(variableId, &state.variableDatabase, text);
+    pendingWrites[path] = 1;
+    missingPaths[path] = false;
+    loadedPaths[path] = true;
+}
+
+void writePendingSaveSlots() {
+    SaveManager& manager = g_saveManager;
+    // The paths first: a write never adds or removes a pending entry, but the walk stays independent
+    // of the map all the same.
+    std::vector<std::string> due;
+    for (const auto& [path, pending] : manager.pendingWrites)
+        if (pending == 1) due.push_back(path);
+    for (const std::string& path : due) manager.writeSaveFile(false, path);
+    manager.pendingWrites.clear();
+}

@@ -1,0 +1,116 @@
+// Variables of save slots read and written without loading the save into the game, and the flush
+// that writes the changed slots.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/main_routine.h"
+#include "interp/variable_ids.h"
+#include "save_game_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kHasSaveData = kVarIdSystemValues + 24;
+
+TEST_F(SaveGameTest, AWriteIntoAnAbsentSlotMakesANewSaveAtTheFlush) {
+    startGame();
+    g_saveManager.writeSlotNumber(4, kVar + 1, 9, kStem);
+    // The file is made at once, empty; the new state holds no saved data until it is written.
+    ASSERT_TRUE(exists("Save/SaveData04.sav"));
+    EXPECT_TRUE(readBytes("Save/SaveData04.sav").empty());
+    EXPECT_EQ(g_saveManager.readSlotNumber(4, kHasSaveData, kStem), 0);
+    EXPECT_EQ(g_saveManager.readSlotNumber(4, kVar + 1, kStem), 9);
+    EXPECT_EQ(var(1), 0);  // the live game is not touched
+
+    writePendingSaveSlots();
+    EXPECT_TRUE(g_saveManager.pendingWrites.empty());
+    EXPECT_GT(readBytes("Save/SaveData04.sav").size(), 100u);
+    EXPECT_EQ(g_saveManager.readSlotNumber(4, kHasSaveData, kStem), 1);
+    // A new manager (as after a restart) reads the value from the file.
+    g_saveManager = SaveManager();
+    EXPECT_EQ(g_saveManager.readSlotNumber(4, kVar + 1, kStem), 9);
+    EXPECT_EQ(g_saveManager.readSlotNumber(4, kHasSaveData, kStem), 1);
+    EXPECT_TRUE(reports().empty());
+}
+
+// Testing whether a slot can be written never truncates it: the old save stays whole on disk until
+// the flush replaces it with the changed one.
+TEST_F(SaveGameTest, AWriteIntoASavedSlotKeepsTheFileUntilTheFlush) {
+    startGame();
+    setVar(3, 33);
+    ASSERT_TRUE(saveGameToSlot(1, kStem));
+    const std::vector<uint8_t> saved = readBytes("Save/SaveData01.sav");
+    g_saveManager = SaveManager();
+
+    g_saveManager.writeSlotNumber(1, kVar + 2, 5, kStem);
+    g_saveManager.writeSlotString(1, kString + 1, "slot text", kStem);
+    EXPECT_EQ(readBytes("Save/SaveData01.sav"), saved);
+    EXPECT_EQ(g_saveManager.pendingWrites[savePathFor(1, kStem)], 1);
+    EXPECT_EQ(g_saveManager.readSlotNumber(1, kVar + 2, kStem), 5);
+    EXPECT_EQ(g_saveManager.readSlotString(1, kString + 1, kStem), "slot text");
+
+    writePendingSaveSlots();
+    g_saveManager = SaveManager();
+    EXPECT_EQ(g_saveManager.readSlotNumber(1, kVar + 3, kStem), 33);
+    EXPECT_EQ(g_saveManager.readSlotNumber(1, kVar + 2, kStem), 5);
+    EXPECT_EQ(g_saveManager.readSlotString(1, kString + 1, kStem), "slot text");
+    EXPECT_EQ(var(2), 0);
+}
+
+TEST_F(SaveGameTest, RunningEventSelfVariablesAndNegativeSlotsAreRefused) {
+    startGame();
+    setVar(3, 1);
+    ASSERT_TRUE(saveGameToSlot(1, kStem));
+    EXPECT_EQ(g_saveManager.readSlotNumber(1, 1600005, kStem), 0);
+    EXPECT_EQ(g_saveManager.readSlotNumber(1, 1100003, kStem), 0);
+    EXPECT_EQ(g_saveManager.readSlotString(1, 1600005, kStem), "");
+    EXPECT_EQ(g_saveManager.readSlotNumber(-1, kVar + 3, kStem), 0);
+    EXPECT_EQ(g_saveManager.readSlotString(-1, kString, kStem),
+              "ERROR -1番目以下のデータを読みに行っています");
+    g_saveManager.writeSlotNumber(1, 1600005, 1, kStem);
+    g_saveManager.writeSlotNumber(1, 1100003, 1, kStem);
+    g_saveManager.writeSlotString(1, 1600005, "x", kStem);
+    g_saveManager.writeSlotNumber(-1, kVar, 1, kStem);
+    g_saveManager.writeSlotString(-1, kString, "x", kStem);
+    for (const auto& [path, pending] : g_saveManager.pendingWrites) EXPECT_EQ(pending, 0) << path;
+    EXPECT_FALSE(exists("Save/SaveData-01.sav"));
+    EXPECT_FALSE(exists("Save/SaveData-1.sav"));
+}
+
+// A slot changed several times is written once; several slots are written in one flush; a restart
+// writes what is pending before the manager is replaced.
+TEST_F(SaveGameTest, TheFlushWritesEachChangedSlotOnceAndARestartFlushesFirst) {
+    startGame();
+    for (int slot : {3, 1, 2}) {
+        g_saveManager.writeSlotNumber(slot, kVar, slot * 10, kStem);
+        g_saveManager.writeSlotNumber(slot, kVar, slot * 10 + 1, kStem);
+    }
+    writePendingSaveSlots();
+    for (int slot : {1, 2, 3}) {
+        EXPECT_GT(readBytes(saveFileName(slot, kStem)).size(), 100u) << slot;
+        EXPECT_FALSE(g_saveManager.pendingWrites.contains(savePathFor(slot, kStem)));
+    }
+    g_saveManager.writeSlotNumber(5, kVar, 55, kStem);
+    restartGame();
+    EXPECT_TRUE(g_saveManager.slotCache.empty());
+    EXPECT_EQ(g_saveManager.readSlotNumber(5, kVar, kStem), 55);
+    for (int slot : {1, 2, 3}) EXPECT_EQ(g_saveManager.readSlotNumber(slot, kVar, kStem), slot * 10 + 1);
+}
+
+// A slot whose file cannot be made is reported at the write; the value stays in the cache and the
+// flush fails silently.
+TEST_F(SaveGameTest, ASlotThatCannotBeWrittenIsReportedOnce) {
+    startGame();
+    fs::create_directories(inGame("Save/SaveData06.sav"));
+    g_saveManager.writeSlotNumber(6, kVar, 6, kStem);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_TRUE(reported("セーブデータが保存できませんでした"));
+    writePendingSaveSlots();
+    EXPECT_EQ(reports().size(), 1u);
+    EXPECT_EQ(g_saveManager.readSlotNumber(6, kVar, kStem), 6);
+    EXPECT_TRUE(g_saveManager.pendingWrites.empty());
+}
+
+}  // namespace
