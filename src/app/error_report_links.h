@@ -1,7 +1,7 @@
 #pragma once
 // What the error report uses of the event runner, the input poll, the save manager, the debug window
-// and the system keys. Each link points at its owner's global or operation (the debug window's
-// stand-in until it is built). Tests may point a link elsewhere and must restore it.
+// and the system keys. Each link points at its owner's global or operation. Tests may point a link
+// elsewhere and must restore it.
 #include <string>
 #include <vector>
 
@@ -50,7 +50,7 @@ struct ErrorReportLinks {
 };
 
 ErrorReportLinks& errorReportLinks();
-// Puts every link back to its owner (or stand-in).
+// Puts every link back to its owner.
 void resetErrorReportLinks();
 
 // A runner as the location texts show it.

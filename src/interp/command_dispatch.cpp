@@ -8,7 +8,6 @@
 #include "interp/event_runner.h"
 #include "interp/fast_opcodes.h"
 #include "interp/message_handover.h"
-#include "interp/missing_handlers.h"
 #include "interp/runner_globals.h"
 #include "interp/runner_links.h"
 #include "interp/runner_map_seam.h"
@@ -273,8 +272,7 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
             setBranchAt(command.indent, kBranchClosed);
             return After::GoOn;
         default:
-            // Comments, labels, codes without effect, fast codes without their jump targets, and the
-            // handlers still to come (missing_handlers).
+            // Comments, labels, codes without effect and fast codes without their jump targets.
             return After::GoOn;
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
-// What the event runner uses of subsystems that join the build later (main routine, debug window,
-// common-event compilation, frame loop). Each is one operation or global here; until its owner lands,
-// the stand-in below keeps the runner whole and testable.
+// What the event runner uses of the layers above it (main routine, debug window, common-event
+// compilation, frame loop). Each is one operation or global here, so the runner stays whole and
+// testable on its own.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -15,8 +15,8 @@
 // Compiles the common events again (after an insert or a reload of the common-event file).
 void compileCommonEventsLink();
 // Main routine: the game-end command's request to shut the program down. The runner has already set
-// the scene state to -1, on which the main loop ends and the program shuts down in order; the
-// stand-in does nothing more.
+// the scene state to -1, on which the main loop ends and the program shuts down in order; this call
+// does nothing more.
 void requestShutdown();
 // Main routine: the system command's restart. The shell installs an operation that writes pending
 // saves, abandons a running download, shuts the program down and runs it again with its arguments; it

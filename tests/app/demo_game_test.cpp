@@ -1,11 +1,12 @@
 // The demo game that `make run` plays, played headless with scripted input: the opening event sets its
 // variables, shows its pictures, greets the player, asks its question (answered "Yes") and moves the
 // badge; then the player walks with a follower in tow, talks to the villager (a chime, a counted talk,
-// a message with a colour and an icon, a choice left with "Never mind"), and reads the signpost, whose
-// bad command is reported in test play only.
+// a message with a colour and an icon, a choice left with "Never mind", or a save and a load of slot
+// 1), and reads the signpost, whose bad command is reported in test play only.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "data/scratch_folder.h"
@@ -178,6 +179,41 @@ TEST_F(DemoGame, TheFriendFollowsAndTheVillagerTalksWithAChimeAColourAndAnIcon) 
     ASSERT_TRUE(g_choiceWindow->isOpen);
     press(platform::ScanX, 1, 30);
     EXPECT_FALSE(g_choiceWindow->isOpen);
+    EXPECT_FALSE(mainRunnerBusy());
+    EXPECT_TRUE(reports_.reports().empty()) << reports_.reports().front();
+}
+
+// "Save slot 1" writes the game to "Save/SaveData01.sav" in the game folder; after another talk,
+// "Load slot 1" brings back the count of talks and the place, and the villager can be talked to again.
+TEST_F(DemoGame, TheVillagersChoiceSavesAndLoadsSlot1) {
+    start();
+    playOpening();
+    walkToFaceTile5OfColumn(8);
+    const std::filesystem::path saveFile = std::filesystem::path(folder_.path()) / "Save" / "SaveData01.sav";
+    EXPECT_FALSE(std::filesystem::exists(saveFile));
+
+    press(platform::ScanZ, 1, 40);
+    ASSERT_EQ(harness_.number(V4), 1);
+    ASSERT_TRUE(g_choiceWindow->isOpen);
+    press(platform::ScanZ, 1, 40);  // "Save slot 1", the first line
+    EXPECT_FALSE(mainRunnerBusy());
+    ASSERT_TRUE(std::filesystem::exists(saveFile));
+    EXPECT_GT(std::filesystem::file_size(saveFile), 0u);
+
+    press(platform::ScanZ, 1, 40);
+    ASSERT_EQ(harness_.number(V4), 2);
+    press(platform::ScanDown, 1, 4);
+    press(platform::ScanZ, 1, 90);  // "Load slot 1"
+    EXPECT_EQ(harness_.number(V4), 1);
+    EXPECT_EQ(g_player.cellX, 2 * 8);
+    EXPECT_EQ(g_player.cellY, 2 * 5 + 1);
+    EXPECT_FALSE(mainRunnerBusy());
+
+    // Events run again after the load.
+    press(platform::ScanZ, 1, 40);
+    EXPECT_EQ(harness_.number(V4), 2);
+    ASSERT_TRUE(g_choiceWindow->isOpen);
+    press(platform::ScanX, 1, 30);
     EXPECT_FALSE(mainRunnerBusy());
     EXPECT_TRUE(reports_.reports().empty()) << reports_.reports().front();
 }

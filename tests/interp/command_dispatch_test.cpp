@@ -1,7 +1,6 @@
 // Loops, branches and case bodies, label jumps, erase and end commands, and the missing-handler table.
 #include "base/string_helpers.h"
 #include "data/game_settings.h"
-#include "interp/missing_handlers.h"
 #include "interp/runner_map_seam.h"
 #include "interp/runner_fixture.h"
 #include "picture/game_system_state.h"
@@ -399,17 +398,13 @@ TEST_F(DispatchTest, FreezeHoldsTheLastScreenUntilUnfreeze) {
     g_sceneControl = savedScene;
 }
 
-TEST_F(DispatchTest, MissingHandlersRunAsNothingAndAreListedOnce) {
+TEST_F(DispatchTest, CodesWithoutHandlersRunAsNothing) {
     EventListBuilder b;
-    for (const MissingHandler& entry : missingHandlers()) b.add(entry.firstCode, {1, 2, 3});
+    for (int32_t code : {1, 99, 12345}) b.add(code, {1, 2, 3});
     varOp(b, 2000000, 1, 0, opWord(0, 0));
     EventRunner runner;
     runToEnd(runner, b);
     EXPECT_EQ(var(0), 1);
-    for (const MissingHandler& entry : missingHandlers()) EXPECT_EQ(findMissingHandler(entry.lastCode), &entry);
-    EXPECT_EQ(findMissingHandler(121), nullptr);
-    for (int32_t code : {124, 150, 290}) EXPECT_EQ(findMissingHandler(code), nullptr) << code;
-    EXPECT_EQ(findMissingHandler(210), nullptr);
 }
 
 TEST_F(DispatchTest, MissingArgumentsReadAsZero) {
