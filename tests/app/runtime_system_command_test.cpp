@@ -199,14 +199,17 @@ TEST(RuntimeSystemCommand, RestartedProcessWritesMarker) {
     std::ofstream(marker) << folder;
 }
 
-// The restart shuts the game down (Game.ini is written) and runs the program again with the
-// arguments it was started with, from the folder it was started in.
+// The restart writes the saves still waiting (a slot variable written in the same frame), shuts the
+// game down (Game.ini is written) and runs the program again with the arguments it was started with,
+// from the folder it was started in.
 TEST(RuntimeSystemCommand, RestartRunsTheProgramAgain) {
     ScratchFolder root;
     const std::string start = fs::canonical(root.path()).string();
     const std::string marker = start + "/marker";
     fs::create_directory(root / "game");
     EventListBuilder opening;
+    opening.add(121, {kDone + 7, 70, 0, 0});
+    opening.add(222, {kDone + 7, 5, kDone + 7});  // slot 5's variable 7 := 70, written at the frame end
     systemCommand(opening, 14, "");
     opening.add(121, {kDone, 1, 0, 0});
     GameFolderPlan plan;
@@ -233,6 +236,7 @@ TEST(RuntimeSystemCommand, RestartRunsTheProgramAgain) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(fileText(marker), start);
     EXPECT_TRUE(fs::exists(root / "game/Game.ini"));
+    EXPECT_GT(fs::file_size(root / "game/Save/SaveData05.sav"), 100u);
 }
 
 }  // namespace
