@@ -188,6 +188,28 @@ TEST_F(PictureMovie, ASavedMovieIsRestoredToItsPositionSpeedVolumeAndPause) {
     EXPECT_EQ(picture(3).moviePositionMs, 600);  // at the saved speed of 150 %
 }
 
+TEST_F(PictureMovie, AGraphicsReloadOpensTheMovieAgainWhereItWas) {
+    showMovie(2, "op.avi");
+    for (int i = 0; i < 5; ++i) frame(100000);
+    ASSERT_EQ(picture(2).moviePositionMs, 500);
+    const int before = picture(2).drawHandle;
+    for (int mode : {0, 1}) {
+        reloadPictureImages(mode);
+        frame(0);
+        const Picture& p = picture(2);
+        EXPECT_TRUE(platform::isMovie(p.drawHandle)) << "mode " << mode;
+        EXPECT_EQ(p.moviePositionMs, 500) << "mode " << mode;
+        EXPECT_EQ(p.moviePlaying, 1) << "mode " << mode;
+    }
+    EXPECT_NE(picture(2).drawHandle, before);  // mode 1 made the image anew
+    EXPECT_EQ(platform::movieCount(), 1);
+    frame(200000);
+    EXPECT_EQ(picture(2).moviePositionMs, 700);
+    clear();
+    drawPictureLayer(0);
+    EXPECT_TRUE(near(pixel(8, 8), kColours[7])) << std::hex << pixel(8, 8);
+}
+
 TEST(MovieKitVolume, CubeLawOfTheMovieAndBgmPercents) {
     const struct {
         int32_t movie, bgm, volume;
