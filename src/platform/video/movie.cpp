@@ -53,12 +53,15 @@ Movie* find(int image) {
     return &it->second;
 }
 
-// Hands the sound decoded so far to the mixer (or drops it when the movie has no stream).
+// Hands the sound decoded so far to the mixer while the movie plays (or drops it when the movie has
+// no stream). A movie that does not play keeps it for its start: a file may hold its first sound
+// ahead of the first frame.
 void passSound(Movie& m) {
+    if (!m.playing) return;
     MovieTable& t = table();
     t.sound.clear();
     m.decoder->takeAudio(t.sound);
-    if (m.audioStream > 0 && m.playing && !t.sound.empty()) {
+    if (m.audioStream > 0 && !t.sound.empty()) {
         queueAudioStream(m.audioStream, t.sound.data(), static_cast<int>(t.sound.size() / 2));
     }
 }
