@@ -103,6 +103,34 @@ TEST_F(MovieTest, FramesShowTheirColoursAtTheirTimesWhilePlaying) {
     EXPECT_TRUE(near(colourAt(image), kColours[0]));
 }
 
+TEST_F(MovieTest, EachContainerOfTheMovieNamesPlaysItsFramesAtTheirTimes) {
+    const struct {
+        const char* file;
+        int framesPerSecond;
+    } cases[] = {{"m.avi", 10}, {"m.mp4", 10}, {"m.mpg", 25}, {"m.ogv", 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        // Theora takes nothing smaller than 32 x 32.
+        const TestMovie movie{.width = 32, .height = 32, .framesPerSecond = c.framesPerSecond, .frameColours = kColours};
+        const std::string bytes = testMovieBytes(movie, folder_ + "/" + c.file);
+        ASSERT_FALSE(bytes.empty());
+        const int image = platform::openMovie(platform::memoryMovieSource(bytes));
+        ASSERT_GT(image, 0);
+        const int64_t frameUs = 1000000 / c.framesPerSecond;
+        EXPECT_EQ(platform::movieFrameTimeUs(image), frameUs);
+        EXPECT_EQ(platform::movieFrameCount(image), 8);
+        EXPECT_TRUE(near(colourAt(image), kColours[0])) << std::hex << colourAt(image);
+        platform::playMovie(image);
+        for (size_t frame = 1; frame < kColours.size(); ++frame) {
+            platform::advanceMoviesBy(frameUs);
+            EXPECT_TRUE(near(colourAt(image), kColours[frame])) << "frame " << frame << ": " << std::hex << colourAt(image);
+        }
+        platform::seekMovie(image, 2 * frameUs / 1000 + 1);
+        EXPECT_TRUE(near(colourAt(image), kColours[2])) << std::hex << colourAt(image);
+        platform::deleteImage(image);
+    }
+}
+
 TEST_F(MovieTest, SeekShowsTheFrameOfThatTimeBetweenKeyFramesAndSpeedScalesTheClock) {
     const int image = open(TestMovie{.frameColours = kColours, .keyFrameInterval = 4});
     ASSERT_GT(image, 0);

@@ -55,8 +55,13 @@ struct Writer {
         }
     }
 
-    bool openVideo(const TestMovie& movie) {
-        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    bool openVideo(const TestMovie& movie, const std::string& path) {
+        // The codec the container is made for: Theora in Ogg, MPEG-1 in an MPEG program stream,
+        // MPEG-4 part 2 otherwise.
+        AVCodecID id = AV_CODEC_ID_MPEG4;
+        if (path.ends_with(".ogv")) id = AV_CODEC_ID_THEORA;
+        if (path.ends_with(".mpg")) id = AV_CODEC_ID_MPEG1VIDEO;
+        const AVCodec* codec = avcodec_find_encoder(id);
         if (codec == nullptr) return false;
         videoStream = avformat_new_stream(format, nullptr);
         video = avcodec_alloc_context3(codec);
@@ -146,7 +151,7 @@ bool writeTestMovie(const std::string& path, const TestMovie& movie) {
     if (avformat_alloc_output_context2(&w.format, nullptr, nullptr, path.c_str()) < 0 || w.format == nullptr) {
         return false;
     }
-    if (!w.openVideo(movie)) return false;
+    if (!w.openVideo(movie, path)) return false;
     if (movie.toneHertz > 0 && !w.openAudio()) return false;
     if (avio_open(&w.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return false;
     w.opened = true;

@@ -1,7 +1,8 @@
 #pragma once
-// Short test movies made with FFmpeg's own encoders when a test runs: frames of solid colours (MPEG-4
-// part 2 video) and, when asked, a tone as 16-bit PCM sound, in the container of the path's
-// extension (".avi" is the usual one).
+// Short test movies made with FFmpeg's encoders when a test runs: frames of solid colours and, when
+// asked, a tone as 16-bit PCM sound, in the container of the path's extension: ".avi" and ".mp4" with
+// MPEG-4 part 2 video, ".mpg" with MPEG-1 video (at a frame rate MPEG-1 has, such as 25), ".ogv" with
+// Theora.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -159,6 +159,24 @@ struct MovieDecoder::State {
         }
     }
 
+    // Containers that declare no frame count (MPEG program streams, Ogg) estimate their length
+    // poorly, so the video packets are counted (read, not decoded) and the file is rewound. -1 when
+    // it cannot be rewound.
+    int64_t countVideoPackets() {
+        int64_t count = 0;
+        while (av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == videoIndex) ++count;
+            av_packet_unref(packet);
+        }
+        const AVStream* stream = format->streams[videoIndex];
+        const int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+        if (av_seek_frame(format, videoIndex, start, AVSEEK_FLAG_BACKWARD) < 0 &&
+            av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) < 0) {
+            return -1;
+        }
+        return count;
+    }
+
     // Decodes the next video frame into `pending`; false when the stream has no more.
     bool decodeNext() {
         for (;;) {
@@ -251,6 +269,8 @@ std::unique_ptr<MovieDecoder> MovieDecoder::open(std::unique_ptr<MovieSource> so
         if (s->audio != nullptr) s->audioIndex = audioIndex;
     }
 
+    s->packet = av_packet_alloc();
+    if (s->packet == nullptr) return nullptr;
     AVRational rate = stream->avg_frame_rate;
     if (rate.num <= 0 || rate.den <= 0) rate = stream->r_frame_rate;
     if (rate.num > 0 && rate.den > 0) {
@@ -258,7 +278,9 @@ std::unique_ptr<MovieDecoder> MovieDecoder::open(std::unique_ptr<MovieSource> so
     }
     if (stream->nb_frames > 0) {
         s->frameCount = stream->nb_frames;
-    } else {
+    } else if ((s->frameCount = s->countVideoPackets()) < 0) {
+        return nullptr;  // the file cannot go back to its start
+    } else if (s->frameCount == 0) {
         int64_t durationUs = -1;
         if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
             durationUs = av_rescale_q(stream->duration, stream->time_base, AVRational{1, 1000000});
@@ -268,7 +290,6 @@ std::unique_ptr<MovieDecoder> MovieDecoder::open(std::unique_ptr<MovieSource> so
         if (durationUs > 0) s->frameCount = (durationUs + s->frameTimeUs / 2) / s->frameTimeUs;
     }
 
-    s->packet = av_packet_alloc();
     s->pending = av_frame_alloc();
     s->shown = av_frame_alloc();
     s->audioFrame = av_frame_alloc();
