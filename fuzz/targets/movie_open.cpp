@@ -41,5 +41,12 @@ FuzzSeeds fuzzSeeds() {
     sound.toneHertz = 440;
     sound.keyFrameInterval = 2;
     seeds.emplace_back("avi_with_sound", testMovieBytes(sound, fuzzScratchFolder() + "seed_sound.avi"));
+    // The other containers of the movie names: MPEG-1 in a program stream, Theora in Ogg.
+    TestMovie mpeg = plain;
+    mpeg.framesPerSecond = 25;
+    seeds.emplace_back("mpg", testMovieBytes(mpeg, fuzzScratchFolder() + "seed.mpg"));
+    TestMovie theora = plain;
+    theora.width = theora.height = 32;
+    seeds.emplace_back("ogv", testMovieBytes(theora, fuzzScratchFolder() + "seed.ogv"));
     return seeds;
 }
