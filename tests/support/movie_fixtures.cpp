@@ -146,6 +146,7 @@ struct Writer {
 
 bool writeTestMovie(const std::string& path, const TestMovie& movie) {
     if (movie.frameColours.empty() || movie.framesPerSecond <= 0) return false;
+    av_log_set_level(AV_LOG_ERROR);
     Writer w;
     if (w.packet == nullptr || w.frame == nullptr || w.rgb == nullptr || w.sound == nullptr) return false;
     if (avformat_alloc_output_context2(&w.format, nullptr, nullptr, path.c_str()) < 0 || w.format == nullptr) {
