@@ -75,6 +75,7 @@ struct MovieDecoder::State {
     double audioRate = 1.0;
     bool resamplerStale = true;
     bool monoSource = false;
+    int inFormat = -1, inRate = 0, inChannels = 0;  // the sound the resampler was made for
     std::vector<float> audioOut;
     int64_t audioFloorUs = 0;  // sound before this time (a seek target) is dropped
     bool demuxEnded = false;
@@ -83,7 +84,6 @@ struct MovieDecoder::State {
     int width = 0, height = 0;
     int64_t frameTimeUs = 33333;
     int64_t frameCount = 0;
-    int64_t startPts = 0;
     int64_t lastTimeUs = -1;
 
     ~State() {
@@ -106,35 +106,44 @@ struct MovieDecoder::State {
         return av_rescale_q(pts - start, stream->time_base, AVRational{1, 1000000});
     }
 
-    void resetResampler() {
+    // Builds the resampler for the sound of `frame`. A stream may change its sample format, rate or
+    // channels between frames; the resampler is made again for each such frame.
+    void resetResampler(const AVFrame* frame) {
         swr_free(&resampler);
         resamplerStale = false;
-        if (audio == nullptr) return;
+        inFormat = frame->format;
+        inRate = frame->sample_rate;
+        inChannels = frame->ch_layout.nb_channels;
+        if (inRate <= 0 || inChannels <= 0 || inFormat < 0) return;
         // Mono sound is resampled as it is and then played at its own level on both sides (a mix
         // down to stereo would make it 3 dB lower).
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-        monoSource = audio->ch_layout.nb_channels == 1;
+        monoSource = inChannels == 1;
         const int outRate = std::clamp(static_cast<int>(std::lround(kOutputRate / audioRate)), 4800, 480000);
         AVChannelLayout in{};
-        if (av_channel_layout_check(&audio->ch_layout) && audio->ch_layout.nb_channels > 0) {
-            av_channel_layout_copy(&in, &audio->ch_layout);
+        if (av_channel_layout_check(&frame->ch_layout)) {
+            av_channel_layout_copy(&in, &frame->ch_layout);
         } else {
-            av_channel_layout_default(&in, std::max(1, audio->ch_layout.nb_channels));
+            av_channel_layout_default(&in, inChannels);
         }
-        if (audio->sample_rate <= 0 ||
-            swr_alloc_set_opts2(&resampler, monoSource ? &mono : &stereo, AV_SAMPLE_FMT_FLT, outRate, &in, audio->sample_fmt,
-                                audio->sample_rate, 0, nullptr) < 0 ||
+        if (swr_alloc_set_opts2(&resampler, monoSource ? &mono : &stereo, AV_SAMPLE_FMT_FLT, outRate, &in,
+                                static_cast<AVSampleFormat>(inFormat), inRate, 0, nullptr) < 0 ||
             swr_init(resampler) < 0) {
             swr_free(&resampler);
         }
         av_channel_layout_uninit(&in);
     }
 
+    bool resamplerFits(const AVFrame* frame) const {
+        return !resamplerStale && frame->format == inFormat && frame->sample_rate == inRate &&
+               frame->ch_layout.nb_channels == inChannels;
+    }
+
     void decodeAudioPacket(const AVPacket* p) {
         if (avcodec_send_packet(audio, p) < 0) return;
         while (avcodec_receive_frame(audio, audioFrame) >= 0) {
-            if (resamplerStale) resetResampler();
+            if (!resamplerFits(audioFrame)) resetResampler(audioFrame);
             const int64_t pts = audioFrame->best_effort_timestamp;
             const bool early = pts != AV_NOPTS_VALUE && streamTimeUs(pts, audioIndex) < audioFloorUs;
             if (resampler != nullptr && !early && audioFrame->nb_samples > 0) {
