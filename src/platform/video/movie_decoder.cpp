@@ -17,8 +17,10 @@ namespace platform::video {
 
 namespace {
 
-constexpr int kMaxSide = 16384;
-constexpr int64_t kMaxPixels = int64_t{8192} * 8192;
+// Movies of games are at most a few megapixels; larger declared sizes (a small damaged file can
+// declare any) are refused rather than allocated.
+constexpr int kMaxSide = 8192;
+constexpr int64_t kMaxPixels = int64_t{4096} * 4096;
 constexpr int kIoBufferSize = 32 * 1024;
 constexpr int kOutputRate = 48000;
 // The containers of the movie file names the program plays (".avi", ".mpg", ".mp4", ".ogv"), and no

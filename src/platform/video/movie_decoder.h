@@ -12,7 +12,8 @@ namespace platform::video {
 
 class MovieDecoder {
   public:
-    // Null when the bytes hold no movie with a decodable video stream of a usable size.
+    // Null when the bytes hold no movie with a decodable video stream of a usable size (each side at
+    // most 8192 pixels, at most 4096 x 4096 pixels in all).
     static std::unique_ptr<MovieDecoder> open(std::unique_ptr<MovieSource> source);
     ~MovieDecoder();
     MovieDecoder(const MovieDecoder&) = delete;
