@@ -49,6 +49,8 @@ AVCodecContext* openCodec(AVStream* stream) {
     // Slice threads only: frame threads would hold frames back and make seeking slower.
     context->thread_count = 0;
     context->thread_type = FF_THREAD_SLICE;
+    // Frames that grow beyond the size the stream declared are refused by the decoder itself.
+    context->max_pixels = kMaxPixels;
     if (avcodec_parameters_to_context(context, stream->codecpar) < 0 || avcodec_open2(context, codec, nullptr) < 0) {
         avcodec_free_context(&context);
         return nullptr;
