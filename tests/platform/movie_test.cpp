@@ -11,6 +11,7 @@
 #include "platform/audio/audio.h"
 #include "platform/graphics/graphics.h"
 #include "platform/video/movie.h"
+#include "platform/video/movie_decoder.h"
 #include "support/movie_fixtures.h"
 #include "support/sample_payloads.h"
 
@@ -128,6 +129,27 @@ TEST_F(MovieTest, EachContainerOfTheMovieNamesPlaysItsFramesAtTheirTimes) {
         platform::seekMovie(image, 2 * frameUs / 1000 + 1);
         EXPECT_TRUE(near(colourAt(image), kColours[2])) << std::hex << colourAt(image);
         platform::deleteImage(image);
+    }
+}
+
+// The scaler's vector code writes past the end of a row of an odd width; a frame must still land
+// within the image, however wide it is.
+TEST_F(MovieTest, FramesOfOddWidthsAreWrittenWithinTheImage) {
+    for (int width : {15, 17, 33}) {
+        SCOPED_TRACE(width);
+        const TestMovie movie{.width = width, .height = 8, .frameColours = {0x00FF00, 0xFF0000}};
+        auto decoder = platform::video::MovieDecoder::open(
+            platform::memoryMovieSource(testMovieBytes(movie, folder_ + "/odd.avi")));
+        ASSERT_TRUE(decoder);
+        ASSERT_EQ(decoder->width(), width);
+        constexpr uint32_t kGuard = 0x12345678u;
+        const size_t size = static_cast<size_t>(width) * 8;
+        std::vector<uint32_t> pixels(size + 32, kGuard);
+        ASSERT_TRUE(decoder->advanceTo(0, pixels.data(), width));
+        ASSERT_TRUE(decoder->advanceTo(100000, pixels.data(), width));
+        const uint32_t middle = pixels[static_cast<size_t>(width) * 4 + static_cast<size_t>(width) / 2] & 0xFFFFFF;
+        EXPECT_TRUE(near(middle, 0xFF0000)) << std::hex << middle;
+        for (size_t i = size; i < pixels.size(); ++i) EXPECT_EQ(pixels[i], kGuard) << "pixel " << i - size << " past the end";
     }
 }
 

@@ -75,6 +75,7 @@ struct MovieDecoder::State {
     AVFrame* shown = nullptr;  // the frame being shown
     AVFrame* audioFrame = nullptr;
     SwsContext* scaler = nullptr;
+    uint32_t* convertBuffer = nullptr;  // the scaler's output, rows padded to 16 pixels
     SwrContext* resampler = nullptr;
     double audioRate = 1.0;
     bool resamplerStale = true;
@@ -92,6 +93,7 @@ struct MovieDecoder::State {
 
     ~State() {
         sws_freeContext(scaler);
+        av_free(convertBuffer);
         swr_free(&resampler);
         av_frame_free(&pending);
         av_frame_free(&shown);
@@ -228,13 +230,22 @@ struct MovieDecoder::State {
         scaler = sws_getCachedContext(scaler, shown->width, shown->height, static_cast<AVPixelFormat>(shown->format),
                                       width, height, AV_PIX_FMT_RGB32, SWS_POINT, nullptr, nullptr, nullptr);
         if (scaler == nullptr) return;
-        uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(pixels), nullptr, nullptr, nullptr};
-        int strides[4] = {pitch * 4, 0, 0, 0};
-        sws_scale(scaler, shown->data, shown->linesize, 0, height, planes, strides);
+        // The scaler's vector code may write past the end of a row, so it writes into a buffer of its
+        // own with padded rows (and a spare row), which is then copied into the image.
+        const int convertPitch = (width + 15) & ~15;
+        if (convertBuffer == nullptr) {
+            convertBuffer = static_cast<uint32_t*>(
+                av_malloc(static_cast<size_t>(convertPitch) * static_cast<size_t>(height + 1) * sizeof(uint32_t)));
+            if (convertBuffer == nullptr) return;
+        }
+        uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(convertBuffer), nullptr, nullptr, nullptr};
+        int strides[4] = {convertPitch * 4, 0, 0, 0};
+        if (sws_scale(scaler, shown->data, shown->linesize, 0, height, planes, strides) != height) return;
         // The image is opaque: a movie's own alpha is not used.
         for (int y = 0; y < height; ++y) {
+            const uint32_t* from = convertBuffer + static_cast<size_t>(y) * convertPitch;
             uint32_t* row = pixels + static_cast<size_t>(y) * pitch;
-            for (int x = 0; x < width; ++x) row[x] |= 0xFF000000u;
+            for (int x = 0; x < width; ++x) row[x] = from[x] | 0xFF000000u;
         }
     }
 };
