@@ -1,5 +1,6 @@
 #include "app/frame_step_services.h"
 
+#include "app/frame_pacing.h"
 #include "app/frame_stats.h"
 #include "app/frame_step.h"
 #include "save/save_manager.h"
@@ -16,6 +17,7 @@
 #include "sound/sound_manager.h"
 #include "text/choice_window.h"
 #include "text/message_window.h"
+#include "platform/video/movie.h"
 
 namespace {
 
@@ -117,7 +119,11 @@ FrameStepServices defaultServices() {
     s.drawPanorama = [] { runningGameScene().panorama.drawPanorama(); };
     s.drawFog = [] { runningGameScene().fog.drawFog(); };
     // Pictures.
-    s.picturesUpdate = [] { updateAllPictures(); };
+    // Movies advance by the frame clock first, so that the pictures read this frame's positions.
+    s.picturesUpdate = [] {
+        platform::advanceMovies(g_frameStartHistory[0]);
+        updateAllPictures();
+    };
     s.drawPictureLayer = [](int layer) { drawPictureLayer(layer); };
     s.reloadPicturesByFile = [](const std::string& name) { reloadPicturesByFile(name); };
     s.copyHoveredText = [] { copyHoveredTextToClipboard(); };

@@ -180,6 +180,13 @@ class Picture {
     void fileDelayed(int32_t delay, int32_t kind, std::initializer_list<int32_t> arguments, const std::string& text,
                      int32_t watchType);
 
+    // Movie pictures (the movie plays on drawHandle). A show starts the movie from its beginning; the
+    // update restores a movie read from a save or reloaded (seek, speed, volume, play or pause) and
+    // then reads its position and state back, starting a looping movie again at its end.
+    void restartMovie();
+    void restoreMovie();
+    void pollMovie();
+
     // Places the picture for this frame (recording its box and corners) and, with doDraw, draws it into
     // the current draw target. Afterwards the blend is none, the brightness full and the sampling the
     // game's default.
@@ -222,6 +229,10 @@ std::string pictureWatchLine(int32_t number, const std::string& word);
 // With the debug window open, appends the trace line of every watched picture of [from, to] to the
 // debug log (in the game's code page).
 void logPictureWatch(int32_t from, int32_t to, const std::string& word);
+
+// The movie player's volume (0..10000) for a movie volume percent at a BGM volume percent: the
+// cube law 10000 - (100 - movie x bgm / 100)^3 / 100.
+int32_t movieKitVolume(int32_t moviePercent, int32_t bgmPercent);
 
 // The colour offsets of a tone word R x 65536 + G x 256 + B (each 0..200, 100 neutral).
 std::array<int32_t, 3> decodePictureTone(int32_t tone);

@@ -11,8 +11,10 @@
 #include "base/shared_globals.h"
 #include "base/string_helpers.h"
 #include "interp/runner_globals.h"
+#include "picture/game_system_state.h"
 #include "picture/picture.h"
 #include "picture/picture_image_cache.h"
+#include "platform/video/movie.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -164,16 +166,26 @@ void Picture::startEffect(int32_t op, int32_t p1, int32_t p2, int32_t p3, int32_
             fxOpacityTarget = p1;
             fxOpacityTotal = fxOpacityRemaining = f;
             break;
-        // Movie control: the platform layer plays no movies, so only the picture's movie state follows
-        // (it is saved and restored with the picture).
+        // Movie control acts on the picture's image; on an image that is no movie the player's calls
+        // do nothing, and only the picture's movie fields change.
         case 18:
-            movieSpeed = p1 > 0 ? p1 : 0;
-            moviePlaying = p1 > 0 ? 1 : 0;
+            if (p1 > 0) {
+                platform::setMovieSpeed(drawHandle, p1 * 0.01);
+                platform::playMovie(drawHandle);
+                movieSpeed = p1;
+                moviePlaying = 1;
+            } else {
+                platform::pauseMovie(drawHandle);
+                movieSpeed = 0;
+                moviePlaying = 0;
+            }
             break;
         case 19:
+            platform::seekMovie(drawHandle, p1);
             moviePositionMs = p1;
             break;
         case 20:
+            platform::setMovieVolume(drawHandle, movieKitVolume(p1, g_gameSystemState.volumePercents[0]));
             movieVolume = p1;
             break;
         case 21:

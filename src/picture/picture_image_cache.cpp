@@ -6,11 +6,13 @@
 #include "base/error_report.h"
 #include "base/main_globals.h"
 #include "base/string_helpers.h"
+#include "data/data_movie_source.h"
 #include "data/file_layer.h"
 #include "picture/game_system_state.h"
 #include "picture/picture.h"
 #include "picture/picture_list.h"
 #include "platform/graphics/graphics.h"
+#include "platform/video/movie.h"
 #include "uitext/ui_text.h"
 
 
@@ -24,6 +26,12 @@ void reportLoadError(const std::string& detail) {
                     currentEventLocationText());
 }
 
+void reportUndecodable(const std::string& path) {
+    reportLoadError(formatText(
+        translateUiText(u"%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。"),
+        path.c_str()));
+}
+
 // Loads the image file below the data folder through the file layer; -1 (reported) when it is missing
 // or does not decode.
 int32_t loadPictureFile(const std::string& name) {
@@ -35,6 +43,13 @@ int32_t loadPictureFile(const std::string& name) {
         }
         return -1;
     }
+    if (isMovieFileName(path)) {
+        // A movie is streamed through the file layer while it plays, not read whole.
+        closeDataFile(file);
+        const int movie = platform::openMovie(openDataMovieSource(path));
+        if (movie <= 0) reportUndecodable(path);
+        return movie <= 0 ? -1 : movie;
+    }
     std::string bytes;
     const int64_t size = getDataFileSize(path.c_str());
     if (size > 0) {
@@ -45,12 +60,24 @@ int32_t loadPictureFile(const std::string& name) {
     closeDataFile(file);
     const int image = bytes.empty() ? -1 : platform::loadImageFromMemory(bytes.data(), bytes.size());
     if (image <= 0) {
-        reportLoadError(formatText(
-            translateUiText(u"%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。"),
-            path.c_str()));
+        reportUndecodable(path);
         return -1;
     }
     return image;
+}
+
+// Sets a newly loaded movie going from its beginning at the BGM volume, with the picture's movie
+// fields to match; the "_loop." or "_LOOP." in its path makes it loop.
+void startNewMovie(Picture& picture, int32_t image, const std::string& path) {
+    if (!platform::isMovie(image) || !platform::playMovie(image)) return;
+    platform::seekMovie(image, 0);
+    platform::playMovie(image);
+    platform::setMovieVolume(image, movieKitVolume(100, g_gameSystemState.volumePercents[0]));
+    picture.movieLoop = path.find("_loop.") != std::string::npos || path.find("_LOOP.") != std::string::npos;
+    picture.moviePositionMs = 0;
+    picture.moviePlaying = 1;
+    picture.movieVolume = 100;
+    picture.movieSpeed = 100;
 }
 
 // Divisions larger than the image are reported and the image is used as one cell.
@@ -88,6 +115,7 @@ bool isCaptureImage(int32_t image) {
 void deleteRowImages(size_t row) {
     if (row < g_pictureImageHandles.size() && g_pictureImageHandles[row] > 0 &&
         !isCaptureImage(g_pictureImageHandles[row])) {
+        platform::closeMovie(g_pictureImageHandles[row]);
         platform::deleteImage(g_pictureImageHandles[row]);
     }
     if (row < g_pictureImageCells.size()) {
@@ -173,6 +201,7 @@ bool Picture::loadImage(int32_t divX, int32_t divY, const std::string& name) {
         }
         isMovie = isMovieFileName(g_gameDataPath + name) ? 1 : 0;
         movieLoop = -1;
+        startNewMovie(*this, image, g_gameDataPath + name);
         int width = 0, height = 0;
         platform::imageSize(image, &width, &height);
         int32_t usedX = divX, usedY = divY;

@@ -5,12 +5,14 @@
 
 #include "base/main_globals.h"
 #include "base/save_cursor.h"
+#include "data/data_movie_source.h"
 #include "data/file_layer.h"
 #include "picture/game_system_state.h"
 #include "picture/mask_history.h"
 #include "picture/picture_image_cache.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
+#include "platform/video/movie.h"
 
 namespace {
 
@@ -128,14 +130,27 @@ void reloadPictureImages(int32_t mode) {
     std::string bytes;
     for (size_t row = 0; row < g_pictureImageNames.size(); ++row) {
         const std::string path = g_gameDataPath + g_pictureImageNames[row];
+        // A movie row is opened again as a movie (its pictures then restore their positions); a movie
+        // keeps its own image when only the pixels are reloaded.
+        const bool movieRow = row < g_pictureImageFlags.size() && (g_pictureImageFlags[row] & 1) != 0;
         if (mode == 0) {
-            if (readWholeFile(path, bytes)) platform::reloadImageFromMemory(g_pictureImageHandles[row], bytes.data(), bytes.size());
+            if (!movieRow && readWholeFile(path, bytes)) {
+                platform::reloadImageFromMemory(g_pictureImageHandles[row], bytes.data(), bytes.size());
+            }
             continue;
         }
         for (int32_t cell : g_pictureImageCells[row])
             if (cell > 0) platform::deleteImage(cell);
-        if (g_pictureImageHandles[row] > 0) platform::deleteImage(g_pictureImageHandles[row]);
-        const int32_t image = readWholeFile(path, bytes) ? platform::loadImageFromMemory(bytes.data(), bytes.size()) : -1;
+        if (g_pictureImageHandles[row] > 0) {
+            platform::closeMovie(g_pictureImageHandles[row]);
+            platform::deleteImage(g_pictureImageHandles[row]);
+        }
+        int32_t image = -1;
+        if (movieRow) {
+            image = platform::openMovie(openDataMovieSource(path));
+        } else if (readWholeFile(path, bytes)) {
+            image = platform::loadImageFromMemory(bytes.data(), bytes.size());
+        }
         g_pictureImageHandles[row] = image;
         g_pictureImageCells[row].clear();
         int width = 0, height = 0;

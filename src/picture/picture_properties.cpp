@@ -11,6 +11,7 @@
 #include "map/map_state.h"
 #include "picture/game_state_links.h"
 #include "picture/picture.h"
+#include "platform/video/movie.h"
 
 namespace {
 
@@ -43,15 +44,14 @@ int32_t truncToInt(double value) {
 }
 
 // The movie player's figures for a picture's image: the time of one frame in microseconds, the
-// frame count and the position in milliseconds. The runtime plays no movies yet, so every image
-// reports no frames at position 0.
+// frame count and the position in milliseconds (-1 each for an image that is no movie).
 struct MovieFigures {
     int64_t frameTimeUs = 0;
     int64_t frameCount = 0;
     int64_t positionMs = 0;
 };
-MovieFigures movieFigures(int32_t /*image*/) {
-    return {};
+MovieFigures movieFigures(int32_t image) {
+    return {platform::movieFrameTimeUs(image), platform::movieFrameCount(image), platform::moviePositionMs(image)};
 }
 
 }  // namespace
@@ -175,7 +175,9 @@ int32_t Picture::getProperty(int32_t index) {
         case 21:
         case 22: {
             const MovieFigures movie = movieFigures(drawHandle);
-            const int64_t length = std::max<int64_t>(1, movie.frameTimeUs) * movie.frameCount / 1000;
+            // Frame time by frame count in 64 bits: a long movie's length does not wrap.
+            const int64_t frames = std::clamp<int64_t>(movie.frameCount, INT32_MIN, INT32_MAX);
+            const int64_t length = std::min<int64_t>(std::max<int64_t>(1, movie.frameTimeUs), INT32_MAX) * frames / 1000;
             const int32_t clamped = static_cast<int32_t>(std::clamp<int64_t>(length, INT32_MIN, INT32_MAX));
             if (index == 22) return clamped;
             const int64_t p = movie.positionMs;

@@ -281,6 +281,8 @@ void Picture::show(int32_t divX, int32_t divY, int32_t x, int32_t y, int32_t pat
     }
     divisionsX = divX;
     divisionsY = divY;
+    // Showing a movie always plays it from its beginning.
+    restartMovie();
 
     if (fileName != name) {
         if (!heldImageName.empty()) {

@@ -276,6 +276,8 @@ void Picture::update() {
     }
     if (isString) textObject.advanceTyping();
     stepEffects(*this);
+    restoreMovie();
+    pollMovie();
     const int32_t v = remainingFrames - g_frameStep;
     if (erasing) {
         remainingFrames = v;

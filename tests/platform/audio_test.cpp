@@ -1,5 +1,5 @@
 // The mixer: decoding every container, sample-exact gapless loops, voices that sum, pitch by
-// resampling, and the handle rules (tri-state playing, stale handles, positions).
+// resampling, the handle rules (tri-state playing, stale handles, positions) and queued streams.
 #include "platform/audio/audio.h"
 
 #include <gtest/gtest.h>
@@ -201,6 +201,32 @@ TEST_F(AudioTest, PositionsResumeAndStaleHandlesFailQuietly) {
     EXPECT_EQ(platform::soundFrequency(handle), -1);
     // A number is never given out twice.
     EXPECT_GT(load(encodeFloatWav(rampStereo(100), 48000)), handle);
+}
+
+TEST_F(AudioTest, StreamsPlayWhatIsQueuedAtTheirGainKeepAtMostASecondAndRunDrySilently) {
+    const int stream = platform::openAudioStream();
+    ASSERT_GT(stream, 0);
+    std::vector<float> samples(2 * 3, 0.0f);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = 0.1f * static_cast<float>(i + 1);
+    ASSERT_TRUE(platform::queueAudioStream(stream, samples.data(), 3));
+    ASSERT_TRUE(platform::setAudioStreamGain(stream, 0.5f));
+    const std::vector<float> out = render(4);
+    for (size_t i = 0; i < samples.size(); ++i) EXPECT_FLOAT_EQ(out[i], samples[i] * 0.5f);
+    EXPECT_EQ(out[6], 0.0f);  // run dry: silence
+    EXPECT_EQ(out[7], 0.0f);
+
+    // Two seconds queued keep the newest second.
+    std::vector<float> twoSeconds(2 * 96000);
+    for (size_t i = 0; i < twoSeconds.size(); ++i) twoSeconds[i] = i < 96000 ? -1.0f : 1.0f;
+    platform::queueAudioStream(stream, twoSeconds.data(), 96000);
+    EXPECT_EQ(platform::audioStreamQueuedFrames(stream), 48000);
+    EXPECT_FLOAT_EQ(render(1)[0], 0.5f);
+    ASSERT_TRUE(platform::clearAudioStream(stream));
+    EXPECT_EQ(platform::audioStreamQueuedFrames(stream), 0);
+
+    ASSERT_TRUE(platform::closeAudioStream(stream));
+    EXPECT_FALSE(platform::queueAudioStream(stream, samples.data(), 3));
+    EXPECT_EQ(platform::audioStreamQueuedFrames(stream), -1);
 }
 
 TEST(AudioStoppedTest, EveryCallIsANoOpBeforeStart) {

@@ -13,6 +13,28 @@ namespace platform {
 
 namespace {
 
+constexpr size_t kLongestStreamQueue = static_cast<size_t>(kMixerRate) * 2;  // one second of stereo
+
+// Queued samples of one stream; `read` is where the mixer takes the next frame.
+struct AudioStream {
+    std::vector<float> samples;
+    size_t read = 0;
+    float gain = 1.0f;
+
+    size_t queued() const { return samples.size() - read; }
+    void compact() {
+        samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(read));
+        read = 0;
+    }
+    void mixInto(float* out, int frames) {
+        const size_t count = std::min(queued(), static_cast<size_t>(frames) * 2);
+        const float* from = samples.data() + read;
+        for (size_t i = 0; i < count; ++i) out[i] += from[i] * gain;
+        read += count;
+        if (read > kLongestStreamQueue || read == samples.size()) compact();
+    }
+};
+
 struct AudioState {
     bool started = false;
     SDL_AudioDeviceID device = 0;
@@ -21,6 +43,8 @@ struct AudioState {
     HandleTable<MixerVoice> voices{counter};
     std::vector<float> scratch;
     AudioSource source = nullptr;
+    HandleCounter streamCounter;
+    HandleTable<AudioStream> streams{streamCounter};
 };
 
 // Never destroyed: the sound manager's destructor, a global of the program, still deletes every sound
@@ -122,6 +146,7 @@ void stopAudio() {
     }
     Guard guard(audioLock());
     s.voices.clear();
+    s.streams.clear();
     s.started = false;
 }
 
@@ -233,12 +258,68 @@ void renderAudio(float* out, int frames) {
     for (int handle : s.voices.handles()) {
         if (MixerVoice* v = s.voices.find(handle)) v->mixInto(out, frames, s.scratch.data());
     }
+    for (int handle : s.streams.handles()) {
+        if (AudioStream* stream = s.streams.find(handle)) stream->mixInto(out, frames);
+    }
     if (s.source != nullptr) s.source(out, frames);
 }
 
 void setAudioSource(AudioSource source) {
     Guard guard(audioLock());
     state().source = source;
+}
+
+namespace {
+
+AudioStream* stream(int handle) {
+    AudioState& s = state();
+    return s.started ? s.streams.find(handle) : nullptr;
+}
+
+}  // namespace
+
+int openAudioStream() {
+    Guard guard(audioLock());
+    if (!state().started) return -1;
+    return state().streams.add(std::make_unique<AudioStream>());
+}
+
+bool closeAudioStream(int handle) {
+    Guard guard(audioLock());
+    return state().started && state().streams.erase(handle);
+}
+
+bool queueAudioStream(int handle, const float* samples, int frames) {
+    Guard guard(audioLock());
+    AudioStream* s = stream(handle);
+    if (s == nullptr || samples == nullptr || frames < 0) return false;
+    s->samples.insert(s->samples.end(), samples, samples + static_cast<size_t>(frames) * 2);
+    if (s->queued() > kLongestStreamQueue) s->read = s->samples.size() - kLongestStreamQueue;
+    if (s->read > kLongestStreamQueue) s->compact();
+    return true;
+}
+
+bool clearAudioStream(int handle) {
+    Guard guard(audioLock());
+    AudioStream* s = stream(handle);
+    if (s == nullptr) return false;
+    s->samples.clear();
+    s->read = 0;
+    return true;
+}
+
+bool setAudioStreamGain(int handle, float gain) {
+    Guard guard(audioLock());
+    AudioStream* s = stream(handle);
+    if (s == nullptr) return false;
+    s->gain = std::clamp(gain, 0.0f, 1.0f);
+    return true;
+}
+
+int64_t audioStreamQueuedFrames(int handle) {
+    Guard guard(audioLock());
+    AudioStream* s = stream(handle);
+    return s == nullptr ? -1 : static_cast<int64_t>(s->queued() / 2);
 }
 
 }  // namespace platform

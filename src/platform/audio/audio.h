@@ -72,4 +72,15 @@ void renderAudio(float* out, int frames);
 using AudioSource = void (*)(float* out, int frames);
 void setAudioSource(AudioSource source);
 
+// Streams: sound made elsewhere (a movie's), queued as interleaved 48 kHz stereo float and mixed after
+// the handles at the stream's gain. A stream that runs dry plays silence; at most a second is kept
+// queued (older samples give way to newer ones).
+int openAudioStream();
+bool closeAudioStream(int stream);
+bool queueAudioStream(int stream, const float* samples, int frames);
+// Drops what is queued (a pause or a seek).
+bool clearAudioStream(int stream);
+bool setAudioStreamGain(int stream, float gain);
+int64_t audioStreamQueuedFrames(int stream);  // -1 unknown stream
+
 }  // namespace platform

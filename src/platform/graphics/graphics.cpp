@@ -1,4 +1,5 @@
 #include "platform/graphics/graphics.h"
+#include "platform/video/movie.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,6 +30,8 @@ bool startGraphics(int screenWidth, int screenHeight) {
 }
 
 void stopGraphics() {
+    // Movies play on images: they go with them.
+    closeAllMovies();
     setState(nullptr);
 }
 bool graphicsStarted() {

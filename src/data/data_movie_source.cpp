@@ -1,0 +1,46 @@
+#include "data/data_movie_source.h"
+
+#include "data/file_layer.h"
+
+namespace {
+
+// Streams the file through the installed stream operations, so that a movie in an archive is read in
+// pieces like one on the disk. The operations that opened the stream are kept: the layer may install
+// another set (the archive switch) while the movie plays.
+class DataMovieSource final : public platform::MovieSource {
+  public:
+    DataMovieSource(const StreamFunctionTable& functions, StreamValue stream, int64_t size)
+        : functions_(functions), stream_(stream), size_(size) {}
+    ~DataMovieSource() override {
+        if (functions_.close != nullptr) functions_.close(stream_);
+    }
+
+    int64_t read(void* buffer, int64_t size) override {
+        if (size <= 0) return 0;
+        if (functions_.read == nullptr) return -1;
+        return static_cast<int64_t>(functions_.read(buffer, 1, static_cast<size_t>(size), stream_));
+    }
+
+    int64_t seek(int64_t offset, int origin) override {
+        if (functions_.seek == nullptr || functions_.tell == nullptr) return -1;
+        if (functions_.seek(stream_, offset, origin) != 0) return -1;
+        return functions_.tell(stream_);
+    }
+
+    int64_t size() override { return size_; }
+
+  private:
+    StreamFunctionTable functions_;
+    StreamValue stream_;
+    int64_t size_;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::MovieSource> openDataMovieSource(const std::string& path) {
+    if (g_streamFunctions.open == nullptr) return nullptr;
+    const int64_t size = getDataFileSize(path.c_str());
+    const StreamValue stream = g_streamFunctions.open(path.c_str(), 0, 0, 0);
+    if (stream == 0) return nullptr;
+    return std::make_unique<DataMovieSource>(g_streamFunctions, stream, size);
+}

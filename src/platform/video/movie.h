@@ -1,0 +1,55 @@
+#pragma once
+// Movies that play on images, as the game kit offers them: opening a movie makes an opaque image of
+// the movie's size that shows its current frame, and the movie is then addressed by that image's
+// handle. A movie's clock runs while it plays, at its speed, by the time advanceMovies is given (the
+// program's frame clock); each advance decodes the frame due into the image. Its sound goes through
+// the mixer, at the movie's volume.
+//
+// Calls on an image that is no movie (or whose image was deleted) fail quietly: false, -1 or 0.
+#include <cstdint>
+#include <memory>
+
+#include "platform/video/movie_source.h"
+
+namespace platform {
+
+// Opens a movie and shows its first frame on a new image; the image handle, or -1 when the bytes are
+// no movie that can be played (no video stream, an unknown codec, a damaged file, no graphics).
+// The movie starts paused at 0.
+int openMovie(std::unique_ptr<MovieSource> source);
+bool isMovie(int image);
+// Drops the movie of an image (the image stays, showing the last frame). Deleting the image drops
+// its movie too.
+bool closeMovie(int image);
+// Drops every movie.
+void closeAllMovies();
+
+// Starts or resumes playing from the current position (from 0 when the movie had played to its end).
+bool playMovie(int image);
+bool pauseMovie(int image);
+// 1 playing, 0 paused or played to its end, -1 no movie.
+int movieState(int image);
+
+// Moves to a time (clamped to the movie) and shows the frame on show then: the frame at a time.
+bool seekMovie(int image, int64_t milliseconds);
+int64_t moviePositionMs(int image);
+// Playing speed as a rate: 1 normal, 2 twice as fast. Rates of 0 or less are refused.
+bool setMovieSpeed(int image, double rate);
+// Volume on the kit's scale 0..10000 (clamped), linear gain volume / 10000.
+bool setMovieVolume(int image, int volume);
+int movieVolume(int image);
+
+int64_t movieFrameTimeUs(int image);  // the time of one frame, microseconds
+int64_t movieFrameCount(int image);
+int64_t movieLengthMs(int image);
+
+// Advances every playing movie to the frame clock time nowUs (microseconds; the first call only sets
+// the clock) and decodes the frames due into their images. A jump of the clock of more than a
+// quarter of a second (a stall, a breakpoint) counts as a quarter of a second.
+void advanceMovies(int64_t nowUs);
+// Advances every playing movie by elapsedUs of movie time at normal speed (tests and offline use).
+void advanceMoviesBy(int64_t elapsedUs);
+
+int movieCount();
+
+}  // namespace platform

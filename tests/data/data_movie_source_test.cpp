@@ -1,0 +1,80 @@
+// A movie read through the file layer: from a loose file and from an archive entry, compressed or
+// not, it plays and seeks (the decoder reads and seeks the entry in pieces).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "data/archive_access.h"
+#include "data/data_movie_source.h"
+#include "data/file_layer.h"
+#include "platform/graphics/graphics.h"
+#include "platform/video/movie.h"
+#include "scratch_folder.h"
+#include "support/archive_builder.h"
+#include "support/movie_fixtures.h"
+
+namespace {
+
+const std::vector<uint32_t> kColours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0xFFFF00};
+
+class DataMovieSource : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(platform::startGraphics(16, 16));
+        installArchiveAccess();
+        setArchiveExtension("zelk");
+        setArchiveKeyText(nullptr);
+        setArchiveFilePriority(0);
+        clearArchivePathCache();
+    }
+    void TearDown() override {
+        platform::stopGraphics();
+        closeAllDataFiles();
+        shutdownArchiveAccess();
+        setArchiveExtension("");
+    }
+
+    static uint32_t centre(int image) {
+        int pitch = 0;
+        return platform::imagePixels(image, &pitch)[8 * pitch + 8] & 0xFFFFFF;
+    }
+    static bool near(uint32_t a, uint32_t b) {
+        for (int shift = 0; shift <= 16; shift += 8) {
+            if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 12) return false;
+        }
+        return true;
+    }
+};
+
+TEST_F(DataMovieSource, MoviesPlayAndSeekFromLooseFilesAndArchiveEntries) {
+    ScratchFolder scratch;
+    const std::string movie = testMovieBytes(TestMovie{.frameColours = kColours, .keyFrameInterval = 2},
+                                             scratch / "made.avi");
+    ASSERT_FALSE(movie.empty());
+    scratch.write("Data/Loose/op.avi", movie);
+    scratch.write("PackedPlain/op.avi", movie);
+    scratch.write("PackedBoth/op.avi", movie);
+    ArchiveBuildOptions both;
+    both.packing = ArchivePacking::Both;
+    ASSERT_TRUE(writeArchiveFromFolder(scratch / "PackedPlain", scratch / "Data/Plain.zelk", {}));
+    ASSERT_TRUE(writeArchiveFromFolder(scratch / "PackedBoth", scratch / "Data/Both.zelk", both));
+
+    for (const char* path : {"Data/Loose/op.avi", "Data/Plain/op.avi", "Data/Both/op.avi"}) {
+        SCOPED_TRACE(path);
+        const int image = platform::openMovie(openDataMovieSource(scratch / path));
+        ASSERT_GT(image, 0);
+        EXPECT_EQ(platform::movieFrameCount(image), 6);
+        EXPECT_TRUE(near(centre(image), kColours[0]));
+        platform::playMovie(image);
+        platform::advanceMoviesBy(250000);
+        EXPECT_TRUE(near(centre(image), kColours[2])) << std::hex << centre(image);
+        for (int64_t ms : {550, 100, 320}) {
+            platform::seekMovie(image, ms);
+            EXPECT_TRUE(near(centre(image), kColours[static_cast<size_t>(ms / 100)])) << ms << " ms";
+        }
+        platform::deleteImage(image);
+    }
+    EXPECT_EQ(openDataMovieSource(scratch / "Data/Plain/none.avi"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,257 @@
+// Movies on images: a short movie made by FFmpeg's encoder at test time decodes to the colours of its
+// frames at their times, plays by the time it is given at its speed, seeks, pauses, ends, and sends
+// its sound through the mixer at its volume; bytes that are no movie open nothing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/audio/audio.h"
+#include "platform/graphics/graphics.h"
+#include "platform/video/movie.h"
+#include "platform/video/movie_decoder.h"
+#include "support/movie_fixtures.h"
+#include "support/sample_payloads.h"
+
+namespace {
+
+// Red, green, blue, white, black, yellow, cyan, magenta: 0.8 s at 10 frames a second.
+const std::vector<uint32_t> kColours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF,
+                                        0x000000, 0xFFFF00, 0x00FFFF, 0xFF00FF};
+
+class MovieTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(platform::startGraphics(32, 32));
+        ASSERT_TRUE(platform::startAudio(platform::AudioOutput::Offline));
+        char pattern[] = "/tmp/quorvel-movie-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override {
+        platform::stopGraphics();
+        platform::stopAudio();
+        std::string command = "rm -rf '" + folder_ + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+
+    int open(const TestMovie& movie) {
+        const std::string bytes = testMovieBytes(movie, folder_ + "/movie.avi");
+        EXPECT_FALSE(bytes.empty());
+        return platform::openMovie(platform::memoryMovieSource(bytes));
+    }
+
+    // The colour in the middle of the image, without alpha.
+    static uint32_t colourAt(int image) {
+        int pitch = 0, w = 0, h = 0;
+        platform::imageSize(image, &w, &h);
+        const uint32_t* pixels = platform::imagePixels(image, &pitch);
+        return pixels[static_cast<size_t>(h / 2) * pitch + w / 2] & 0xFFFFFF;
+    }
+
+    // True when two colours differ by at most a few steps per channel (the codec is lossy).
+    static bool near(uint32_t a, uint32_t b) {
+        for (int shift = 0; shift <= 16; shift += 8) {
+            if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 12) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::string folder_;
+};
+
+TEST_F(MovieTest, FramesShowTheirColoursAtTheirTimesWhilePlaying) {
+    const int image = open(TestMovie{.frameColours = kColours});
+    ASSERT_GT(image, 0);
+    int w = 0, h = 0;
+    ASSERT_TRUE(platform::imageSize(image, &w, &h));
+    EXPECT_EQ(w, 16);
+    EXPECT_EQ(h, 16);
+    EXPECT_EQ(platform::movieFrameTimeUs(image), 100000);
+    EXPECT_EQ(platform::movieFrameCount(image), 8);
+    EXPECT_EQ(platform::movieLengthMs(image), 800);
+    // Opened paused on the first frame; time passing does not move a paused movie.
+    EXPECT_EQ(platform::movieState(image), 0);
+    EXPECT_TRUE(near(colourAt(image), kColours[0])) << std::hex << colourAt(image);
+    platform::advanceMoviesBy(350000);
+    EXPECT_EQ(platform::moviePositionMs(image), 0);
+
+    ASSERT_TRUE(platform::playMovie(image));
+    EXPECT_EQ(platform::movieState(image), 1);
+    // Frame k is on show from k x 100 ms until the next one.
+    const struct {
+        int64_t stepUs;
+        int64_t positionMs;
+        size_t frame;
+    } steps[] = {{99000, 99, 0}, {1000, 100, 1}, {250000, 350, 3}, {100000, 450, 4}, {330000, 780, 7}};
+    for (const auto& step : steps) {
+        platform::advanceMoviesBy(step.stepUs);
+        EXPECT_EQ(platform::moviePositionMs(image), step.positionMs);
+        EXPECT_TRUE(near(colourAt(image), kColours[step.frame]))
+            << "at " << step.positionMs << " ms: " << std::hex << colourAt(image);
+    }
+    // Past the end it stops at its length, the last frame staying on show; playing again starts over.
+    platform::advanceMoviesBy(100000);
+    EXPECT_EQ(platform::movieState(image), 0);
+    EXPECT_EQ(platform::moviePositionMs(image), 800);
+    EXPECT_TRUE(near(colourAt(image), kColours[7]));
+    ASSERT_TRUE(platform::playMovie(image));
+    EXPECT_EQ(platform::moviePositionMs(image), 0);
+    EXPECT_TRUE(near(colourAt(image), kColours[0]));
+}
+
+TEST_F(MovieTest, EachContainerOfTheMovieNamesPlaysItsFramesAtTheirTimes) {
+    const struct {
+        const char* file;
+        int framesPerSecond;
+    } cases[] = {{"m.avi", 10}, {"m.mp4", 10}, {"m.mpg", 25}, {"m.ogv", 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        // Theora takes nothing smaller than 32 x 32.
+        const TestMovie movie{.width = 32, .height = 32, .framesPerSecond = c.framesPerSecond, .frameColours = kColours};
+        const std::string bytes = testMovieBytes(movie, folder_ + "/" + c.file);
+        ASSERT_FALSE(bytes.empty());
+        const int image = platform::openMovie(platform::memoryMovieSource(bytes));
+        ASSERT_GT(image, 0);
+        const int64_t frameUs = 1000000 / c.framesPerSecond;
+        EXPECT_EQ(platform::movieFrameTimeUs(image), frameUs);
+        EXPECT_EQ(platform::movieFrameCount(image), 8);
+        EXPECT_TRUE(near(colourAt(image), kColours[0])) << std::hex << colourAt(image);
+        platform::playMovie(image);
+        for (size_t frame = 1; frame < kColours.size(); ++frame) {
+            platform::advanceMoviesBy(frameUs);
+            EXPECT_TRUE(near(colourAt(image), kColours[frame])) << "frame " << frame << ": " << std::hex << colourAt(image);
+        }
+        platform::seekMovie(image, 2 * frameUs / 1000 + 1);
+        EXPECT_TRUE(near(colourAt(image), kColours[2])) << std::hex << colourAt(image);
+        platform::deleteImage(image);
+    }
+}
+
+// The scaler's vector code writes past the end of a row of an odd width; a frame must still land
+// within the image, however wide it is.
+TEST_F(MovieTest, FramesOfOddWidthsAreWrittenWithinTheImage) {
+    for (int width : {15, 17, 33}) {
+        SCOPED_TRACE(width);
+        const TestMovie movie{.width = width, .height = 8, .frameColours = {0x00FF00, 0xFF0000}};
+        auto decoder = platform::video::MovieDecoder::open(
+            platform::memoryMovieSource(testMovieBytes(movie, folder_ + "/odd.avi")));
+        ASSERT_TRUE(decoder);
+        ASSERT_EQ(decoder->width(), width);
+        constexpr uint32_t kGuard = 0x12345678u;
+        const size_t size = static_cast<size_t>(width) * 8;
+        std::vector<uint32_t> pixels(size + 32, kGuard);
+        ASSERT_TRUE(decoder->advanceTo(0, pixels.data(), width));
+        ASSERT_TRUE(decoder->advanceTo(100000, pixels.data(), width));
+        const uint32_t middle = pixels[static_cast<size_t>(width) * 4 + static_cast<size_t>(width) / 2] & 0xFFFFFF;
+        EXPECT_TRUE(near(middle, 0xFF0000)) << std::hex << middle;
+        for (size_t i = size; i < pixels.size(); ++i) EXPECT_EQ(pixels[i], kGuard) << "pixel " << i - size << " past the end";
+    }
+}
+
+TEST_F(MovieTest, SeekShowsTheFrameOfThatTimeBetweenKeyFramesAndSpeedScalesTheClock) {
+    const int image = open(TestMovie{.frameColours = kColours, .keyFrameInterval = 4});
+    ASSERT_GT(image, 0);
+    // Backwards and forwards, onto and between key frames (frames 0 and 4 are key frames).
+    for (int64_t ms : {650, 250, 400, 0, 799}) {
+        ASSERT_TRUE(platform::seekMovie(image, ms));
+        EXPECT_EQ(platform::moviePositionMs(image), ms);
+        EXPECT_TRUE(near(colourAt(image), kColours[static_cast<size_t>(ms / 100)])) << ms << " ms";
+    }
+    // Seeks beyond either end are held to the movie.
+    platform::seekMovie(image, 5000);
+    EXPECT_EQ(platform::moviePositionMs(image), 800);
+    platform::seekMovie(image, -40);
+    EXPECT_EQ(platform::moviePositionMs(image), 0);
+
+    ASSERT_TRUE(platform::setMovieSpeed(image, 2.0));
+    EXPECT_FALSE(platform::setMovieSpeed(image, 0.0));
+    platform::playMovie(image);
+    platform::advanceMoviesBy(150000);
+    EXPECT_EQ(platform::moviePositionMs(image), 300);
+    EXPECT_TRUE(near(colourAt(image), kColours[3]));
+    platform::pauseMovie(image);
+    platform::advanceMoviesBy(150000);
+    EXPECT_EQ(platform::moviePositionMs(image), 300);
+    EXPECT_EQ(platform::movieState(image), 0);
+}
+
+TEST_F(MovieTest, TheFrameClockAdvancesMoviesAndLongStallsCountAsAQuarterSecond) {
+    const int image = open(TestMovie{.frameColours = kColours});
+    ASSERT_GT(image, 0);
+    platform::playMovie(image);
+    platform::advanceMovies(5'000'000);  // the first time only sets the clock
+    EXPECT_EQ(platform::moviePositionMs(image), 0);
+    platform::advanceMovies(5'120'000);
+    EXPECT_EQ(platform::moviePositionMs(image), 120);
+    platform::advanceMovies(9'000'000);
+    EXPECT_EQ(platform::moviePositionMs(image), 370);
+}
+
+TEST_F(MovieTest, SoundReachesTheMixerAtTheMovieVolume) {
+    const int image = open(TestMovie{.frameColours = kColours, .toneHertz = 1000});
+    ASSERT_GT(image, 0);
+    auto loudness = [] {
+        std::vector<float> out(4800 * 2);
+        platform::renderAudio(out.data(), 4800);
+        float peak = 0;
+        for (float s : out) peak = std::max(peak, std::abs(s));
+        return peak;
+    };
+    EXPECT_EQ(loudness(), 0.0f);  // paused: silent
+    platform::playMovie(image);
+    platform::advanceMoviesBy(300000);
+    const float full = loudness();
+    EXPECT_NEAR(full, 0.5f, 0.05f);
+    platform::setMovieVolume(image, 2500);
+    EXPECT_EQ(platform::movieVolume(image), 2500);
+    EXPECT_NEAR(loudness(), full / 4, 0.03f);
+    platform::setMovieVolume(image, 20000);
+    EXPECT_EQ(platform::movieVolume(image), 10000);
+    // A pause drops the queued sound at once.
+    platform::pauseMovie(image);
+    EXPECT_EQ(loudness(), 0.0f);
+}
+
+TEST_F(MovieTest, BytesThatAreNoMovieOpenNothingAndStaleHandlesFailQuietly) {
+    const std::string good = testMovieBytes(TestMovie{.frameColours = kColours}, folder_ + "/movie.avi");
+    ASSERT_FALSE(good.empty());
+    const std::vector<uint8_t> png = samplePngFile(4, 4, 1);
+    const std::string cases[] = {
+        "",
+        std::string("RIFF\x10\x00\x00\x00" "AVI LIST", 16),
+        good.substr(0, 200),  // the headers, cut before any frame
+        std::string(png.begin(), png.end()),
+    };
+    for (const std::string& bytes : cases) {
+        EXPECT_EQ(platform::openMovie(platform::memoryMovieSource(bytes)), -1) << bytes.size() << " bytes";
+    }
+    // A file cut in its middle plays what it holds.
+    const int cut = platform::openMovie(platform::memoryMovieSource(good.substr(0, good.size() / 2)));
+    if (cut > 0) {
+        platform::playMovie(cut);
+        platform::advanceMoviesBy(2'000'000);
+        EXPECT_EQ(platform::movieState(cut), 0);
+    }
+    EXPECT_EQ(platform::openMovie(nullptr), -1);
+
+    const int image = platform::openMovie(platform::memoryMovieSource(good));
+    ASSERT_GT(image, 0);
+    ASSERT_TRUE(platform::deleteImage(image));
+    EXPECT_FALSE(platform::isMovie(image));
+    EXPECT_EQ(platform::movieState(image), -1);
+    EXPECT_FALSE(platform::playMovie(image));
+    EXPECT_EQ(platform::moviePositionMs(image), -1);
+    platform::advanceMoviesBy(100000);
+    EXPECT_EQ(platform::movieCount(), 0);
+    // Not an image at all, and before graphics start.
+    EXPECT_FALSE(platform::seekMovie(12345, 0));
+    platform::stopGraphics();
+    EXPECT_EQ(platform::openMovie(platform::memoryMovieSource(good)), -1);
+}
+
+}  // namespace

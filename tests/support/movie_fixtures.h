@@ -1,0 +1,26 @@
+#pragma once
+// Short test movies made with FFmpeg's encoders when a test runs: frames of solid colours and, when
+// asked, a tone as 16-bit PCM sound, in the container of the path's extension: ".avi" and ".mp4" with
+// MPEG-4 part 2 video, ".mpg" with MPEG-1 video (at a frame rate MPEG-1 has, such as 25), ".ogv" with
+// Theora.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TestMovie {
+    int width = 16;
+    int height = 16;
+    int framesPerSecond = 10;
+    // One entry per frame: 0xRRGGBB.
+    std::vector<uint32_t> frameColours;
+    // A key frame every this many frames (frames between are predicted from it).
+    int keyFrameInterval = 4;
+    // A sine tone of this many hertz at half scale for the whole movie; 0 for no sound.
+    int toneHertz = 0;
+};
+
+// Writes the movie to path; false (with nothing useful written) when encoding fails.
+bool writeTestMovie(const std::string& path, const TestMovie& movie);
+
+// The same movie as bytes (written through a scratch file beside scratchPath).
+std::string testMovieBytes(const TestMovie& movie, const std::string& scratchPath);
