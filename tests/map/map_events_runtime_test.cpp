@@ -29,25 +29,6 @@ MapData floorMap(int32_t w, int32_t h, std::vector<std::pair<int, int>> walls = 
     return map;
 }
 
-EventPage page(int trigger, std::vector<EventCommand> commands, const std::string& graphic = "chip.png") {
-    EventPage p;
-    p.graphicFile = graphic;
-    p.triggerKind = static_cast<uint8_t>(trigger);
-    p.commands = std::move(commands);
-    return p;
-}
-
-MapEvent event(int32_t id, int32_t x, int32_t y, std::vector<EventPage> pages) {
-    MapEvent e;
-    e.id = id;
-    e.name = "event" + std::to_string(id);
-    e.x = x;
-    e.y = y;
-    e.pageCount = static_cast<int32_t>(pages.size());
-    e.pages = std::move(pages);
-    return e;
-}
-
 // Variable operations: target := value, target += value.
 EventListBuilder& assign(EventListBuilder& b, int32_t target, int32_t value) {
     return b.add(121, {target, value, 0, 0});
@@ -110,23 +91,23 @@ TEST_F(MapEventsRuntime, PagesAndTriggersStartTheirRunners) {
     EventListBuilder automatic;
     addTo(automatic, 2000011, 7);
     assign(automatic, 2000010, 2);
-    EventPage second = page(1, automatic.build(), "other.png");
+    EventPage second = makeEventPage(1, automatic.build(), "other.png");
     second.conditionOps[0] = 0x21;  // variable 10 == 1
     second.conditionLeft[0] = 2000010;
     second.conditionRight[0] = 1;
-    map.events.push_back(event(1, 5, 5, {page(0, talk.build()), second}));
+    map.events.push_back(makeMapEvent(1, 5, 5, {makeEventPage(0, talk.build(), "chip.png"), second}));
     // Event 2 (tile 7, 6): starts when the player walks into it.
     EventListBuilder touched;
     assign(touched, 2000002, 1);
-    map.events.push_back(event(2, 7, 6, {page(3, touched.build())}));
+    map.events.push_back(makeMapEvent(2, 7, 6, {makeEventPage(3, touched.build(), "chip.png")}));
     // Event 3: a parallel counter without a graphic.
     EventListBuilder counter;
     addTo(counter, 2000003, 1);
-    map.events.push_back(event(3, 15, 1, {page(2, counter.build(), "")}));
+    map.events.push_back(makeMapEvent(3, 15, 1, {makeEventPage(2, counter.build(), "")}));
     // Event 4 (tile 6, 7): a walk-over touch event; it starts only under the player.
     EventListBuilder trodden;
     assign(trodden, 2000004, 1);
-    map.events.push_back(event(4, 6, 7, {page(3, trodden.build(), "")}));
+    map.events.push_back(makeMapEvent(4, 6, 7, {makeEventPage(3, trodden.build(), "")}));
     start(map, 5, 6);
     EXPECT_EQ(g_player.cellX, 10);
     EXPECT_EQ(g_player.cellY, 12);
@@ -209,7 +190,7 @@ TEST_F(MapEventsRuntime, ThePlayerWalksUpAndTalksToAnEvent) {
     EventListBuilder talk;
     talk.add(101, {}, {"Hello."});
     assign(talk, 2000001, 1);
-    map.events.push_back(event(1, 5, 3, {page(0, talk.build())}));
+    map.events.push_back(makeMapEvent(1, 5, 3, {makeEventPage(0, talk.build(), "chip.png")}));
     start(map, 5, 6);
     // Up until the event stops the player, then the decide key: the message waits for the key.
     press(platform::ScanUp, 60);

@@ -154,28 +154,6 @@ TEST_F(SaveCommandsTest, ALoadFromACalledEventLeavesTheRunningRunnerWhole) {
     EXPECT_TRUE(reports().empty()) << reports().front();
 }
 
-}  // namespace
-
-namespace {
-
-EventPage mapPage(int trigger, std::vector<EventCommand> commands) {
-    EventPage page;
-    page.triggerKind = static_cast<uint8_t>(trigger);
-    page.commands = std::move(commands);
-    return page;
-}
-
-MapEvent mapEvent(int32_t id, int32_t x, int32_t y, std::vector<EventPage> pages) {
-    MapEvent event;
-    event.id = id;
-    event.name = "event" + std::to_string(id);
-    event.x = x;
-    event.y = y;
-    event.pageCount = static_cast<int32_t>(pages.size());
-    event.pages = std::move(pages);
-    return event;
-}
-
 // A load run by a map event's page replaces the map's events, the one running among them: the game
 // comes back with the saved events and their saved state, and nothing of the old page runs on.
 TEST_F(SaveCommandsTest, ALoadFromAMapEventReplacesTheMapEvents) {
@@ -191,12 +169,12 @@ TEST_F(SaveCommandsTest, ALoadFromAMapEventReplacesTheMapEvents) {
     loader.add(121, {kVar + 20, 0, 0, 0});
     loader.add(220, {1, 1});
     loader.add(121, {kVar + 21, 1, 0, 0});
-    EventPage loadPage = mapPage(1, loader.build());
+    EventPage loadPage = makeEventPage(1, loader.build());
     loadPage.conditionOps[0] = 0x21;  // variable 20 == 1
     loadPage.conditionLeft[0] = kVar + 20;
     loadPage.conditionRight[0] = 1;
-    map.events.push_back(mapEvent(1, 2, 2, {mapPage(2, counter.build())}));
-    map.events.push_back(mapEvent(2, 4, 4, {loadPage}));
+    map.events.push_back(makeMapEvent(1, 2, 2, {makeEventPage(2, counter.build())}));
+    map.events.push_back(makeMapEvent(2, 4, 4, {loadPage}));
     map.header.eventCount = static_cast<int32_t>(map.events.size());
     GameFolderPlan plan;
     plan.maps = {map};

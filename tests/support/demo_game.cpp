@@ -112,22 +112,11 @@ std::vector<EventCommand> openingEvent() {
     return opening.build();
 }
 
-EventPage talkPage(const std::string& chip, std::vector<EventCommand> commands) {
-    EventPage page;
-    page.graphicFile = chip;
-    page.triggerKind = 0;  // the decide key, facing the event
-    page.commands = std::move(commands);
-    return page;
-}
-
-MapEvent mapEvent(int32_t id, const std::string& name, int32_t x, int32_t y, EventPage page) {
-    MapEvent event;
-    event.id = id;
+// A one-page event on tile (x, y) that runs when the player faces it and presses the decide key.
+MapEvent talkEvent(int32_t id, const std::string& name, int32_t x, int32_t y, const std::string& chip,
+                   std::vector<EventCommand> commands) {
+    MapEvent event = makeMapEvent(id, x, y, {makeEventPage(0, std::move(commands), chip)});
     event.name = name;
-    event.x = x;
-    event.y = y;
-    event.pageCount = 1;
-    event.pages = {std::move(page)};
     return event;
 }
 
@@ -144,7 +133,7 @@ MapEvent villager() {
     talk.add(401, {3}).in().add(220, {1, 1}).out();
     talk.add(401, {4}).in().out();
     talk.add(499);
-    return mapEvent(1, "villager", 8, 5, talkPage("villager.png", talk.build()));
+    return talkEvent(1, "villager", 8, 5, "villager.png", talk.build());
 }
 
 // The signpost: in test play it asks for the graphic of party member 7, who cannot exist, and the
@@ -157,7 +146,7 @@ MapEvent signpost() {
     read.add(101, {}, {"East: Mira, who keeps journeys safe. Face her and press Z.\nSouth-east: the pond."});
     read.out();
     read.add(499);
-    return mapEvent(2, "signpost", 3, 5, talkPage("signpost.png", read.build()));
+    return talkEvent(2, "signpost", 3, 5, "signpost.png", read.build());
 }
 
 }  // namespace

@@ -39,3 +39,22 @@ MoveRoute makeMoveRoute(std::initializer_list<RouteStep> steps, std::uint8_t rou
         route.commands.push_back(RouteCommand{step.code, step.args, step.text});
     return route;
 }
+
+EventPage makeEventPage(int trigger, std::vector<EventCommand> commands, const std::string& graphic) {
+    EventPage page;
+    page.graphicFile = graphic;
+    page.triggerKind = static_cast<std::uint8_t>(trigger);
+    page.commands = std::move(commands);
+    return page;
+}
+
+MapEvent makeMapEvent(std::int32_t id, std::int32_t x, std::int32_t y, std::vector<EventPage> pages) {
+    MapEvent event;
+    event.id = id;
+    event.name = "event" + std::to_string(id);
+    event.x = x;
+    event.y = y;
+    event.pageCount = static_cast<std::int32_t>(pages.size());
+    event.pages = std::move(pages);
+    return event;
+}

@@ -40,3 +40,8 @@ struct RouteStep {
     std::string text;
 };
 MoveRoute makeMoveRoute(std::initializer_list<RouteStep> steps, std::uint8_t routeFlags = 2);
+
+// A map event page started by the trigger kind, running the commands, wearing the graphic.
+EventPage makeEventPage(int trigger, std::vector<EventCommand> commands, const std::string& graphic = "");
+// A map event named "event<id>" on tile (x, y) with the pages.
+MapEvent makeMapEvent(std::int32_t id, std::int32_t x, std::int32_t y, std::vector<EventPage> pages);
