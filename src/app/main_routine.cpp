@@ -496,10 +496,7 @@ void restartGame() {
     g_commonEvents.assign(1, CommonEvent{});
     const int messagesBefore = dataMessageCount();
     if (loadCommonEventFile("BasicData/CommonEvent.dat") == 0) failUnusableCommonEvents(messagesBefore);
-    for (size_t i = 0; i < g_commonEvents.size(); ++i) {
-        if (!g_commonEvents[i].name.empty())
-            g_commonEventNameIndex[g_commonEvents[i].name] = static_cast<int>(i);
-    }
+    rebuildCommonEventNameIndex();
     updateWindowCaption(2);
     restartSoundManager();
 

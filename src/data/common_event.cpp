@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "base/shared_globals.h"
 #include "data/data_file_scrambler.h"
 #include "data/data_message.h"
 #include "data/data_paths.h"
@@ -234,4 +235,12 @@ int importCommonEventFile(const std::string& path, int firstIndex) {
         return -1;
     }
     return count;
+}
+
+void rebuildCommonEventNameIndex() {
+    g_commonEventNameIndex.clear();
+    for (size_t i = 0; i < g_commonEvents.size(); ++i) {
+        if (!g_commonEvents[i].name.empty())
+            g_commonEventNameIndex[g_commonEvents[i].name] = static_cast<int>(i);
+    }
 }

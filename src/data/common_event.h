@@ -63,6 +63,9 @@ void resizeCommonEvents(int count);
 int loadCommonEventFile(const std::string& fileName);
 // The same from a whole file held in memory (descrambled in place); path names it in messages.
 int loadCommonEventsFromBuffer(std::string& bytes, const std::string& path);
+// Fills g_commonEventNameIndex from the names of g_commonEvents (unnamed events are left out; of two
+// events with one name the later wins).
+void rebuildCommonEventNameIndex();
 
 // Reads a ".common" file and stores its records from firstIndex on, growing the list as needed.
 // The number of records; -1 when the file cannot be opened, its magic is unknown, firstIndex is

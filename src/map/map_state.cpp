@@ -393,10 +393,8 @@ void reloadGameData() {
     Game_MapState& m = g_mapState;
     const int32_t keptX = m.scrollX, keptY = m.scrollY;
     g_callByNameCache.clear();
-    g_commonEventNameIndex.clear();
     loadCommonEventFile("BasicData/CommonEvent.dat");
-    for (std::size_t i = 0; i < g_commonEvents.size(); ++i)
-        if (!g_commonEvents[i].name.empty()) g_commonEventNameIndex[g_commonEvents[i].name] = static_cast<int>(i);
+    rebuildCommonEventNameIndex();
     g_gameSystemState.panoramaSettings[0] = -1;
     loadAllDatabases(true);
     linkDatabases();

@@ -29,14 +29,9 @@ namespace {
 // Test play reads the common events again, so that edits made in the editor take effect.
 void reloadCommonEvents() {
     g_callByNameCache.clear();
-    g_commonEventNameIndex.clear();
     if (g_commonEvents.empty()) g_commonEvents.assign(1, CommonEvent{});
     loadCommonEventFile("BasicData/CommonEvent.dat");
-    g_commonEventNameIndex.clear();
-    for (size_t i = 0; i < g_commonEvents.size(); ++i) {
-        if (!g_commonEvents[i].name.empty())
-            g_commonEventNameIndex[g_commonEvents[i].name] = static_cast<int>(i);
-    }
+    rebuildCommonEventNameIndex();
     compileCommonEvents(g_variableStore);
 }
 
