@@ -107,7 +107,8 @@ void keepInside(int64_t a, int64_t d, int64_t lo, int64_t hi, int64_t* i0, int64
 }
 
 // row[i] = line[columns[i]] | bits for i in [from, to).
-void gatherColumns(uint32_t* row, const uint32_t* line, const int32_t* columns, int from, int to, uint32_t bits) {
+[[gnu::noinline]] void gatherColumns(uint32_t* row, const uint32_t* line, const int32_t* columns, int from,
+                                     int to, uint32_t bits) {
     for (int i = from; i < to; ++i) row[i] = line[columns[i]] | bits;
 }
 
@@ -187,7 +188,8 @@ bool drawAffineNearest(Image& src, bool transparent, const pixman_transform_t& t
                     std::fill(row + columnsTo, row + w, 0u);
                     rowSource = -2;
                 }
-                if (sy != rowSource) gatherColumns(row, line, columns.data(), columnsFrom, columnsTo, opaqueBits);
+                if (sy != rowSource)
+                    gatherColumns(row, line, columns.data(), columnsFrom, columnsTo, opaqueBits);
                 runFrom = columnsFrom;
                 runTo = columnsTo;
             } else if (pad) {

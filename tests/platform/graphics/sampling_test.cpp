@@ -104,10 +104,11 @@ TEST_F(SamplingTest, TurnedRowsAgreeWithPixmanAtTheSourceEdges) {
             for (double at : {20.0, 20.5, 21.25})
                 for (double centre : {0.0, 4.5, 9.0}) {
                     const double angle = quarter * M_PI / 4;
-                    SCOPED_TRACE(::testing::Message()
-                                 << "angle " << angle << " scale " << scale << " at " << at << " centre " << centre);
+                    SCOPED_TRACE(::testing::Message() << "angle " << angle << " scale " << scale << " at "
+                                                      << at << " centre " << centre);
                     auto rotated = [&] {
-                        return drawImageRotated(at, at - 3, centre, centre / 2, scale, scale * 0.75, angle, image, true);
+                        return drawImageRotated(at, at - 3, centre, centre / 2, scale, scale * 0.75, angle,
+                                                image, true);
                     };
                     ASSERT_EQ(drawn(true, rotated), drawn(false, rotated));
                 }
