@@ -186,7 +186,6 @@ bool drawAffineNearest(Image& src, bool transparent, const pixman_transform_t& t
                     if (columnsTo < columnsFrom) columnsFrom = columnsTo = 0;
                     std::fill(row, row + columnsFrom, 0u);
                     std::fill(row + columnsTo, row + w, 0u);
-                    rowSource = -2;
                 }
                 if (sy != rowSource)
                     gatherColumns(row, line, columns.data(), columnsFrom, columnsTo, opaqueBits);
@@ -229,7 +228,6 @@ bool drawAffineNearest(Image& src, bool transparent, const pixman_transform_t& t
                 std::fill(row, row + runFrom, 0u);
                 std::fill(row + runTo, row + w, 0u);
             }
-            rowSource = -2;
         }
         const int ty = box.y0 + j;
         if (plain) {
