@@ -83,6 +83,35 @@ namespace {
 // stepping below never wraps.
 constexpr int64_t kOwnSamplingLimit = int64_t{1} << 30;
 
+// Floor and ceiling of a / b for b != 0.
+int64_t floorDiv(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return q * b != a && (a < 0) != (b < 0) ? q - 1 : q;
+}
+int64_t ceilDiv(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return q * b != a && (a < 0) == (b < 0) ? q + 1 : q;
+}
+
+// Narrows [*i0, *i1) to the steps i at which a + i * d lies in [lo, hi].
+void keepInside(int64_t a, int64_t d, int64_t lo, int64_t hi, int64_t* i0, int64_t* i1) {
+    if (d == 0) {
+        if (a < lo || a > hi) *i1 = *i0;
+        return;
+    }
+    // a + i * d >= lo and a + i * d <= hi, solved for i; a negative step swaps the two bounds.
+    const int64_t from = d > 0 ? ceilDiv(lo - a, d) : ceilDiv(hi - a, d);
+    const int64_t to = d > 0 ? floorDiv(hi - a, d) : floorDiv(lo - a, d);
+    *i0 = std::max(*i0, from);
+    *i1 = std::min(*i1, to + 1);
+}
+
+// row[i] = line[columns[i]] | bits for i in [from, to).
+[[gnu::noinline]] void gatherColumns(uint32_t* row, const uint32_t* line, const int32_t* columns, int from,
+                                     int to, uint32_t bits) {
+    for (int i = from; i < to; ++i) row[i] = line[columns[i]] | bits;
+}
+
 // Draws an affine mapping with nearest sampling and no tiling onto box of target: the sample points
 // are pixman's (the row's first pixel centre mapped as pixman_transform_point_3d maps it, then the
 // matrix's first column added per pixel, each point taken to the pixel at floor(v - 1/65536));
@@ -119,10 +148,15 @@ bool drawAffineNearest(Image& src, bool transparent, const pixman_transform_t& t
     uint32_t* row = scratch(static_cast<size_t>(w));
     std::vector<int32_t>& columns = state()->sampleColumns;
     columns.clear();
+    // The run of columns of the table whose samples fall inside the source; the rest of the row
+    // holds zeros from the moment the table is made.
+    int columnsFrom = 0, columnsTo = 0;
     int rowSource = -2;  // the source row whose samples `row` holds; -1 zeros, -2 none known
     for (int j = 0; j < h; ++j) {
         int32_t x = static_cast<int32_t>(first.vector[0] + int64_t{vx} * j - pixman_fixed_e);
         int32_t y = static_cast<int32_t>(first.vector[1] + int64_t{vy} * j - pixman_fixed_e);
+        // Pixels of the row outside [runFrom, runTo) are transparent (zeros in `row`).
+        int runFrom = 0, runTo = w;
         if (uy == 0) {
             // Rows of a stretch (or of any mapping that keeps source rows): one source row each.
             int sy = pixman_fixed_to_int(y);
@@ -141,19 +175,22 @@ bool drawAffineNearest(Image& src, bool transparent, const pixman_transform_t& t
                 // samples the same source row as the one before is used again as it stands.
                 if (columns.empty()) {
                     columns.resize(static_cast<size_t>(w));
+                    columnsFrom = w;
                     for (int i = 0; i < w; ++i, x += ux) {
                         const int sx = pixman_fixed_to_int(x);
-                        columns[static_cast<size_t>(i)] =
-                            pad ? std::clamp(sx, 0, sw - 1) : static_cast<unsigned>(sx) < uw ? sx : -1;
+                        const bool inside = pad || static_cast<unsigned>(sx) < uw;
+                        columns[static_cast<size_t>(i)] = std::clamp(sx, 0, sw - 1);
+                        if (inside) columnsFrom = std::min(columnsFrom, i), columnsTo = i + 1;
                     }
+                    // The columns step by a fixed amount, so the inside ones are one run.
+                    if (columnsTo < columnsFrom) columnsFrom = columnsTo = 0;
+                    std::fill(row, row + columnsFrom, 0u);
+                    std::fill(row + columnsTo, row + w, 0u);
                 }
-                if (sy != rowSource) {
-                    for (int i = 0; i < w; ++i) {
-                        const int32_t c = columns[static_cast<size_t>(i)];
-                        const uint32_t value = line[c < 0 ? 0 : c] | opaqueBits;
-                        row[i] = c < 0 ? 0u : value;
-                    }
-                }
+                if (sy != rowSource)
+                    gatherColumns(row, line, columns.data(), columnsFrom, columnsTo, opaqueBits);
+                runFrom = columnsFrom;
+                runTo = columnsTo;
             } else if (pad) {
                 for (int i = 0; i < w; ++i, x += ux)
                     row[i] = line[std::clamp(pixman_fixed_to_int(x), 0, sw - 1)] | opaqueBits;
@@ -173,19 +210,34 @@ bool drawAffineNearest(Image& src, bool transparent, const pixman_transform_t& t
                 row[i] = pixels[sy * pitch + sx] | opaqueBits;
             }
         } else {
-            for (int i = 0; i < w; ++i, x += ux, y += uy) {
-                const unsigned sx = static_cast<unsigned>(pixman_fixed_to_int(x));
-                const unsigned sy = static_cast<unsigned>(pixman_fixed_to_int(y));
-                const bool inside = sx < uw && sy < uh;
-                const uint32_t value = pixels[inside ? sy * pitch + sx : 0] | opaqueBits;
-                row[i] = inside ? value : 0u;
+            // A turned row crosses the source once: the pixels whose samples fall inside it are one
+            // run, found exactly from the linear steps.
+            int64_t from = 0, to = w;
+            keepInside(x, ux, 0, (int64_t{sw} << 16) - 1, &from, &to);
+            keepInside(y, uy, 0, (int64_t{sh} << 16) - 1, &from, &to);
+            if (to <= from) from = to = 0;
+            runFrom = static_cast<int>(from);
+            runTo = static_cast<int>(to);
+            x += ux * runFrom;
+            y += uy * runFrom;
+            for (int i = runFrom; i < runTo; ++i, x += ux, y += uy)
+                row[i] = pixels[static_cast<size_t>(pixman_fixed_to_int(y)) * pitch +
+                                static_cast<size_t>(pixman_fixed_to_int(x))] |
+                         opaqueBits;
+            if (!plain) {
+                std::fill(row, row + runFrom, 0u);
+                std::fill(row + runTo, row + w, 0u);
             }
         }
         const int ty = box.y0 + j;
-        if (plain)
-            overSpan(target.pixels() + static_cast<size_t>(ty) * target.pitch() + box.x0, row, w);
-        else
+        if (plain) {
+            // Transparent pixels leave the target as it is under source over.
+            if (runTo > runFrom)
+                overSpan(target.pixels() + static_cast<size_t>(ty) * target.pitch() + box.x0 + runFrom,
+                         row + runFrom, runTo - runFrom);
+        } else {
             blendBlock(target, Rect{box.x0, ty, box.x1, ty + 1}, row, w, setup);
+        }
     }
     return true;
 }

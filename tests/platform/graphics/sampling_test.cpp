@@ -95,5 +95,24 @@ TEST_F(SamplingTest, OwnNearestSamplingMatchesPixman) {
     EXPECT_EQ(drawn(true, wide), drawn(false, wide));
 }
 
+// Turned draws whose sample points fall exactly on source pixel edges, where the run of pixels that
+// sample inside the source starts and ends: quarter and eighth turns at whole and half positions.
+TEST_F(SamplingTest, TurnedRowsAgreeWithPixmanAtTheSourceEdges) {
+    const int image = sprite(9, 6, 5);
+    for (int quarter = -4; quarter <= 8; ++quarter)
+        for (double scale : {1.0, 2.0, 0.5, -1.0, 1.5})
+            for (double at : {20.0, 20.5, 21.25})
+                for (double centre : {0.0, 4.5, 9.0}) {
+                    const double angle = quarter * M_PI / 4;
+                    SCOPED_TRACE(::testing::Message() << "angle " << angle << " scale " << scale << " at "
+                                                      << at << " centre " << centre);
+                    auto rotated = [&] {
+                        return drawImageRotated(at, at - 3, centre, centre / 2, scale, scale * 0.75, angle,
+                                                image, true);
+                    };
+                    ASSERT_EQ(drawn(true, rotated), drawn(false, rotated));
+                }
+}
+
 }  // namespace
 }  // namespace platform::testing
