@@ -43,7 +43,9 @@ void BM_PlainVectorRead(benchmark::State& state) {
     std::vector<int32_t>& values = plainValues();
     int32_t row = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(values[static_cast<size_t>(row) * 4 + 2]);
+        // The value is loaded: handing the element itself over would pass only its address.
+        int32_t value = values[static_cast<size_t>(row) * 4 + 2];
+        benchmark::DoNotOptimize(value);
         row = row + 7 < kRows ? row + 7 : row + 7 - kRows;
     }
 }
