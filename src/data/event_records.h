@@ -51,7 +51,6 @@ struct MoveRoute {
 // One event command: the code in args[0], its integer and text arguments and an optional route.
 struct EventCommand {
     CommandArgs args{0};
-    std::int8_t indent = 0;
     std::vector<std::string> texts;
     std::vector<MoveRoute> moveRoute;  // empty, or one route
     // Filled by the common-event compilation; loading leaves them empty.
@@ -64,6 +63,8 @@ struct EventCommand {
     std::uint64_t cellDbGeneration = 0;
     // The code as loaded when the compilation rewrote args[0]; 0 when it did not.
     std::int32_t plainCode = 0;
+    // Kept beside plainCode, where it fills what would be padding.
+    std::int8_t indent = 0;
     // Every argument as loaded when the compilation rewrote more than the code (database names
     // resolved into numbers); empty when it did not.
     std::vector<std::int32_t> plainArgs;
