@@ -101,6 +101,11 @@ struct EventPage {
     std::vector<EventCommand> commands = std::vector<EventCommand>(1);
     std::vector<std::uint8_t> extraBytes{0, 0, 0};
 
+    EventPage() = default;
+    // A page for a reader to fill: no default command and no default extra bytes to throw away.
+    struct Unread {};
+    explicit EventPage(Unread) : commands(), extraBytes() {}
+
     // Reads a page at the data-file cursor; its last command gets the code -1.
     void read();
     // Reads the fields from the tile graphic to the blend mode.
@@ -118,6 +123,12 @@ struct MapEvent {
     std::int32_t pageCount = 1;
     std::vector<std::uint8_t> extraBytes;
     std::vector<EventPage> pages = std::vector<EventPage>(1);
+
+    MapEvent() = default;
+    // An event for a reader to fill: no default page yet (the reader adds the pages it reads, or the
+    // default page when the event stores none).
+    struct Unread {};
+    explicit MapEvent(Unread) : pages() {}
 
     // Reads the event's head (not its pages) at the data-file cursor.
     void read();

@@ -111,22 +111,25 @@ bool readMapBody(MapData& map) {
 
     map.events.reserve(static_cast<std::size_t>(h.eventCount));
     for (std::int32_t e = 0; e < h.eventCount; ++e) {
-        map.events.emplace_back();
+        map.events.emplace_back(MapEvent::Unread{});
         MapEvent& event = map.events.back();
         c.skip(1);
         event.read();
         if (!c.countFits(event.pageCount, kMinStoredPageBytes)) return false;
-        if (event.pageCount > 0) event.pages.resize(static_cast<std::size_t>(event.pageCount));
+        // An event stored without pages keeps the one new page every event has.
+        if (event.pageCount == 0) event.pages.emplace_back();
+        event.pages.reserve(static_cast<std::size_t>(event.pageCount));
         for (std::int32_t p = 0; p < event.pageCount && !c.damaged; ++p)
-            event.pages[static_cast<std::size_t>(p)].read();
+            event.pages.emplace_back(EventPage::Unread{}).read();
         c.skip(1);
         if (c.damaged) return false;
     }
     c.skip(1);
     if (c.damaged) return false;
     // Ascending id; events with equal ids keep their file order.
-    std::stable_sort(map.events.begin(), map.events.end(),
-                     [](const MapEvent& a, const MapEvent& b) { return a.id < b.id; });
+    const auto byId = [](const MapEvent& a, const MapEvent& b) { return a.id < b.id; };
+    if (!std::is_sorted(map.events.begin(), map.events.end(), byId))
+        std::stable_sort(map.events.begin(), map.events.end(), byId);
     return true;
 }
 
