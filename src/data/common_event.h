@@ -18,7 +18,7 @@ struct CommonEvent {
     std::int32_t conditionValue = 0;
     std::uint8_t settingByte1 = 0;
     std::uint8_t settingByte2 = 0;
-    std::vector<EventCommand> commands{EventCommand{}};
+    std::vector<EventCommand> commands = std::vector<EventCommand>(1);
     std::vector<std::uint8_t> extraBytes{0};
     std::string memo;
     std::u16string memoWide;

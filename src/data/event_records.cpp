@@ -1,6 +1,7 @@
 #include "data/event_records.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "data/file_read_cursor.h"
 #include "base/save_cursor.h"
@@ -34,10 +35,12 @@ bool RouteCommand::read(bool fromSave) {
     args.assign(count, 0);
     for (std::int32_t& a : args) a = c.readI32();
     std::uint8_t length = c.readU8();
-    std::vector<std::uint8_t> bytes;
-    c.readBytes(bytes, length);
-    bytes.push_back(0);
-    text.assign(reinterpret_cast<const char*>(bytes.data()));
+    // The text ends at its first zero byte, or after the stored length when it holds none.
+    text.clear();
+    if (!c.countFits(length, 1)) return false;
+    const char* start = reinterpret_cast<const char*>(c.buffer + c.position);
+    text.assign(start, strnlen(start, length));
+    c.skip(length);
     return !c.damaged;
 }
 
@@ -124,9 +127,13 @@ void readStoredCommandList(std::vector<EventCommand>& commands, std::int32_t cou
     FileReadCursor& c = g_fileReadCursor;
     if (!c.countFits(count, kMinStoredCommandBytes)) count = 0;
     // A reload (every restart) reads into the commands already there, reusing their storage; each
-    // one is first made a new command as far as read() does not overwrite it.
-    commands.resize(static_cast<std::size_t>(count));
-    for (std::size_t i = 0; i < commands.size(); ++i) {
+    // one is first made a new command as far as read() does not overwrite it. Commands beyond those
+    // are appended unread, so their arguments are allocated once, at their stored count.
+    const std::size_t wanted = static_cast<std::size_t>(count);
+    if (commands.size() > wanted) commands.resize(wanted);
+    commands.reserve(wanted);
+    for (std::size_t i = 0; i < wanted; ++i) {
+        if (i == commands.size()) commands.emplace_back(EventCommand::Unread{});
         EventCommand& command = commands[i];
         command.moveRoute.clear();
         command.jumpTargets.clear();

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "data/command_args.h"
+
 struct MoveRoute;
 
 // One step of a move route.
 struct RouteCommand {
     std::uint8_t code = 0;
-    std::vector<std::int32_t> args;
+    CommandArgs args;
     std::string text;  // kept exactly as stored
 
     // Reads one route command from the data-file cursor (fromSave false) or the save cursor. False
@@ -48,8 +50,7 @@ struct MoveRoute {
 
 // One event command: the code in args[0], its integer and text arguments and an optional route.
 struct EventCommand {
-    std::vector<std::int32_t> args{0};
-    std::int8_t indent = 0;
+    CommandArgs args{0};
     std::vector<std::string> texts;
     std::vector<MoveRoute> moveRoute;  // empty, or one route
     // Filled by the common-event compilation; loading leaves them empty.
@@ -62,9 +63,17 @@ struct EventCommand {
     std::uint64_t cellDbGeneration = 0;
     // The code as loaded when the compilation rewrote args[0]; 0 when it did not.
     std::int32_t plainCode = 0;
+    // Kept beside plainCode, where it fills what would be padding.
+    std::int8_t indent = 0;
     // Every argument as loaded when the compilation rewrote more than the code (database names
     // resolved into numbers); empty when it did not.
     std::vector<std::int32_t> plainArgs;
+
+    EventCommand() = default;
+    // A command for a reader to fill: no arguments yet, so reading allocates them once at their
+    // stored count (the default command holds the code 0).
+    struct Unread {};
+    explicit EventCommand(Unread) : args() {}
 
     // Integer argument k (args[0] is the code); 0 when the command has none there.
     std::int32_t arg(std::size_t k) const { return k < args.size() ? args[k] : 0; }
@@ -89,8 +98,13 @@ struct EventPage {
     std::int32_t conditionRight[4] = {0, 0, 0, 0};
     MoveRoute moveRoute;
     std::int32_t commandCount = 0;
-    std::vector<EventCommand> commands{EventCommand{}};
+    std::vector<EventCommand> commands = std::vector<EventCommand>(1);
     std::vector<std::uint8_t> extraBytes{0, 0, 0};
+
+    EventPage() = default;
+    // A page for a reader to fill: no default command and no default extra bytes to throw away.
+    struct Unread {};
+    explicit EventPage(Unread) : commands(), extraBytes() {}
 
     // Reads a page at the data-file cursor; its last command gets the code -1.
     void read();
@@ -108,7 +122,13 @@ struct MapEvent {
     std::int32_t y = 0;
     std::int32_t pageCount = 1;
     std::vector<std::uint8_t> extraBytes;
-    std::vector<EventPage> pages{EventPage{}};
+    std::vector<EventPage> pages = std::vector<EventPage>(1);
+
+    MapEvent() = default;
+    // An event for a reader to fill: no default page yet (the reader adds the pages it reads, or the
+    // default page when the event stores none).
+    struct Unread {};
+    explicit MapEvent(Unread) : pages() {}
 
     // Reads the event's head (not its pages) at the data-file cursor.
     void read();

@@ -36,39 +36,12 @@ void FileReadCursor::markDamaged() {
     position = size;
 }
 
-bool FileReadCursor::has(std::int64_t bytes) {
-    if (!damaged && bytes >= 0 && bytes <= remaining()) return true;
-    markDamaged();
-    return false;
-}
-
-std::uint8_t FileReadCursor::readU8() {
-    lastItemSize = 1;
-    if (!has(1)) return 0;
-    return buffer[position++];
-}
-
 std::int16_t FileReadCursor::readI16() {
     lastItemSize = 2;
     if (!has(2)) return 0;
     std::uint16_t v = static_cast<std::uint16_t>(buffer[position] | (buffer[position + 1] << 8));
     position += 2;
     return static_cast<std::int16_t>(v);
-}
-
-std::int32_t FileReadCursor::peekI32() {
-    if (!has(4)) return 0;
-    const std::uint8_t* p = buffer + position;
-    std::uint32_t v = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                      (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-    return static_cast<std::int32_t>(v);
-}
-
-std::int32_t FileReadCursor::readI32() {
-    lastItemSize = 4;
-    std::int32_t v = peekI32();
-    if (!damaged) position += 4;
-    return v;
 }
 
 std::string FileReadCursor::readRawString() {
@@ -91,18 +64,6 @@ void FileReadCursor::readBytes(std::vector<std::uint8_t>& out, std::int32_t coun
     if (!has(count)) return;
     out.insert(out.end(), buffer + position, buffer + position + count);
     position += count;
-}
-
-void FileReadCursor::skip(std::int32_t count) {
-    if (has(count)) position += count;
-}
-
-bool FileReadCursor::countFits(std::int64_t count, std::int32_t minElementBytes) {
-    if (damaged || count < 0 || (minElementBytes > 0 && count > remaining() / minElementBytes)) {
-        markDamaged();
-        return false;
-    }
-    return true;
 }
 
 std::int32_t FileReadCursor::readCount(std::int32_t minElementBytes) {

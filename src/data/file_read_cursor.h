@@ -31,27 +31,54 @@ struct FileReadCursor {
     // Marks the file damaged and moves to its end.
     void markDamaged();
 
-    std::uint8_t readU8();
+    std::uint8_t readU8() {
+        lastItemSize = 1;
+        if (!has(1)) return 0;
+        return buffer[position++];
+    }
     std::int8_t readI8() { return static_cast<std::int8_t>(readU8()); }
     std::int16_t readI16();
-    std::int32_t readI32();
+    std::int32_t readI32() {
+        lastItemSize = 4;
+        std::int32_t v = peekI32();
+        if (!damaged) position += 4;
+        return v;
+    }
     // The next int32 without moving; 0 (and damaged) when it does not fit.
-    std::int32_t peekI32();
+    std::int32_t peekI32() {
+        if (!has(4)) return 0;
+        const std::uint8_t* p = buffer + position;
+        return static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+                                         std::uint32_t{p[3]} << 24);
+    }
     // A string; converted to UTF-8 unless textsAreUtf8. The position advances by 4 + length.
     std::string readString();
     // The stored bytes of a string (up to its first zero), without conversion.
     std::string readRawString();
     // count bytes appended to out.
     void readBytes(std::vector<std::uint8_t>& out, std::int32_t count);
-    void skip(std::int32_t count);
+    void skip(std::int32_t count) {
+        if (has(count)) position += count;
+    }
     // An element count: negative, or more elements (each at least minElementBytes long) than the
     // remaining bytes could hold, marks the file damaged and gives 0.
     std::int32_t readCount(std::int32_t minElementBytes);
     // Checks a count read in another width against the remaining bytes the same way.
-    bool countFits(std::int64_t count, std::int32_t minElementBytes);
+    bool countFits(std::int64_t count, std::int32_t minElementBytes) {
+        if (damaged || count < 0 || (minElementBytes > 0 && count > remaining() / minElementBytes)) {
+            markDamaged();
+            return false;
+        }
+        return true;
+    }
 
   private:
-    bool has(std::int64_t bytes);
+    // The field readers are defined here, inline: a map file is read a byte or an int32 at a time.
+    bool has(std::int64_t bytes) {
+        if (!damaged && bytes >= 0 && bytes <= remaining()) return true;
+        markDamaged();
+        return false;
+    }
 };
 
 // The one cursor of the program, shared by every loader (loaders never nest).

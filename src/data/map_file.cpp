@@ -1,6 +1,8 @@
 #include "data/map_file.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -79,42 +81,55 @@ bool readMapBody(MapData& map) {
     if (!mapSizeFits(h.width, h.height) ||
         (layersStored && !c.countFits(std::int64_t{h.width} * h.height * 3, 4)))
         return false;
-    map.resetLayers();
     if (!layersStored) {
+        map.resetLayers();
         c.skip(4);
     } else {
         // The cells are one run of little-endian int32s in the stored order, checked above to fit:
-        // decoded straight from the buffer rather than field by field.
+        // each column is copied straight from the buffer (decoded byte by byte on a big-endian host).
         const std::uint8_t* p = c.buffer + c.position;
+        const std::size_t columns = static_cast<std::size_t>(h.width);
+        const std::size_t rows = static_cast<std::size_t>(h.height);
+        map.layers.assign(3, std::vector<std::vector<std::int32_t>>(columns));
         for (auto& layer : map.layers)
-            for (auto& column : layer)
-                for (std::int32_t& cell : column) {
-                    cell = static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
-                                                     std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
-                    p += 4;
+            for (auto& column : layer) {
+                column.resize(rows);
+                if constexpr (std::endian::native == std::endian::little) {
+                    if (rows > 0) std::memcpy(column.data(), p, rows * 4);
+                    p += rows * 4;
+                } else {
+                    for (std::int32_t& cell : column) {
+                        cell = static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
+                                                         std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
+                        p += 4;
+                    }
                 }
+            }
         c.position += static_cast<std::int32_t>(std::int64_t{h.width} * h.height * 3 * 4);
     }
     if (c.damaged || !c.countFits(h.eventCount, kMinStoredEventBytes)) return false;
 
     map.events.reserve(static_cast<std::size_t>(h.eventCount));
     for (std::int32_t e = 0; e < h.eventCount; ++e) {
-        map.events.emplace_back();
+        map.events.emplace_back(MapEvent::Unread{});
         MapEvent& event = map.events.back();
         c.skip(1);
         event.read();
         if (!c.countFits(event.pageCount, kMinStoredPageBytes)) return false;
-        if (event.pageCount > 0) event.pages.resize(static_cast<std::size_t>(event.pageCount));
+        // An event stored without pages keeps the one new page every event has.
+        if (event.pageCount == 0) event.pages.emplace_back();
+        event.pages.reserve(static_cast<std::size_t>(event.pageCount));
         for (std::int32_t p = 0; p < event.pageCount && !c.damaged; ++p)
-            event.pages[static_cast<std::size_t>(p)].read();
+            event.pages.emplace_back(EventPage::Unread{}).read();
         c.skip(1);
         if (c.damaged) return false;
     }
     c.skip(1);
     if (c.damaged) return false;
     // Ascending id; events with equal ids keep their file order.
-    std::stable_sort(map.events.begin(), map.events.end(),
-                     [](const MapEvent& a, const MapEvent& b) { return a.id < b.id; });
+    const auto byId = [](const MapEvent& a, const MapEvent& b) { return a.id < b.id; };
+    if (!std::is_sorted(map.events.begin(), map.events.end(), byId))
+        std::stable_sort(map.events.begin(), map.events.end(), byId);
     return true;
 }
 

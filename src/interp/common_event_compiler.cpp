@@ -272,7 +272,7 @@ bool findName(const DbNameIndex& index, const std::string* name, int32_t* out) {
 // command's form. The args as loaded are kept in plainArgs.
 void resolveDatabaseNames(EventCommand& command) {
     if (command.args.size() < 5 || command.texts.size() < 2) return;
-    std::vector<int32_t> args = command.args;
+    CommandArgs args = command.args;
     int32_t& type = args[1];
     int32_t& data = args[2];
     int32_t& item = args[3];
@@ -300,7 +300,7 @@ void resolveDatabaseNames(EventCommand& command) {
         }
     }
     if (args == command.args) return;
-    if (command.plainArgs.empty()) command.plainArgs = command.args;
+    if (command.plainArgs.empty()) command.plainArgs = command.args.toVector();
     command.args = std::move(args);
 }
 
@@ -449,7 +449,7 @@ int32_t plainFormOfFastCode(int32_t code) {
 void resetCompiledCommands(std::vector<EventCommand>& commands) {
     for (EventCommand& command : commands) {
         if (!command.plainArgs.empty())
-            command.args = std::move(command.plainArgs);
+            command.args = command.plainArgs;
         else if (command.plainCode != 0 && !command.args.empty())
             command.args[0] = command.plainCode;
         command.plainArgs.clear();

@@ -213,7 +213,7 @@ enum class PlainRun { NotTaken, Done, Reported };
 PlainRun plainVariableOperation(EventRunner& runner, const EventCommand& command) {
     // Left to the full command: the range and database forms, indirection (0x10, 0x20, 0x40), real
     // arithmetic (0x02) and bits of no meaning here; and every form while watched values are logged.
-    const std::vector<int32_t>& args = command.args;
+    const CommandArgs& args = command.args;
     if (args.size() < 5) return PlainRun::NotTaken;
     const int32_t target = args[1];
     const int32_t word = args[4];

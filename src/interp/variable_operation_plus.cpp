@@ -120,8 +120,8 @@ int32_t characterFact(const Game_Character& c, int32_t item) {
             return event->trigger;
         case 14:
         case 15: {
-            if (!hasPage || event->page.extraBytes.size() < 3) return 0;
-            return event->page.extraBytes[item == 14 ? 1 : 2];
+            if (!hasPage || event->page().extraBytes.size() < 3) return 0;
+            return event->page().extraBytes[item == 14 ? 1 : 2];
         }
         case 16: {
             if (event && !hasPage) return 0;

@@ -14,6 +14,16 @@
 
 namespace {
 
+const EventPage& noPage() {
+    static const EventPage page;
+    return page;
+}
+
+const std::vector<EventCommand>& noCommands() {
+    static const std::vector<EventCommand> commands;
+    return commands;
+}
+
 const std::shared_ptr<const MapEvent>& emptyDefinition() {
     static const std::shared_ptr<const MapEvent> empty = std::make_shared<const MapEvent>();
     return empty;
@@ -72,6 +82,16 @@ Game_Event::Game_Event(int32_t mapId_, std::shared_ptr<const MapEvent> definitio
     refresh();
 }
 
+const EventPage& Game_Event::page() const {
+    if (currentPage < 0 || static_cast<std::size_t>(currentPage) >= definition->pages.size()) return noPage();
+    return definition->pages[static_cast<std::size_t>(currentPage)];
+}
+
+const std::vector<EventCommand>& Game_Event::commands() const {
+    if (currentPage < 0 || static_cast<std::size_t>(currentPage) >= definition->pages.size()) return noCommands();
+    return definition->pages[static_cast<std::size_t>(currentPage)].commands;
+}
+
 void Game_Event::refresh() {
     const std::vector<EventPage>& pages = definition->pages;
     int32_t n = -1;
@@ -93,37 +113,36 @@ void Game_Event::refresh() {
         passThrough = 1;
         moveType = 0;
         trigger = 0;
-        commands.clear();
         parallelRunners.clear();
         return;
     }
-    page = pages[static_cast<std::size_t>(n)];
+    const EventPage& chosen = pages[static_cast<std::size_t>(n)];
     currentPage = n;
     startPending = 0;
-    tileGraphic = page.tileGraphic;
-    const uint8_t options = page.moveRoute.optionBits;
+    tileGraphic = chosen.tileGraphic;
+    const uint8_t options = chosen.moveRoute.optionBits;
     if (!g_keepEventAppearance) {
-        setGraphic(page.graphicFile);
+        setGraphic(chosen.graphicFile);
         walkAnim = (options & 0x02) ? 1 : 0;
         stepAnim = (options & 0x01) ? 1 : 0;
-        opacity = page.opacity;
-        blendMode = page.blendMode;
-        moveType = page.moveRoute.movementType;
-        animSpeed = page.moveRoute.animationSpeed;
-        moveSpeed = page.moveRoute.moveSpeed;
-        moveFrequency = page.moveRoute.moveFrequency;
+        opacity = chosen.opacity;
+        blendMode = chosen.blendMode;
+        moveType = chosen.moveRoute.movementType;
+        animSpeed = chosen.moveRoute.animationSpeed;
+        moveSpeed = chosen.moveRoute.moveSpeed;
+        moveFrequency = chosen.moveRoute.moveFrequency;
     }
-    if (direction != page.direction) {
-        direction = pageDirection = page.direction;
+    if (direction != chosen.direction) {
+        direction = pageDirection = chosen.direction;
         directionBeforeTurn = 0;
     }
-    if (pattern != page.pattern) pattern = restPattern = page.pattern;
+    if (pattern != chosen.pattern) pattern = restPattern = chosen.pattern;
     // A forced route goes on; the page's route takes over when it ends.
     if (routeForced) {
-        savedRoute = page.moveRoute;
+        savedRoute = chosen.moveRoute;
         savedRouteIndex = 0;
     } else {
-        route = page.moveRoute;
+        route = chosen.moveRoute;
         routeIndex = 0;
     }
     eraseRemaining = eraseFrames = -1;
@@ -131,10 +150,9 @@ void Game_Event::refresh() {
     directionFix = (options & 0x04) ? 1 : 0;
     passThrough = (options & 0x08) ? 1 : 0;
     onTop = (options & 0x10) ? 1 : 0;
-    trigger = page.triggerKind;
-    commands = page.commands;
+    trigger = chosen.triggerKind;
     // A page without extension bytes has no extra graphic (255).
-    extraGraphic = page.extraBytes.empty() ? std::vector<uint8_t>{255} : page.extraBytes;
+    extraGraphic = chosen.extraBytes.empty() ? std::vector<uint8_t>{255} : chosen.extraBytes;
     stepLength = settingStepLength();
     parallelRunners.clear();
     if (trigger == 2) {
@@ -149,8 +167,9 @@ void Game_Event::refresh() {
 }
 
 int32_t Game_Event::rangeExtension(int axis) const {
-    if (currentPage < 0 || page.extraBytes.size() < 3) return 0;
-    return page.extraBytes[axis == 1 ? 1 : 2];
+    const EventPage& shown = page();
+    if (currentPage < 0 || shown.extraBytes.size() < 3) return 0;
+    return shown.extraBytes[axis == 1 ? 1 : 2];
 }
 
 bool Game_Event::isWalkOver() {
@@ -159,7 +178,7 @@ bool Game_Event::isWalkOver() {
 }
 
 void Game_Event::start() {
-    if (hasCommandsToRun(commands) && eraseFrames == -1) startPending = 1;
+    if (hasCommandsToRun(commands()) && eraseFrames == -1) startPending = 1;
 }
 
 namespace {
@@ -313,7 +332,7 @@ void Game_Event::update() {
             // The runner's own list is always this page's commands (a page change replaces the
             // runner), so a finished run starts again on the list it kept.
             std::vector<EventCommand> list = std::move(runner.ownCommands);
-            if (list.empty()) list = commands;
+            if (list.empty()) list = commands();
             runner.beginOwnRun(std::move(list), id, -1);
         }
         runner.update();

@@ -1,5 +1,5 @@
 #pragma once
-// A map event as a character: a copy of the page in force chosen by the pages' conditions, its trigger
+// A map event as a character: the page in force chosen by the pages' conditions, its trigger
 // (0 decide key, 1 autorun, 2 parallel, 3 player touch, 4 event touch), its own movement, the runner of
 // a parallel page and the erase fade. The map state holds one per map event, by value, in the map's
 // event order.
@@ -44,13 +44,16 @@ class Game_Event : public Game_Character {
     int32_t mapId = -1;
     std::vector<EventRunner> parallelRunners;
     int32_t currentPage = -1;
-    EventPage page;
     int32_t trigger = 0;
     uint8_t startPending = 0;
     // The map event as the map file defines it, pages included. Definitions never change while a map
     // is shown, so the event and its copies (save snapshots) share one; never null.
     std::shared_ptr<const MapEvent> definition;
-    std::vector<EventCommand> commands;
+    // The page in force, read from the shared definition rather than copied (a map of many events
+    // would otherwise copy every page's command list on entry); a default page when none is.
+    const EventPage& page() const;
+    // The command list of the page in force; empty when no page is.
+    const std::vector<EventCommand>& commands() const;
     int32_t eraseRemaining = -1;
     int32_t eraseFrames = -1;
     int32_t eraseStartOpacity = 0;

@@ -119,7 +119,7 @@ int32_t takePendingEvent(std::vector<EventCommand>* out) {
             e.turnTowardPlayer();
             e.turnedToPlayer = 1;
         }
-        if (out) *out = e.commands;
+        if (out) *out = e.commands();
         return e.id;
     }
     return -1;
@@ -147,8 +147,8 @@ RunnerMapSeam runnerSeam() {
     };
     s.eventCurrentCommands = [](int32_t eventId, std::vector<EventCommand>* out) {
         const Game_Event* e = mapEvent(eventId);
-        if (!e || e->commands.empty()) return false;
-        if (out) *out = e->commands;
+        if (!e || e->commands().empty()) return false;
+        if (out) *out = e->commands();
         return true;
     };
     s.eventPageCommands = [](int32_t eventId, int32_t page, std::vector<EventCommand>* out) {

@@ -60,7 +60,7 @@ std::size_t operandsNeeded(int32_t code) {
 // character are refused on the player and the followers (they have none) when refuseParty is set; its
 // own properties on a party member name its party slot; common self variables are always refused.
 std::vector<int32_t> resolveOperands(const Game_Character& c, const RouteCommand& command, bool refuseParty) {
-    std::vector<int32_t> out = command.args;
+    std::vector<int32_t> out = command.args.toVector();
     const bool party = c.isPlayer || c.isFollower;
     for (int32_t& v : out) {
         const int64_t k = v % 10;

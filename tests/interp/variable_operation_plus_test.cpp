@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/input_state.h"
@@ -60,9 +61,12 @@ TEST_F(VariableOperationPlus, CharacterFacts) {
     Game_Event& e = addEvent(3, 9, 6);
     e.direction = 8;
     e.height = 12;
+    auto definition = std::make_shared<MapEvent>(*e.definition);
+    definition->pages.resize(2);
+    definition->pages[1].extraBytes = {0, 5, 7};
+    e.definition = definition;
     e.currentPage = 1;
     e.trigger = 2;
-    e.page.extraBytes = {0, 5, 7};
     e.extraGraphic = {4};
     g_player.followers.resize(1);
     g_player.followers[0].id = -3;

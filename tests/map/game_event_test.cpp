@@ -76,7 +76,7 @@ TEST_F(MapEvents, TheHighestPageWhoseConditionsHoldIsShown) {
     EXPECT_EQ(e.currentPage, -1);
     EXPECT_FALSE(e.hasGraphic());
     EXPECT_EQ(e.passThrough, 1);
-    EXPECT_TRUE(e.commands.empty());
+    EXPECT_TRUE(e.commands().empty());
     e.start();
     EXPECT_EQ(e.startPending, 0);
 }
