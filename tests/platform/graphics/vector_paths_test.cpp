@@ -40,6 +40,15 @@ std::vector<uint32_t> randomPixels(size_t n, std::mt19937& rng) {
     return v;
 }
 
+// The plain and vector results are the same pixels; a difference is reported at its first pixel.
+void expectSame(const std::pair<std::vector<uint32_t>, std::vector<uint32_t>>& out) {
+    ASSERT_EQ(out.first.size(), out.second.size());
+    const auto diff = std::mismatch(out.first.begin(), out.first.end(), out.second.begin());
+    if (diff.first == out.first.end()) return;
+    ADD_FAILURE() << "pixel " << (diff.first - out.first.begin()) << ": plain " << std::hex << *diff.first
+                  << ", vector " << *diff.second;
+}
+
 // Restores the default path whatever the test does.
 class BothPaths : public GraphicsTest {
   protected:
@@ -81,10 +90,10 @@ TEST_F(BothPaths, SourceOverBlocksAndSpansMatch) {
         auto block = run(dst, [&](std::vector<uint32_t>& d) {
             gfx::overBlock(d.data(), dstPitch, src.data(), srcPitch, s.w, s.h);
         });
-        EXPECT_EQ(block.first, block.second);
+        expectSame(block);
         EXPECT_NE(block.second, dst);  // something was drawn
         auto span = run(dst, [&](std::vector<uint32_t>& d) { gfx::overSpan(d.data(), src.data(), s.w); });
-        EXPECT_EQ(span.first, span.second);
+        expectSame(span);
     }
 }
 
@@ -116,7 +125,7 @@ TEST_F(BothPaths, EveryBlendModeMatches) {
             auto out = run(dst, [&](std::vector<uint32_t>& d) {
                 gfx::blendSpan(d.data(), src.data(), s.w, setup, f.masked ? mask.data() : nullptr);
             });
-            EXPECT_EQ(out.first, out.second);
+            expectSame(out);
         }
     }
 }
@@ -161,7 +170,7 @@ TEST_F(BothPaths, AlphaDrawsMatch) {
             ASSERT_TRUE(drawImage(2, 1, image, true));
             out = screenPixels(screen);
         });
-        EXPECT_EQ(draws.first, draws.second);
+        expectSame(draws);
         resetDrawState();
         deleteImage(screen);
         deleteImage(image);
@@ -189,7 +198,7 @@ TEST_F(BothPaths, BlursMatch) {
                                     : filterGauss(image, b.width, b.strength));
                 v = screenPixels(image);
             });
-            EXPECT_EQ(out.first, out.second);
+            expectSame(out);
             if (s.w * s.h > 1) EXPECT_NE(out.second, start);
             deleteImage(image);
         }
