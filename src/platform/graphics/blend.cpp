@@ -177,8 +177,8 @@ inline void overSpanWith(uint32_t* dst, const uint32_t* src, int n) {
 template <bool Vector>
 void overBlockWith(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch, int w, int h) {
     for (int y = 0; y < h; ++y)
-        overSpanWith<Vector>(dst + static_cast<ptrdiff_t>(y) * dstPitch, src + static_cast<ptrdiff_t>(y) * srcPitch,
-                             w);
+        overSpanWith<Vector>(dst + static_cast<ptrdiff_t>(y) * dstPitch,
+                             src + static_cast<ptrdiff_t>(y) * srcPitch, w);
 }
 
 }  // namespace

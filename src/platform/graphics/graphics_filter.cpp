@@ -260,7 +260,8 @@ class BoxCascade {
         uint16_t* in = plainFront_.data() + static_cast<size_t>(pad) * 4;  // positions -pad .. n - 1 + pad
         uint16_t* out = plainBack_.data() + static_cast<size_t>(pad) * 4;
         for (int i = 0; i < n; ++i)
-            for (int c = 0; c < 4; ++c) in[i * 4 + c] = static_cast<uint16_t>(((line[i] >> (8 * c)) & 255) << fraction_);
+            for (int c = 0; c < 4; ++c)
+                in[i * 4 + c] = static_cast<uint16_t>(((line[i] >> (8 * c)) & 255) << fraction_);
         for (int k = 1; k <= pad; ++k) {
             std::copy(in, in + 4, in - 4 * k);
             std::copy(in + 4 * (n - 1), in + 4 * n, in + 4 * (n - 1 + k));

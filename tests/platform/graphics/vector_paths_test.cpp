@@ -58,7 +58,8 @@ class BothPaths : public GraphicsTest {
     }
     // Runs `f` on a copy of `start` under each path and returns both results.
     template <class F>
-    static std::pair<std::vector<uint32_t>, std::vector<uint32_t>> run(const std::vector<uint32_t>& start, F&& f) {
+    static std::pair<std::vector<uint32_t>, std::vector<uint32_t>> run(const std::vector<uint32_t>& start,
+                                                                       F&& f) {
         std::vector<uint32_t> plain = start, vector = start;
         setVectorPathsEnabled(false);
         f(plain);
@@ -104,9 +105,9 @@ TEST_F(BothPaths, EveryBlendModeMatches) {
         bool masked, opaque;
     };
     const Form forms[] = {
-        {0, 255, 255, false, false}, {0, 255, 255, true, false}, {0, 255, 100, false, false},
-        {0, 255, 255, false, true},  {1, 255, 255, false, false}, {1, 90, 255, false, false},
-        {1, 90, 200, true, false},   {2, 180, 255, false, false}, {3, 180, 140, false, false},
+        {0, 255, 255, false, false}, {0, 255, 255, true, false},   {0, 255, 100, false, false},
+        {0, 255, 255, false, true},  {1, 255, 255, false, false},  {1, 90, 255, false, false},
+        {1, 90, 200, true, false},   {2, 180, 255, false, false},  {3, 180, 140, false, false},
         {4, 255, 255, true, false},  {10, 128, 255, false, false}, {11, 200, 60, false, true},
     };
     for (const Form& f : forms) {
@@ -116,8 +117,8 @@ TEST_F(BothPaths, EveryBlendModeMatches) {
         setup.bright[0] = f.bright, setup.bright[2] = f.bright;
         setup.opaqueSource = f.opaque;
         for (const Size& s : kSizes) {
-            SCOPED_TRACE(::testing::Message() << "mode " << f.mode << " param " << f.param << " bright " << f.bright
-                                              << " masked " << f.masked << " width " << s.w);
+            SCOPED_TRACE(::testing::Message() << "mode " << f.mode << " param " << f.param << " bright "
+                                              << f.bright << " masked " << f.masked << " width " << s.w);
             const std::vector<uint32_t> src = randomPixels(static_cast<size_t>(s.w), rng);
             const std::vector<uint32_t> dst = randomPixels(static_cast<size_t>(s.w), rng);
             std::vector<uint8_t> mask(static_cast<size_t>(s.w));
@@ -136,7 +137,8 @@ std::vector<uint32_t> screenPixels(int screen) {
     imageSize(screen, &w, &h);
     const uint32_t* p = imagePixels(screen, &pitch);
     std::vector<uint32_t> v;
-    for (int y = 0; y < h; ++y) v.insert(v.end(), p + static_cast<size_t>(y) * pitch, p + static_cast<size_t>(y) * pitch + w);
+    for (int y = 0; y < h; ++y)
+        v.insert(v.end(), p + static_cast<size_t>(y) * pitch, p + static_cast<size_t>(y) * pitch + w);
     return v;
 }
 
@@ -144,7 +146,8 @@ void setPixels(int image, const std::vector<uint32_t>& v) {
     int w = 0, h = 0, pitch = 0;
     imageSize(image, &w, &h);
     uint32_t* p = imagePixels(image, &pitch);
-    for (int y = 0; y < h; ++y) std::copy_n(v.begin() + static_cast<ptrdiff_t>(y) * w, w, p + static_cast<size_t>(y) * pitch);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(v.begin() + static_cast<ptrdiff_t>(y) * w, w, p + static_cast<size_t>(y) * pitch);
     imagePixelsChanged(image);
 }
 
@@ -183,13 +186,13 @@ TEST_F(BothPaths, BlursMatch) {
         int width, strength;
         bool exact;
     };
-    const Blur blurs[] = {{16, 300, false}, {32, 500, false}, {8, 100, false}, {8, 400, false},
-                          {16, 300, true},  {32, 1100, true}};
+    const Blur blurs[] = {{16, 300, false}, {32, 500, false}, {8, 100, false},
+                          {8, 400, false},  {16, 300, true},  {32, 1100, true}};
     std::mt19937 rng(5);
     for (const Blur& b : blurs) {
         for (const Size& s : kSizes) {
-            SCOPED_TRACE(::testing::Message() << "width " << b.width << " strength " << b.strength << " exact "
-                                              << b.exact << " size " << s.w << " x " << s.h);
+            SCOPED_TRACE(::testing::Message() << "width " << b.width << " strength " << b.strength
+                                              << " exact " << b.exact << " size " << s.w << " x " << s.h);
             const int image = makeImage(s.w, s.h, true);
             const std::vector<uint32_t> start = randomPixels(static_cast<size_t>(s.w) * s.h, rng);
             auto out = run(start, [&](std::vector<uint32_t>& v) {
