@@ -1,8 +1,12 @@
 #include "platform/graphics/blend.h"
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <cstddef>
+
+#include "platform/graphics/vector_paths.h"
 
 namespace platform::gfx {
 
@@ -103,6 +107,20 @@ void spanMode(uint32_t* dst, const uint32_t* src, int n, const BlendSetup& setup
     }
 }
 
+// The plain twin of the vector source-over loop: an opaque source pixel replaces the target, a fully
+// transparent one leaves it, the rest fade the target by the source alpha (rounded as mul255) and add
+// the source with saturation, as the vector loop does.
+inline void overSpanPlain(uint32_t* dst, const uint32_t* src, int n) {
+    for (int i = 0; i < n; ++i) {
+        const uint32_t s = src[i];
+        if (s >= 0xFF000000u)
+            dst[i] = s;
+        else if (s != 0)
+            dst[i] = blendOne<0>(dst[i], split(s), 0);
+    }
+}
+
+#if defined(__SSE2__)
 // d * (255 - a) / 255 on 16-bit lanes (two pixels, a the alpha of s), rounded as mul255.
 inline __m128i fadeLanes(__m128i s16, __m128i d16) {
     const __m128i c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
@@ -112,7 +130,7 @@ inline __m128i fadeLanes(__m128i s16, __m128i d16) {
 }
 
 // The body of overSpan, inlined into the block loop.
-inline void overSpanInline(uint32_t* dst, const uint32_t* src, int n) {
+inline void overSpanVector(uint32_t* dst, const uint32_t* src, int n) {
     const __m128i zero = _mm_setzero_si128(), alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     int i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -143,15 +161,40 @@ inline void overSpanInline(uint32_t* dst, const uint32_t* src, int n) {
     }
 }
 
+#endif  // __SSE2__
+
+template <bool Vector>
+inline void overSpanWith(uint32_t* dst, const uint32_t* src, int n) {
+#if defined(__SSE2__)
+    if constexpr (Vector) {
+        overSpanVector(dst, src, n);
+        return;
+    }
+#endif
+    overSpanPlain(dst, src, n);
+}
+
+template <bool Vector>
+void overBlockWith(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch, int w, int h) {
+    for (int y = 0; y < h; ++y)
+        overSpanWith<Vector>(dst + static_cast<ptrdiff_t>(y) * dstPitch,
+                             src + static_cast<ptrdiff_t>(y) * srcPitch, w);
+}
+
 }  // namespace
 
 void overSpan(uint32_t* dst, const uint32_t* src, int n) {
-    overSpanInline(dst, src, n);
+    if (vectorPathsEnabled())
+        overSpanWith<true>(dst, src, n);
+    else
+        overSpanWith<false>(dst, src, n);
 }
 
 void overBlock(uint32_t* dst, int dstPitch, const uint32_t* src, int srcPitch, int w, int h) {
-    for (int y = 0; y < h; ++y)
-        overSpanInline(dst + static_cast<ptrdiff_t>(y) * dstPitch, src + static_cast<ptrdiff_t>(y) * srcPitch, w);
+    if (vectorPathsEnabled())
+        overBlockWith<true>(dst, dstPitch, src, srcPitch, w, h);
+    else
+        overBlockWith<false>(dst, dstPitch, src, srcPitch, w, h);
 }
 
 void blendSpan(uint32_t* dst, const uint32_t* src, int n, const BlendSetup& setup, const uint8_t* mask) {

@@ -1,7 +1,14 @@
 #include "platform/graphics/graphics_filter.h"
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+// 256-bit vectors are chosen at run time where the processor has them; the compiler must know the
+// x86 target attributes for that.
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define QUORVEL_WIDE_VECTORS 1
 #include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -11,6 +18,7 @@
 
 #include "platform/graphics/blend.h"
 #include "platform/graphics/graphics_state.h"
+#include "platform/graphics/vector_paths.h"
 
 namespace platform {
 
@@ -51,7 +59,62 @@ bool eachPixel(int handle, F&& f) {
 }
 
 // Blur weights are 15-bit (they add up to 32768) so that one pixel channel times a weight fits the
-// 16-bit multiply-add of SSE2. Each tap widens one pixel to four 32-bit lanes.
+// 16-bit multiply-add of SSE2. The plain loops sum the same products in 32 bits and round the same
+// way: (sum + 2^14) >> 15, held at 255.
+inline uint32_t narrowPlain(const int32_t acc[4]) {
+    uint32_t p = 0;
+    for (int c = 0; c < 4; ++c)
+        p |= static_cast<uint32_t>(std::min(255, (acc[c] + (1 << 14)) >> 15)) << (8 * c);
+    return p;
+}
+
+inline int channel(uint32_t p, int c) {
+    return static_cast<int>((p >> (8 * c)) & 255);
+}
+
+// Horizontal pass over one row of n pixels (edge pixels repeat); `padded` is scratch.
+void blurRowPlain(uint32_t* row, int n, const std::vector<int>& w, std::vector<uint32_t>& padded) {
+    const int r = static_cast<int>(w.size()) - 1;
+    padded.resize(static_cast<size_t>(n) + 2 * r);
+    for (int i = 0; i < n + 2 * r; ++i) padded[i] = row[std::clamp(i - r, 0, n - 1)];
+    for (int i = 0; i < n; ++i) {
+        const uint32_t* t = &padded[static_cast<size_t>(i) + r];
+        int32_t acc[4];
+        for (int c = 0; c < 4; ++c) {
+            acc[c] = channel(t[0], c) * w[0];
+            for (int k = 1; k <= r; ++k) acc[c] += (channel(t[k], c) + channel(t[-k], c)) * w[k];
+        }
+        row[i] = narrowPlain(acc);
+    }
+}
+
+// Vertical pass: every output row sums whole source rows, so memory is read in order.
+void blurColumnsPlain(uint32_t* base, int width, int height, int pitch, const std::vector<int>& w) {
+    const int r = static_cast<int>(w.size()) - 1;
+    std::vector<uint32_t> copy(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&copy[static_cast<size_t>(y) * width], base + static_cast<size_t>(y) * pitch,
+                    static_cast<size_t>(width) * 4);
+    std::vector<const uint32_t*> up(static_cast<size_t>(r) + 1), down(static_cast<size_t>(r) + 1);
+    for (int y = 0; y < height; ++y) {
+        for (int k = 0; k <= r; ++k) {
+            up[k] = &copy[static_cast<size_t>(std::clamp(y - k, 0, height - 1)) * width];
+            down[k] = &copy[static_cast<size_t>(std::clamp(y + k, 0, height - 1)) * width];
+        }
+        uint32_t* out = base + static_cast<size_t>(y) * pitch;
+        for (int x = 0; x < width; ++x) {
+            int32_t acc[4];
+            for (int c = 0; c < 4; ++c) {
+                acc[c] = channel(up[0][x], c) * w[0];
+                for (int k = 1; k <= r; ++k) acc[c] += (channel(up[k][x], c) + channel(down[k][x], c)) * w[k];
+            }
+            out[x] = narrowPlain(acc);
+        }
+    }
+}
+
+#if defined(__SSE2__)
+// Each tap widens one pixel to four 32-bit lanes.
 inline __m128i widen(uint32_t p) {
     const __m128i zero = _mm_setzero_si128();
     return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero), zero);
@@ -100,6 +163,7 @@ void blurColumns(uint32_t* base, int width, int height, int pitch, const std::ve
         }
     }
 }
+#endif  // __SSE2__
 
 // The truncated Gaussian kernel of a deviation and sample width as 15-bit weights of the centre and
 // one side that add up to exactly 32768 (the centre takes the rounding rest), so a flat area stays
@@ -144,10 +208,11 @@ std::array<int, 3> boxWidths(double variance) {
 // given odd widths, the edge pixels repeating outwards. The lines are interleaved into one buffer of
 // 16-bit channels with `Fraction` bits below the level (a line's pixel in each half of a register), so
 // every step of a box's running sum serves both lines; each box normalises its sum by a reciprocal
-// multiply. Each box pass costs the same whatever its width.
+// multiply. Each box pass costs the same whatever its width. Without vectors (or with them switched
+// off) each line runs through a plain loop of the same 16-bit arithmetic, wrapping included.
 class BoxCascade {
   public:
-    explicit BoxCascade(const std::array<int, 3>& widths) {
+    BoxCascade(const std::array<int, 3>& widths, bool vector) : vector_(vector) {
         int wide = 1;
         for (int i = 0; i < 3; ++i) {
             radius_[i] = (widths[i] - 1) / 2;
@@ -162,6 +227,77 @@ class BoxCascade {
     }
 
     void blurPair(uint32_t* lineA, uint32_t* lineB, int n) {
+#if defined(__SSE2__)
+        if (vector_) {
+            blurPairVector(lineA, lineB, n);
+            return;
+        }
+#endif
+        blurLinePlain(lineA, n);
+        blurLinePlain(lineB, n);
+    }
+
+    // Four lines at once where the processor has 256-bit integer vectors (two lines in each half, as
+    // in blurPair); false without them, and nothing is changed.
+    bool blurQuad(uint32_t* lineA, uint32_t* lineB, uint32_t* lineC, uint32_t* lineD, int n) {
+#if defined(QUORVEL_WIDE_VECTORS)
+        if (!vector_ || !wideVectors()) return false;
+        blurQuadWide(lineA, lineB, lineC, lineD, n);
+        return true;
+#else
+        (void)lineA, (void)lineB, (void)lineC, (void)lineD, (void)n;
+        return false;
+#endif
+    }
+
+  private:
+    // One line through the three boxes, four 16-bit channels per pixel.
+    void blurLinePlain(uint32_t* line, int n) {
+        const int pad = reach_;
+        const size_t size = (static_cast<size_t>(n) + 2 * static_cast<size_t>(pad)) * 4;
+        plainFront_.resize(size);
+        plainBack_.resize(size);
+        uint16_t* in = plainFront_.data() + static_cast<size_t>(pad) * 4;  // positions -pad .. n - 1 + pad
+        uint16_t* out = plainBack_.data() + static_cast<size_t>(pad) * 4;
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < 4; ++c)
+                in[i * 4 + c] = static_cast<uint16_t>(((line[i] >> (8 * c)) & 255) << fraction_);
+        for (int k = 1; k <= pad; ++k) {
+            std::copy(in, in + 4, in - 4 * k);
+            std::copy(in + 4 * (n - 1), in + 4 * n, in + 4 * (n - 1 + k));
+        }
+        int margin = reach_;
+        for (int b = 0; b < 3; ++b) {
+            const int r = radius_[b];
+            margin -= r;
+            if (r == 0) continue;
+            const uint32_t scale = scale_[b];
+            const int first = -margin, last = n - 1 + margin;
+            for (int c = 0; c < 4; ++c) {
+                uint16_t sum = 0;
+                for (int k = first - r; k <= first + r; ++k) sum = static_cast<uint16_t>(sum + in[k * 4 + c]);
+                for (int k = first; k < last; ++k) {
+                    out[k * 4 + c] = static_cast<uint16_t>((sum * scale) >> 16);
+                    sum = static_cast<uint16_t>(sum + in[(k + r + 1) * 4 + c] - in[(k - r) * 4 + c]);
+                }
+                out[last * 4 + c] = static_cast<uint16_t>((sum * scale) >> 16);
+            }
+            std::swap(in, out);
+        }
+        const int half = (1 << fraction_) >> 1;
+        for (int i = 0; i < n; ++i) {
+            uint32_t p = 0;
+            for (int c = 0; c < 4; ++c) {
+                // Read as a signed 16-bit value and held to 0..255, as the vector pack does.
+                const auto v = static_cast<int16_t>(static_cast<uint16_t>(in[i * 4 + c] + half) >> fraction_);
+                p |= static_cast<uint32_t>(std::clamp<int>(v, 0, 255)) << (8 * c);
+            }
+            line[i] = p;
+        }
+    }
+
+#if defined(__SSE2__)
+    void blurPairVector(uint32_t* lineA, uint32_t* lineB, int n) {
         const int pad = reach_;
         const size_t size = static_cast<size_t>(n) + 2 * static_cast<size_t>(pad);
         front_.resize(size);
@@ -218,15 +354,9 @@ class BoxCascade {
         }
     }
 
-    // Four lines at once where the processor has 256-bit integer vectors (two lines in each half, as
-    // in blurPair); false without them, and nothing is changed.
-    bool blurQuad(uint32_t* lineA, uint32_t* lineB, uint32_t* lineC, uint32_t* lineD, int n) {
-        if (!wideVectors()) return false;
-        blurQuadWide(lineA, lineB, lineC, lineD, n);
-        return true;
-    }
+#endif  // __SSE2__
 
-  private:
+#if defined(QUORVEL_WIDE_VECTORS)
     static bool wideVectors() {
         static const bool supported = __builtin_cpu_supports("avx2");
         return supported;
@@ -302,26 +432,35 @@ class BoxCascade {
         }
     }
 
+#endif  // QUORVEL_WIDE_VECTORS
+
+    bool vector_;
     int radius_[3] = {0, 0, 0};
     uint16_t scale_[3] = {0, 0, 0};
     int fraction_ = 0;
     int reach_ = 0;
+    std::vector<uint16_t> plainFront_, plainBack_;
+#if defined(__SSE2__)
     // Vector elements wrapped so that the vectors allocate them at their alignment.
     struct alignas(16) Narrow {
         __m128i v;
     };
+    std::vector<Narrow> front_, back_;
+#endif
+#if defined(QUORVEL_WIDE_VECTORS)
     struct alignas(32) Wide {
         __m256i v;
     };
-    std::vector<Narrow> front_, back_;
     std::vector<Wide> wideFront_, wideBack_;
+#endif
 };
 
 // Four columns of an image, `pitch` apart per row, copied into four contiguous lines of h pixels and
-// back, four rows at a time through 4 x 4 transposes.
-void gatherColumns(const uint32_t* column, int h, int pitch, uint32_t* lines) {
+// back, four rows at a time through 4 x 4 transposes where there are vectors.
+void gatherColumns(const uint32_t* column, int h, int pitch, uint32_t* lines, bool vector) {
     int y = 0;
-    for (; y + 3 < h; y += 4) {
+#if defined(__SSE2__)
+    for (; vector && y + 3 < h; y += 4) {
         __m128i r0 =
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + static_cast<size_t>(y) * pitch));
         __m128i r1 =
@@ -337,13 +476,17 @@ void gatherColumns(const uint32_t* column, int h, int pitch, uint32_t* lines) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(lines + 2 * h + y), _mm_unpacklo_epi64(t2, t3));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(lines + 3 * h + y), _mm_unpackhi_epi64(t2, t3));
     }
+#else
+    (void)vector;
+#endif
     for (; y < h; ++y)
         for (int j = 0; j < 4; ++j) lines[j * h + y] = column[static_cast<size_t>(y) * pitch + j];
 }
 
-void scatterColumns(const uint32_t* lines, int h, int pitch, uint32_t* column) {
+void scatterColumns(const uint32_t* lines, int h, int pitch, uint32_t* column, bool vector) {
     int y = 0;
-    for (; y + 3 < h; y += 4) {
+#if defined(__SSE2__)
+    for (; vector && y + 3 < h; y += 4) {
         const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lines + y));
         const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lines + h + y));
         const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lines + 2 * h + y));
@@ -359,6 +502,9 @@ void scatterColumns(const uint32_t* lines, int h, int pitch, uint32_t* column) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(column + static_cast<size_t>(y + 3) * pitch),
                          _mm_unpackhi_epi64(t2, t3));
     }
+#else
+    (void)vector;
+#endif
     for (; y < h; ++y)
         for (int j = 0; j < 4; ++j) column[static_cast<size_t>(y) * pitch + j] = lines[j * h + y];
 }
@@ -370,20 +516,33 @@ void scatterColumns(const uint32_t* lines, int h, int pitch, uint32_t* column) {
 constexpr double RunningSumFromSigma = 1.5;
 constexpr double RunningSumReach = 2.5;
 
+// The exact blur of an image with non-empty weights.
+void gaussExact(Image& image, const std::vector<int>& weights, bool vector) {
+    const int w = image.width(), h = image.height(), pitch = image.pitch();
+    uint32_t* base = image.pixels();
+    std::vector<uint32_t> padded;
+#if defined(__SSE2__)
+    if (vector) {
+        std::vector<__m128i> lanes;
+        for (int wv : weights) lanes.push_back(_mm_set1_epi32(wv));  // (weight, 0) in each 16-bit pair
+        for (int y = 0; y < h; ++y) blurRow(base + static_cast<size_t>(y) * pitch, w, lanes, padded);
+        blurColumns(base, w, h, pitch, lanes);
+        return;
+    }
+#else
+    (void)vector;
+#endif
+    for (int y = 0; y < h; ++y) blurRowPlain(base + static_cast<size_t>(y) * pitch, w, weights, padded);
+    blurColumnsPlain(base, w, h, pitch, weights);
+}
+
 }  // namespace
 
 bool filterGaussExact(int handle, int sampleWidth, int strength) {
     Image* image = findImage(handle);
     if (!image) return false;
     const std::vector<int> weights = gaussWeights(sampleWidth, strength);
-    if (weights.empty()) return true;
-    std::vector<__m128i> lanes;
-    for (int wv : weights) lanes.push_back(_mm_set1_epi32(wv));  // (weight, 0) in each 16-bit pair
-    const int w = image->width(), h = image->height(), pitch = image->pitch();
-    uint32_t* base = image->pixels();
-    std::vector<uint32_t> padded;
-    for (int y = 0; y < h; ++y) blurRow(base + static_cast<size_t>(y) * pitch, w, lanes, padded);
-    blurColumns(base, w, h, pitch, lanes);
+    if (!weights.empty()) gaussExact(*image, weights, vectorPathsEnabled());
     return true;
 }
 
@@ -394,15 +553,18 @@ bool filterGauss(int handle, int sampleWidth, int strength) {
     if (weights.empty()) return true;
     const double sigma = std::clamp(strength, 0, 10000) / 100.0;
     const int radius = static_cast<int>(weights.size()) - 1;
-    if (sigma < RunningSumFromSigma || radius < RunningSumReach * sigma)
-        return filterGaussExact(handle, sampleWidth, strength);
+    const bool vector = vectorPathsEnabled();
+    if (sigma < RunningSumFromSigma || radius < RunningSumReach * sigma) {
+        gaussExact(*image, weights, vector);
+        return true;
+    }
     // The boxes take the variance of the kernel as truncated and rounded.
     double variance = 0;
     for (int i = 1; i <= radius; ++i) variance += 2.0 * weights[i] * double(i * i) / 32768;
     const std::array<int, 3> widths = boxWidths(variance);
     const int w = image->width(), h = image->height(), pitch = image->pitch();
     uint32_t* base = image->pixels();
-    BoxCascade cascade(widths);
+    BoxCascade cascade(widths, vector);
     // Rows two at a time (a last odd row with a copy of itself).
     std::vector<uint32_t> spare(static_cast<size_t>(std::max(w, h)));
     int y = 0;
@@ -419,14 +581,14 @@ bool filterGauss(int handle, int sampleWidth, int strength) {
     std::vector<uint32_t> lines(static_cast<size_t>(h) * 4);
     int x = 0;
     for (; x + 3 < w; x += 4) {
-        gatherColumns(base + x, h, pitch, lines.data());
+        gatherColumns(base + x, h, pitch, lines.data(), vector);
         uint32_t* line[4] = {lines.data(), lines.data() + h, lines.data() + 2 * static_cast<size_t>(h),
                              lines.data() + 3 * static_cast<size_t>(h)};
         if (!cascade.blurQuad(line[0], line[1], line[2], line[3], h)) {
             cascade.blurPair(line[0], line[1], h);
             cascade.blurPair(line[2], line[3], h);
         }
-        scatterColumns(lines.data(), h, pitch, base + x);
+        scatterColumns(lines.data(), h, pitch, base + x, vector);
     }
     for (; x < w; ++x) {
         for (int row = 0; row < h; ++row) lines[row] = base[static_cast<size_t>(row) * pitch + x];
