@@ -59,89 +59,68 @@ bool eachPixel(int handle, F&& f) {
 }
 
 // Blur weights are 15-bit (they add up to 32768) so that one pixel channel times a weight fits the
-// 16-bit multiply-add of SSE2. The plain loops sum the same products in 32 bits and round the same
-// way: (sum + 2^14) >> 15, held at 255.
-inline uint32_t narrowPlain(const int32_t acc[4]) {
-    uint32_t p = 0;
-    for (int c = 0; c < 4; ++c)
-        p |= static_cast<uint32_t>(std::min(255, (acc[c] + (1 << 14)) >> 15)) << (8 * c);
-    return p;
-}
-
-inline int channel(uint32_t p, int c) {
-    return static_cast<int>((p >> (8 * c)) & 255);
-}
-
-// Horizontal pass over one row of n pixels (edge pixels repeat); `padded` is scratch.
-void blurRowPlain(uint32_t* row, int n, const std::vector<int>& w, std::vector<uint32_t>& padded) {
-    const int r = static_cast<int>(w.size()) - 1;
-    padded.resize(static_cast<size_t>(n) + 2 * r);
-    for (int i = 0; i < n + 2 * r; ++i) padded[i] = row[std::clamp(i - r, 0, n - 1)];
-    for (int i = 0; i < n; ++i) {
-        const uint32_t* t = &padded[static_cast<size_t>(i) + r];
-        int32_t acc[4];
-        for (int c = 0; c < 4; ++c) {
-            acc[c] = channel(t[0], c) * w[0];
-            for (int k = 1; k <= r; ++k) acc[c] += (channel(t[k], c) + channel(t[-k], c)) * w[k];
-        }
-        row[i] = narrowPlain(acc);
+// 16-bit multiply-add of SSE2. The plain taps sum the same products in 32 bits and round the same
+// way: (sum + 2^14) >> 15, held at 255. Both passes below are written once over the taps' arithmetic.
+struct PlainTaps {
+    using Weight = int;
+    using Sum = std::array<int32_t, 4>;
+    static int channel(uint32_t p, int c) { return static_cast<int>((p >> (8 * c)) & 255); }
+    static Sum centre(uint32_t p, Weight w) {
+        Sum sum;
+        for (int c = 0; c < 4; ++c) sum[c] = channel(p, c) * w;
+        return sum;
     }
-}
-
-// Vertical pass: every output row sums whole source rows, so memory is read in order.
-void blurColumnsPlain(uint32_t* base, int width, int height, int pitch, const std::vector<int>& w) {
-    const int r = static_cast<int>(w.size()) - 1;
-    std::vector<uint32_t> copy(static_cast<size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(&copy[static_cast<size_t>(y) * width], base + static_cast<size_t>(y) * pitch,
-                    static_cast<size_t>(width) * 4);
-    std::vector<const uint32_t*> up(static_cast<size_t>(r) + 1), down(static_cast<size_t>(r) + 1);
-    for (int y = 0; y < height; ++y) {
-        for (int k = 0; k <= r; ++k) {
-            up[k] = &copy[static_cast<size_t>(std::clamp(y - k, 0, height - 1)) * width];
-            down[k] = &copy[static_cast<size_t>(std::clamp(y + k, 0, height - 1)) * width];
-        }
-        uint32_t* out = base + static_cast<size_t>(y) * pitch;
-        for (int x = 0; x < width; ++x) {
-            int32_t acc[4];
-            for (int c = 0; c < 4; ++c) {
-                acc[c] = channel(up[0][x], c) * w[0];
-                for (int k = 1; k <= r; ++k) acc[c] += (channel(up[k][x], c) + channel(down[k][x], c)) * w[k];
-            }
-            out[x] = narrowPlain(acc);
-        }
+    static void addPair(Sum& sum, uint32_t p, uint32_t q, Weight w) {
+        for (int c = 0; c < 4; ++c) sum[c] += (channel(p, c) + channel(q, c)) * w;
     }
-}
+    static uint32_t narrow(const Sum& sum) {
+        uint32_t p = 0;
+        for (int c = 0; c < 4; ++c)
+            p |= static_cast<uint32_t>(std::min(255, (sum[c] + (1 << 14)) >> 15)) << (8 * c);
+        return p;
+    }
+};
 
 #if defined(__SSE2__)
-// Each tap widens one pixel to four 32-bit lanes.
-inline __m128i widen(uint32_t p) {
-    const __m128i zero = _mm_setzero_si128();
-    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero), zero);
-}
-
-inline uint32_t narrow(__m128i acc) {
-    acc = _mm_srli_epi32(_mm_add_epi32(acc, _mm_set1_epi32(1 << 14)), 15);
-    acc = _mm_packs_epi32(acc, acc);
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(acc, acc)));
-}
+// Each tap widens one pixel to four 32-bit lanes; a weight is (weight, 0) in each 16-bit pair.
+struct VectorTaps {
+    using Weight = __m128i;
+    using Sum = __m128i;
+    static __m128i widen(uint32_t p) {
+        const __m128i zero = _mm_setzero_si128();
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero), zero);
+    }
+    static Sum centre(uint32_t p, Weight w) { return _mm_madd_epi16(widen(p), w); }
+    static void addPair(Sum& sum, uint32_t p, uint32_t q, Weight w) {
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_add_epi16(widen(p), widen(q)), w));
+    }
+    static uint32_t narrow(Sum sum) {
+        sum = _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(1 << 14)), 15);
+        sum = _mm_packs_epi32(sum, sum);
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+    }
+};
+#endif  // __SSE2__
 
 // Horizontal pass over one row of n pixels (edge pixels repeat); `padded` is scratch.
-void blurRow(uint32_t* row, int n, const std::vector<__m128i>& w, std::vector<uint32_t>& padded) {
+template <class Taps>
+void blurRow(uint32_t* row, int n, const std::vector<typename Taps::Weight>& w,
+             std::vector<uint32_t>& padded) {
     const int r = static_cast<int>(w.size()) - 1;
     padded.resize(static_cast<size_t>(n) + 2 * r);
     for (int i = 0; i < n + 2 * r; ++i) padded[i] = row[std::clamp(i - r, 0, n - 1)];
     for (int i = 0; i < n; ++i) {
         const uint32_t* c = &padded[static_cast<size_t>(i) + r];
-        __m128i acc = _mm_madd_epi16(widen(c[0]), w[0]);
-        for (int k = 1; k <= r; ++k)
-            acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_add_epi16(widen(c[k]), widen(c[-k])), w[k]));
-        row[i] = narrow(acc);
+        typename Taps::Sum sum = Taps::centre(c[0], w[0]);
+        for (int k = 1; k <= r; ++k) Taps::addPair(sum, c[k], c[-k], w[k]);
+        row[i] = Taps::narrow(sum);
     }
 }
 
 // Vertical pass: every output row sums whole source rows, so memory is read in order.
-void blurColumns(uint32_t* base, int width, int height, int pitch, const std::vector<__m128i>& w) {
+template <class Taps>
+void blurColumns(uint32_t* base, int width, int height, int pitch,
+                 const std::vector<typename Taps::Weight>& w) {
     const int r = static_cast<int>(w.size()) - 1;
     std::vector<uint32_t> copy(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y)
@@ -155,15 +134,12 @@ void blurColumns(uint32_t* base, int width, int height, int pitch, const std::ve
         }
         uint32_t* out = base + static_cast<size_t>(y) * pitch;
         for (int x = 0; x < width; ++x) {
-            __m128i acc = _mm_madd_epi16(widen(up[0][x]), w[0]);
-            for (int k = 1; k <= r; ++k)
-                acc = _mm_add_epi32(acc,
-                                    _mm_madd_epi16(_mm_add_epi16(widen(up[k][x]), widen(down[k][x])), w[k]));
-            out[x] = narrow(acc);
+            typename Taps::Sum sum = Taps::centre(up[0][x], w[0]);
+            for (int k = 1; k <= r; ++k) Taps::addPair(sum, up[k][x], down[k][x], w[k]);
+            out[x] = Taps::narrow(sum);
         }
     }
 }
-#endif  // __SSE2__
 
 // The truncated Gaussian kernel of a deviation and sample width as 15-bit weights of the centre and
 // one side that add up to exactly 32768 (the centre takes the rounding rest), so a flat area stays
@@ -525,15 +501,16 @@ void gaussExact(Image& image, const std::vector<int>& weights, bool vector) {
     if (vector) {
         std::vector<__m128i> lanes;
         for (int wv : weights) lanes.push_back(_mm_set1_epi32(wv));  // (weight, 0) in each 16-bit pair
-        for (int y = 0; y < h; ++y) blurRow(base + static_cast<size_t>(y) * pitch, w, lanes, padded);
-        blurColumns(base, w, h, pitch, lanes);
+        for (int y = 0; y < h; ++y)
+            blurRow<VectorTaps>(base + static_cast<size_t>(y) * pitch, w, lanes, padded);
+        blurColumns<VectorTaps>(base, w, h, pitch, lanes);
         return;
     }
 #else
     (void)vector;
 #endif
-    for (int y = 0; y < h; ++y) blurRowPlain(base + static_cast<size_t>(y) * pitch, w, weights, padded);
-    blurColumnsPlain(base, w, h, pitch, weights);
+    for (int y = 0; y < h; ++y) blurRow<PlainTaps>(base + static_cast<size_t>(y) * pitch, w, weights, padded);
+    blurColumns<PlainTaps>(base, w, h, pitch, weights);
 }
 
 }  // namespace
