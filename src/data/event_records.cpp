@@ -118,8 +118,8 @@ void EventCommand::read() {
     for (std::string& text : texts) text = c.readString();
     std::int8_t routeFlag = c.readI8();
     if (routeFlag >= 1 && !c.damaged) {
-        moveRoute.resize(1);
-        moveRoute[0].serialize(false);
+        moveRoute.emplace();
+        moveRoute->serialize(false);
     }
 }
 
@@ -135,7 +135,7 @@ void readStoredCommandList(std::vector<EventCommand>& commands, std::int32_t cou
     for (std::size_t i = 0; i < wanted; ++i) {
         if (i == commands.size()) commands.emplace_back(EventCommand::Unread{});
         EventCommand& command = commands[i];
-        command.moveRoute.clear();
+        command.moveRoute.reset();
         command.jumpTargets.clear();
         command.operandCells.clear();
         command.cellStoreGeneration = 0;
