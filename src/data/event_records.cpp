@@ -75,7 +75,9 @@ bool MoveRoute::serialize(bool fromSave) {
         return false;
     }
     if (!c.countFits(count, kMinStoredRouteCommandBytes)) return false;
-    commands.assign(static_cast<std::size_t>(count), RouteCommand{});
+    // New commands are made in place (not copied from a temporary); each is read whole below.
+    commands.clear();
+    commands.resize(static_cast<std::size_t>(count));
     for (RouteCommand& command : commands)
         if (!command.read(false)) return false;
     return true;
