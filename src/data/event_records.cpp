@@ -75,7 +75,9 @@ bool MoveRoute::serialize(bool fromSave) {
         return false;
     }
     if (!c.countFits(count, kMinStoredRouteCommandBytes)) return false;
-    commands.assign(static_cast<std::size_t>(count), RouteCommand{});
+    // New commands are made in place (not copied from a temporary); each is read whole below.
+    commands.clear();
+    commands.resize(static_cast<std::size_t>(count));
     for (RouteCommand& command : commands)
         if (!command.read(false)) return false;
     return true;
@@ -118,8 +120,8 @@ void EventCommand::read() {
     for (std::string& text : texts) text = c.readString();
     std::int8_t routeFlag = c.readI8();
     if (routeFlag >= 1 && !c.damaged) {
-        moveRoute.resize(1);
-        moveRoute[0].serialize(false);
+        moveRoute.emplace();
+        moveRoute->serialize(false);
     }
 }
 
@@ -135,7 +137,7 @@ void readStoredCommandList(std::vector<EventCommand>& commands, std::int32_t cou
     for (std::size_t i = 0; i < wanted; ++i) {
         if (i == commands.size()) commands.emplace_back(EventCommand::Unread{});
         EventCommand& command = commands[i];
-        command.moveRoute.clear();
+        command.moveRoute.reset();
         command.jumpTargets.clear();
         command.operandCells.clear();
         command.cellStoreGeneration = 0;

@@ -4,6 +4,7 @@
 // the save form of a move route (through g_saveCursor). All are plain values copied member by member.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,8 @@ struct MoveRoute {
 struct EventCommand {
     CommandArgs args{0};
     std::vector<std::string> texts;
-    std::vector<MoveRoute> moveRoute;  // empty, or one route
+    // The command's own route, kept inside the command (no allocation of its own).
+    std::optional<MoveRoute> moveRoute;
     // Filled by the common-event compilation; loading leaves them empty.
     std::vector<std::int32_t> jumpTargets;
     // A null entry stands for a literal operand, read from args by value. The other entries are

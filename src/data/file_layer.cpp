@@ -152,11 +152,18 @@ int closeDataFileFind(std::intptr_t findValue) {
 }
 
 bool readWholeDataFile(const char* path, std::string& out) {
-    out.clear();
     std::int64_t size = getDataFileSize(path);
-    if (size < 0 || static_cast<std::uint64_t>(size) > out.max_size() / 2) return false;
+    if (size < 0 || static_cast<std::uint64_t>(size) > out.max_size() / 2) {
+        out.clear();
+        return false;
+    }
     int handle = openDataFile(path, 0);
-    if (handle == 0) return false;
+    if (handle == 0) {
+        out.clear();
+        return false;
+    }
+    // The read overwrites every byte, so a buffer that already holds as many is only cut to size:
+    // a caller that reuses its buffer saves the allocation and the zero fill.
     out.resize(static_cast<std::size_t>(size));
     std::int64_t got = size == 0 ? 0 : readDataFile(out.data(), size, handle);
     closeDataFile(handle);

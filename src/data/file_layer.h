@@ -117,7 +117,8 @@ std::intptr_t findFirstDataFile(const char* pattern, DataFileInfo* out);
 int findNextDataFile(std::intptr_t findValue, DataFileInfo* out);
 int closeDataFileFind(std::intptr_t findValue);
 
-// Reads a whole file into out through the layer; false when it cannot be opened or read whole.
+// Reads a whole file into out through the layer (out's earlier storage is reused); false, with out
+// empty, when it cannot be opened or read whole.
 bool readWholeDataFile(const char* path, std::string& out);
 
 // While one lives on the calling thread, the disk files that the layer opens and finds must lie inside

@@ -164,9 +164,26 @@ bool loadMapFromBuffer(MapData& map, std::string& bytes, const std::string& disp
     return true;
 }
 
+namespace {
+// The bytes of the last map file read, kept so that the next map is read into storage that is
+// already allocated and touched. A buffer larger than this is let go after its load.
+std::string g_mapFileBuffer;
+constexpr std::size_t kKeptMapFileBufferBytes = std::size_t{16} << 20;
+
+// Lends the kept buffer to one load and takes it back afterwards (a load started meanwhile reads
+// into a fresh buffer of its own).
+struct BorrowedMapFileBuffer {
+    std::string bytes = std::move(g_mapFileBuffer);
+    ~BorrowedMapFileBuffer() {
+        if (bytes.capacity() <= kKeptMapFileBufferBytes) g_mapFileBuffer = std::move(bytes);
+    }
+};
+}  // namespace
+
 bool loadMapFile(MapData& map, const std::string& fileName) {
     std::string path = g_gameDataPath + fileName;
-    std::string bytes;
+    BorrowedMapFileBuffer buffer;
+    std::string& bytes = buffer.bytes;
     if (!readWholeDataFile(path.c_str(), bytes)) {
         if (fileName.empty()) {
             showDataMessageBox(

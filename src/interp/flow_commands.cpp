@@ -94,8 +94,8 @@ bool EventRunner::cmdGameEnd() {
 
 bool EventRunner::cmdMoveRoute() {
     std::optional<CharacterSelector> who = findCharacter(arg(1));
-    if (!who || !currentCommand || currentCommand->moveRoute.empty()) return true;
-    const MoveRoute& stored = currentCommand->moveRoute.front();
+    if (!who || !currentCommand || !currentCommand->moveRoute) return true;
+    const MoveRoute& stored = *currentCommand->moveRoute;
     if (stored.routeFlags & 4) waitCharacter = arg(1);
     MoveRoute route = stored;
     if (gameDataVersion() >= 230) {

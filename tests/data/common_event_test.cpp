@@ -80,7 +80,7 @@ TEST_F(CommonEventTest, ReloadLeavesNothingOfThePreviousLoad) {
     first[0].commands =
         EventListBuilder().add(201).route(makeMoveRoute({{1, {2}, "a"}})).add(150, {1, 2, 3}).build();
     ASSERT_EQ(load(first), 1);
-    ASSERT_EQ(g_commonEvents[0].commands[0].moveRoute.size(), 1u);
+    ASSERT_TRUE(g_commonEvents[0].commands[0].moveRoute.has_value());
     std::vector<CommonEvent> second = sample;
     second[0].commands = EventListBuilder().add(201).add(150).build();
     second.pop_back();

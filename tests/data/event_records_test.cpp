@@ -60,8 +60,8 @@ TEST(EventRecords, PageRoundTripsAndEndsWithCodeMinusOne) {
         expected.commands.back().args[0] = -1;
         EXPECT_EQ(read, expected) << "utf8 " << utf8;
         EXPECT_EQ(read.commands[2].indent, 1);
-        ASSERT_EQ(read.commands[2].moveRoute.size(), 1u);
-        EXPECT_EQ(read.commands[2].moveRoute[0].commands[0].args, (std::vector<std::int32_t>{4}));
+        ASSERT_TRUE(read.commands[2].moveRoute.has_value());
+        EXPECT_EQ(read.commands[2].moveRoute->commands[0].args, (std::vector<std::int32_t>{4}));
     }
 }
 
@@ -94,7 +94,7 @@ TEST(EventRecords, CommandEdgeCases) {
         command.read();
         EXPECT_TRUE(command.args.empty());
         EXPECT_EQ(command.indent, 2);
-        EXPECT_TRUE(command.moveRoute.empty());
+        EXPECT_FALSE(command.moveRoute.has_value());
         EXPECT_EQ(g_fileReadCursor.readU8(), 0xAB);
     }
     {  // a route count of 65,537 is damage: the file is marked, nothing more is read into the route

@@ -38,6 +38,14 @@ TEST(FileLayer, ReadsWholeFileAndReportsMissingFiles) {
     EXPECT_FALSE(readWholeDataFile(missing.c_str(), whole));
     EXPECT_TRUE(readWholeDataFile(path.c_str(), whole));
     EXPECT_EQ(whole, "hello world");
+    // A reused buffer holds exactly the file afterwards, whether it was longer or shorter before,
+    // and nothing after a failed read.
+    for (std::string before : {std::string(40, 'x'), std::string("abc")}) {
+        EXPECT_TRUE(readWholeDataFile(path.c_str(), before));
+        EXPECT_EQ(before, "hello world");
+    }
+    EXPECT_FALSE(readWholeDataFile(missing.c_str(), whole));
+    EXPECT_EQ(whole, "");
     EXPECT_EQ(openDataFileCount(), 0);
 }
 

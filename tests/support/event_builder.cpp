@@ -12,7 +12,7 @@ EventListBuilder& EventListBuilder::add(std::int32_t code, std::initializer_list
 }
 
 EventListBuilder& EventListBuilder::route(const MoveRoute& moveRoute) {
-    if (!commands_.empty()) commands_.back().moveRoute.assign(1, moveRoute);
+    if (!commands_.empty()) commands_.back().moveRoute = moveRoute;
     return *this;
 }
 

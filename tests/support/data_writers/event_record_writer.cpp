@@ -24,11 +24,11 @@ void writeEventCommand(DataByteWriter& w, const EventCommand& command) {
     w.i8(command.indent);
     w.i8(static_cast<std::int8_t>(command.texts.size()));
     for (const std::string& text : command.texts) w.string(text);
-    if (command.moveRoute.empty()) {
+    if (!command.moveRoute) {
         w.u8(0);
     } else {
         w.u8(1);
-        writeMoveRoute(w, command.moveRoute[0]);
+        writeMoveRoute(w, *command.moveRoute);
     }
 }
 
