@@ -1,12 +1,16 @@
 // Pictures in a written game played headless: the picture, effect and variable operation plus
-// commands of its opening event over frames.
+// commands of its opening event over frames, and a movie shown as a picture.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "data/scratch_folder.h"
 #include "picture/picture_list.h"
+#include "platform/graphics/graphics.h"
+#include "platform/video/movie.h"
 #include "support/event_builder.h"
+#include "support/movie_fixtures.h"
 #include "support/runtime_harness.h"
 
 namespace {
@@ -52,6 +56,47 @@ TEST(PictureGame, OpeningEventShowsEffectsAndReadsPictures) {
     EXPECT_EQ(harness.number(V + 6), plan.maps[0].header.width);
     ASSERT_EQ(g_pictureList.pictures.size(), 2u);
     EXPECT_GE(g_pictureList.pictures[0].fxShakeCount, 100000);
+    harness.stop();
+}
+
+// A written game whose opening event shows "clip.avi" (ten red frames, then ten green ones at 10 frames
+// a second) as picture 1: the picture plays the movie, its pixels are on the screen, and the variable
+// operation plus reads the movie's position and its length (2000 ms).
+TEST(PictureGame, OpeningEventShowsAMovie) {
+    ScratchFolder folder;
+    TestMovie movie;
+    movie.width = movie.height = 32;
+    movie.frameColours.assign(10, 0xFF0000);
+    movie.frameColours.resize(20, 0x00FF00);
+    const std::string bytes = testMovieBytes(movie, folder.path() + "/scratch.avi");
+    ASSERT_FALSE(bytes.empty());
+    GameFolderPlan plan;
+    plan.dataFiles.push_back({"clip.avi", std::vector<uint8_t>(bytes.begin(), bytes.end())});
+    EventListBuilder opening;
+    opening.add(121, {V, 1, 0, 0});  // the opening runs once
+    opening.add(150, {0x00, 1, 0, 1, 1, 1, 255, 100, 100, 100, 0, 0, 0x646464}, {"clip.avi"});
+    opening.add(180, {2});
+    opening.add(124, {V + 1, word(PictureKind), 1, 21});  // position (ms)
+    opening.add(124, {V + 2, word(PictureKind), 1, 22});  // length (ms)
+    plan.commonEvents.push_back(autoStartCommonEvent(opening.build()));
+    ASSERT_TRUE(writeGameFolder(folder.path(), plan));
+
+    RuntimeHarness harness;
+    ASSERT_EQ(harness.start(folder.path()), 0);
+    harness.stepFrames(6);
+    ASSERT_EQ(g_pictureList.pictures.size(), 1u);
+    const Picture& shown = g_pictureList.pictures[0];
+    EXPECT_EQ(shown.isMovie, 1);
+    EXPECT_EQ(shown.moviePlaying, 1);
+    EXPECT_TRUE(platform::isMovie(shown.drawHandle));
+    EXPECT_GE(harness.number(V + 1), 0);
+    EXPECT_LT(harness.number(V + 1), 1000);
+    EXPECT_EQ(harness.number(V + 2), 2000);
+    // The first frames are red: a pixel inside the picture wherever its anchor puts it.
+    int pitch = 0;
+    const uint32_t pixel = platform::imagePixels(platform::backScreen(), &pitch)[108 * pitch + 108] & 0xFFFFFF;
+    EXPECT_GE((pixel >> 16) & 0xFF, 0xE0u) << std::hex << pixel;
+    EXPECT_LE((pixel >> 8) & 0xFF, 0x20u) << std::hex << pixel;
     harness.stop();
 }
 
