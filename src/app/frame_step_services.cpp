@@ -8,6 +8,7 @@
 #include "interp/event_runner.h"
 #include "interp/runner_links.h"
 #include "map/game_player.h"
+#include "map/map_seams.h"
 #include "map/map_state.h"
 #include "net/download_job.h"
 #include "picture/game_system_state.h"
@@ -72,16 +73,7 @@ FrameStepServices defaultServices() {
     s.mapSetup = [](int mapId) { g_mapState.setup(mapId); };
     s.playMapAudio = [] { g_mapState.playMapAudio(); };
     s.movePlayerTo = [](int halfX, int halfY) { g_player.moveTo(halfX, halfY, 1); };
-    s.mapScroll = [] {
-        MapScroll scroll;
-        scroll.scrollX = g_mapState.scrollX;
-        scroll.scrollY = g_mapState.scrollY;
-        scroll.widthTiles = g_mapState.width();
-        scroll.heightTiles = g_mapState.height();
-        scroll.loopsHorizontally = g_mapState.loopX != 0;
-        scroll.loopsVertically = g_mapState.loopY != 0;
-        return scroll;
-    };
+    s.mapScroll = liveMapScrollView;
     s.setMapScroll = [](int scrollX, int scrollY) {
         g_mapState.scrollX = scrollX;
         g_mapState.scrollY = scrollY;

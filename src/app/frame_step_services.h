@@ -6,17 +6,9 @@
 #include <vector>
 
 #include "app/map_scene_draw_order.h"
+#include "interp/runner_map_seam.h"
 
 class EventRunner;
-
-struct MapScroll {
-    int scrollX = 0;  // quarter pixels
-    int scrollY = 0;
-    int widthTiles = 0;
-    int heightTiles = 0;
-    bool loopsHorizontally = false;
-    bool loopsVertically = false;
-};
 
 struct FrameStepServices {
     // Map and characters.
@@ -31,7 +23,7 @@ struct FrameStepServices {
     // After a transfer: the movement mode from the player's option bytes, its movement fields reset.
     std::function<void()> settlePlayerAfterTransfer;
     std::function<void()> gatherFollowers;
-    std::function<MapScroll()> mapScroll;
+    std::function<MapScrollView()> mapScroll;
     std::function<void(int scrollX, int scrollY)> setMapScroll;
     std::function<void()> reloadMapView;  // MapView::init, and the tileset images in the per-tile mode
     std::function<void()> reloadCharacterChips;

@@ -274,7 +274,7 @@ void GameScene::stepFrame(FrameDrawState& pacing) {
     // The frame loop put the time before the step here; it becomes the step's update time.
     g_frameStartHistory[0] = platform::nowMicroseconds() - g_frameStartHistory[0];
     if (s.mapScroll) {
-        MapScroll scroll = s.mapScroll();
+        MapScrollView scroll = s.mapScroll();
         cameraX = scroll.scrollX / 4;
         cameraY = scroll.scrollY / 4;
         mapView.viewX = cameraX;
@@ -360,10 +360,10 @@ void GameScene::drawScreen() {
     DrawOrderInput input;
     input.tileSize = g_tileSize;
     input.screenHeight = gameScreenHeight();
-    MapScroll scroll;
+    MapScrollView scroll;
     if (s.mapScroll) scroll = s.mapScroll();
     input.mapHeight = scroll.heightTiles;
-    input.loopsVertically = scroll.loopsVertically;
+    input.loopsVertically = scroll.loopY;
     // Not through call(): it would hand the service a copy of the input to fill.
     if (s.drawCharacters) s.drawCharacters(input);
     drawOrder.build(input);
@@ -396,12 +396,12 @@ void GameScene::transferPlayer() {
     }
     call(s.movePlayerTo, target[1], target[2]);
     if (s.mapScroll && s.setMapScroll) {
-        MapScroll map = s.mapScroll();
+        MapScrollView map = s.mapScroll();
         int x =
             transferScrollTarget(target[1], g_tileSize, gameScreenWidth(), g_gameSystemState.cameraOffset[0],
-                                 map.widthTiles, map.loopsHorizontally);
+                                 map.widthTiles, map.loopX);
         int y = transferScrollTarget(target[2], g_tileSize, gameScreenHeight(),
-                                     g_gameSystemState.cameraOffset[1], map.heightTiles, map.loopsVertically);
+                                     g_gameSystemState.cameraOffset[1], map.heightTiles, map.loopY);
         s.setMapScroll(x, y);
     }
     call(s.settlePlayerAfterTransfer);

@@ -217,22 +217,24 @@ RunnerMapSeam runnerSeam() {
         for (Game_Character& f : g_player.followers) f.opacity = static_cast<int16_t>(opacity);
     };
     s.startScroll = [](int32_t dx, int32_t dy, int32_t speed) { g_mapState.startScroll(dx, dy, speed); };
-    s.scrollView = [] {
-        MapScrollView v;
-        v.scrollX = g_mapState.scrollX;
-        v.scrollY = g_mapState.scrollY;
-        v.widthTiles = g_mapState.width();
-        v.heightTiles = g_mapState.height();
-        v.loopX = g_mapState.loopX != 0;
-        v.loopY = g_mapState.loopY != 0;
-        v.playerCellX = g_player.cellX;
-        v.playerCellY = g_player.cellY;
-        return v;
-    };
+    s.scrollView = liveMapScrollView;
     return s;
 }
 
 }  // namespace
+
+MapScrollView liveMapScrollView() {
+    MapScrollView v;
+    v.scrollX = g_mapState.scrollX;
+    v.scrollY = g_mapState.scrollY;
+    v.widthTiles = g_mapState.width();
+    v.heightTiles = g_mapState.height();
+    v.loopX = g_mapState.loopX != 0;
+    v.loopY = g_mapState.loopY != 0;
+    v.playerCellX = g_player.cellX;
+    v.playerCellY = g_player.cellY;
+    return v;
+}
 
 void installMapSeams() {
     setCharacterPropertySeam(characterSeam());

@@ -66,7 +66,7 @@ void installRecorders() {
     s.reloadPicturesByFile = [](const std::string& name) { g_calls.push_back("reload" + name); };
     record(s.settlePlayerAfterTransfer, "settle");
     s.mapScroll = [] {
-        MapScroll m;
+        MapScrollView m;
         m.widthTiles = 40;
         m.heightTiles = 30;
         return m;
