@@ -88,6 +88,11 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nmap file: %zu bytes\n", folder().fileBytes.size());
+#if QUORVEL_MIMALLOC
+    std::printf("allocator: mimalloc\n");
+#else
+    std::printf("allocator: the C library's\n");
+#endif
     const auto& t = reporter.times();
     auto enter = t.find("BM_EnterMap");
     if (enter != t.end()) {

@@ -138,13 +138,8 @@ void readStoredCommandList(std::vector<EventCommand>& commands, std::int32_t cou
         if (i == commands.size()) commands.emplace_back(EventCommand::Unread{});
         EventCommand& command = commands[i];
         command.moveRoute.reset();
-        command.jumpTargets.clear();
-        command.operandCells.clear();
-        command.cellStoreGeneration = 0;
-        command.cellDbGeneration = 0;
         // Nothing of a compilation of the list before: it would put its codes back over these.
-        command.plainCode = 0;
-        command.plainArgs.clear();
+        command.clearCompiled();
         command.read();
         if (c.damaged) {
             commands.resize(i + 1);  // nothing of an earlier list stays behind the damage

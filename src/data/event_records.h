@@ -4,6 +4,7 @@
 // the save form of a move route (through g_saveCursor). All are plain values copied member by member.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,13 +50,8 @@ struct MoveRoute {
     bool operator==(const MoveRoute&) const = default;
 };
 
-// One event command: the code in args[0], its integer and text arguments and an optional route.
-struct EventCommand {
-    CommandArgs args{0};
-    std::vector<std::string> texts;
-    // The command's own route, kept inside the command (no allocation of its own).
-    std::optional<MoveRoute> moveRoute;
-    // Filled by the common-event compilation; loading leaves them empty.
+// What the common-event compilation adds to a command (see interp/common_event_compiler.h).
+struct CompiledCommandParts {
     std::vector<std::int32_t> jumpTargets;
     // A null entry stands for a literal operand, read from args by value. The other entries are
     // cells of the variable store or a database, valid only while both layout generations still hold
@@ -65,11 +61,60 @@ struct EventCommand {
     std::uint64_t cellDbGeneration = 0;
     // The code as loaded when the compilation rewrote args[0]; 0 when it did not.
     std::int32_t plainCode = 0;
-    // Kept beside plainCode, where it fills what would be padding.
-    std::int8_t indent = 0;
     // Every argument as loaded when the compilation rewrote more than the code (database names
     // resolved into numbers); empty when it did not.
     std::vector<std::int32_t> plainArgs;
+
+    bool operator==(const CompiledCommandParts&) const = default;
+};
+
+// The compiled parts of one command, held behind a pointer: map events are never compiled, so the
+// tens of thousands of commands of a map pay 8 bytes for them instead of their whole size. Copies are
+// deep; absent parts read and compare as empty ones.
+class CompiledPartsSlot {
+  public:
+    CompiledPartsSlot() noexcept = default;
+    CompiledPartsSlot(const CompiledPartsSlot& other)
+        : parts_(other.parts_ ? std::make_unique<CompiledCommandParts>(*other.parts_) : nullptr) {}
+    CompiledPartsSlot(CompiledPartsSlot&&) noexcept = default;
+    CompiledPartsSlot& operator=(const CompiledPartsSlot& other) {
+        if (this != &other) parts_ = other.parts_ ? std::make_unique<CompiledCommandParts>(*other.parts_) : nullptr;
+        return *this;
+    }
+    CompiledPartsSlot& operator=(CompiledPartsSlot&&) noexcept = default;
+
+    const CompiledCommandParts& get() const { return parts_ ? *parts_ : empty(); }
+    CompiledCommandParts& edit() {
+        if (!parts_) parts_ = std::make_unique<CompiledCommandParts>();
+        return *parts_;
+    }
+    void reset() { parts_.reset(); }
+
+    bool operator==(const CompiledPartsSlot& other) const { return get() == other.get(); }
+
+  private:
+    static const CompiledCommandParts& empty() {
+        static const CompiledCommandParts none;
+        return none;
+    }
+    std::unique_ptr<CompiledCommandParts> parts_;
+};
+
+// One event command: the code in args[0], its integer and text arguments and an optional route.
+struct EventCommand {
+    CommandArgs args{0};
+    std::vector<std::string> texts;
+    // The command's own route, kept inside the command (no allocation of its own).
+    std::optional<MoveRoute> moveRoute;
+    // Filled by the common-event compilation; loading leaves it absent.
+    CompiledPartsSlot compiledParts;
+    std::int8_t indent = 0;
+
+    // The compiled parts, empty ones when the command was never compiled.
+    const CompiledCommandParts& compiled() const { return compiledParts.get(); }
+    // The compiled parts for the compilation to fill, made when absent.
+    CompiledCommandParts& editCompiled() { return compiledParts.edit(); }
+    void clearCompiled() { compiledParts.reset(); }
 
     EventCommand() = default;
     // A command for a reader to fill: no arguments yet, so reading allocates them once at their

@@ -43,7 +43,7 @@ bool EventRunner::executeCommands() {
         if (code >= kFastCommentRun && runFastCommands(*this, *list) > 0) continue;
         // The plain variable operation is the most frequent command of lists run as loaded; a
         // compiled one (with jump targets) keeps the compiled arithmetic of the dispatch.
-        if (code == 121 && currentCommand->jumpTargets.empty() && runPlainCommands(*this, *list) > 0)
+        if (code == 121 && currentCommand->compiled().jumpTargets.empty() && runPlainCommands(*this, *list) > 0)
             continue;
         if (code < kFastCommentRun || !runFastOpcode(*this, *currentCommand)) {
             bool result = true;
@@ -90,7 +90,7 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
             }
             return After::GoOn;
         case 111:
-            if (command.jumpTargets.size() >= 12 && command.jumpTargets[0] == 1)
+            if (const std::vector<int32_t>& jumps = command.compiled().jumpTargets; jumps.size() >= 12 && jumps[0] == 1)
                 runCompiledNumberBranch(*this, command);
             else
                 cmdBranchNumber();
@@ -176,7 +176,7 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
             runReserveEvent();
             return After::Return;
         case 213:
-            if (command.jumpTargets.empty())
+            if (command.compiled().jumpTargets.empty())
                 cmdJumpToLabel();
             else
                 runCompiledLabelJump(*this, command);
@@ -279,7 +279,7 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
 
 bool EventRunner::runInlineBranchHeader(const EventCommand& command) {
     const int32_t code = command.args[0];
-    const std::vector<int32_t>& jumps = command.jumpTargets;
+    const std::vector<int32_t>& jumps = command.compiled().jumpTargets;
     const bool precomputed = (code == 401 || code == 420) && jumps.size() >= 2;
     if (precomputed && jumps[0] == 2) {
         commandIndex = jumps[1] - 1;

@@ -26,7 +26,8 @@ int32_t codeOf(const EventCommand& command) {
 }
 
 void rewrite(EventCommand& command, int32_t code) {
-    if (command.plainCode == 0) command.plainCode = command.args[0];
+    CompiledCommandParts& parts = command.editCompiled();
+    if (parts.plainCode == 0) parts.plainCode = command.args[0];
     command.args[0] = code;
 }
 
@@ -72,7 +73,7 @@ void compileCommentRuns(std::vector<EventCommand>& commands) {
         if (last > first) {
             EventCommand& head = commands[static_cast<size_t>(first)];
             rewrite(head, kFastCommentRun);
-            head.jumpTargets = {last};
+            head.editCompiled().jumpTargets = {last};
         }
         first = last + 1;
     }
@@ -90,7 +91,7 @@ void compileLoops(std::vector<EventCommand>& commands) {
             starts.pop();
         } else if (code == 176 && starts.top() != -1) {
             rewrite(command, kFastNextPass);
-            command.jumpTargets = {starts.top(), 0};
+            command.editCompiled().jumpTargets = {starts.top(), 0};
         }
     }
     IndexStack ends;
@@ -103,34 +104,35 @@ void compileLoops(std::vector<EventCommand>& commands) {
             const int32_t end = ends.pop();
             if (end != -1) {
                 rewrite(commands[static_cast<size_t>(end)], kFastEndlessLoopEnd);
-                commands[static_cast<size_t>(end)].jumpTargets = {i};
+                commands[static_cast<size_t>(end)].editCompiled().jumpTargets = {i};
             }
         } else if (code == 171 && ends.top() != -1) {
             rewrite(command, kFastLoopBreak);
-            command.jumpTargets = {ends.top()};
+            command.editCompiled().jumpTargets = {ends.top()};
         } else if (code == 179 || code == kFastSkippedLoop) {
             // A count of the literal 0 skips the loop; without a loop end there is nowhere to go.
             if (command.arg(1) == 0 && ends.top() != -1) {
                 rewrite(command, kFastSkippedLoop);
-                command.jumpTargets = {ends.top()};
+                command.editCompiled().jumpTargets = {ends.top()};
             }
             const int32_t end = ends.pop();
             if (end != -1) {
                 rewrite(commands[static_cast<size_t>(end)], kFastCountedLoopEnd);
-                commands[static_cast<size_t>(end)].jumpTargets = {i};
+                commands[static_cast<size_t>(end)].editCompiled().jumpTargets = {i};
             }
         } else if (code == kFastNextPass) {
-            if (ends.top() == -1 || command.jumpTargets.size() < 2) {
+            CompiledCommandParts& parts = command.editCompiled();
+            if (ends.top() == -1 || parts.jumpTargets.size() < 2) {
                 // Back to the plain next pass; a list may also hold 176000 as loaded.
-                if (command.plainCode == 176) {
+                if (parts.plainCode == 176) {
                     command.args[0] = 176;
-                    command.plainCode = 0;
+                    parts.plainCode = 0;
                 } else {
                     rewrite(command, 176);
                 }
-                command.jumpTargets.clear();
+                parts.jumpTargets.clear();
             } else {
-                command.jumpTargets[1] = ends.top();
+                parts.jumpTargets[1] = ends.top();
             }
         }
     }
@@ -155,8 +157,9 @@ bool resolveOperand(Game_VariableStore& store, int32_t value, int ce, int32_t** 
 }
 
 void compileVariableOperation(EventCommand& command, int ce, Game_VariableStore& store) {
-    command.jumpTargets.clear();
-    command.operandCells.clear();
+    CompiledCommandParts& parts = command.editCompiled();
+    parts.jumpTargets.clear();
+    parts.operandCells.clear();
     if (command.args.size() < 5) return;
     const int32_t target = command.args[1];
     const int32_t a = command.args[2];
@@ -165,17 +168,17 @@ void compileVariableOperation(EventCommand& command, int ce, Game_VariableStore&
     if (target == kVarIdVariableDb || (word & 0x100FF) != 0 || !isValidVariableCode(a) ||
         !isValidVariableCode(b) || a >= kVarIdUserDb || b >= kVarIdUserDb)
         return;
-    command.jumpTargets.assign(8, 0);
+    parts.jumpTargets.assign(8, 0);
     int32_t* targetCell = store.cellPointer(target, ce);
     int32_t* cellA = nullptr;
     int32_t* cellB = nullptr;
     if (!targetCell || !resolveOperand(store, a, ce, &cellA) || !resolveOperand(store, b, ce, &cellB)) return;
-    command.operandCells = {targetCell, cellA, cellB};
+    parts.operandCells = {targetCell, cellA, cellB};
     const int assign = (word >> 8) & 15;
     const int calc = (word >> 12) & 15;
-    command.jumpTargets[0] = (calc == 0 || calc == 1) && b == 0 ? 2 : 1;
-    command.jumpTargets[1] = assign;
-    command.jumpTargets[2] = calc;
+    parts.jumpTargets[0] = (calc == 0 || calc == 1) && b == 0 ? 2 : 1;
+    parts.jumpTargets[1] = assign;
+    parts.jumpTargets[2] = calc;
     if (assign < 4 && calc < 3) {
         rewrite(command, kFastVariableOperation + 10 * assign + calc);
         return;
@@ -187,8 +190,9 @@ void compileVariableOperation(EventCommand& command, int ce, Game_VariableStore&
 
 void compileNumberBranch(std::vector<EventCommand>& commands, int32_t at, int ce, Game_VariableStore& store) {
     EventCommand& command = commands[static_cast<size_t>(at)];
-    command.jumpTargets.clear();
-    command.operandCells.clear();
+    CompiledCommandParts& parts = command.editCompiled();
+    parts.jumpTargets.clear();
+    parts.operandCells.clear();
     const int n = command.arg(1) & 0x0F;
     if (n > 4 || command.args.size() < static_cast<size_t>(2 + 3 * n)) return;
     std::vector<int32_t> jumps(12, 0);
@@ -227,7 +231,7 @@ void compileNumberBranch(std::vector<EventCommand>& commands, int32_t at, int ce
     if (end == -1 || headers.size() >= 6) return;
     for (int k = 0; k < n; ++k)
         if (jumps[static_cast<size_t>(6 + k)] == 0) return;
-    for (int32_t header : headers) commands[static_cast<size_t>(header)].jumpTargets = {2, end};
+    for (int32_t header : headers) commands[static_cast<size_t>(header)].editCompiled().jumpTargets = {2, end};
     jumps[10] = end;
     for (int32_t header : headers) {
         const int32_t code = codeOf(commands[static_cast<size_t>(header)]);
@@ -237,9 +241,9 @@ void compileNumberBranch(std::vector<EventCommand>& commands, int32_t at, int ce
         }
     }
     jumps[0] = 1;
-    command.jumpTargets = std::move(jumps);
-    command.operandCells = std::move(cells);
-    const int op = command.jumpTargets[2];
+    parts.jumpTargets = std::move(jumps);
+    parts.operandCells = std::move(cells);
+    const int op = parts.jumpTargets[2];
     if (n == 1 && op <= 6) rewrite(command, kFastNumberBranch + op);
 }
 
@@ -300,7 +304,8 @@ void resolveDatabaseNames(EventCommand& command) {
         }
     }
     if (args == command.args) return;
-    if (command.plainArgs.empty()) command.plainArgs = command.args.toVector();
+    CompiledCommandParts& parts = command.editCompiled();
+    if (parts.plainArgs.empty()) parts.plainArgs = command.args.toVector();
     command.args = std::move(args);
 }
 
@@ -308,8 +313,9 @@ void resolveDatabaseNames(EventCommand& command) {
 // item given as literals becomes 250100 (write) or 250101 (read); see compiled_database_operation.h.
 // Commands with names left unresolved keep their code, so that the run reports them.
 void compileDatabaseOperation(EventCommand& command, int ce, Game_VariableStore& store) {
-    command.jumpTargets.clear();
-    command.operandCells.clear();
+    CompiledCommandParts& parts = command.editCompiled();
+    parts.jumpTargets.clear();
+    parts.operandCells.clear();
     resolveDatabaseNames(command);
     if (command.args.size() < 6) return;
     const int32_t type = command.args[1];
@@ -336,10 +342,10 @@ void compileDatabaseOperation(EventCommand& command, int ce, Game_VariableStore&
         if (!dataCell) return;
     }
     if (!resolveOperand(store, variable, ce, &variableCell)) return;
-    command.jumpTargets = {1, kind % 1000, flags.op, flags.direction, 0};
-    command.operandCells = {dataCell, variableCell};
+    parts.jumpTargets = {1, kind % 1000, flags.op, flags.direction, 0};
+    parts.operandCells = {dataCell, variableCell};
     if (data < getDbDataCount(*database, type) && flags.selector != kDbSelectorVariable)
-        command.jumpTargets[kDbJumpRowKnown] = 1;
+        parts.jumpTargets[kDbJumpRowKnown] = 1;
     rewrite(command, kFastDatabaseWrite + flags.direction);
 }
 
@@ -366,7 +372,7 @@ bool hasLabelWithCodes(const std::vector<EventCommand>& commands) {
 // or a name holds text codes.
 void compileLabelJump(std::vector<EventCommand>& commands, int32_t at, bool labelsWithCodes) {
     EventCommand& jump = commands[static_cast<size_t>(at)];
-    jump.jumpTargets.clear();
+    jump.editCompiled().jumpTargets.clear();
     if (jump.texts.empty() || labelsWithCodes || jump.texts[0].find('\\') != std::string::npos) return;
     const std::string& name = jump.texts[0];
     std::vector<int32_t> loops;
@@ -432,7 +438,7 @@ void compileLabelJump(std::vector<EventCommand>& commands, int32_t at, bool labe
             jumps.push_back(entry % 10 == 1 ? kEndlessLoopCount : 0);
         }
     }
-    jump.jumpTargets = std::move(jumps);
+    jump.editCompiled().jumpTargets = std::move(jumps);
 }
 
 // The fast codes of number branches and variable operations that the pass examines as 111 and 121,
@@ -448,16 +454,12 @@ int32_t plainFormOfFastCode(int32_t code) {
 
 void resetCompiledCommands(std::vector<EventCommand>& commands) {
     for (EventCommand& command : commands) {
-        if (!command.plainArgs.empty())
-            command.args = command.plainArgs;
-        else if (command.plainCode != 0 && !command.args.empty())
-            command.args[0] = command.plainCode;
-        command.plainArgs.clear();
-        command.plainCode = 0;
-        command.jumpTargets.clear();
-        command.operandCells.clear();
-        command.cellStoreGeneration = 0;
-        command.cellDbGeneration = 0;
+        const CompiledCommandParts& parts = command.compiled();
+        if (!parts.plainArgs.empty())
+            command.args = parts.plainArgs;
+        else if (parts.plainCode != 0 && !command.args.empty())
+            command.args[0] = parts.plainCode;
+        command.clearCompiled();
     }
 }
 
@@ -469,8 +471,9 @@ bool compileCommandList(std::vector<EventCommand>& commands, int ce, Game_Variab
     const int32_t count = static_cast<int32_t>(commands.size());
     for (int32_t i = 0; i < count; ++i) {
         EventCommand& command = commands[static_cast<size_t>(i)];
-        command.cellStoreGeneration = g_variableStoreGeneration;
-        command.cellDbGeneration = g_dbLayoutGeneration;
+        CompiledCommandParts& parts = command.editCompiled();
+        parts.cellStoreGeneration = g_variableStoreGeneration;
+        parts.cellDbGeneration = g_dbLayoutGeneration;
         if (const int32_t plain = plainFormOfFastCode(codeOf(command))) rewrite(command, plain);
         switch (codeOf(command)) {
             case 106:
@@ -486,10 +489,10 @@ bool compileCommandList(std::vector<EventCommand>& commands, int ce, Game_Variab
                 break;
             case 401:
             case 420:
-                if (command.jumpTargets.empty()) {
+                if (parts.jumpTargets.empty()) {
                     const int32_t next = nextOfIndent(commands, i, command.indent);
                     if (next == -1) break;
-                    command.jumpTargets = {1, next};
+                    parts.jumpTargets = {1, next};
                     if (codeOf(command) == 420) rewrite(command, kFastElse);
                 }
                 break;

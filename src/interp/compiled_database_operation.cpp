@@ -55,8 +55,9 @@ void reportNegativeData(int32_t data) {
 }  // namespace
 
 bool isPreparedDatabaseOperation(const EventCommand& command) {
-    return command.jumpTargets.size() == kDbJumpCount && command.jumpTargets[kDbJumpPrepared] == 1 &&
-           command.operandCells.size() == 2;
+    const CompiledCommandParts& parts = command.compiled();
+    return parts.jumpTargets.size() == kDbJumpCount && parts.jumpTargets[kDbJumpPrepared] == 1 &&
+           parts.operandCells.size() == 2;
 }
 
 bool compiledDbOperator(int op, int32_t current, int32_t value, int32_t* result) {
@@ -70,7 +71,7 @@ bool compiledDbOperator(int op, int32_t current, int32_t value, int32_t* result)
 
 bool runCompiledDatabaseOperation(EventRunner& runner, const EventCommand& command) {
     if (!isPreparedDatabaseOperation(command)) return false;
-    const std::vector<int32_t>& jumps = command.jumpTargets;
+    const std::vector<int32_t>& jumps = command.compiled().jumpTargets;
     const bool current = compiledCellsCurrent(command);
     const int32_t data = readCompiledOperand(runner, command, kDbCellData, kDataArg, current);
     if (data < 0) {
@@ -84,13 +85,13 @@ bool runCompiledDatabaseOperation(EventRunner& runner, const EventCommand& comma
     if (!database || type < 0 || type >= database->typeCount()) return true;
     // The compilation's slot holds while the layout does; after a change the item's kind is read again.
     const int32_t slot =
-        command.cellDbGeneration == g_dbLayoutGeneration
+        command.compiled().cellDbGeneration == g_dbLayoutGeneration
             ? jumps[kDbJumpSlot]
             : numericSlot(database->typeData[static_cast<std::size_t>(type)], command.arg(3));
     if (slot < 0) return true;
     const bool rowKnown = jumps[kDbJumpRowKnown] == 1;
     const int op = jumps[kDbJumpOperator];
-    int32_t* variableCell = current ? command.operandCells[kDbCellVariable] : nullptr;
+    int32_t* variableCell = current ? command.compiled().operandCells[kDbCellVariable] : nullptr;
     const int32_t variableId = command.arg(kVariableArg);
     const int32_t variable = readCompiledOperand(runner, command, kDbCellVariable, kVariableArg, current);
     int32_t result = 0;

@@ -37,7 +37,8 @@ void popLoop(EventRunner& runner) {
 }
 
 int32_t jump(const EventCommand& command, size_t k) {
-    return k < command.jumpTargets.size() ? command.jumpTargets[k] : 0;
+    const std::vector<int32_t>& jumps = command.compiled().jumpTargets;
+    return k < jumps.size() ? jumps[k] : 0;
 }
 
 // The flow codes among the fast codes (comment runs, skipped loops, loop ends, breaks, next passes
@@ -91,7 +92,7 @@ template <class Compute>
 void updateCompiledTarget(EventRunner& runner, const EventCommand& command, bool current, Compute compute) {
     const int32_t a = readCompiledOperand(runner, command, 1, 2, current);
     const int32_t b = readCompiledOperand(runner, command, 2, 3, current);
-    int32_t* target = current ? command.operandCells[0] : nullptr;
+    int32_t* target = current ? command.compiled().operandCells[0] : nullptr;
     const int32_t t = target ? *target : runner.getNumber(command.arg(1));
     int32_t value = 0;
     if (!compute(t, a, b, &value)) return;
@@ -143,7 +144,7 @@ inline int32_t fastResult(int32_t code, int32_t t, int32_t a, int32_t b) {
 }
 
 void runVariableOperation(EventRunner& runner, const EventCommand& command) {
-    const bool current = compiledCellsCurrent(command) && command.operandCells.size() == 3;
+    const bool current = compiledCellsCurrent(command) && command.compiled().operandCells.size() == 3;
     const int32_t code = command.args[0];
     updateCompiledTarget(runner, command, current, [code](int32_t t, int32_t a, int32_t b, int32_t* out) {
         *out = fastResult(code, t, a, b);
@@ -261,7 +262,7 @@ int runPlainCommands(EventRunner& runner, const std::vector<EventCommand>& list)
     int32_t index = runner.commandIndex;
     for (;;) {
         const EventCommand& command = commands[index];
-        if (command.args.empty() || command.args[0] != 121 || !command.jumpTargets.empty()) break;
+        if (command.args.empty() || command.args[0] != 121 || !command.compiled().jumpTargets.empty()) break;
         runner.currentCommand = &command;
         g_currentCommandLine = index;
         const PlainRun run = plainVariableOperation(runner, command);
@@ -281,13 +282,14 @@ int runPlainCommands(EventRunner& runner, const std::vector<EventCommand>& list)
 
 
 bool compiledCellsCurrent(const EventCommand& command) {
-    return command.cellStoreGeneration == g_variableStoreGeneration &&
-           command.cellDbGeneration == g_dbLayoutGeneration;
+    const CompiledCommandParts& parts = command.compiled();
+    return parts.cellStoreGeneration == g_variableStoreGeneration && parts.cellDbGeneration == g_dbLayoutGeneration;
 }
 
 int32_t readCompiledOperand(EventRunner& runner, const EventCommand& command, size_t k, size_t argIndex,
                             bool current) {
-    const int32_t* cell = k < command.operandCells.size() ? command.operandCells[k] : nullptr;
+    const std::vector<int32_t*>& cells = command.compiled().operandCells;
+    const int32_t* cell = k < cells.size() ? cells[k] : nullptr;
     if (!cell) {
         const int32_t id = command.arg(argIndex);
         return id < kVarIdMapSelf ? id : runner.getNumber(id);
@@ -371,8 +373,8 @@ bool preparedVariableResult(int kind, int assign, int calc, int32_t t, int32_t a
 }
 
 bool runPreparedVariableOperation(EventRunner& runner, const EventCommand& command) {
-    const std::vector<int32_t>& j = command.jumpTargets;
-    if (j.size() != 8 || (j[0] != 1 && j[0] != 2) || command.operandCells.size() != 3) return false;
+    const std::vector<int32_t>& j = command.compiled().jumpTargets;
+    if (j.size() != 8 || (j[0] != 1 && j[0] != 2) || command.compiled().operandCells.size() != 3) return false;
     updateCompiledTarget(runner, command, compiledCellsCurrent(command),
                          [&j](int32_t t, int32_t a, int32_t b, int32_t* out) {
                              return preparedVariableResult(j[0], j[1], j[2], t, a, b, out);
@@ -423,7 +425,7 @@ void runCompiledNumberBranch(EventRunner& runner, const EventCommand& command) {
 }
 
 void runCompiledLabelJump(EventRunner& runner, const EventCommand& command) {
-    const std::vector<int32_t>& j = command.jumpTargets;
+    const std::vector<int32_t>& j = command.compiled().jumpTargets;
     const size_t pairs = static_cast<size_t>(jump(command, 2));
     for (size_t q = 0; q < pairs && 4 + 2 * q < j.size(); ++q) {
         if (j[3 + 2 * q] == -1) {
@@ -438,7 +440,7 @@ void runCompiledLabelJump(EventRunner& runner, const EventCommand& command) {
 
 bool runFastOpcode(EventRunner& runner, const EventCommand& command) {
     const int32_t code = command.args.empty() ? 0 : command.args[0];
-    if (!isFastOpcode(code) || command.jumpTargets.empty()) return false;
+    if (!isFastOpcode(code) || command.compiled().jumpTargets.empty()) return false;
     int32_t next = runner.commandIndex;
     if (runFlowCode(runner, command, code, &next)) {
         runner.commandIndex = next;
@@ -464,15 +466,18 @@ int runFastCommands(EventRunner& runner, const std::vector<EventCommand>& list) 
     int32_t last = index;  // the last command run
     for (;;) {
         const EventCommand& command = commands[index];
-        if (command.jumpTargets.empty() || command.args.empty() || !compiledCellsCurrent(command)) break;
+        const CompiledCommandParts& parts = command.compiled();
+        if (parts.jumpTargets.empty() || command.args.empty() || parts.cellStoreGeneration != g_variableStoreGeneration ||
+            parts.cellDbGeneration != g_dbLayoutGeneration)
+            break;
         const int32_t code = command.args[0];
         runner.currentCommand = &command;
         g_currentCommandLine = index;
         int32_t next = index;  // the command index the command leaves behind
         if (code >= kFastVariableOperation && code <= kFastVariableOperation + 41) {
             const int32_t offset = code - kFastVariableOperation;
-            if (offset % 10 > 2 || command.operandCells.size() != 3) break;
-            int32_t* const* cells = command.operandCells.data();
+            if (offset % 10 > 2 || parts.operandCells.size() != 3) break;
+            int32_t* const* cells = parts.operandCells.data();
             int32_t* target = cells[0];
             // A null operand cell is a literal; a literal at or past the variable IDs (which the
             // compilation never leaves) goes the long way.

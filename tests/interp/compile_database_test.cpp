@@ -151,8 +151,8 @@ TEST_F(CompiledDatabaseTest, WhichCommandsCompile) {
         dbOp(b, c.args[0], c.args[1], c.args[2], c.args[3], c.args[4]);
         const auto& list = compiled(b);
         EXPECT_EQ(list[0].args[0], c.code);
-        EXPECT_EQ(list[0].jumpTargets, c.jumps);
-        EXPECT_EQ(list[0].operandCells.size(), c.code == 250 ? 0u : 2u);
+        EXPECT_EQ(list[0].compiled().jumpTargets, c.jumps);
+        EXPECT_EQ(list[0].compiled().operandCells.size(), c.code == 250 ? 0u : 2u);
     }
     // Without the variable argument the command keeps its code.
     EventListBuilder shortForm;
@@ -165,10 +165,10 @@ TEST_F(CompiledDatabaseTest, WhichCommandsCompile) {
     dbOp(b, 0, 0, 0, kUserDb | kRead, 1600003);
     dbOp(b, 0, 1, 0, kUserDb, 12);
     const auto& list = compiled(b);
-    EXPECT_EQ(list[0].operandCells, (std::vector<int32_t*>{normal(3), normal(1)}));
-    EXPECT_EQ(list[1].operandCells,
+    EXPECT_EQ(list[0].compiled().operandCells, (std::vector<int32_t*>{normal(3), normal(1)}));
+    EXPECT_EQ(list[1].compiled().operandCells,
               (std::vector<int32_t*>{nullptr, &g_variableStore.commonSelfNumbers[0][3]}));
-    EXPECT_EQ(list[2].operandCells, (std::vector<int32_t*>{nullptr, nullptr}));
+    EXPECT_EQ(list[2].compiled().operandCells, (std::vector<int32_t*>{nullptr, nullptr}));
 }
 
 TEST_F(CompiledDatabaseTest, NamesResolvedBeforeTheRun) {
@@ -420,7 +420,7 @@ TEST_F(CompiledDatabaseTest, CellsFollowMovedRowsDatabasesAndStores) {
     dbOp(b, 0, 0, 0, kUserDb | kRead, Var(2));               // v2 := Items[0].Price
     compiled(b);
     ASSERT_EQ(g_commonEvents[0].commands[0].args[0], 250100);
-    ASSERT_EQ(g_commonEvents[0].commands[0].operandCells[0],
+    ASSERT_EQ(g_commonEvents[0].commands[0].compiled().operandCells[0],
               &g_variableDatabase.typeData[1].rows[0].numbers[0]);
 
     // Rows inserted in front of the data cell move it.
@@ -446,8 +446,8 @@ TEST_F(CompiledDatabaseTest, CellsFollowMovedRowsDatabasesAndStores) {
 
     // A new pass takes the cells of the new store and the new slot.
     compileCommonEvents();
-    EXPECT_EQ(g_commonEvents[0].commands[1].jumpTargets[kDbJumpSlot], 1);
-    EXPECT_EQ(g_commonEvents[0].commands[1].operandCells[kDbCellVariable], normal(2));
+    EXPECT_EQ(g_commonEvents[0].commands[1].compiled().jumpTargets[kDbJumpSlot], 1);
+    EXPECT_EQ(g_commonEvents[0].commands[1].compiled().operandCells[kDbCellVariable], normal(2));
     setVar(2, 0);
     runCommonEvent();
     EXPECT_EQ(var(2), 90);

@@ -218,7 +218,7 @@ TEST_F(CompiledRunTest, CellsFollowAReplacedStore) {
     EXPECT_EQ(var(4), 0);
     // Recompiled against the new store, the fast form uses its cells directly.
     compileCommonEvents();
-    EXPECT_EQ(g_commonEvents[0].commands[0].operandCells[0], &g_variableStore.variableSets[0][1]);
+    EXPECT_EQ(g_commonEvents[0].commands[0].compiled().operandCells[0], &g_variableStore.variableSets[0][1]);
     setVar(1, 0);
     g_variableStore.commonSelfNumbers[0][3] = 40;
     g_variableStore.variableSets[0][2] = 0;

@@ -28,10 +28,10 @@ TEST_F(CompileTest, CommentRunsJumpToTheirLastCommand) {
     varOp(b, 2000000, 1, 0, opWord(0, 0));
     const auto& list = compiled(b);
     EXPECT_EQ(code(list, 0), 103000);
-    EXPECT_EQ(list[0].jumpTargets, std::vector<int32_t>{2});
+    EXPECT_EQ(list[0].compiled().jumpTargets, std::vector<int32_t>{2});
     EXPECT_EQ(code(list, 1), 103);
     EXPECT_EQ(code(list, 4), 103);
-    EXPECT_TRUE(list[4].jumpTargets.empty());
+    EXPECT_TRUE(list[4].compiled().jumpTargets.empty());
 }
 
 TEST_F(CompileTest, DebugTextsOutsideAndInTestPlay) {
@@ -48,7 +48,7 @@ TEST_F(CompileTest, DebugTextsOutsideAndInTestPlay) {
     EXPECT_EQ(code(list, 3), 103);
     // Next to a comment the message box is part of a run that is jumped over.
     EXPECT_EQ(code(list, 5), 103000);
-    EXPECT_EQ(list[5].jumpTargets, std::vector<int32_t>{6});
+    EXPECT_EQ(list[5].compiled().jumpTargets, std::vector<int32_t>{6});
 
     // In test play a value watch anywhere leaves every common event as loaded.
     g_isTestPlay = 1;
@@ -83,24 +83,24 @@ TEST_F(CompileTest, LoopJumpTargets) {
     b.add(179, {0});       // 11: no loop end to skip to
     const auto& list = compiled(b);
     EXPECT_EQ(code(list, 0), 176);
-    EXPECT_TRUE(list[0].jumpTargets.empty());
+    EXPECT_TRUE(list[0].compiled().jumpTargets.empty());
     EXPECT_EQ(code(list, 2), 176000);
-    EXPECT_EQ(list[2].jumpTargets, (std::vector<int32_t>{1, 7}));
+    EXPECT_EQ(list[2].compiled().jumpTargets, (std::vector<int32_t>{1, 7}));
     EXPECT_EQ(code(list, 3), 171000);
-    EXPECT_EQ(list[3].jumpTargets, std::vector<int32_t>{7});
+    EXPECT_EQ(list[3].compiled().jumpTargets, std::vector<int32_t>{7});
     EXPECT_EQ(code(list, 4), 179000);
-    EXPECT_EQ(list[4].jumpTargets, std::vector<int32_t>{6});
+    EXPECT_EQ(list[4].compiled().jumpTargets, std::vector<int32_t>{6});
     EXPECT_EQ(code(list, 5), 171000);
-    EXPECT_EQ(list[5].jumpTargets, std::vector<int32_t>{6});
+    EXPECT_EQ(list[5].compiled().jumpTargets, std::vector<int32_t>{6});
     EXPECT_EQ(code(list, 6), 498001);
-    EXPECT_EQ(list[6].jumpTargets, std::vector<int32_t>{4});
+    EXPECT_EQ(list[6].compiled().jumpTargets, std::vector<int32_t>{4});
     EXPECT_EQ(code(list, 7), 498000);
-    EXPECT_EQ(list[7].jumpTargets, std::vector<int32_t>{1});
+    EXPECT_EQ(list[7].compiled().jumpTargets, std::vector<int32_t>{1});
     EXPECT_EQ(code(list, 8), 179);
     EXPECT_EQ(code(list, 10), 498001);
-    EXPECT_EQ(list[10].jumpTargets, std::vector<int32_t>{8});
+    EXPECT_EQ(list[10].compiled().jumpTargets, std::vector<int32_t>{8});
     EXPECT_EQ(code(list, 11), 179);
-    EXPECT_TRUE(list[11].jumpTargets.empty());
+    EXPECT_TRUE(list[11].compiled().jumpTargets.empty());
 }
 
 TEST_F(CompileTest, FastCodesAsLoadedAreExaminedInTheirPlainForm) {
@@ -116,17 +116,17 @@ TEST_F(CompileTest, FastCodesAsLoadedAreExaminedInTheirPlainForm) {
     const auto& list = compiled(b);
     EXPECT_EQ(code(list, 0), 176);
     EXPECT_EQ(code(list, 2), 176);
-    EXPECT_TRUE(list[2].jumpTargets.empty());
+    EXPECT_TRUE(list[2].compiled().jumpTargets.empty());
     EXPECT_EQ(code(list, 4), 111002);
-    EXPECT_EQ(list[4].jumpTargets[6], 5);
+    EXPECT_EQ(list[4].compiled().jumpTargets[6], 5);
     EXPECT_EQ(code(list, 7), 111000);
     EXPECT_EQ(code(list, 10), 210000);
     EXPECT_EQ(code(list, 11), 210002);
-    EXPECT_EQ(list[11].operandCells, (std::vector<int32_t*>{normal(5), normal(6), nullptr}));
+    EXPECT_EQ(list[11].compiled().operandCells, (std::vector<int32_t*>{normal(5), normal(6), nullptr}));
     EXPECT_EQ(code(list, 12), 111002);
-    EXPECT_EQ(list[12].jumpTargets[10], 15);
+    EXPECT_EQ(list[12].compiled().jumpTargets[10], 15);
     EXPECT_EQ(code(list, 14), 420000);
-    EXPECT_TRUE(list[14].jumpTargets.empty());
+    EXPECT_TRUE(list[14].compiled().jumpTargets.empty());
     compileCommonEvents();
     EXPECT_EQ(code(g_commonEvents[0].commands, 14), 420000);
     resetCompiledCommands(g_commonEvents[0].commands);
@@ -158,7 +158,7 @@ TEST_F(CompileTest, VariableOperations) {
         const auto& list = compiled(b);
         EXPECT_EQ(code(list, 0), c.code);
         if (c.code != 121) {
-            EXPECT_EQ(list[0].operandCells.size(), 3u);
+            EXPECT_EQ(list[0].compiled().operandCells.size(), 3u);
         }
     }
     EventListBuilder b;
@@ -166,9 +166,9 @@ TEST_F(CompileTest, VariableOperations) {
     varOp(b, 2000005, 2000006, 0, opWord(1, 1));
     const auto& list = compiled(b);
     // Target and operand A are cells of the normal variables; the literal 3 is read by value.
-    EXPECT_EQ(list[0].operandCells, (std::vector<int32_t*>{normal(5), normal(6), nullptr}));
-    EXPECT_EQ(list[0].jumpTargets, (std::vector<int32_t>{1, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(list[1].jumpTargets, (std::vector<int32_t>{2, 1, 1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(list[0].compiled().operandCells, (std::vector<int32_t*>{normal(5), normal(6), nullptr}));
+    EXPECT_EQ(list[0].compiled().jumpTargets, (std::vector<int32_t>{1, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(list[1].compiled().jumpTargets, (std::vector<int32_t>{2, 1, 1, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(CompileTest, NumberBranchTable) {
@@ -184,14 +184,14 @@ TEST_F(CompileTest, NumberBranchTable) {
     b.add(111, {1, 2000000, 1, 9}).add(401, {1}).add(499);  // 10: operator 9 never holds
     const auto& list = compiled(b);
     EXPECT_EQ(code(list, 0), 111002);
-    EXPECT_EQ(list[0].jumpTargets, (std::vector<int32_t>{1, 1, 2, 0, 0, 0, 1, 0, 0, 0, 3, 0}));
-    EXPECT_EQ(list[0].operandCells, (std::vector<int32_t*>{normal(0), nullptr}));
-    EXPECT_EQ(list[1].jumpTargets, (std::vector<int32_t>{2, 5}));
+    EXPECT_EQ(list[0].compiled().jumpTargets, (std::vector<int32_t>{1, 1, 2, 0, 0, 0, 1, 0, 0, 0, 3, 0}));
+    EXPECT_EQ(list[0].compiled().operandCells, (std::vector<int32_t*>{normal(0), nullptr}));
+    EXPECT_EQ(list[1].compiled().jumpTargets, (std::vector<int32_t>{2, 5}));
     EXPECT_EQ(code(list, 3), 420);
-    EXPECT_EQ(list[3].jumpTargets, (std::vector<int32_t>{2, 5}));
+    EXPECT_EQ(list[3].compiled().jumpTargets, (std::vector<int32_t>{2, 5}));
     EXPECT_EQ(code(list, 6), 111);
-    EXPECT_EQ(list[6].jumpTargets, (std::vector<int32_t>{1, 2, 2, 4, 0, 0, 7, 8, 0, 0, 9, 0}));
-    EXPECT_EQ(list[6].operandCells, (std::vector<int32_t*>{normal(0), nullptr, normal(1), normal(2)}));
+    EXPECT_EQ(list[6].compiled().jumpTargets, (std::vector<int32_t>{1, 2, 2, 4, 0, 0, 7, 8, 0, 0, 9, 0}));
+    EXPECT_EQ(list[6].compiled().operandCells, (std::vector<int32_t*>{normal(0), nullptr, normal(1), normal(2)}));
     EXPECT_EQ(code(list, 10), 111);
 }
 
@@ -202,9 +202,9 @@ TEST_F(CompileTest, HeadersOfPlainBranchesAndRecompiling) {
     b.add(170).in().add(176).add(171).out().add(498);
     const auto& list = compiled(b);
     EXPECT_EQ(code(list, 1), 401);
-    EXPECT_EQ(list[1].jumpTargets, (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(list[1].compiled().jumpTargets, (std::vector<int32_t>{1, 3}));
     EXPECT_EQ(code(list, 3), 420000);
-    EXPECT_EQ(list[3].jumpTargets, (std::vector<int32_t>{1, 5}));
+    EXPECT_EQ(list[3].compiled().jumpTargets, (std::vector<int32_t>{1, 5}));
     // A second pass gives the same result; after a store replacement the cells are those of the new store.
     const std::vector<EventCommand> once = list;
     compileCommonEvents();
@@ -212,7 +212,7 @@ TEST_F(CompileTest, HeadersOfPlainBranchesAndRecompiling) {
     g_variableStore.reset();
     g_variableStore.variableSets[0].assign(2000, 0);
     compileCommonEvents();
-    EXPECT_EQ(g_commonEvents[0].commands[6].operandCells[0], normal(5));
+    EXPECT_EQ(g_commonEvents[0].commands[6].compiled().operandCells[0], normal(5));
     resetCompiledCommands(g_commonEvents[0].commands);
     EXPECT_EQ(g_commonEvents[0].commands, closed(b));
 }
@@ -256,10 +256,10 @@ TEST_F(CompileTest, LabelJumps) {
     b.add(213, {}, {"\\v[0]"}).out();  // 9: a name with text codes is left to the run
     b.add(498);                        // 10
     const auto& list = compiled(b);
-    EXPECT_EQ(list[0].jumpTargets, (std::vector<int32_t>{1, 6, 3, 0, 2000000000, -1, -1, 0, 2000000000}));
-    EXPECT_EQ(list[7].jumpTargets, (std::vector<int32_t>{1, 4, 1, -1, -1}));
-    EXPECT_TRUE(list[8].jumpTargets.empty());
-    EXPECT_TRUE(list[9].jumpTargets.empty());
+    EXPECT_EQ(list[0].compiled().jumpTargets, (std::vector<int32_t>{1, 6, 3, 0, 2000000000, -1, -1, 0, 2000000000}));
+    EXPECT_EQ(list[7].compiled().jumpTargets, (std::vector<int32_t>{1, 4, 1, -1, -1}));
+    EXPECT_TRUE(list[8].compiled().jumpTargets.empty());
+    EXPECT_TRUE(list[9].compiled().jumpTargets.empty());
     for (size_t i : {0u, 7u, 8u, 9u}) EXPECT_EQ(code(list, i), 213);
 
     // Into an endless loop from before it, and from inside it back before it.
@@ -271,8 +271,8 @@ TEST_F(CompileTest, LabelJumps) {
     simple.add(213, {}, {"start"}).out();  // 4
     simple.add(498);                        // 5
     const auto& jumps = compiled(simple);
-    EXPECT_EQ(jumps[1].jumpTargets, (std::vector<int32_t>{1, 3, 1, 0, 2000000000}));
-    EXPECT_EQ(jumps[4].jumpTargets, (std::vector<int32_t>{1, 0, 1, -1, -1}));
+    EXPECT_EQ(jumps[1].compiled().jumpTargets, (std::vector<int32_t>{1, 3, 1, 0, 2000000000}));
+    EXPECT_EQ(jumps[4].compiled().jumpTargets, (std::vector<int32_t>{1, 0, 1, -1, -1}));
 }
 
 }  // namespace
