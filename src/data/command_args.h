@@ -83,6 +83,17 @@ class CommandArgs {
         if (n > size_) std::fill(data_ + size_, data_ + n, value);
         size_ = static_cast<std::uint32_t>(n);
     }
+    // n arguments whose values the caller writes next (no filling first).
+    void resizeForOverwrite(std::size_t n) {
+        if (n > capacity_) {
+            if (onHeap()) delete[] data_;
+            data_ = inline_;
+            size_ = 0;
+            capacity_ = kInline;
+            grow(n);
+        }
+        size_ = static_cast<std::uint32_t>(n);
+    }
     void assign(std::size_t n, std::int32_t value) {
         clear();
         resize(n, value);

@@ -29,18 +29,34 @@ bool RouteCommand::read(bool fromSave) {
         return true;
     }
     FileReadCursor& c = g_fileReadCursor;
+    // The text ends at its first zero byte, or after the stored length when it holds none.
+    const auto readText = [this, &c](std::uint8_t length) {
+        const char* start = reinterpret_cast<const char*>(c.buffer + c.position);
+        text.assign(start, length > 0 ? strnlen(start, length) : 0);
+        c.position += length;
+    };
+    // In one step from locals when the remaining bytes hold the whole command (see EventCommand::read).
+    const std::int32_t left = c.remaining();
+    const std::uint8_t* p = c.buffer + c.position;
+    if (!c.damaged && left >= 3 && left >= 3 + 4 * p[1] && left >= 3 + 4 * p[1] + p[2 + 4 * p[1]]) {
+        code = p[0];
+        const std::int32_t count = p[1];
+        args.resizeForOverwrite(static_cast<std::size_t>(count));
+        FileReadCursor::loadI32s(args.data(), p + 2, count);
+        c.position += 3 + 4 * count;
+        c.lastItemSize = 1;
+        readText(p[2 + 4 * count]);
+        return true;
+    }
     code = c.readU8();
     std::uint8_t count = c.readU8();
     if (!c.countFits(count, 4)) return false;
-    args.assign(count, 0);
-    for (std::int32_t& a : args) a = c.readI32();
+    args.resizeForOverwrite(count);
+    c.readI32s(args.data(), count);
     std::uint8_t length = c.readU8();
-    // The text ends at its first zero byte, or after the stored length when it holds none.
     text.clear();
     if (!c.countFits(length, 1)) return false;
-    const char* start = reinterpret_cast<const char*>(c.buffer + c.position);
-    text.assign(start, strnlen(start, length));
-    c.skip(length);
+    readText(length);
     return !c.damaged;
 }
 
@@ -60,13 +76,28 @@ bool MoveRoute::serialize(bool fromSave) {
         return true;
     }
     FileReadCursor& c = g_fileReadCursor;
-    animationSpeed = c.readU8();
-    moveSpeed = c.readU8();
-    moveFrequency = c.readU8();
-    movementType = c.readU8();
-    optionBits = c.readU8();
-    routeFlags = c.readU8();
-    std::int32_t count = c.readI32();
+    std::int32_t count = 0;
+    if (!c.damaged && c.remaining() >= 10) {
+        // The six settings and the count in one step (see EventCommand::read).
+        const std::uint8_t* p = c.buffer + c.position;
+        animationSpeed = p[0];
+        moveSpeed = p[1];
+        moveFrequency = p[2];
+        movementType = p[3];
+        optionBits = p[4];
+        routeFlags = p[5];
+        FileReadCursor::loadI32s(&count, p + 6, 1);
+        c.position += 10;
+        c.lastItemSize = 4;
+    } else {
+        animationSpeed = c.readU8();
+        moveSpeed = c.readU8();
+        moveFrequency = c.readU8();
+        movementType = c.readU8();
+        optionBits = c.readU8();
+        routeFlags = c.readU8();
+        count = c.readI32();
+    }
     if (c.damaged) return false;
     // A route longer than any route may be is damage, like a count the bytes cannot hold: reading on
     // past its commands would misread everything after it.
@@ -109,12 +140,29 @@ bool MoveRoute::writeToSave() const {
 
 void EventCommand::read() {
     FileReadCursor& c = g_fileReadCursor;
-    std::int8_t argCount = c.readI8();
-    if (!c.countFits(argCount, 4)) return;
-    args.assign(static_cast<std::size_t>(argCount), 0);
-    for (std::int32_t& a : args) a = c.readI32();
-    indent = c.readI8();
-    std::int8_t textCount = c.readI8();
+    std::int8_t textCount = 0;
+    // The head (argument count, arguments, indent, text count) is read in one step when the bytes
+    // that remain hold it whole, from locals: field by field, every write into the command would
+    // make the compiler store and reload the shared cursor's fields. Otherwise field by field, which
+    // marks the damage where it lies.
+    const std::int32_t left = c.remaining();
+    const std::uint8_t* head = c.buffer + c.position;
+    const std::int32_t argCount = left > 0 ? static_cast<std::int8_t>(head[0]) : -1;
+    if (!c.damaged && argCount >= 0 && left >= 3 + 4 * argCount) {
+        args.resizeForOverwrite(static_cast<std::size_t>(argCount));
+        FileReadCursor::loadI32s(args.data(), head + 1, argCount);
+        indent = static_cast<std::int8_t>(head[1 + 4 * argCount]);
+        textCount = static_cast<std::int8_t>(head[2 + 4 * argCount]);
+        c.position += 3 + 4 * argCount;
+        c.lastItemSize = 1;
+    } else {
+        std::int8_t storedArgCount = c.readI8();
+        if (!c.countFits(storedArgCount, 4)) return;
+        args.resizeForOverwrite(static_cast<std::size_t>(storedArgCount));
+        c.readI32s(args.data(), storedArgCount);
+        indent = c.readI8();
+        textCount = c.readI8();
+    }
     if (!c.countFits(textCount, 4)) return;
     texts.assign(static_cast<std::size_t>(textCount), std::string());
     for (std::string& text : texts) text = c.readString();

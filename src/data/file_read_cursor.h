@@ -7,6 +7,7 @@
 // an empty text, the position moves to the end, and every later read gives 0 as well. Loaders test
 // `damaged` and take their damaged-file path.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,25 @@ struct FileReadCursor {
         if (!damaged) position += 4;
         return v;
     }
+    // count int32s into out in one step (an argument list); when they do not all fit the file is
+    // damaged and out is zero-filled, as count single reads would leave it.
+    void readI32s(std::int32_t* out, std::int32_t count) {
+        lastItemSize = 4;
+        if (count <= 0) return;
+        if (!has(std::int64_t{count} * 4)) {
+            std::memset(out, 0, static_cast<std::size_t>(count) * 4);
+            return;
+        }
+        loadI32s(out, buffer + position, count);
+        position += count * 4;
+    }
+    // count little-endian int32s at p into out (p is known to hold them).
+    // A plain loop: lists are a handful of values, for which a block copy costs more to start.
+    static void loadI32s(std::int32_t* out, const std::uint8_t* p, std::int32_t count) {
+        for (std::int32_t i = 0; i < count; ++i, p += 4)
+            out[i] = static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
+                                               std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
+    }
     // The next int32 without moving; 0 (and damaged) when it does not fit.
     std::int32_t peekI32() {
         if (!has(4)) return 0;
@@ -65,7 +85,10 @@ struct FileReadCursor {
     std::int32_t readCount(std::int32_t minElementBytes);
     // Checks a count read in another width against the remaining bytes the same way.
     bool countFits(std::int64_t count, std::int32_t minElementBytes) {
-        if (damaged || count < 0 || (minElementBytes > 0 && count > remaining() / minElementBytes)) {
+        // count * minElementBytes > remaining, without a division (this runs for every list of every
+        // command of a map); counts above the remaining bytes are refused first, so the product fits.
+        const std::int64_t left = remaining();
+        if (damaged || count < 0 || (minElementBytes > 0 && (count > left || count * minElementBytes > left))) {
             markDamaged();
             return false;
         }

@@ -145,6 +145,9 @@ bool Game_MapState::applyTileset(int32_t n) {
 
 void Game_MapState::setup(int32_t newMapId) {
     mapId = newMapId;
+    // The events of the map left go first: the new map's records are then made in the memory they
+    // free, which is still in the cache, and the two maps never take memory at the same time.
+    events.clear();
     if (!loadMapFile(map, mapFileName(newMapId))) {
         g_sceneControl.g_sceneState = -1;
         return;
@@ -161,7 +164,6 @@ void Game_MapState::setup(int32_t newMapId) {
     }
     scrollX = scrollY = 0;
     refreshRequested = 0;
-    events.clear();
     events.reserve(map.events.size());
     for (MapEvent& stored : map.events) {
         // The pages move into the event's shared definition; the map keeps each event's head.

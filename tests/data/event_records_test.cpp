@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <memory>
+
 #include "data/file_read_cursor.h"
 #include "base/save_cursor.h"
 #include "support/data_writers/event_record_writer.h"
@@ -164,6 +168,80 @@ TEST(EventRecords, DamagedCountsMarkTheFile) {
     EXPECT_TRUE(g_fileReadCursor.damaged);
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0].args[0], -1);
+}
+
+// Each stored record read whole from a buffer of exactly its size gives the record back and ends at
+// the buffer's end; cut short at any byte, it marks the file damaged and never reads past the cut
+// (the buffer is allocated at the cut's size, so the address sanitizer sees any read beyond it).
+TEST(EventRecords, RecordsReadWholeAndCutAtEveryByte) {
+    EventCommand command;
+    command.args = {121, 2000001, 7, -8, 0x100, 5, 6, 7};  // more arguments than are held inline
+    command.indent = 3;
+    EventCommand message;
+    message.args = {101};
+    message.texts = {"メッセージ", "", "two"};
+    EventCommand routed = samplePage().commands[2];
+    MoveRoute route = makeMoveRoute({{1, {}, ""}, {30, {2, -3}, "SE/Door.ogg"}, {45, {1, 2, 3, 4, 5, 6, 7}, ""}}, 2);
+    MoveRoute oneStep = makeMoveRoute({{30, {2, -3}, "SE/Door.ogg"}});
+    RouteCommand step = oneStep.commands[0];
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::function<bool()> readAndCompare;
+    };
+    const auto stored = [](auto write) {
+        DataByteWriter w;
+        write(w);
+        return w.take();
+    };
+    const auto commandCase = [&](const char* name, const EventCommand& expected) {
+        return Case{name, stored([&](DataByteWriter& w) { writeEventCommand(w, expected); }), [expected] {
+                        EventCommand read(EventCommand::Unread{});
+                        read.read();
+                        return read == expected;
+                    }};
+    };
+    EventPage page = samplePage();
+    page.commandCount = static_cast<std::int32_t>(page.commands.size());
+    EventPage expectedPage = page;
+    expectedPage.commands.back().args[0] = -1;
+    const std::vector<Case> cases = {
+        commandCase("command with arguments", command),
+        commandCase("command with texts", message),
+        commandCase("command with a route", routed),
+        {"route command", stored([&](DataByteWriter& w) { writeMoveRoute(w, oneStep); }).substr(10),  // past the route's head
+         [step] {
+             RouteCommand read;
+             return read.read(false) && read == step;
+         }},
+        {"route", stored([&](DataByteWriter& w) { writeMoveRoute(w, route); }),
+         [route] {
+             MoveRoute read;
+             return read.serialize(false) && read == route;
+         }},
+        {"page", stored([&](DataByteWriter& w) { writeEventPage(w, page); }),
+         [expectedPage] {
+             EventPage read;
+             read.read();
+             return read == expectedPage;
+         }},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+            const auto buffer = std::make_unique<std::uint8_t[]>(cut + 1);  // never a zero-size allocation
+            std::memcpy(buffer.get(), c.bytes.data(), cut);
+            g_fileReadCursor.begin(buffer.get(), static_cast<std::int32_t>(cut), 1);
+            const bool same = c.readAndCompare();
+            if (cut == c.bytes.size()) {
+                EXPECT_TRUE(same) << c.name;
+                EXPECT_FALSE(g_fileReadCursor.damaged) << c.name;
+                EXPECT_EQ(g_fileReadCursor.remaining(), 0) << c.name;
+            } else {
+                EXPECT_TRUE(g_fileReadCursor.damaged) << c.name << " cut at " << cut;
+            }
+        }
+    }
 }
 
 TEST(EventRecords, MoveRouteSaveFormRoundTrips) {
