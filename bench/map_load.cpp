@@ -8,6 +8,7 @@
 #include "ratio_reporter.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -30,7 +31,13 @@ struct MapFolder {
     std::string root;
     std::string fileBytes;
     MapFolder() {
-        root = (std::filesystem::temp_directory_path() / "quorvel_bench_map").string() + "/";
+        // A folder of this run's own: two runs at once never write over each other's map.
+        std::string pattern = (std::filesystem::temp_directory_path() / "quorvel_bench_map_XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        root = pattern + "/";
         std::filesystem::create_directories(root + "Data/MapData");
         const MapData map = largeMapData();
         fileBytes = buildMapFile(map);
@@ -84,6 +91,20 @@ BENCHMARK(BM_EnterMap)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The time of a map entry varies from run to run on a shared machine: unless asked otherwise,
+    // the figures are the medians of several repetitions.
+    std::vector<char*> args(argv, argv + argc);
+    bool repetitionsGiven = false;
+    for (int i = 1; i < argc; ++i) repetitionsGiven |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+    std::string repetitions = "--benchmark_repetitions=7";
+    std::string aggregatesOnly = "--benchmark_report_aggregates_only=true";
+    if (!repetitionsGiven) {
+        args.push_back(repetitions.data());
+        args.push_back(aggregatesOnly.data());
+    }
+    argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
