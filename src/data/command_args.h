@@ -85,13 +85,8 @@ class CommandArgs {
     }
     // n arguments whose values the caller writes next (no filling first).
     void resizeForOverwrite(std::size_t n) {
-        if (n > capacity_) {
-            if (onHeap()) delete[] data_;
-            data_ = inline_;
-            size_ = 0;
-            capacity_ = kInline;
-            grow(n);
-        }
+        clear();  // nothing to keep: a larger list is allocated without copying
+        reserve(n);
         size_ = static_cast<std::uint32_t>(n);
     }
     void assign(std::size_t n, std::int32_t value) {

@@ -76,28 +76,24 @@ bool MoveRoute::serialize(bool fromSave) {
         return true;
     }
     FileReadCursor& c = g_fileReadCursor;
-    std::int32_t count = 0;
-    if (!c.damaged && c.remaining() >= 10) {
-        // The six settings and the count in one step (see EventCommand::read).
-        const std::uint8_t* p = c.buffer + c.position;
-        animationSpeed = p[0];
-        moveSpeed = p[1];
-        moveFrequency = p[2];
-        movementType = p[3];
-        optionBits = p[4];
-        routeFlags = p[5];
-        FileReadCursor::loadI32s(&count, p + 6, 1);
-        c.position += 10;
-        c.lastItemSize = 4;
-    } else {
-        animationSpeed = c.readU8();
-        moveSpeed = c.readU8();
-        moveFrequency = c.readU8();
-        movementType = c.readU8();
-        optionBits = c.readU8();
-        routeFlags = c.readU8();
-        count = c.readI32();
+    // The six settings and the count in one step (see EventCommand::read). Bytes past the end read as
+    // 0, as single reads would give them, and mark the file damaged.
+    const std::uint8_t* head = c.buffer + c.position;
+    std::uint8_t padded[10] = {};
+    if (const std::int32_t stored = c.remaining(); stored < 10) {
+        if (stored > 0) std::memcpy(padded, head, static_cast<std::size_t>(stored));
+        head = padded;
     }
+    c.skip(10);
+    c.lastItemSize = 4;
+    animationSpeed = head[0];
+    moveSpeed = head[1];
+    moveFrequency = head[2];
+    movementType = head[3];
+    optionBits = head[4];
+    routeFlags = head[5];
+    std::int32_t count = 0;
+    FileReadCursor::loadI32s(&count, head + 6, 1);
     if (c.damaged) return false;
     // A route longer than any route may be is damage, like a count the bytes cannot hold: reading on
     // past its commands would misread everything after it.

@@ -467,9 +467,7 @@ int runFastCommands(EventRunner& runner, const std::vector<EventCommand>& list) 
     for (;;) {
         const EventCommand& command = commands[index];
         const CompiledCommandParts& parts = command.compiled();
-        if (parts.jumpTargets.empty() || command.args.empty() || parts.cellStoreGeneration != g_variableStoreGeneration ||
-            parts.cellDbGeneration != g_dbLayoutGeneration)
-            break;
+        if (parts.jumpTargets.empty() || command.args.empty() || !compiledCellsCurrent(command)) break;
         const int32_t code = command.args[0];
         runner.currentCommand = &command;
         g_currentCommandLine = index;
