@@ -394,8 +394,7 @@ bool isRepeatFrame(int count, int delay, int interval) {
 }
 
 void resetInputState(InputState& state) {
-    std::memset(&state, 0, sizeof state);
-    state.padState = platform::PadState{};
+    state = InputState{};  // every field zero, the pad state at its own defaults
     std::memset(state.keyEnabled, 1, sizeof state.keyEnabled);
     std::fill(std::begin(state.buttonEnabled), std::end(state.buttonEnabled), true);
     std::fill(std::begin(state.playerEnabled), std::end(state.playerEnabled), true);

@@ -30,10 +30,11 @@ bool RouteCommand::read(bool fromSave) {
     }
     FileReadCursor& c = g_fileReadCursor;
     // The text ends at its first zero byte, or after the stored length when it holds none.
-    const auto readText = [this, &c](std::uint8_t length) {
-        const char* start = reinterpret_cast<const char*>(c.buffer + c.position);
+    const auto readText = [this](std::uint8_t length) {
+        FileReadCursor& cursor = g_fileReadCursor;
+        const char* start = reinterpret_cast<const char*>(cursor.buffer + cursor.position);
         text.assign(start, length > 0 ? strnlen(start, length) : 0);
-        c.position += length;
+        cursor.position += length;
     };
     // In one step from locals when the remaining bytes hold the whole command (see EventCommand::read).
     const std::int32_t left = c.remaining();

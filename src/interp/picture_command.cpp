@@ -31,7 +31,12 @@ void tracePictures(int32_t from, int32_t to, int32_t action, int32_t delay) {
     if (g_debugWindowOpen < 1 || g_pictureWatchSet.empty()) return;
     static const char16_t* const Words[] = {u"New", u"Move", u"Delete", u"Delay Reset"};
     std::string word = action >= 0 && action <= 3 ? translateUiText(Words[action]) : std::string();
-    if (action >= 0 && action <= 2 && delay >= 1) word += "(" + std::string(translateUiText(u"D")) + std::to_string(delay) + ")";
+    if (action >= 0 && action <= 2 && delay >= 1) {
+        word += '(';
+        word += translateUiText(u"D");
+        word += std::to_string(delay);
+        word += ')';
+    }
     logPictureWatch(from, to, word);
 }
 

@@ -93,7 +93,7 @@ struct StringOperation {
     int kind = 0;
     int32_t sourceId = 0;  // the variable S came from (source kinds 1 and 2)
     int encoding = 0;      // argument 4, 0 when the command has none
-    std::string s, t0;
+    std::string s{}, t0{};
 
     bool sourceIsVariable() const { return kind == 1 || kind == 2; }
     void reportBadCharacter() const {
@@ -119,7 +119,7 @@ bool StringOperation::queryOrRead() {
             GameFolderOnlyReads gameFolderOnly;
             std::intptr_t find = isGameFileNameAllowed(name) ? findFirstDataFile(name.c_str(), nullptr) : -1;
             if (find != -1) closeDataFileFind(find);
-            s = find != -1 ? "1" : "0";
+            s.assign(1, find != -1 ? '1' : '0');
             return true;
         }
         if (s.starts_with("<<GET_SOUNDTIME>>")) {

@@ -289,7 +289,7 @@ int32_t megabytes(int64_t bytes) {
 
 int32_t otherFact(const EventRunner& runner, int32_t item) {
     const InputState& input = g_inputState;
-    auto button = [&input](int b) { return input.mouseClicked[b] ? 2 : input.mouseDown[b] ? 1 : 0; };
+    auto button = [&](int b) { return input.mouseClicked[b] ? 2 : input.mouseDown[b] ? 1 : 0; };
     const int64_t tile = g_tileSize;
     switch (item) {
         case 0:

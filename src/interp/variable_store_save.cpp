@@ -29,7 +29,9 @@ bool readText(std::string& text) {
 // not a short one). A count whose elements, each at least elementBytes long, cannot fit in what
 // remains would run out of bytes anyway: it fails at once with the overrun flag, before anything is
 // sized to it.
+// Both count readers leave the count 0 when they fail, so no path uses an unread count.
 bool readCountField(int32_t& count, int32_t maxCount, int32_t elementBytes) {
+    count = 0;
     SaveBufferCursor& c = g_saveCursor;
     int32_t stored;
     if (!c.readI32(stored)) return false;
@@ -40,6 +42,7 @@ bool readCountField(int32_t& count, int32_t maxCount, int32_t elementBytes) {
 }
 
 bool readByteCount(size_t& count, int32_t elementBytes) {
+    count = 0;
     uint8_t n;
     if (!g_saveCursor.readU8(n)) return false;
     if (int32_t{n} * elementBytes > g_saveCursor.remaining()) return g_saveCursor.fail();

@@ -6,9 +6,9 @@
 // pixels below half a tile. Directions are numpad digits (2 down, 4 left, 6 right, 8 up, 1/3/7/9 the
 // diagonals, 0 or 5 none). Every per-frame counter advances or counts down by g_frameStep.
 //
-// Game_Player and Game_Event derive from it; refresh and beforeStep are virtual. The destructor is
-// not virtual: characters are held by value (the player, the follower vector, the map's event vector)
-// and destroyed as their own type.
+// Game_Player and Game_Event derive from it (and are final); refresh and beforeStep are virtual.
+// Characters are held by value (the player, the follower vector, the map's event vector) and destroyed
+// as their own type; the destructor is virtual all the same, so that no destruction can go wrong.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,7 +21,7 @@ class CharSprite;
 class Game_Character {
   public:
     Game_Character();
-    ~Game_Character() = default;
+    virtual ~Game_Character() = default;
     Game_Character(const Game_Character&) = default;
     Game_Character& operator=(const Game_Character&) = default;
     Game_Character(Game_Character&&) = default;

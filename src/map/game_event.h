@@ -11,7 +11,7 @@
 #include "interp/event_runner.h"
 #include "map/game_character.h"
 
-class Game_Event : public Game_Character {
+class Game_Event final : public Game_Character {
   public:
     // A default event (id -1): what a save with more events than the map pads the list with.
     Game_Event();

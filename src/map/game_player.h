@@ -9,7 +9,7 @@
 
 #include "map/game_character.h"
 
-class Game_Player : public Game_Character {
+class Game_Player final : public Game_Character {
   public:
     Game_Player();
 

@@ -572,7 +572,8 @@ bool pathStaysInGameFolder(std::string_view path) {
         existing = slash == std::string::npos ? std::string() : existing.substr(0, slash);
     }
     // A parent step among the missing parts could lead anywhere once they exist.
-    const std::string rest = "/" + relative.substr(existing.size()) + "/";
+    std::string rest(1, '/');
+    rest.append(relative, existing.size()).push_back('/');
     if (rest.find("/../") != std::string::npos) return false;
     return insideRoot(realPathOf(gameFolder() + existing));
 }

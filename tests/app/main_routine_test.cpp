@@ -14,7 +14,7 @@ namespace {
 
 TEST(CommandLine, TokensAreSplitAndLimited) {
     std::string line;
-    for (int i = 0; i < 60; ++i) line += "t" + std::to_string(i) + "  \t";
+    for (int i = 0; i < 60; ++i) line.append("t").append(std::to_string(i)).append("  \t");
     const std::vector<std::string> tokens = splitCommandLine(line + std::string(300, 'x'));
     ASSERT_EQ(tokens.size(), 50u);
     EXPECT_EQ(tokens[0], "t0");

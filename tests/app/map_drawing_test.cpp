@@ -106,7 +106,7 @@ TEST(MapDrawing, CharacterStandsBetweenTileRows) {
         return v == 4 && x % 32 < 16 ? 0u : 0xFF000000u | tileColour(v);
     });
     const uint32_t hero = 0xE0A010;
-    writePng(folder / "Data/hero.png", 96, 256, [hero](int, int) { return 0xFF000000u | hero; });
+    writePng(folder / "Data/hero.png", 96, 256, [](int, int) { return 0xFF000000u | hero; });
 
     RuntimeHarness harness;
     ASSERT_EQ(harness.start(folder.path()), 0);

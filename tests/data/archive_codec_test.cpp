@@ -13,14 +13,14 @@
 namespace {
 
 std::vector<uint8_t> lzStream(uint32_t decodedSize, uint8_t escape, std::vector<uint8_t> codes) {
-    std::vector<uint8_t> s(9);
-    const uint32_t total = static_cast<uint32_t>(9 + codes.size());
+    std::vector<uint8_t> s(9 + codes.size());
+    const uint32_t total = static_cast<uint32_t>(s.size());
     for (int i = 0; i < 4; ++i) {
         s[i] = static_cast<uint8_t>(decodedSize >> (8 * i));
         s[4 + i] = static_cast<uint8_t>(total >> (8 * i));
     }
     s[8] = escape;
-    s.insert(s.end(), codes.begin(), codes.end());
+    std::copy(codes.begin(), codes.end(), s.begin() + 9);
     return s;
 }
 

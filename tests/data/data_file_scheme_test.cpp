@@ -36,7 +36,7 @@ TEST(DataFileHeader, TagsFlagsSeedsAndCheckBytePerKind) {
         for (int i = 0; i < 5; ++i) EXPECT_EQ(h[c.tagAt[i]], c.tag[i]);
         EXPECT_EQ(h[c.utf8At], 'U');
         for (int i = 0; i < 3; ++i) EXPECT_EQ(static_cast<std::uint8_t>(h[c.seedsAt[i]]), 11 * (i + 1));
-        if (c.checkAt >= 0) EXPECT_EQ(static_cast<std::uint8_t>(h[c.checkAt]), 0x5A);
+        if (c.checkAt >= 0) { EXPECT_EQ(static_cast<std::uint8_t>(h[c.checkAt]), 0x5A); }
 
         auto* data = reinterpret_cast<const std::uint8_t*>(h.data());
         DataFileHeader read = readDataFileHeader(c.kind, data, c.size);

@@ -367,7 +367,7 @@ TEST_F(DatabaseCellsTest, ShiftingTheDataNameIndex) {
     auto saved = index;
     auto fill = [&] {
         index.assign(2, {});
-        for (int32_t x = 3; x <= 8; ++x) index[1]["n" + std::to_string(x)] = x;
+        for (int32_t x = 3; x <= 8; ++x) index[1][std::string("n").append(std::to_string(x))] = x;
     };
     fill();
     shiftDatabaseIndices(kDbSelectorVariable, 1, 5, -2);

@@ -205,7 +205,7 @@ TEST_F(DatabaseFilesTest, RowsOfTypesWithoutItemsShareOneCapPerFile) {
         Database loaded;
         EXPECT_EQ(loadDatabase(loaded, "BasicData/DataBase"), c.result) << c.rows.size();
         EXPECT_EQ(messages.any(), c.result == 0);
-        if (c.result == 1) EXPECT_EQ(loaded.typeData, db.typeData);
+        if (c.result == 1) { EXPECT_EQ(loaded.typeData, db.typeData); }
     }
 }
 

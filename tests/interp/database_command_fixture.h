@@ -49,7 +49,8 @@ class DatabaseCommandTest : public testing::Test {
         g_variableDbInitialRowCounts = {3, 1};
         g_systemDatabase = Database();
         g_systemDatabase.kind = kDbKindSystem;
-        for (int t = 0; t < 5; ++t) addDbType(g_systemDatabase, "S" + std::to_string(t), {1000}, {"V"}, 15);
+        for (int t = 0; t < 5; ++t)
+            addDbType(g_systemDatabase, std::string("S").append(std::to_string(t)), {1000}, {"V"}, 15);
         g_userDatabase = Database();
         g_userDatabase.kind = kDbKindUser;
         addDbType(g_userDatabase, "Items", {1000, 2000}, {"Price", "Label"}, 2);

@@ -12,9 +12,6 @@ constexpr int32_t Direct = 0, Indirect = 1, Literal = 2;
 constexpr int32_t op(int n) {
     return n << 4;
 }
-constexpr int32_t HeroCell(int32_t data, int32_t item) {
-    return kVarIdVariableDb + data * 100 + item;
-}
 
 TEST(DatabaseCommandHelpersTest, FlagWordOperatorsAndNumberedCodes) {
     DbCommandFlags f = decodeDbCommandFlags(0x00072351);

@@ -103,9 +103,10 @@ TEST_F(VariableStoreCellsTest, FailedWritesReport) {
             store.setNumber(row.id, 1);
         const bool typeMissing = row.id == 1099000000;
         ASSERT_EQ(storeReports().size(), typeMissing ? 2u : 1u) << row.id;
-        if (typeMissing)
+        if (typeMissing) {
             EXPECT_EQ(storeReports()[0].part1,
                       "このDBにタイプ99は存在しません、対象DBを間違えていないかご確認下さい");
+        }
         const StoreReport& last = storeReports().back();
         EXPECT_EQ(last.part1, row.message) << row.id;
         EXPECT_EQ(last.part3, std::string("格納先 ") + std::to_string(row.id)) << row.id;

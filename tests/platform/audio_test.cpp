@@ -76,7 +76,7 @@ TEST_F(AudioTest, EveryContainerDecodesToItsLengthAndRate) {
         for (size_t keep : {c.bytes.size() / 2, size_t{200}, size_t{40}}) {
             std::string damaged = c.bytes.substr(0, keep);
             const int partial = load(damaged);
-            if (partial != -1) EXPECT_LE(platform::soundLengthMilliseconds(partial), 1000);
+            if (partial != -1) { EXPECT_LE(platform::soundLengthMilliseconds(partial), 1000); }
             for (size_t i = 30; i < damaged.size(); i += 97) damaged[i] = static_cast<char>(damaged[i] ^ 0x5A);
             load(damaged);
         }

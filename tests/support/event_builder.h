@@ -37,7 +37,7 @@ class EventListBuilder {
 struct RouteStep {
     std::uint8_t code;
     std::vector<std::int32_t> args;
-    std::string text;
+    std::string text{};
 };
 MoveRoute makeMoveRoute(std::initializer_list<RouteStep> steps, std::uint8_t routeFlags = 2);
 

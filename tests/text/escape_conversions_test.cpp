@@ -32,15 +32,15 @@ TEST(EscapeConversionsTest, EscapesBackToSourceText) {
     const struct {
         std::string escaped, source;
     } cases[] = {
-        {"a" + bytes({1, 2, 1}) + "b", "a\\b"},
+        {bytes({'a', 1, 2, 1, 'b'}), "a\\b"},
         {bytes({1, 2, 0x10, 1, 2, 0x14, 1, 2, 0x22}), "\\^<C>\\imgS["},
-        {bytes({1, 5, 3, 20, 20, 1}) + "x" + bytes({1, 5, 0x16, 14, 14, 14}), "x"},
+        {bytes({1, 5, 3, 20, 20, 1, 'x', 1, 5, 0x16, 14, 14, 14}), "x"},
         // Colour, kerning, font slot, line spacing and typing speed stay.
         {bytes({1, 6, 2, 14, 14, 17, 1, 1, 3, 7, 125, 1, 4, 0x11, 15, 1}),
          bytes({1, 6, 2, 14, 14, 17, 1, 1, 3, 7, 125, 1, 4, 0x11, 15, 1})},
         // Unknown or cut-off escapes of length byte 2 and 5 are dropped, and the conversion ends.
-        {"a" + bytes({1, 2, 0x30}) + "b" + bytes({1, 5, 3}), "ab"},
-        {"a" + bytes({1, 2}), "a"},
+        {bytes({'a', 1, 2, 0x30, 'b', 1, 5, 3}), "ab"},
+        {bytes({'a', 1, 2}), "a"},
         // A removal that brings a 0x01 next to a 0x02 makes a new escape, converted in its turn.
         {bytes({1, 1, 5, 3, 20, 20, 7, 2, 5}), "\\E"},
         {"no escapes", "no escapes"},

@@ -313,7 +313,7 @@ TEST_F(TextExpansionTest, ArbitraryBytesStayInsideTheText) {
         scanTextControlCodes(text, kinds, positions, round % 2 == 0);
         for (size_t k = 0; k < positions.size(); ++k) {
             ASSERT_LT(static_cast<size_t>(positions[k]), text.size());
-            if (k > 0) ASSERT_GT(positions[k], positions[k - 1]);
+            if (k > 0) { ASSERT_GT(positions[k], positions[k - 1]); }
         }
         const std::string expanded = expandTextCodes(2, 1, 0, round % 3 == 0, round % 5 == 0, &text, nullptr,
                                                      round % 7 == 0, text);

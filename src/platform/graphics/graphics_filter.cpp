@@ -83,16 +83,20 @@ struct PlainTaps {
 
 #if defined(__SSE2__)
 // Each tap widens one pixel to four 32-bit lanes; a weight is (weight, 0) in each 16-bit pair.
+// The weight is wrapped in a struct so that it can be a container's element type (a vector type's
+// attributes do not survive as a template argument).
 struct VectorTaps {
-    using Weight = __m128i;
+    struct Weight {
+        __m128i lanes;
+    };
     using Sum = __m128i;
     static __m128i widen(uint32_t p) {
         const __m128i zero = _mm_setzero_si128();
         return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero), zero);
     }
-    static Sum centre(uint32_t p, Weight w) { return _mm_madd_epi16(widen(p), w); }
+    static Sum centre(uint32_t p, Weight w) { return _mm_madd_epi16(widen(p), w.lanes); }
     static void addPair(Sum& sum, uint32_t p, uint32_t q, Weight w) {
-        sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_add_epi16(widen(p), widen(q)), w));
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_add_epi16(widen(p), widen(q)), w.lanes));
     }
     static uint32_t narrow(Sum sum) {
         sum = _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(1 << 14)), 15);
@@ -499,8 +503,8 @@ void gaussExact(Image& image, const std::vector<int>& weights, bool vector) {
     std::vector<uint32_t> padded;
 #if defined(__SSE2__)
     if (vector) {
-        std::vector<__m128i> lanes;
-        for (int wv : weights) lanes.push_back(_mm_set1_epi32(wv));  // (weight, 0) in each 16-bit pair
+        std::vector<VectorTaps::Weight> lanes;
+        for (int wv : weights) lanes.push_back({_mm_set1_epi32(wv)});  // (weight, 0) in each 16-bit pair
         for (int y = 0; y < h; ++y)
             blurRow<VectorTaps>(base + static_cast<size_t>(y) * pitch, w, lanes, padded);
         blurColumns<VectorTaps>(base, w, h, pitch, lanes);

@@ -276,7 +276,7 @@ TEST_F(GraphicsTest, DamagedFilesNeverCrashTheReaders) {
             std::vector<uint8_t> bad = good;
             for (int k = 0; k < 4; ++k) bad[4 + rng() % (bad.size() - 4)] = static_cast<uint8_t>(rng());
             int h = loadImageFromMemory(bad.data(), bad.size());
-            if (h > 0) EXPECT_TRUE(drawImage(0, 0, h, true) || imageSize(h, nullptr, nullptr));
+            if (h > 0) { EXPECT_TRUE(drawImage(0, 0, h, true) || imageSize(h, nullptr, nullptr)); }
             int m = loadMaskFromMemory(bad.data(), bad.size());
             EXPECT_TRUE(m == -1 || maskSize(m, nullptr, nullptr));
         }

@@ -202,7 +202,7 @@ TEST_F(BothPaths, BlursMatch) {
                 v = screenPixels(image);
             });
             expectSame(out);
-            if (s.w * s.h > 1) EXPECT_NE(out.second, start);
+            if (s.w * s.h > 1) { EXPECT_NE(out.second, start); }
             deleteImage(image);
         }
     }
