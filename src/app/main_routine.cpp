@@ -516,7 +516,6 @@ void restartGame() {
     g_variableDatabase = Database();
     loadDatabase(g_variableDatabase, "BasicData/CDataBase");
     g_variableStore = Game_VariableStore();
-    g_gameSystemState.releaseCaptures();
     g_gameSystemState = GameSystemState();
     g_mainEventRunner = EventRunner();
     g_player = Game_Player();
