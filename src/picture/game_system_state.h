@@ -64,6 +64,10 @@ class GameSystemState {
     // when a refresh is requested and none was taken this frame; 1 when a copy was taken. Kind 99
     // makes the slots' images again from their copies after the kit lost its images; 0.
     int captureScreen(int kind);
+    // Frees the two capture copies and the images made from them. The live block owns them (copies of
+    // the block share the numbers and free nothing): a live load calls this before it replaces the
+    // block (a restart deletes every image and copy at once).
+    void releaseCaptures();
 
     float frameSkipFactor = 1.0f;          // draw factor: mode 0 -> 1.0, 1 -> 0.5, 2 -> 0.25
     uint8_t reservedFlags[3] = {0, 0, 0};  // the first two are saved

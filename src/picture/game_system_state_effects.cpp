@@ -137,3 +137,12 @@ int GameSystemState::captureScreen(int kind) {
     capturedThisFrame[slot] = 1;
     return 1;
 }
+
+void GameSystemState::releaseCaptures() {
+    for (int slot = 0; slot < 2; ++slot) {
+        if (captureGraphs[slot] > 0) platform::deleteImage(captureGraphs[slot]);
+        if (captureImages[slot] > 0) platform::deleteSoftImage(captureImages[slot]);
+        captureGraphs[slot] = captureImages[slot] = -1;
+        captureRefreshRequests[slot] = capturedThisFrame[slot] = 0;
+    }
+}

@@ -128,8 +128,9 @@ class Picture {
     // Makes the picture show the cached image of the name cut into divX x divY cells, loading it
     // first when the cache has none; false (reported, picture unchanged) when it cannot be loaded.
     bool loadImage(int32_t divX, int32_t divY, const std::string& name);
-    // Loads its own file again as its show did: a window picture cut 3 x 3 and keeping its window size,
-    // any other picture in its divisions. False when the load failed (reported by loadImage).
+    // Loads its own file (or capture) again as its show did: a window picture cut 3 x 3 and keeping its
+    // window size, any other picture in its divisions, and a cut picture sized to its region again. False
+    // when the load failed (reported by loadImage); the picture then keeps what it showed.
     bool reloadOwnImage();
     // Loads the file as a new image that no cache row holds (for a private copy).
     bool loadImageFile(int32_t divX, int32_t divY, const std::string& name);
@@ -220,6 +221,8 @@ class Picture {
                         int32_t anchor, int32_t tone);
     void makePrivateImage();
     void reloadStoredImage();
+    // reloadOwnImage without the cut: the save reader cuts once it has read the region.
+    bool loadOwnImage();
 };
 
 

@@ -314,6 +314,15 @@ void Picture::draw(bool doDraw) {
         }
     }
     if (!doDraw) return;
+    // The cell, or its cut region; a picture without cells draws nothing (before any kit state changes).
+    int32_t cell = drawHandle;
+    int32_t cut = -1;
+    if (!stringPicture && !isWindow) {
+        if (static_cast<size_t>(pattern) > cellHandles.size()) pattern = static_cast<int>(cellHandles.size());
+        if (pattern < 1) return;
+        cell = cellHandles[static_cast<size_t>(pattern) - 1];
+        if (cutActive) cut = cell = platform::makeSubImage(cell, cutX, cutY, cutWidth, cutHeight);
+    }
     if (g_maskHistory.created == 1 && drawModeFlag >= -1 && drawModeFlag <= 1) platform::setMaskUse(drawModeFlag == 1);
     if (nearestDraw == 1) platform::setBilinear(false);
     const int opacity = erasing ? static_cast<int>(w.r * opacityTarget / w.t)
@@ -329,15 +338,6 @@ void Picture::draw(bool doDraw) {
     }
     platform::setBrightness(bright[0], bright[1], bright[2]);
 
-    // The cell, or its cut region.
-    int32_t cell = drawHandle;
-    int32_t cut = -1;
-    if (!stringPicture && !isWindow) {
-        if (static_cast<size_t>(pattern) > cellHandles.size()) pattern = static_cast<int>(cellHandles.size());
-        if (pattern < 1) return;
-        cell = cellHandles[static_cast<size_t>(pattern) - 1];
-        if (cutActive) cut = cell = platform::makeSubImage(cell, cutX, cutY, cutWidth, cutHeight);
-    }
     for (int pass = 0; pass < 2; ++pass) {
         if (stringPicture) {
             textObject.originX = static_cast<float>(textX);

@@ -126,6 +126,33 @@ void deleteRowImages(size_t row) {
 
 }  // namespace
 
+bool isCaptureName(const std::string& name) {
+    return name == "<SCREENSHOT>" || name == "<MAP_SCREENSHOT>";
+}
+
+void pointCaptureRowsAt(int slot) {
+    const std::string name = slot == ScreenCaptureSlot ? "<SCREENSHOT>" : "<MAP_SCREENSHOT>";
+    const int32_t image = g_gameSystemState.captureGraphs[slot];
+    int width = 0, height = 0;
+    if (image <= 0 || !platform::imageSize(image, &width, &height)) width = height = 0;
+    for (size_t row = 0; row < g_pictureImageNames.size(); ++row) {
+        if (g_pictureImageNames[row] != name) continue;
+        for (int32_t cell : g_pictureImageCells[row])
+            if (cell > 0) platform::deleteImage(cell);
+        g_pictureImageCells[row].clear();
+        g_pictureImageHandles[row] = image;
+        // Divisions larger than the image were reported when the row was made; one cell, as then.
+        int32_t divX = g_pictureImageDivX[row], divY = g_pictureImageDivY[row];
+        if (divX > width || divY > height) divX = divY = 1;
+        const int32_t cellWidth = width / std::max(1, divX), cellHeight = height / std::max(1, divY);
+        if (image > 0 && width > 0) derivePictureCells(image, divX, divY, cellWidth, cellHeight, g_pictureImageCells[row]);
+        g_pictureImageWidths[row] = width;
+        g_pictureImageHeights[row] = height;
+        g_pictureImageCellWidths[row] = cellWidth;
+        g_pictureImageCellHeights[row] = cellHeight;
+    }
+}
+
 int findPictureImageRow(const std::string& name, int32_t divX, int32_t divY) {
     for (size_t row = 0; row < g_pictureImageNames.size(); ++row) {
         if (g_pictureImageNames[row] == name && g_pictureImageDivX[row] == divX && g_pictureImageDivY[row] == divY) {
@@ -242,12 +269,22 @@ bool Picture::loadImage(int32_t divX, int32_t divY, const std::string& name) {
     return true;
 }
 
-bool Picture::reloadOwnImage() {
+bool Picture::loadOwnImage() {
     if (!isWindow) return loadImage(divisionsX, divisionsY, fileName);
     const int32_t width = divisionsX, height = divisionsY;
     const bool loaded = loadImage(3, 3, fileName);
     divisionsX = width;
     divisionsY = height;
+    return loaded;
+}
+
+bool Picture::reloadOwnImage() {
+    // The load sizes the picture to the whole cell; a cut picture takes its region's size again.
+    const bool loaded = loadOwnImage();
+    if (loaded && cutActive && !isWindow) {
+        widthTarget = std::min(cutWidth, widthTarget);
+        heightTarget = std::min(cutHeight, heightTarget);
+    }
     return loaded;
 }
 

@@ -35,6 +35,11 @@ void purgeReleasedPictureImages();
 // Makes every picture showing the file (compared in upper case) load it anew: its cache rows are
 // dropped first, so the file or the new capture is read again; private copies are filtered again.
 void reloadPicturesByFile(const std::string& name);
+// Whether the name stands for a capture of the game-system state ("<SCREENSHOT>", "<MAP_SCREENSHOT>").
+bool isCaptureName(const std::string& name);
+// The rows of a capture name (slot 0 the map capture, 1 the screen capture) take the state's current
+// capture image and derive their cells from it again; the image stays the state's.
+void pointCaptureRowsAt(int slot);
 // Appends to `cells` the divY rows of divX sub-images of cellWidth x cellHeight of the image.
 void derivePictureCells(int32_t image, int32_t divX, int32_t divY, int32_t cellWidth, int32_t cellHeight,
                         std::vector<int32_t>& cells);

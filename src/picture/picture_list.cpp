@@ -1,6 +1,7 @@
 #include "picture/picture_list.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "base/main_globals.h"
@@ -37,17 +38,23 @@ bool readWholeFile(const std::string& path, std::string& bytes) {
     return !bytes.empty();
 }
 
-// Mode 1 of the reload: every picture loads its image again and applies its filters anew.
+// Mode 1 of the reload: every picture loads its image (a file or a capture) again, cut to its region
+// again, and applies its filters anew to a new private copy.
 void reloadEveryPicture() {
     for (Picture& picture : g_pictureList.pictures) {
-        if (!picture.fileName.empty() && picture.fileName[0] != '<') {
-            picture.reloadOwnImage();
+        const bool hadPrivate = picture.privateImage != -1;
+        if (hadPrivate) {
+            // The old copy is still in memory: it goes before the filters make the new one.
+            for (int32_t cell : picture.cellHandles)
+                if (cell > 0) platform::deleteImage(cell);
+            if (picture.privateImage > 0) platform::deleteImage(picture.privateImage);
+            picture.privateImage = -1;
+            picture.drawHandle = picture.savedDrawHandle;
+            picture.cellHandles = picture.savedCellHandles;
+            picture.savedDrawHandle = -1;
         }
-        if (picture.sourceKind == 2) {
-            picture.drawHandle = g_gameSystemState.captureGraphs[1];
-            picture.cellHandles.clear();
-            derivePictureCells(picture.drawHandle, picture.divisionsX, picture.divisionsY, picture.widthTarget,
-                               picture.heightTarget, picture.cellHandles);
+        if (!picture.fileName.empty() && (picture.fileName[0] != '<' || isCaptureName(picture.fileName))) {
+            picture.reloadOwnImage();
         }
         if (!picture.filters.empty()) {
             picture.privateImage = -1;
@@ -55,6 +62,27 @@ void reloadEveryPicture() {
             for (const auto& entry : filters) picture.applyFilters(entry);
         }
     }
+}
+
+// The captures are memory images of the game-system state, made from its copies of the screen: mode 1
+// makes them anew like every other image, mode 0 only those that are gone. The cache rows and the
+// pictures that show a renewed capture take the new image. True for each slot renewed.
+std::array<bool, 2> renewCaptures(int32_t mode) {
+    std::array<bool, 2> renewed{false, false};
+    GameSystemState& state = g_gameSystemState;
+    for (int slot = 0; slot < 2; ++slot) {
+        const int32_t soft = state.captureImages[slot];
+        int width = 0, height = 0;
+        if (soft <= 0 || !platform::softImageSize(soft, &width, &height)) continue;
+        const int32_t old = state.captureGraphs[slot];
+        const bool alive = old > 0 && platform::imageSize(old, &width, &height);
+        if (mode != 1 && alive) continue;
+        if (alive) platform::deleteImage(old);
+        state.captureGraphs[slot] = platform::imageFromSoftImage(soft);
+        pointCaptureRowsAt(slot);
+        renewed[static_cast<size_t>(slot)] = true;
+    }
+    return renewed;
 }
 
 }  // namespace
@@ -129,6 +157,8 @@ void drawPictureLayer(int32_t layer) {
 void reloadPictureImages(int32_t mode) {
     std::string bytes;
     for (size_t row = 0; row < g_pictureImageNames.size(); ++row) {
+        // A capture row is no file: its image belongs to the game-system state (renewed below).
+        if (isCaptureName(g_pictureImageNames[row])) continue;
         const std::string path = g_gameDataPath + g_pictureImageNames[row];
         // A movie row is opened again as a movie (its pictures then restore their positions); a movie
         // keeps its own image when only the pixels are reloaded.
@@ -161,14 +191,14 @@ void reloadPictureImages(int32_t mode) {
     }
     for (Picture& picture : g_pictureList.pictures)
         if (picture.moviePositionMs >= 0) picture.movieRestorePending = 1;
-    for (int slot = 0; slot < 2; ++slot) {
-        const int32_t soft = g_gameSystemState.captureImages[slot];
-        int width = 0, height = 0;
-        if (soft > 0 && platform::softImageSize(soft, &width, &height)) {
-            g_gameSystemState.captureGraphs[slot] = platform::imageFromSoftImage(soft);
+    const std::array<bool, 2> renewed = renewCaptures(mode);
+    if (mode == 1) {
+        reloadEveryPicture();
+    } else {
+        for (Picture& picture : g_pictureList.pictures) {
+            const bool map = picture.fileName == "<MAP_SCREENSHOT>", screen = picture.fileName == "<SCREENSHOT>";
+            if ((map && renewed[0]) || (screen && renewed[1])) picture.reloadOwnImage();
         }
     }
-    if (mode == 1) reloadEveryPicture();
     g_maskHistory.rebuild();
 }
-

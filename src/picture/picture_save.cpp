@@ -115,12 +115,12 @@ void Picture::reloadStoredImage() {
     if (isWindow) {
         if (fileName[0] == '<') {
             imageReleased = false;  // a shape window needs no file
-        } else if (reloadOwnImage() && drawHandle != 0) {
+        } else if (loadOwnImage() && drawHandle != 0) {
             imageReleased = false;
         }
         return;
     }
-    reloadOwnImage();
+    loadOwnImage();
     if (drawHandle == 0) return;
     imageReleased = false;
     int width = 0, height = 0;
@@ -209,6 +209,10 @@ bool Picture::readFromSave(bool reload) {
         anchorOrigin = anchorTarget;
     }
     if (!isString && fileName.empty()) release();
-    if (sourceKind >= 1) release();  // a screen capture is never restored from a save
+    // A screen capture is never restored from a save. Saves from before the source kind was stored
+    // tell it by the name its show took.
+    const bool capture = version >= FiltersSince ? sourceKind >= 1
+                                                 : !isString && fileName.rfind("<SCREENSHOT>", 0) == 0;
+    if (capture) release();
     return true;
 }

@@ -51,6 +51,7 @@ void loadSaveIntoLiveGame() {
     g_fontCache.clear();
     loadTextIcons();
 
+    g_gameSystemState.releaseCaptures();
     g_gameSystemState = GameSystemState();
     g_variableStore = Game_VariableStore();
     g_variableStore.systemState = &g_gameSystemState;

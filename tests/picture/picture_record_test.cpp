@@ -9,6 +9,7 @@
 #include "picture/picture_image_cache.h"
 #include "picture/picture_list.h"
 #include "picture/picture_source_text.h"
+#include "support/old_save_writer.h"
 
 namespace {
 
@@ -209,6 +210,32 @@ TEST(PictureSave, StringTextsOfOldSavesAreUpgraded) {
     EXPECT_TRUE(q.isString);
     EXPECT_EQ(q.textObject.text, "ab");
     EXPECT_TRUE(q.fileName.empty());
+}
+
+// Screen captures are never restored from a save: saves that store the source kind tell them by it,
+// older saves by the name their show took. The map capture and files stay, whatever the pictures read
+// over held before.
+TEST(PictureSave, ScreenCapturesOfEverySaveVersionAreDropped) {
+    for (int version : {104, 124, 136, 137, 140}) {
+        std::vector<uint8_t> bytes(4096);
+        g_saveCursor.beginWrite(bytes.data(), static_cast<int32_t>(bytes.size()));
+        g_saveCursor.writeI16(4);
+        writeOldPicture(version, OldPicture{1, "a.png"});
+        writeOldPicture(version, OldPicture{2, "<SCREENSHOT>", false, false, 0, 0, 1, 1, 255, 2});
+        writeOldPicture(version, OldPicture{3, "<MAP_SCREENSHOT>"});
+        writeOldPicture(version, OldPicture{4, "<SCREENSHOT>", true});  // a string picture's text
+        beginReading(bytes, static_cast<int16_t>(version));
+        PictureList list;
+        for (int32_t n = 0; n < 4; ++n) {
+            list.pictures.push_back(numbered(n));
+            list.pictures.back().sourceKind = 2;  // left from a capture read before
+        }
+        ASSERT_TRUE(list.readFromSave(false)) << version;
+        EXPECT_FALSE(g_saveCursor.overrun) << version;
+        std::vector<int32_t> numbers;
+        for (const Picture& p : list.pictures) numbers.push_back(p.number);
+        EXPECT_EQ(numbers, (std::vector<int32_t>{1, 3, 4})) << version;
+    }
 }
 
 TEST(PictureText, SourceTextOfStringAndImagePictures) {

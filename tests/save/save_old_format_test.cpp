@@ -6,9 +6,11 @@
 #include "interp/variable_ids.h"
 #include "map/game_player.h"
 #include "picture/game_system_state.h"
+#include "picture/picture_list.h"
 #include "picture/scene_control.h"
 #include "save_game_fixture.h"
 #include "support/old_save_writer.h"
+#include "support/sample_payloads.h"
 
 namespace {
 
@@ -45,6 +47,30 @@ TEST_F(SaveGameTest, AnOlderSaveLoadsWithItsTextEscapesUpgraded) {
     EXPECT_EQ(g_dbMissingReadCount, 0);
     harness_.stepFrames(2);
     EXPECT_EQ(var(1), 17);
+    EXPECT_TRUE(reports().empty()) << reports().front();
+}
+
+// Saves from before the source kind was stored keep screen captures under their name: the load drops
+// them as it drops those of today's saves, and keeps files and the map capture.
+TEST_F(SaveGameTest, AnOlderSaveLoadsItsPicturesWithoutItsScreenCaptures) {
+    GameFolderPlan plan;
+    plan.dataFiles.push_back({"pic.png", pngFileOf(8, 8, [](int, int) { return 0xFFFF0000u; })});
+    startGame(plan);
+    OldSaveContent content;
+    content.pictures = {OldPicture{1, "pic.png", false, false, 20, 30}, OldPicture{2, "<SCREENSHOT>"},
+                        OldPicture{3, "<MAP_SCREENSHOT>"}};
+    writeBytes("Save/SaveData08.sav", buildOldSaveFile("quorvel demo", 124, content));
+    ASSERT_TRUE(g_saveManager.loadSlot(8, true, false, kStem));
+    ASSERT_EQ(g_pictureList.pictures.size(), 2u);
+    const Picture& file = g_pictureList.pictures[0];
+    EXPECT_EQ(file.number, 1);
+    EXPECT_EQ(file.fileName, "pic.png");
+    EXPECT_FALSE(file.imageReleased);
+    EXPECT_EQ(file.widthTarget, 8);
+    EXPECT_DOUBLE_EQ(file.xTarget, 20);
+    EXPECT_EQ(g_pictureList.pictures[1].number, 3);
+    harness_.stepFrames(2);
+    EXPECT_EQ(g_pictureList.pictures.size(), 2u);
     EXPECT_TRUE(reports().empty()) << reports().front();
 }
 

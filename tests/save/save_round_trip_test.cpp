@@ -14,6 +14,7 @@
 #include "picture/game_system_state.h"
 #include "picture/picture_list.h"
 #include "picture/scene_control.h"
+#include "platform/graphics/graphics.h"
 #include "save_game_fixture.h"
 #include "support/data_writers/common_event_writer.h"
 #include "support/event_builder.h"
@@ -211,6 +212,31 @@ TEST_F(SaveGameTest, ALoadInTestPlayReadsTheCommonEventsAgain) {
     EXPECT_FALSE(g_commonEventNameIndex.contains("first"));
     EXPECT_EQ(g_sceneControl.g_infoDisplayMode, 1);
     harness_.stepFrames(2);
+    EXPECT_TRUE(reports().empty()) << reports().front();
+}
+
+// The screen captures are copies of the screen that the live game-system block owns: a load and a
+// restart free them before they replace the block, so that repeated loads hold no more copies than
+// one game does.
+TEST_F(SaveGameTest, LoadsAndRestartsFreeTheScreenCaptures) {
+    startGame();
+    GameSystemState& state = g_gameSystemState;
+    ASSERT_NE(state.captureImages[0], -1);  // the map scene took the map capture
+    state.captureRefreshRequests[1] = 1;
+    ASSERT_EQ(state.captureScreen(2), 1);
+    ASSERT_TRUE(saveGameToSlot(3, kStem));
+    const int copies = platform::softImageCount();
+    for (int load = 0; load < 2; ++load) {
+        ASSERT_TRUE(g_saveManager.loadSlot(3, true, false, kStem));
+        EXPECT_EQ(g_gameSystemState.captureImages[1], -1);
+        harness_.stepFrames(2);
+        // The map capture is taken again; the screen capture waits for the next show that needs it.
+        EXPECT_NE(g_gameSystemState.captureImages[0], -1);
+        EXPECT_EQ(platform::softImageCount(), copies - 1) << "load " << load;
+    }
+    restartGame();
+    harness_.stepFrames(2);
+    EXPECT_EQ(platform::softImageCount(), copies - 1);
     EXPECT_TRUE(reports().empty()) << reports().front();
 }
 

@@ -1,5 +1,7 @@
 #include "support/old_save_writer.h"
 
+#include <initializer_list>
+
 #include "base/save_cursor.h"
 #include "data/database.h"
 #include "data/event_records.h"
@@ -99,6 +101,50 @@ void writeOldSystemBlock(int version) {
     }
 }
 
+void writeOldPicture(int version, const OldPicture& p) {
+    SaveBufferCursor& c = g_saveCursor;
+    auto i32s = [&c](std::initializer_list<int32_t> values) {
+        for (int32_t v : values) c.writeI32(v);
+    };
+    c.writeI32(p.number);
+    c.writeU8(0);  // erasing, erased
+    c.writeU8(0);
+    c.writeI16(0);  // anchor
+    c.writeU8(p.isString ? 1 : 0);
+    c.writeU8(p.isWindow ? 1 : 0);
+    c.writeText16(p.name);
+    i32s({p.x, p.y, p.divX, p.divY});
+    i32s({1, p.opacity, 0, -1, 1});  // pattern, opacity, blend, remaining and total frames
+    i32s({100, 100, 0});             // zooms, angle
+    i32s({0, 0, 0, 0, 0, 0});        // tones
+    if (version >= 105) {
+        i32s({0x646464, 0x646464, 0, 0});
+        i32s({0, 0, 0, 0, 0, 0});
+        i32s({0, 0, 0, 0, 0, 0, 100, 100});
+    }
+    if (version >= 107) c.writeU8(0);  // map anchored
+    if (version >= 114) {
+        c.writeU8(0);  // window flag, four corners
+        c.writeU8(0);
+        for (int i = 0; i < 8; ++i) c.writeI32(0);
+    }
+    if (version >= 115) i32s({0, 0, 0, 0});
+    if (version >= 116) i32s({0, 0, 0, 0, 0});
+    if (version >= 117) i32s({0, 0, 0, 0, 0, 0});
+    if (version >= 115) i32s({-1, -1, -1, -1, -1, -1});  // where it was shown and moved
+    if (version >= 118) i32s({-1, -1, 1});                 // shape: none
+    if (version >= 129) {
+        i32s({0, 0, 0, 0, 0, 0, 100, 100, 100, 100, 0, 0, 0, 0, 0, 0});
+        c.writeI32(0);  // nearest drawing
+        i32s({0, 0, 0, 0});
+    }
+    if (version >= 135) i32s({-1, -1, 0, 100, 100});  // no movie
+    if (version >= 137) {
+        c.writeI32(0);                             // filters
+        i32s({0, p.sourceKind, 0, 0, 0, 0, 0});  // draw mode, source kind, no cut
+    }
+}
+
 namespace {
 
 void writeText32(const std::string& text) {
@@ -166,7 +212,8 @@ void writeOldParts(int16_t version, const OldSaveContent& content) {
     c.writeU8(0);
     c.writeU8(0);
     c.writeI32(0);
-    c.writeI16(0);  // pictures
+    c.writeI16(static_cast<int16_t>(content.pictures.size()));
+    for (const OldPicture& picture : content.pictures) writeOldPicture(version, picture);
     c.databaseOnSave = 1;
     c.writeU8(0x6F);
     c.writeI32(1);

@@ -1,0 +1,128 @@
+// The limits of pictures: range shows of 10,000 numbers and more are reported and cut at 100,000, a
+// save holds at most 32,767 pictures, a window image too small for its nine cells draws nothing, and a
+// pattern beyond the cells never reads past them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/save_cursor.h"
+#include "picture/picture_fixture.h"
+#include "picture/picture_ranges.h"
+
+namespace {
+
+class PictureLimits : public PictureFixture {};
+
+TEST_F(PictureLimits, LargeRangesAreReportedAndCutAtOneHundredThousandNumbers) {
+    const PictureShowArguments a;
+    struct Case {
+        int32_t from, to;
+        size_t pictures;
+        std::string reported;  // the numbers part of the warning; empty for none
+    };
+    const Case cases[] = {
+        {5, 3, 0, ""},
+        {1, 10000, 10000, ""},
+        {1, 10001, 10001, "1 - 10001"},
+        {10001, 1, 0, "10001 - 1"},  // a reversed range is reported and shows nothing
+        {-50000, 2000000000, 100000, "-50000 - 2000000000"},
+    };
+    for (const Case& c : cases) {
+        g_pictureList.clear(true);
+        ReportCapture::reports().clear();
+        // Delayed shows: each number gets its picture at once and only files the show.
+        showPictureRange(c.from, c.to, "a.png", a, 1, false, false);
+        ASSERT_EQ(g_pictureList.pictures.size(), c.pictures) << c.from << " - " << c.to;
+        if (c.pictures > 0) {
+            EXPECT_EQ(g_pictureList.pictures.front().number, c.from);
+            EXPECT_EQ(g_pictureList.pictures.back().number, static_cast<int32_t>(c.from + c.pictures - 1));
+            EXPECT_EQ(g_pictureList.pictures.back().delayEntries.size(), 1u);
+        }
+        if (c.reported.empty()) {
+            EXPECT_TRUE(ReportCapture::reports().empty()) << c.from << " - " << c.to;
+        } else {
+            ASSERT_EQ(ReportCapture::reports().size(), 1u) << c.from << " - " << c.to;
+            EXPECT_NE(ReportCapture::reports()[0].find(c.reported), std::string::npos) << ReportCapture::reports()[0];
+        }
+    }
+    g_pictureList.clear(true);
+}
+
+TEST_F(PictureLimits, ASaveKeepsTheFirst32767PicturesOfALongerList) {
+    PictureList list;
+    for (int32_t n = 0; n < 40000; ++n) {
+        Picture p;
+        p.number = n;
+        p.fileName = "a.png";
+        list.pictures.push_back(p);
+    }
+    g_saveCursor.beginMeasure();
+    list.writeToSave();
+    std::vector<uint8_t> bytes(static_cast<size_t>(g_saveCursor.position));
+    g_saveCursor.beginWrite(bytes.data(), static_cast<int32_t>(bytes.size()));
+    list.writeToSave();
+    ASSERT_EQ(g_saveCursor.position, static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(bytes[0] | (bytes[1] << 8), 32767);
+
+    g_saveCursor.beginRead(bytes.data(), static_cast<int32_t>(bytes.size()), true);
+    g_saveCursor.version = kSaveFormatVersion;
+    PictureList read;
+    ASSERT_TRUE(read.readFromSave(false));
+    EXPECT_FALSE(g_saveCursor.overrun);
+    EXPECT_EQ(g_saveCursor.position, static_cast<int32_t>(bytes.size()));  // every byte written was read
+    ASSERT_EQ(read.pictures.size(), 32767u);
+    EXPECT_EQ(read.pictures.back().number, 32766);
+    EXPECT_EQ(read.findIndex(20000), 20000);
+}
+
+TEST_F(PictureLimits, AWindowImageTooSmallForNineCellsDrawsNothing) {
+    writeImage("tiny.png", 2, 2, 0xFFFFFF);
+    Picture window;
+    show(window, "tiny.png", 0, 0, 0, 255, 0, 40, 30, 4);
+    EXPECT_FALSE(window.erased);
+    EXPECT_EQ(window.cellHandles.size(), 1u);  // reported and used as one cell
+    EXPECT_EQ(ReportCapture::reports().size(), 1u);
+    EXPECT_EQ(window.divisionsX, 40);
+    clear();
+    window.draw(true);
+    for (int y = 0; y < 32; y += 4)
+        for (int x = 0; x < 42; x += 4) EXPECT_EQ(pixel(x, y), 0u) << x << "," << y;
+}
+
+TEST_F(PictureLimits, APatternBeyondTheCellsNeverReadsPastThem) {
+    // 64 x 32 in two cells of 32 x 32; the second cell is green.
+    const int image = platform::makeScreen(64, 32, false);
+    platform::setDrawTarget(image);
+    platform::drawBox(0, 0, 32, 32, 0xFF0000, true);
+    platform::drawBox(32, 0, 64, 32, 0x00FF00, true);
+    platform::setDrawTarget(platform::backScreen());
+    ASSERT_TRUE(platform::saveImagePng(image, folder_.path() + "Data/two.png"));
+    platform::deleteImage(image);
+
+    Picture p;
+    show(p, "two.png", 0, 0, 0, 255, 0, 2, 1);
+    p.show(2, 1, 0, 0, 5, 255, 0, 0, 100, 100, 0, 0, NeutralTone, 0, false, 0, "two.png");
+    ASSERT_EQ(ReportCapture::reports().size(), 1u);  // the show reports the pattern and keeps it
+    EXPECT_EQ(p.patternTarget, 5);
+    clear();
+    p.draw(true);
+    EXPECT_EQ(pixel(5, 5), 0x00FF00u);  // the last cell stands in
+    EXPECT_EQ(pixel(40, 5), 0u);
+
+    // An image picture without cells (the map capture before any was taken) draws nothing.
+    Picture capture;
+    show(capture, "<MAP_SCREENSHOT>", 0, 0, 0);
+    ASSERT_FALSE(capture.erased);
+    EXPECT_TRUE(capture.cellHandles.empty());
+    clear();
+    capture.draw(true);
+    EXPECT_EQ(capture.lastDrawnOpacity, -1);
+    EXPECT_EQ(pixel(5, 5), 0u);
+    int mode = -1, param = -1;
+    platform::getBlendMode(&mode, &param);
+    EXPECT_EQ(mode, platform::BlendNone);  // the kit's state is left as every draw leaves it
+}
+
+}  // namespace
