@@ -4,6 +4,7 @@ JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 TSAN_DIR := build/tsan-clang
+RELEASE_TEST_DIR := build/release-test
 BENCH_DIR := build/bench
 FUZZ_DIR := build/fuzz
 # ON turns compiler warnings into errors (CI sets it; a user's newer compiler should only warn).
@@ -16,7 +17,7 @@ FUZZ_MAX_LEN ?= 1048576
 FUZZ_TARGETS ?=
 DEMO_DIR := build/demo-game
 
-.PHONY: all deps build run test tsan bench fuzz format clean
+.PHONY: all deps build run test release-test tsan bench fuzz format clean
 
 all: build
 
@@ -37,6 +38,14 @@ test: deps
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
 		ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# The shipped configuration (Release, mimalloc, as `make build`) with the tests of what only it does:
+# its allocator, and the program itself running out of memory and failing to start.
+release-test: deps
+	cmake -S . -B $(RELEASE_TEST_DIR) -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=ON
+	cmake --build $(RELEASE_TEST_DIR) -j $(JOBS) --target quorvel test_release
+	cd $(RELEASE_TEST_DIR) && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+		ctest --output-on-failure -j $(JOBS) --timeout 300 -R '^(Allocator|OutOfMemory|Program)\.'
 
 # The download tests (a worker thread beside the main thread) built with ThreadSanitizer, by clang, so
 # that every source is also compiled by the second compiler. Address-space randomisation is turned off
