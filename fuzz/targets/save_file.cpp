@@ -1,4 +1,5 @@
 // A whole save file, loaded as a snapshot into a save manager's cache, then one of its variables read.
+// Every seed holds a map state with its tiles (a new state's 20 x 15 map, and a 3 x 2 one).
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -74,6 +75,18 @@ FuzzSeeds fuzzSeeds() {
     for (int offset : kSaveKeyOffsets) plain[static_cast<size_t>(offset)] = 0;
     plain[kSaveCheckOffset] = 0;
     seeds.emplace_back("plain", std::string(plain.begin(), plain.end()));
+    // A small map state with its tiles and flags stored (plain), so that mutations reach the map size.
+    SaveState withMap;
+    withMap.mapState.map.header.width = 3;
+    withMap.mapState.map.header.height = 2;
+    withMap.mapState.map.resetLayers();
+    withMap.mapState.map.layers[1][2][1] = 4321;
+    withMap.mapState.tileFlags.assign(8, 0x10);
+    std::vector<uint8_t> mapImage = buildSaveFileImage(withMap, 7);
+    descrambleSaveFile(mapImage);
+    for (int offset : kSaveKeyOffsets) mapImage[static_cast<size_t>(offset)] = 0;
+    mapImage[kSaveCheckOffset] = 0;
+    seeds.emplace_back("map-state", std::string(mapImage.begin(), mapImage.end()));
     SaveState empty;
     std::vector<uint8_t> fresh = buildSaveFileImage(empty, 0);
     seeds.emplace_back("new-state", std::string(fresh.begin(), fresh.end()));

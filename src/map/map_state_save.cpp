@@ -61,8 +61,10 @@ bool Game_MapState::loadTiles(int16_t version) {
     if (version < 105) return true;
     int32_t w = 0, h = 0;
     if (!c.readI32(w) || !c.readI32(h)) return false;
+    // The size rule of map files: a side of 0 must not let the other run up to the cell cap, since
+    // every column is an allocation of its own.
+    if (!mapSizeFits(w, h)) return c.fail();
     const int64_t cells = int64_t{w} * h;
-    if (w < 0 || h < 0 || cells > kMaxMapLayerCells) return c.fail();
     // The marker -1 stands alone; otherwise the three layers must fit in what remains.
     int32_t marker = 0;
     const int32_t at = c.position;

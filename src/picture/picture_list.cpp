@@ -19,6 +19,10 @@ namespace {
 
 constexpr int32_t LowestLayerEnd = -100000;  // layer -2 ends here
 constexpr int32_t TopLayerStart = 100000;    // layer 1 starts here
+// The fewest bytes a stored picture takes: the fields every save format version holds (number, three
+// flags and the anchor, the two kind flags, an empty name, then the targets, divisions, pattern,
+// opacity, blend, frame counts, zoom, angle and the two tones).
+constexpr int32_t kMinStoredPictureBytes = 84;
 
 int32_t sampleIndex(int32_t count, int s) {
     return static_cast<int32_t>(int64_t(count) * (s + 1) / 32);
@@ -130,6 +134,7 @@ bool PictureList::readFromSave(bool reload) {
     if (c.remaining() < 2) return c.fail();
     int16_t count = 0;
     if (!c.readI16(count) || count < 0) return false;
+    if (int32_t{count} * kMinStoredPictureBytes > c.remaining()) return c.fail();
     pictures.resize(static_cast<size_t>(count));
     for (Picture& picture : pictures) picture.readFromSave(reload);
     pictures.erase(std::remove_if(pictures.begin(), pictures.end(), [](const Picture& p) { return p.erased; }),

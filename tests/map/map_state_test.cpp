@@ -1,5 +1,7 @@
 // The map state: loading a map written by the fixture writers, scroll, shake and zoom frame by frame,
 // the save form, damaged files and saves, and the tile commands of the event runner.
+#include <climits>
+#include <cstring>
 #include <filesystem>
 
 #include "base/save_cursor.h"
@@ -428,6 +430,52 @@ TEST_F(MapState, CountsThatCannotFitFailWithoutAllocating) {
     readMapState(forged, kSaveFormatVersion);
     EXPECT_FALSE(g_mapState.load(false));
     EXPECT_TRUE(g_mapState.events.empty());
+}
+
+// The map sizes a save may hold follow the map-file rule. With the marker -1 in place of the tiles no
+// bytes bound the size, so a refused size must fail before any column is made.
+TEST_F(MapState, SavedMapSizesFollowTheMapFileRule) {
+    constexpr int32_t kHuge = INT32_MAX;
+    const int32_t side = static_cast<int32_t>(kMaxMapSide);
+    const struct {
+        const char* name;
+        int32_t w, h;
+        bool accepted;
+    } sizes[] = {
+        {"negative width", -1, 5, false},
+        {"negative height", 5, -1, false},
+        {"0 x huge", 0, kHuge, false},
+        {"huge x 0", kHuge, 0, false},
+        {"width over the side cap", side + 1, 1, false},
+        {"height over the side cap", 1, side + 1, false},
+        {"over the cell cap", 4097, 4097, false},
+        {"longest width", side, 0, true},
+        {"longest height", 0, side, true},
+        {"largest square of tiles", 4096, 4096, true},
+    };
+    for (const auto& s : sizes) {
+        SCOPED_TRACE(s.name);
+        std::vector<uint8_t> bytes = olderSave(kSaveFormatVersion, 31, {});
+        std::memcpy(bytes.data() + 12, &s.w, 4);
+        std::memcpy(bytes.data() + 16, &s.h, 4);
+        g_mapState = Game_MapState();
+        g_mapState.map.layers.clear();
+        readMapState(bytes, kSaveFormatVersion);
+        EXPECT_EQ(g_mapState.load(false), s.accepted);
+        if (s.accepted) {
+            ASSERT_EQ(g_mapState.map.layers.size(), 3u);
+            EXPECT_EQ(g_mapState.map.layers[2].size(), static_cast<size_t>(s.w));
+            if (s.w > 0) {
+                EXPECT_EQ(g_mapState.map.layers[2][0].size(), static_cast<size_t>(s.h));
+            }
+            EXPECT_EQ(g_saveCursor.position, static_cast<int32_t>(bytes.size()));
+        } else {
+            EXPECT_NE(g_saveCursor.overrun, 0);
+            EXPECT_TRUE(g_mapState.map.layers.empty()) << "nothing was made for the refused size";
+            EXPECT_EQ(g_mapState.width(), 20) << "the header keeps its size";
+        }
+    }
+    g_mapState = Game_MapState();
 }
 
 TEST_F(MapState, ASaveWithMoreEventsThanTheMapPadsTheList) {

@@ -3,6 +3,8 @@
 // a new name while the running game stays as it was.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <numeric>
@@ -204,6 +206,47 @@ TEST_F(SaveGameTest, SavesOfAnotherGameOrANewerFormatAreSetAside) {
     // which this file does not hold, so only 140 is read back whole here).
     writeBytes(kSlot1, withHeader(plain, "quorvel demo", 140));
     EXPECT_TRUE(g_saveManager.loadSlot(1, false, false, kStem));
+}
+
+// A save whose map state claims 0 x 2^31 - 1 cells (the tiles replaced by the marker -1, so no bytes
+// bound the size): every read of it sets the file aside with the damaged-save message, and the
+// running game stays as it was.
+TEST_F(SaveGameTest, AMapStateOfAnImpossibleSizeIsSetAsideByEveryRead) {
+    startGame();
+    setVar(3, 111);
+    g_gameSystemState.sysValue127 = 1;  // the map state without its tiles
+    ASSERT_TRUE(saveGameToSlot(1, kStem));
+    g_gameSystemState.sysValue127 = 0;
+    std::vector<uint8_t> crafted = plainSave(readBytes(kSlot1));
+    // Marker, header (title with its length, version), then map id, scroll x and y, width, height.
+    const size_t titleLength = static_cast<size_t>(crafted[21] | crafted[22] << 8);
+    const size_t width = 21 + 2 + titleLength + 2 + 12;
+    const int32_t size[2] = {0, INT32_MAX};
+    std::memcpy(crafted.data() + width, size, sizeof size);
+    const struct {
+        const char* name;
+        std::function<void()> read;
+    } reads[] = {
+        {"live load", [] { EXPECT_FALSE(g_saveManager.loadSlot(1, true, false, kStem)); }},
+        {"snapshot", [] { EXPECT_FALSE(g_saveManager.loadSlot(1, false, false, kStem)); }},
+        {"slot read (221)", [] { EXPECT_EQ(g_saveManager.readSlotNumber(1, kVar + 3, kStem), 0); }},
+        {"slot write (222)", [] { g_saveManager.writeSlotNumber(1, kVar + 3, 7, kStem); }},
+    };
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.name);
+        reports().clear();
+        g_saveManager.clearSlots();
+        writeBytes(kSlot1, crafted);
+        setVar(3, 222);
+        r.read();
+        EXPECT_EQ(var(3), 222);
+        EXPECT_FALSE(g_resetRequested);
+        EXPECT_EQ(readBytes(kSlot1 + ".broken"), crafted);
+        ASSERT_EQ(reports().size(), 1u);
+        EXPECT_TRUE(reported("セーブデータが破損しています")) << reports()[0];
+        fs::remove(inGame(kSlot1 + ".broken"));
+    }
+    g_saveManager.clearSlots();
 }
 
 // A snapshot load reads its file once; a missing file is not looked for again until the flags drop.
