@@ -197,6 +197,24 @@ TEST(PictureSave, ListDropsErasedPicturesAndRefusesANegativeCount) {
     beginReading(negative, kSaveFormatVersion);
     EXPECT_FALSE(read.readFromSave(false));
     EXPECT_FALSE(g_saveCursor.overrun);
+
+    // A count the rest of the save cannot hold fails before the list is sized: 32767 pictures in the
+    // bytes of the three above, or more pictures of the smallest stored size (84 bytes) than fit.
+    std::vector<uint8_t> tooMany = bytes;
+    tooMany[0] = 0xFF;
+    tooMany[1] = 0x7F;
+    std::vector<uint8_t> justOver = nameless;
+    const size_t over = (justOver.size() - 2) / 84 + 1;
+    justOver[0] = static_cast<uint8_t>(over);
+    justOver[1] = static_cast<uint8_t>(over >> 8);
+    for (const std::vector<uint8_t>* forged : {&tooMany, &justOver}) {
+        read.pictures.assign(1, numbered(9));
+        beginReading(*forged, kSaveFormatVersion);
+        EXPECT_FALSE(read.readFromSave(false));
+        EXPECT_TRUE(g_saveCursor.overrun);
+        ASSERT_EQ(read.pictures.size(), 1u);
+        EXPECT_EQ(read.pictures[0].number, 9);
+    }
 }
 
 TEST(PictureSave, StringTextsOfOldSavesAreUpgraded) {
