@@ -1,4 +1,5 @@
-# quorvel: `make run` plays the demo game, `make test` runs every test, `make bench` the benchmarks,
+# quorvel: `make run` plays the demo game, `make test` runs every test, `make release-test` the shipped
+# configuration's own tests, `make bench` the benchmarks,
 # `make fuzz` fuzzes every loader for FUZZ_SECONDS each (clang and its fuzzer runtime).
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
