@@ -1,5 +1,6 @@
-# quorvel: `make run` plays the demo game, `make test` runs every test, `make bench` the benchmarks,
-# `make fuzz` fuzzes every loader for FUZZ_SECONDS each (clang and its fuzzer runtime).
+# quorvel: `make run` plays the demo game, `make test` runs every test, `make test-shuffled` runs each
+# test program whole in shuffled order, `make bench` the benchmarks, `make fuzz` fuzzes every loader
+# for FUZZ_SECONDS each (clang and its fuzzer runtime).
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
@@ -13,7 +14,10 @@ FUZZ_MAX_LEN ?= 1048576
 FUZZ_TARGETS ?=
 DEMO_DIR := build/demo-game
 
-.PHONY: all deps build run test tsan bench fuzz format clean
+# The seed of the shuffled order; empty: a random one (printed, so that a failing order can be repeated).
+SHUFFLE_SEED ?=
+
+.PHONY: all deps build run test test-shuffled tsan bench fuzz format clean
 
 all: build
 
@@ -34,6 +38,12 @@ test: deps
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
 		ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# Every test program run whole, its tests in shuffled order: no test may depend on what another left.
+test-shuffled: deps
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_TESTS=ON
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	./tests/run_shuffled.sh $(TEST_DIR) $(JOBS) $(SHUFFLE_SEED)
 
 # The download tests (a worker thread beside the main thread) built with ThreadSanitizer. Address-space
 # randomisation is turned off for the run: the sanitizer's memory layout needs it on newer kernels.
