@@ -91,6 +91,9 @@ TEST(RuntimeDownload, WritingMinusOneToSystemValue48AbandonsTheDownload) {
     EXPECT_FALSE(std::filesystem::exists(folder / "big.bin_tmp"));
     harness.stop();
     EXPECT_TRUE(g_downloadJob.waitForWorkers(60000));
+    // The poll joins the ended workers: a later test that forks (a death test) must not find a thread
+    // object whose thread exists only in this process.
+    g_downloadJob.poll();
     EXPECT_FALSE(std::filesystem::exists(folder / "dl/big.bin"));
     EXPECT_FALSE(std::filesystem::exists(folder / "big.bin_tmp"));
 }
@@ -129,6 +132,9 @@ TEST(RuntimeDownload, TheDataReloadAndTheF12ResetAbandonARunningDownload) {
         g_resetRequested = false;
     }
     EXPECT_TRUE(g_downloadJob.waitForWorkers(60000));
+    // The poll joins the ended workers: a later test that forks (a death test) must not find a thread
+    // object whose thread exists only in this process.
+    g_downloadJob.poll();
     EXPECT_FALSE(std::filesystem::exists(folder / "dl/slow.bin"));
     EXPECT_FALSE(std::filesystem::exists(folder / "slow.bin_tmp"));
     g_isTestPlay = 0;

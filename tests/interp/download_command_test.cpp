@@ -31,6 +31,7 @@ class DownloadCommandTest : public RunnerTest {
     void TearDown() override {
         finishDownloads();
         EXPECT_TRUE(g_downloadJob.waitForWorkers(60000));
+        g_downloadJob.poll();  // joins the ended workers, so that no thread object outlives the test
         g_exeFolder = savedExeFolder_;
         platform::setGameFolder(savedGameFolder_);
         g_proxyHost = savedProxy_;
