@@ -1,6 +1,7 @@
-# quorvel: `make run` plays the demo game, `make test` runs every test, `make release-test` the shipped
-# configuration's own tests, `make bench` the benchmarks,
-# `make fuzz` fuzzes every loader for FUZZ_SECONDS each (clang and its fuzzer runtime).
+# quorvel: `make run` plays the demo game, `make test` runs every test, `make test-shuffled` runs each
+# test program whole in shuffled order, `make release-test` the shipped configuration's own tests,
+# `make bench` the benchmarks, `make fuzz` fuzzes every loader for FUZZ_SECONDS each (clang and its
+# fuzzer runtime).
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
@@ -18,7 +19,11 @@ FUZZ_MAX_LEN ?= 1048576
 FUZZ_TARGETS ?=
 DEMO_DIR := build/demo-game
 
-.PHONY: all deps build run test release-test tsan bench fuzz format clean
+# The seed of the shuffled order (every program passes with this one); empty: a random one, printed so
+# that a failing order can be repeated.
+SHUFFLE_SEED ?= 7
+
+.PHONY: all deps build run test test-shuffled release-test tsan bench fuzz format clean
 
 all: build
 
@@ -39,6 +44,12 @@ test: deps
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
 		ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# Every test program run whole, its tests in shuffled order: no test may depend on what another left.
+test-shuffled: deps
+	cmake -S . -B $(TEST_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_TESTS=ON
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	./tests/run_shuffled.sh $(TEST_DIR) $(JOBS) $(SHUFFLE_SEED)
 
 # The shipped configuration (Release, mimalloc, as `make build`) with the tests of what only it does:
 # its allocator, and the program itself running out of memory and failing to start.

@@ -81,6 +81,12 @@ void syncFolderOf(const std::string& path) {
     close(descriptor);
 }
 
+std::atomic<void (*)(AtomicWriteStep)> g_atomicWriteObserver{nullptr};
+
+void reachedStep(AtomicWriteStep step) {
+    if (auto observer = g_atomicWriteObserver.load(std::memory_order_relaxed)) observer(step);
+}
+
 // Writes a temporary file next to the target through fill, flushes it and renames it over the target.
 bool replaceAtomically(std::string_view path, const std::function<bool(int)>& fill) {
     std::string target = resolvePath(path);
@@ -88,12 +94,17 @@ bool replaceAtomically(std::string_view path, const std::function<bool(int)>& fi
     std::string temporary = target + ".tmp-XXXXXX";
     int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
     if (descriptor < 0) return false;
+    reachedStep(AtomicWriteStep::TemporaryCreated);
     struct stat existing;
     mode_t mode = stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
     fchmod(descriptor, mode);
-    bool ok = fill(descriptor) && fsync(descriptor) == 0;
+    bool ok = fill(descriptor);
+    if (ok) reachedStep(AtomicWriteStep::TemporaryFilled);
+    ok = ok && fsync(descriptor) == 0;
+    if (ok) reachedStep(AtomicWriteStep::TemporarySynced);
     ok = close(descriptor) == 0 && ok;
     if (ok && rename(temporary.c_str(), target.c_str()) == 0) {
+        reachedStep(AtomicWriteStep::Renamed);
         syncFolderOf(target);
         return true;
     }
@@ -260,6 +271,10 @@ bool writeFile(std::string_view path, std::string_view bytes) {
     if (descriptor < 0) return false;
     bool ok = writeAll(descriptor, bytes);
     return close(descriptor) == 0 && ok;
+}
+
+void setAtomicWriteObserver(void (*observer)(AtomicWriteStep step)) {
+    g_atomicWriteObserver.store(observer, std::memory_order_relaxed);
 }
 
 bool writeFileAtomic(std::string_view path, std::string_view bytes) {

@@ -48,6 +48,10 @@ bool writeFile(std::string_view path, std::string_view bytes);
 // Writes to a temporary name in the same folder, flushes it to disk and renames it over the target, so
 // the target holds either the old or the new bytes, never a mix.
 bool writeFileAtomic(std::string_view path, std::string_view bytes);
+// The steps of such a replacement. An observer (none by default) is called after each; a crash test
+// kills the writing process there and checks what the crash left on disk.
+enum class AtomicWriteStep { TemporaryCreated, TemporaryFilled, TemporarySynced, Renamed };
+void setAtomicWriteObserver(void (*observer)(AtomicWriteStep step));
 // Copies a file over the target, atomically as above.
 bool copyFile(std::string_view from, std::string_view to);
 

@@ -95,6 +95,8 @@ std::vector<RunnerLocation> chainForTest() {
 TEST_F(ErrorReportTest, LocationTextFromTheRunnerOrTheGlobals) {
     int previousLanguage = g_uiLanguage;
     g_uiLanguage = 0;
+    EventRunner* const previousRunner = g_currentRunner;
+    g_currentRunner = nullptr;  // no runner runs: the globals name the place
     int mapEvent = 4, commonEvent = -1, line = 9;
     errorReportLinks().currentMapEventId = &mapEvent;
     errorReportLinks().currentCommonEventId = &commonEvent;
@@ -105,6 +107,7 @@ TEST_F(ErrorReportTest, LocationTextFromTheRunnerOrTheGlobals) {
     s_chain = {{-1, 30, 2, false}, {5, -1, 8, true}, {-1, 1, 3, true}};
     EXPECT_EQ(currentEventLocationText(),
               "処理地点:【コモンEv 30 行 2 】       <=[ Ev5  line7 <- Common1 line2 ]");
+    g_currentRunner = previousRunner;
     g_uiLanguage = previousLanguage;
 }
 

@@ -1,8 +1,10 @@
 // The globals of static storage hold their constructed states before the main routine runs: the
-// main routine and its restart rely on them from their first step. ctest runs each test in a process
-// of its own, so nothing has touched them yet.
+// main routine and its restart rely on them from their first step. The checks run when the test
+// program starts, before any test can touch the globals; each test reports what its checks found then,
+// so the tests hold in any order and in a run of the whole program.
 #include "base/shared_globals.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "base/encoding.h"
@@ -25,7 +27,7 @@
 
 namespace {
 
-TEST(GlobalObjects, HoldTheirConstructedStatesBeforeStartUp) {
+void checkConstructedStates() {
     EXPECT_TRUE(g_exeFolder.empty());
     EXPECT_TRUE(g_commandLine.empty());
     EXPECT_TRUE(g_gameDataPath.empty());
@@ -51,7 +53,7 @@ TEST(GlobalObjects, HoldTheirConstructedStatesBeforeStartUp) {
     EXPECT_EQ(g_midiAvailable, 0);
 }
 
-TEST(GlobalObjects, ContainersStartEmptyAndConstructorsRecordTheirStartStates) {
+void checkContainersAndStartStates() {
     EXPECT_TRUE(g_privateFontFiles.empty());
     EXPECT_TRUE(g_preloadedArchives.empty());
     EXPECT_TRUE(g_pictureWatchSet.empty());
@@ -84,6 +86,42 @@ TEST(GlobalObjects, ContainersStartEmptyAndConstructorsRecordTheirStartStates) {
     ASSERT_EQ(g_fontCache.handles.size(), 100u);
     for (const std::vector<int32_t>& list : g_fontCache.handles) EXPECT_TRUE(list.empty());
     EXPECT_EQ(g_gameSystemState.frameSkipFactor, 1.0f);
+}
+
+// Runs both sets of checks once the program has started, before the first test, and keeps what they
+// found.
+class StartChecks : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        run(checkConstructedStates, constructed);
+        run(checkContainersAndStartStates, containers);
+    }
+    ::testing::TestPartResultArray constructed, containers;
+
+  private:
+    static void run(void (*checks)(), ::testing::TestPartResultArray& results) {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+        checks();
+    }
+};
+
+StartChecks* const g_startChecks = static_cast<StartChecks*>(::testing::AddGlobalTestEnvironment(new StartChecks));
+
+void reportFindings(const ::testing::TestPartResultArray& results) {
+    for (int i = 0; i < results.size(); ++i) {
+        const ::testing::TestPartResult& result = results.GetTestPartResult(i);
+        ADD_FAILURE_AT(result.file_name() != nullptr ? result.file_name() : "unknown", result.line_number())
+            << result.message();
+    }
+}
+
+TEST(GlobalObjects, HoldTheirConstructedStatesBeforeStartUp) {
+    reportFindings(g_startChecks->constructed);
+}
+
+TEST(GlobalObjects, ContainersStartEmptyAndConstructorsRecordTheirStartStates) {
+    reportFindings(g_startChecks->containers);
 }
 
 }  // namespace

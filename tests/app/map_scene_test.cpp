@@ -340,6 +340,7 @@ TEST(TextInputBox, DrawsTheDeepestRunnersFieldOnly) {
     ASSERT_TRUE(platform::startGraphics(160, 120));
     ASSERT_TRUE(platform::startFonts());
     g_screenScale = 1;
+    g_systemDatabase = Database();  // the field's colours of an empty system database are black
     g_gameSystemState.sysValue40 = 10;
     g_gameSystemState.sysValue41 = 20;
     platform::drawBox(0, 0, 160, 120, 0xFFFFFF, true);
@@ -387,6 +388,7 @@ class MapSceneDrawingTest : public ::testing::Test {
         g_sceneControl.g_sceneState = 1;
         g_resetRequested = false;
         g_gameSystemState = GameSystemState();
+        g_systemDatabase = Database();
         g_tileSize = 16;
         g_screenWidth = 64;
         g_screenHeight = 48;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "app/frame_step_services.h"
 #include "app/frame_step.h"
@@ -21,9 +22,10 @@
 
 namespace {
 
-// Steps frames, a few milliseconds apart, until normal variable 0 reads 1 (at most ten seconds).
+// Steps frames, a few milliseconds apart, until normal variable 0 reads 1 (a minute at most, a guard
+// against a hang).
 void stepUntilDone(RuntimeHarness& harness) {
-    const int64_t end = platform::nowMilliseconds() + 10000;
+    const int64_t end = platform::nowMilliseconds() + 60000;
     while (harness.number(2000000) != 1 && platform::nowMilliseconds() < end) {
         harness.stepFrames(1);
         platform::sleepMilliseconds(5);
@@ -71,7 +73,9 @@ TEST(RuntimeDownload, AGameDownloadsAFileWaitsForItAndReadsTheResult) {
 // Writing -1 to system value 48 abandons the running download at once; other values change nothing.
 TEST(RuntimeDownload, WritingMinusOneToSystemValue48AbandonsTheDownload) {
     LoopbackHttpServer server;
-    server.serve("/big.bin", {200, std::string(200000, 'b'), true, "application/octet-stream", 2048, 20});
+    // The body never comes: the download is surely running when the game abandons it.
+    server.serve("/big.bin", {200, std::string(200000, 'b'), true, "application/octet-stream", 2048, 0, 0,
+                              std::make_shared<ChunkGate>()});
     ScratchFolder folder;
     EventListBuilder opening;
     opening.add(260, {0, 0, 0}, {server.localhostUrl() + "/big.bin", "dl/"});
@@ -86,7 +90,10 @@ TEST(RuntimeDownload, WritingMinusOneToSystemValue48AbandonsTheDownload) {
     EXPECT_FALSE(g_downloadJob.busy());
     EXPECT_FALSE(std::filesystem::exists(folder / "big.bin_tmp"));
     harness.stop();
-    EXPECT_TRUE(g_downloadJob.waitForWorkers(10000));
+    EXPECT_TRUE(g_downloadJob.waitForWorkers(60000));
+    // The poll joins the ended workers: a later test that forks (a death test) must not find a thread
+    // object whose thread exists only in this process.
+    g_downloadJob.poll();
     EXPECT_FALSE(std::filesystem::exists(folder / "dl/big.bin"));
     EXPECT_FALSE(std::filesystem::exists(folder / "big.bin_tmp"));
 }
@@ -94,7 +101,9 @@ TEST(RuntimeDownload, WritingMinusOneToSystemValue48AbandonsTheDownload) {
 // The test-play data reload (F11) and the F12 reset abandon a running download.
 TEST(RuntimeDownload, TheDataReloadAndTheF12ResetAbandonARunningDownload) {
     LoopbackHttpServer server;
-    server.serve("/slow.bin", {200, std::string(100000, 's'), true, "application/octet-stream", 1024, 20});
+    // The body never comes: each download is surely running when it is abandoned.
+    server.serve("/slow.bin", {200, std::string(100000, 's'), true, "application/octet-stream", 1024, 0, 0,
+                               std::make_shared<ChunkGate>()});
     ScratchFolder folder;
     const std::string savedExeFolder = g_exeFolder, savedProxy = g_proxyHost;
     g_exeFolder = folder.path() + "/";
@@ -122,7 +131,10 @@ TEST(RuntimeDownload, TheDataReloadAndTheF12ResetAbandonARunningDownload) {
         EXPECT_EQ(g_downloadJob.publishedValue(5), -1);
         g_resetRequested = false;
     }
-    EXPECT_TRUE(g_downloadJob.waitForWorkers(10000));
+    EXPECT_TRUE(g_downloadJob.waitForWorkers(60000));
+    // The poll joins the ended workers: a later test that forks (a death test) must not find a thread
+    // object whose thread exists only in this process.
+    g_downloadJob.poll();
     EXPECT_FALSE(std::filesystem::exists(folder / "dl/slow.bin"));
     EXPECT_FALSE(std::filesystem::exists(folder / "slow.bin_tmp"));
     g_isTestPlay = 0;

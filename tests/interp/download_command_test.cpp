@@ -30,7 +30,8 @@ class DownloadCommandTest : public RunnerTest {
     }
     void TearDown() override {
         finishDownloads();
-        EXPECT_TRUE(g_downloadJob.waitForWorkers(10000));
+        EXPECT_TRUE(g_downloadJob.waitForWorkers(60000));
+        g_downloadJob.poll();  // joins the ended workers, so that no thread object outlives the test
         g_exeFolder = savedExeFolder_;
         platform::setGameFolder(savedGameFolder_);
         g_proxyHost = savedProxy_;
@@ -40,9 +41,10 @@ class DownloadCommandTest : public RunnerTest {
         RunnerTest::TearDown();
     }
 
-    // Frames of the download poll and the runner until the runner is idle (at most ten seconds).
+    // Frames of the download poll and the runner until the runner is idle (a minute at most, a guard
+    // against a hang).
     static void runWithDownloads(EventRunner& runner) {
-        const int64_t end = platform::nowMilliseconds() + 10000;
+        const int64_t end = platform::nowMilliseconds() + 60000;
         while (!runner.isIdle() && platform::nowMilliseconds() < end) {
             g_downloadJob.poll();
             frame(runner);
@@ -50,7 +52,7 @@ class DownloadCommandTest : public RunnerTest {
         }
     }
     static void finishDownloads() {
-        const int64_t end = platform::nowMilliseconds() + 10000;
+        const int64_t end = platform::nowMilliseconds() + 60000;
         while (g_downloadJob.busy() && platform::nowMilliseconds() < end) {
             platform::sleepMilliseconds(5);
             g_downloadJob.poll();

@@ -282,14 +282,22 @@ TEST_F(EventRunnerTest, FrameLimitReportShowsTheFrameTimeOnlyForASlowFrame) {
     for (const Case c :
          {Case{1, 0, ""}, Case{1, 16, ""}, Case{1, 17, "16ms"}, Case{2, 33, ""}, Case{2, 40, "32ms"}}) {
         SCOPED_TRACE(c.elapsedMs);
-        reports().clear();
         g_frameStep = c.frameStep;
-        EventRunner runner;
-        runner.beginOwnRun({endOfListCommand()}, -1, -1);
-        // The next command passes the limit; the frame began elapsedMs ago.
-        g_commandsThisFrame = kCommandsPerFrameLimit;
-        g_frameStartHistory[0] = platform::nowMicroseconds() - c.elapsedMs * 1000;
-        runner.update();
+        std::unique_ptr<EventRunner> runner;
+        // The frame began elapsedMs ago, on the real clock. A run that took a millisecond or more (the
+        // machine was busy) may have read a later time: it is run again, as its reading is unknown.
+        for (int attempt = 0;; ++attempt) {
+            ASSERT_LT(attempt, 1000) << "never ran within a millisecond";
+            reports().clear();
+            runner = std::make_unique<EventRunner>();
+            runner->beginOwnRun({endOfListCommand()}, -1, -1);
+            // The next command passes the limit.
+            g_commandsThisFrame = kCommandsPerFrameLimit;
+            const int64_t before = platform::nowMicroseconds();
+            g_frameStartHistory[0] = before - c.elapsedMs * 1000;
+            runner->update();
+            if (platform::nowMicroseconds() - before < 1000) break;
+        }
         ASSERT_EQ(reports().size(), 1u);
         EXPECT_NE(reports()[0].part1.find("500"), std::string::npos);
         if (*c.timing) {
@@ -300,8 +308,8 @@ TEST_F(EventRunnerTest, FrameLimitReportShowsTheFrameTimeOnlyForASlowFrame) {
             EXPECT_TRUE(reports()[0].part2.empty()) << reports()[0].part2;
         }
         EXPECT_EQ(g_commandsThisFrame, 0);
-        EXPECT_EQ(runner.waitFrames, 3 - c.frameStep);  // the wait counts this frame
-        EXPECT_FALSE(runner.isIdle());
+        EXPECT_EQ(runner->waitFrames, 3 - c.frameStep);  // the wait counts this frame
+        EXPECT_FALSE(runner->isIdle());
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdlib>
@@ -552,10 +553,12 @@ TEST_F(SystemValuesTest, RunnerValuesReadTheRunners) {
 // 30 counts from the frame loop's whole-second mark; a write goes to the block's field only.
 TEST_F(SystemValuesTest, MillisecondsOfThePlaySecond) {
     const int64_t previousMark = g_currentSecondStartMs;
-    g_currentSecondStartMs = platform::nowMilliseconds() - 250;
+    // The value lies between the clock readings taken around it, however long the read took.
+    const int64_t before = platform::nowMilliseconds();
+    g_currentSecondStartMs = before - 250;
     const int ms = getSystemValue(live(), 30);
     EXPECT_GE(ms, 250);
-    EXPECT_LT(ms, 1000);
+    EXPECT_LE(ms, std::min<int64_t>(platform::nowMilliseconds() - before + 250, 1999));
     setSystemValue(live(), 30, 5);
     EXPECT_EQ(g_gameSystemState.msSinceSecond, 5);
     EXPECT_GE(getSystemValue(live(), 30), 250);

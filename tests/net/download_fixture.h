@@ -28,6 +28,9 @@ inline constexpr int32_t ReplyVariable = 15000005;
 
 using Published = std::array<int32_t, 6>;  // system values 43..48
 
+// How long a test waits for a download that should end at once before it calls it a hang.
+inline constexpr int DeadlockGuardMs = 60000;
+
 class DownloadTest : public ::testing::Test {
   public:
     static std::vector<std::array<std::string, 3>>& reports() {
@@ -50,14 +53,14 @@ class DownloadTest : public ::testing::Test {
         g_isTestPlay = 0;
         g_lastHttpStatus = 0;
         reports().clear();
-        installErrorReport(ErrorReportEntry{capture, location});
+        previousEntry_ = installErrorReport(ErrorReportEntry{capture, location});
         resizeCommonEvents(1);
         g_variableStore.reset();
     }
 
     void TearDown() override {
-        EXPECT_TRUE(job_.waitForWorkers(10000));
-        installErrorReportBox();
+        EXPECT_TRUE(job_.waitForWorkers(DeadlockGuardMs));
+        installErrorReport(previousEntry_);
         g_variableStore = Game_VariableStore(Game_VariableStore::Unloaded{});
         g_commonEvents.clear();
         g_exeFolder = savedExeFolder_;
@@ -68,17 +71,25 @@ class DownloadTest : public ::testing::Test {
         std::filesystem::remove_all(root_, ignored);
     }
 
-    // Polls every few milliseconds, as frames would, until the job is idle (at most the given time);
-    // the published values of every poll.
-    std::vector<Published> pollUntilIdle(int milliseconds = 15000) {
+    // Polls every few milliseconds, as frames would, until the job is idle; the published values of
+    // every poll. The time limit only guards against a hang.
+    std::vector<Published> pollUntilIdle() {
         std::vector<Published> frames;
-        const int64_t end = platform::nowMilliseconds() + milliseconds;
+        pollUntil([&] { return !job_.busy(); }, &frames);
+        return frames;
+    }
+    // Polls until the condition holds after a poll (false when the guard ran out), adding the
+    // published values of every poll to frames when given.
+    template <typename Condition>
+    bool pollUntil(Condition done, std::vector<Published>* frames = nullptr) {
+        const int64_t end = platform::nowMilliseconds() + DeadlockGuardMs;
         do {
             platform::sleepMilliseconds(5);
             job_.poll();
-            frames.push_back(published());
-        } while (job_.busy() && platform::nowMilliseconds() < end);
-        return frames;
+            if (frames) frames->push_back(published());
+            if (done()) return true;
+        } while (platform::nowMilliseconds() < end);
+        return false;
     }
     Published published() const {
         Published p{};
@@ -104,6 +115,7 @@ class DownloadTest : public ::testing::Test {
 
     std::string savedExeFolder_, savedProxy_;
     int savedTestPlay_ = 0;
+    ErrorReportEntry previousEntry_{};
 };
 
 inline std::string DownloadTest::read(const std::string& relative) const {

@@ -91,50 +91,53 @@ TEST_F(DownloadTest, MemoryOnlyRequestsPutTheReplyTextInTheVariableAndWriteNoFil
 TEST_F(DownloadTest, ProgressIsPublishedFrameByFrameAndDoneOnlyOnceTheReplyIsInPlace) {
     LoopbackHttpServer server;
     const std::string body(8000, 'x');
-    server.serve("/slow/nolength.txt", {200, body, false, "text/plain", 1000, 80});
-    server.serve("/slow/length.txt", {200, body, true, "text/plain", 1000, 80});
     job_.poll();
     EXPECT_EQ(published(), (Published{0, 0, 0, 0, 0, -1}));  // before any request
 
     for (const bool withLength : {false, true}) {
         SCOPED_TRACE(withLength);
+        // The body goes out in chunks of 1000 bytes, each when the test lets it through.
+        const auto gate = std::make_shared<ChunkGate>();
+        server.serve("/slow.txt", {200, body, withLength, "text/plain", 1000, 0, 0, gate});
         g_variableStore.setString(ReplyVariable, "");
-        const std::string url =
-            server.localhostUrl() + (withLength ? "/slow/length.txt" : "/slow/nolength.txt");
-        ASSERT_TRUE(job_.start(url, "", true, ReplyVariable, RunnerHandle{}, false, std::string(), false));
+        ASSERT_TRUE(job_.start(server.localhostUrl() + "/slow.txt", "", true, ReplyVariable, RunnerHandle{},
+                               false, std::string(), false));
+        const int32_t total = withLength ? 8000 : -1;
         std::vector<Published> frames;
+        // The headers are in, no byte of the body yet.
+        ASSERT_TRUE(pollUntil([&] { return published()[0] == 0 && published()[1] == total; }, &frames));
+        const size_t responseIn = frames.size() - 1;
+        // One chunk: midway.
+        gate->letThrough(1);
+        ASSERT_TRUE(pollUntil([&] { return published()[0] > 0; }, &frames));
+        EXPECT_EQ(frames.back()[0], 1000);
+        EXPECT_EQ(frames.back()[1], total);
+        // The rest.
         bool replyInPlaceWhenDone = false;
-        const int64_t end = platform::nowMilliseconds() + 15000;
-        while (job_.busy() && platform::nowMilliseconds() < end) {
-            platform::sleepMilliseconds(5);
-            job_.poll();
-            frames.push_back(published());
-            if (frames.back()[5] == 1)
-                replyInPlaceWhenDone = g_variableStore.getString(ReplyVariable) == body;
-        }
-        ASSERT_FALSE(frames.empty());
+        gate->open();
+        ASSERT_TRUE(pollUntil(
+            [&] {
+                if (published()[5] == 1) replyInPlaceWhenDone = g_variableStore.getString(ReplyVariable) == body;
+                return !job_.busy();
+            },
+            &frames));
         EXPECT_EQ(frames.back()[5], 1);
         EXPECT_TRUE(replyInPlaceWhenDone);
-        const int32_t total = withLength ? 8000 : -1;
-        bool midway = false, beforeFirstChunk = false;
         for (size_t i = 0; i + 1 < frames.size(); ++i) {
             const Published& f = frames[i];
             EXPECT_EQ(f[5], 0) << i;  // running until the end is noticed
             EXPECT_NE(f[1], NoContentLength);
-            // The count only grows once this request's response is in (before it, the frames may
-            // still show what the previous request left).
-            if (i > 0 && frames[i - 1][1] == total && f[1] == total) {
+            // Once this request's response is in, the total stays and the count only grows (before
+            // it, the frames may still show what the previous request left).
+            if (i > responseIn) {
+                EXPECT_EQ(f[1], total) << i;
                 EXPECT_GE(f[0], frames[i - 1][0]) << i;
             }
-            midway = midway || (f[0] > 0 && f[0] < 8000 && f[1] == total);
-            beforeFirstChunk = beforeFirstChunk || (f[0] == 0 && f[1] == total);
             // Without a length the estimate keeps its earlier value.
             if (!withLength) {
                 EXPECT_EQ(f[4], 0) << i;
             }
         }
-        EXPECT_TRUE(midway);
-        EXPECT_TRUE(beforeFirstChunk);
         EXPECT_EQ(frames.back()[0], 8000);
         EXPECT_EQ(frames.back()[1], total);
     }
@@ -160,19 +163,16 @@ TEST_F(DownloadTest, AStatusOtherThan200EndsSilentlyAndReleasesTheWaitingRunner)
 
 TEST_F(DownloadTest, AbortMidTransferReleasesAtOnceDeletesTheTemporaryFileAndAcceptsANewRequest) {
     LoopbackHttpServer server;
-    server.serve("/slow/big.bin", {200, patternBytes(400000), true, "application/octet-stream", 4096, 30});
+    const auto gate = std::make_shared<ChunkGate>();
+    server.serve("/slow/big.bin", {200, patternBytes(400000), true, "application/octet-stream", 4096, 0, 0, gate});
     server.serve("/small.txt", {200, "small"});
     job_.abort();  // nothing runs: nothing changes
     EXPECT_FALSE(job_.busy());
 
     EventRunner runner;
     ASSERT_TRUE(startGet(server.localhostUrl() + "/slow/big.bin", "dl/", false, 0, runnerHandleOf(runner)));
-    const int64_t end = platform::nowMilliseconds() + 10000;
-    while (published()[0] <= 0 && platform::nowMilliseconds() < end) {
-        platform::sleepMilliseconds(5);
-        job_.poll();
-    }
-    ASSERT_GT(published()[0], 0);
+    gate->letThrough(1);  // the rest of the body never comes
+    ASSERT_TRUE(pollUntil([&] { return published()[0] > 0; }));
     EXPECT_TRUE(exists("big.bin_tmp"));
     job_.abort();
     EXPECT_EQ(published()[5], -1);  // at once, before the next poll
@@ -186,21 +186,22 @@ TEST_F(DownloadTest, AbortMidTransferReleasesAtOnceDeletesTheTemporaryFileAndAcc
     // A new request is taken at once while the abandoned worker may still be stopping.
     ASSERT_TRUE(startGet(server.localhostUrl() + "/small.txt", "dl/"));
     EXPECT_EQ(pollUntilIdle().back()[5], 1);
-    EXPECT_TRUE(job_.waitForWorkers(10000));
+    EXPECT_TRUE(job_.waitForWorkers(DeadlockGuardMs));
     EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"dl/small.txt"}));
     EXPECT_TRUE(reports().empty());
 }
 
 TEST_F(DownloadTest, AFailureWithoutTextsShowsNothingYetReleasesEverything) {
     LoopbackHttpServer server;
-    server.serve("/slow.txt", {200, "abcdef", true, "text/plain", 1, 200});
+    // A body that never comes: the request is still running when it fails.
+    server.serve("/slow.txt", {200, "abcdef", true, "text/plain", 1, 0, 0, std::make_shared<ChunkGate>()});
     EventRunner runner;
     ASSERT_TRUE(startGet(server.localhostUrl() + "/slow.txt", "", false, 0, runnerHandleOf(runner)));
     job_.reportFailure("", "", "");
     EXPECT_TRUE(reports().empty());
     EXPECT_EQ(runner.downloadWaiting, 0);
     EXPECT_FALSE(job_.busy());
-    EXPECT_TRUE(job_.waitForWorkers(10000));
+    EXPECT_TRUE(job_.waitForWorkers(DeadlockGuardMs));
     EXPECT_TRUE(filesInFolder().empty());
 }
 

@@ -22,6 +22,9 @@ class MidiSynthTest : public ::testing::Test {
         ASSERT_TRUE(std::filesystem::exists(kSoundFont)) << "scripts/install-deps installs the soundfont";
         ASSERT_TRUE(platform::startAudio(platform::AudioOutput::Offline));
         ASSERT_TRUE(platform::openMidiSynth(kSoundFont));
+        // The master volume and the tempo outlive a closed synthesiser: full volume, normal tempo.
+        platform::setMidiMasterVolume(0);
+        platform::setMidiTempo(1.0f);
         // Eight seconds of one held A (440 Hz).
         const std::string file = buildMidiFile({{0, 480 * 16, 69}});
         ASSERT_TRUE(platform::addMidiListItem(1, file.data(), file.size()));

@@ -139,6 +139,41 @@ std::vector<LoopbackRequest> LoopbackHttpServer::requests() const {
     return requests_;
 }
 
+void ChunkGate::letThrough(int chunks) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        allowed_ += chunks;
+    }
+    changed_.notify_all();
+}
+
+void ChunkGate::open() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+    }
+    changed_.notify_all();
+}
+
+bool ChunkGate::takeTurn(int milliseconds) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!changed_.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return open_ || allowed_ > 0; }))
+        return false;
+    if (!open_) --allowed_;
+    return true;
+}
+
+// Waits for the gate while watching the client: false when the server stops or the client hung up.
+bool LoopbackHttpServer::waitForTurn(ChunkGate& gate, int fd) const {
+    while (!gate.takeTurn(20)) {
+        if (stopping_) return false;
+        // The client sends nothing after its request: a readable socket means it closed.
+        pollfd p{fd, POLLIN | POLLRDHUP, 0};
+        if (::poll(&p, 1, 0) > 0) return false;
+    }
+    return !stopping_;
+}
+
 bool LoopbackHttpServer::pause(int milliseconds) const {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (std::chrono::steady_clock::now() < end) {
@@ -164,7 +199,8 @@ void LoopbackHttpServer::handle(int fd) {
     std::string data;
     size_t headEnd = std::string::npos;
     char buffer[8192];
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Only a guard against a client that never finishes its request.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     auto readMore = [&]() {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 20) <= 0) return !stopping_ && std::chrono::steady_clock::now() < deadline;
@@ -228,6 +264,10 @@ void LoopbackHttpServer::handle(int fd) {
         response.chunkBytes > 0 ? static_cast<size_t>(response.chunkBytes) : response.body.size();
     for (size_t at = 0; at < response.body.size(); at += chunk) {
         if (response.chunkDelayMs > 0 && !pause(response.chunkDelayMs)) return;
+        if (response.gate && !waitForTurn(*response.gate, fd)) {
+            ++broken_;
+            return;
+        }
         if (!sendAll(fd, response.body.data() + at, std::min(chunk, response.body.size() - at))) {
             ++broken_;
             return;
@@ -275,8 +315,8 @@ LoopbackHttpsServer::LoopbackHttpsServer(const std::string& certificatePath, con
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return;
     pid_ = pid;
-    // Ready once it accepts connections: at most five seconds.
-    for (int i = 0; i < 250; ++i) {
+    // Ready once it accepts connections (a minute at most, a guard for a busy machine).
+    for (int i = 0; i < 3000; ++i) {
         if (canConnect(port)) {
             port_ = port;
             return;

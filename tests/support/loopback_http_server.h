@@ -4,12 +4,32 @@
 // if asked) and remembers every request it received. One connection at a time; every response is
 // followed by closing the connection. It stops by itself when destroyed.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+// Holds back the chunks of a slow response until the test lets them through, so that the test sees
+// each stage of a transfer (headers in, part of the body, the rest) however busy the machine is.
+class ChunkGate {
+  public:
+    // Lets this many more chunks through.
+    void letThrough(int chunks);
+    // Lets every remaining chunk through.
+    void open();
+    // The server's side: waits at most the given time for the next chunk's turn; true when it may go.
+    bool takeTurn(int milliseconds);
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int allowed_ = 0;
+    bool open_ = false;
+};
 
 struct LoopbackResponse {
     int status = 200;
@@ -19,6 +39,9 @@ struct LoopbackResponse {
     int chunkBytes = 0;    // 0: the body in one write; else in chunks of this size...
     int chunkDelayMs = 0;  // ...with this pause before each chunk
     int delayBeforeHeadersMs = 0;
+    // When set, each chunk waits until the gate lets it through (after the pause above). A client
+    // that goes away meanwhile ends the response.
+    std::shared_ptr<ChunkGate> gate = nullptr;
 };
 
 struct LoopbackRequest {
@@ -52,6 +75,7 @@ class LoopbackHttpServer {
     void acceptLoop();
     void handle(int fd);
     bool pause(int milliseconds) const;
+    bool waitForTurn(ChunkGate& gate, int fd) const;
 
     int listenFd_ = -1;
     int port_ = 0;

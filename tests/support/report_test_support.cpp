@@ -45,6 +45,10 @@ ReportCapture::~ReportCapture() {
 }
 
 TempGameFolder::TempGameFolder() {
+    std::error_code ignored;
+    previousFolder_ = std::filesystem::current_path(ignored).string();
+    previousGameFolder_ = platform::gameFolder();
+    previousDataPath_ = g_gameDataPath;
     std::string pattern = (std::filesystem::temp_directory_path() / "quorvel_shell_XXXXXX").string();
     char* made = mkdtemp(pattern.data());
     path_ = made != nullptr ? std::string(made) + "/" : std::string();
@@ -55,7 +59,10 @@ TempGameFolder::TempGameFolder() {
 
 TempGameFolder::~TempGameFolder() {
     std::error_code ignored;
-    std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
+    // Later tests in the process find the folders as they were, not the deleted game folder.
+    platform::setGameFolder(previousGameFolder_);
+    std::filesystem::current_path(previousFolder_, ignored);
+    g_gameDataPath = previousDataPath_;
     std::filesystem::remove_all(path_, ignored);
 }
 

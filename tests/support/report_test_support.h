@@ -26,4 +26,6 @@ class TempGameFolder {
 
   private:
     std::string path_;
+    // The current folder, platform game folder and data path before, given back at the end.
+    std::string previousFolder_, previousGameFolder_, previousDataPath_;
 };

@@ -68,6 +68,8 @@ class WindowGame {
         ok = writeGameFolder(folder.path(), plan) && harness.start(folder.path()) == 0;
     }
     ~WindowGame() {
+        // The platform keeps the mouse where a script put it: back to the corner it starts in.
+        platform::injectMousePosition(0, 0);
         harness.stop();
         platform::removeInjectedPads();
     }
@@ -386,6 +388,10 @@ TEST(ChoiceWindowRuntime, MessageAndChoiceWindowsMatchTheGoldenImage) {
     ASSERT_TRUE(g_choiceWindow->isOpen);
     EXPECT_EQ(goldenImageDifferences("message_and_choice_windows.png", platform::backScreen()), 0);
     EXPECT_TRUE(frameHas(0x101860));  // the frame's centre
+    // The windows outlive the game: the choice is answered, so that the next game finds them closed.
+    game.tap(platform::ScanEnter);
+    game.harness.stepFrames(2);
+    EXPECT_FALSE(g_choiceWindow->isOpen);
 }
 
 }  // namespace

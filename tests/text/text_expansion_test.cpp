@@ -45,7 +45,7 @@ class TextExpansionTest : public ::testing::Test {
     void SetUp() override {
         g_uiLanguage = 0;
         reports().clear();
-        installErrorReport(ErrorReportEntry{captureReport, testLocation});
+        previousEntry_ = installErrorReport(ErrorReportEntry{captureReport, testLocation});
         previousStoreSink_ = setVariableReportSink([](const std::string& a, const std::string& b,
                                                       const std::string& c) { reports().push_back(a + b + c); });
         previousDbSink_ = setDbReportSink([](const std::string&, const std::string&, const std::string&) {});
@@ -80,7 +80,7 @@ class TextExpansionTest : public ::testing::Test {
         setDbString(g_systemDatabase, 0, 0, 0, "\\c[2]");
     }
     void TearDown() override {
-        installErrorReport(ErrorReportEntry{nullptr, nullptr});
+        installErrorReport(previousEntry_);
         setVariableReportSink(previousStoreSink_);
         setDbReportSink(previousDbSink_);
         g_userDatabase = Database();
@@ -106,6 +106,7 @@ class TextExpansionTest : public ::testing::Test {
 
     VariableReportSink previousStoreSink_ = nullptr;
     DbReportSink previousDbSink_ = nullptr;
+    ErrorReportEntry previousEntry_{};
 };
 
 TEST_F(TextExpansionTest, ValueCodes) {

@@ -23,7 +23,7 @@ env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "$program" "$game" > "$work/program
 pid=$!
 window=""
 tries=0
-while [ -z "$window" ] && [ $tries -lt 60 ]; do
+while [ -z "$window" ] && [ $tries -lt 120 ]; do
     sleep 0.5
     window=$(xdotool search --name "quorvel demo" 2>/dev/null | head -n 1)
     tries=$((tries + 1))
@@ -35,23 +35,33 @@ if [ -z "$window" ]; then
     exit 1
 fi
 echo "caption: $(xdotool getwindowname "$window")"
-sleep 2
 xdotool key --window "$window" z
-sleep 1
-import -window "$window" "$work/screen.png"
+# Grab the window until it shows the map, however long a busy machine takes to draw it (a minute at
+# most, a guard against a hang). The verdict on the last grab comes below.
+tries=0
+while [ $tries -lt 60 ]; do
+    sleep 1
+    import -window "$window" "$work/screen.png"
+    sh "$work/shows_map.sh" "$work/screen.png" > /dev/null && break
+    tries=$((tries + 1))
+done
 kill $pid 2>/dev/null
 wait $pid 2>/dev/null
 exit 0
 EOF
 chmod +x "$inner"
+# The window is mostly the demo's meadow: green above red and blue on average, and not black.
+cat > "$work/shows_map.sh" <<'EOF'
+#!/bin/sh
+means=$(identify -format '%[fx:int(1000*mean.r)] %[fx:int(1000*mean.g)] %[fx:int(1000*mean.b)]' "$1") || exit 1
+echo "mean red, green, blue of the window: $means (of 1000)"
+set -- $means
+[ "$2" -gt "$1" ] && [ "$2" -gt "$3" ] && [ "$2" -ge 150 ]
+EOF
 xvfb-run -a -s "-screen 0 800x600x24" "$inner" "$program" "$work/game" "$work" || exit 1
 [ -f "$work/screen.png" ] || { echo "no screen was grabbed"; exit 1; }
 
-# The window is mostly the demo's meadow: green above red and blue on average, and not black.
-means=$(identify -format '%[fx:int(1000*mean.r)] %[fx:int(1000*mean.g)] %[fx:int(1000*mean.b)]' "$work/screen.png")
-echo "mean red, green, blue of the window: $means (of 1000)"
-set -- $means
-if [ "$2" -le "$1" ] || [ "$2" -le "$3" ] || [ "$2" -lt 150 ]; then
+if ! sh "$work/shows_map.sh" "$work/screen.png"; then
     echo "the window does not show the map"
     exit 1
 fi
