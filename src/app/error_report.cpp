@@ -1,11 +1,13 @@
 #include "app/error_report.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "base/encoding.h"
 #include "app/error_report_links.h"
 #include "base/main_globals.h"
 #include "base/path_helpers.h"
+#include "interp/frame_budget.h"
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
 #include "platform/events.h"
@@ -23,6 +25,31 @@ constexpr uint32_t BoxColour = 0x003200;
 constexpr uint32_t TextColour = 0xFFFFFF;
 
 bool s_reportShowing = false;
+
+// The report last written to the log (its log file, parts and the command that raised it), and how
+// often the same report came again since: a report repeated by a loop is written once, and its count
+// when a different report comes or the game ends.
+struct LoggedReport {
+    std::string logPath;
+    std::string key;
+    int repeats = 0;
+};
+LoggedReport s_lastLogged;
+
+std::string errorLogPath() {
+    return exeFolderUtf8() + "Game_ErrorLog.txt";
+}
+
+bool appendLogLine(const std::string& path, const char* line) {
+    // Binary mode, so that each line ends in exactly one CR LF; a line feed inside a part (several
+    // messages end in one) is written as CR LF too. A file that cannot be opened is left alone:
+    // earlier reports stay readable.
+    std::string bytes = platform::toCrLf(line == nullptr ? "" : line) + "\r\n";
+    std::FILE* file = std::fopen(path.c_str(), "ab");
+    if (file == nullptr) return false;
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
 
 std::string formatNumber(const char* format, int value) {
     char buffer[256];
@@ -146,15 +173,21 @@ size_t reportLineSplit(const std::string& text) {
 }
 
 bool appendErrorLog(const char* line) {
-    std::string path = exeFolderUtf8() + "Game_ErrorLog.txt";
-    // Binary mode, so that each line ends in exactly one CR LF; a line feed inside a part (several
-    // messages end in one) is written as CR LF too. A file that cannot be opened is left alone:
-    // earlier reports stay readable.
-    std::string bytes = platform::toCrLf(line == nullptr ? "" : line) + "\r\n";
-    std::FILE* file = std::fopen(path.c_str(), "ab");
-    if (file == nullptr) return false;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    return appendLogLine(errorLogPath(), line);
+}
+
+void flushRepeatedErrorReport() {
+    if (s_lastLogged.repeats > 0) {
+        const std::string line = formatNumber(translateUiText(u"（同じエラーがさらに %d 回発生しました）"),
+                                              s_lastLogged.repeats);
+        appendLogLine(s_lastLogged.logPath, line.c_str());
+        appendLogLine(s_lastLogged.logPath, "--------------------");
+        ErrorReportLinks& links = errorReportLinks();
+        *links.debugLogText += utf8ToCodePage(line, gameLocaleName());
+        *links.debugLogText += "\r\n";
+        *links.debugLogChanged = 1;
+    }
+    s_lastLogged = LoggedReport{};
 }
 
 std::string describeLocationChain(const std::vector<RunnerLocation>& chain, bool upward) {
@@ -191,10 +224,23 @@ static void showErrorReportBox(bool flushPendingSaves, std::string part1, std::s
     if (flushPendingSaves) links.writePendingSaves();
 
     stripGameFolder(exeFolderUtf8(), part1, part2, part3);
-    appendErrorLog(part1.c_str());
-    appendErrorLog(part2.c_str());
-    appendErrorLog(part3.c_str());
-    appendErrorLog("--------------------");
+    // The same report from the same command as the one just written is only counted.
+    std::string key = part1 + '\0' + part2 + '\0' + part3 + '\0' + std::to_string(*links.currentMapEventId) +
+                      ' ' + std::to_string(*links.currentCommonEventId) + ' ' +
+                      std::to_string(*links.currentCommandLine);
+    const std::string logPath = errorLogPath();
+    const bool repeated = s_lastLogged.logPath == logPath && s_lastLogged.key == key;
+    if (repeated) {
+        if (++s_lastLogged.repeats == INT32_MAX) flushRepeatedErrorReport();
+    } else {
+        flushRepeatedErrorReport();
+        appendLogLine(logPath, part1.c_str());
+        appendLogLine(logPath, part2.c_str());
+        appendLogLine(logPath, part3.c_str());
+        appendLogLine(logPath, "--------------------");
+        s_lastLogged.logPath = logPath;
+        s_lastLogged.key = std::move(key);
+    }
 
     // A report raised while another one waits (from the system keys it serves) is logged only.
     if (s_reportShowing) return;
@@ -210,11 +256,14 @@ static void showErrorReportBox(bool flushPendingSaves, std::string part1, std::s
     int type = platform::defaultFontType();
     drawReportBox(part1, part2, part3);
 
-    appendToDebugLog(part1, part2, part3);
+    // A repeat is counted in the debug log as in the file, not written again.
+    if (!repeated) appendToDebugLog(part1, part2, part3);
     g_lastErrorText = part1 + "\n" + part2 + "\n" + part3;
-    links.refreshDebugWindow();
+    if (!repeated) links.refreshDebugWindow();
 
     bool confirmed = pumpMessages() && waitForConfirmation();
+    // The time the player took is not the running commands' time.
+    if (confirmed && links.playerCanConfirm()) restartFrameBudget();
     // The game's texts keep their look: the default font returns to what it was before the box.
     platform::setDefaultFont(face, size, thickness, type);
     s_reportShowing = false;

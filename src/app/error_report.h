@@ -17,6 +17,11 @@ void installErrorReportBox();
 // too); false when the file cannot be opened (it is then left as it is).
 bool appendErrorLog(const char* line);
 
+// A report identical to the one just logged, from the same command, is not written again but counted;
+// this writes the count (a line and the separator) after it, and forgets the report. Called when the
+// game ends; a different report does it by itself.
+void flushRepeatedErrorReport();
+
 // The call chain of runners as text: `chain` holds a runner followed by its callers, outermost last.
 // Upward lists the given runner first, joined by " <- \r\n"; downward the outermost caller first,
 // joined by " -> \r\n".

@@ -8,6 +8,7 @@
 #include "base/replay_recorder.h"
 #include "app/system_keys.h"
 #include "interp/event_runner.h"
+#include "interp/frame_budget.h"
 #include "interp/runner_globals.h"
 #include "interp/runner_links.h"
 #include "picture/game_system_state.h"
@@ -30,7 +31,7 @@ void closeWindows() {
 }  // namespace
 
 void builtInFrameStep(FramePacer& pacer) {
-    g_commandsThisFrame = 0;
+    g_commandsThisFrame = frameCommandCountAtStart();
     if (g_resetRequested) {
         // The restart refresh: the request and a load's stop of the runners end together.
         g_resetRequested = false;
@@ -69,7 +70,11 @@ bool runFrameAfterPacing(FramePacer& pacer, FrameClock& clock) {
     for (int i = 4; i > 0; --i) g_frameStartHistory[i] = g_frameStartHistory[i - 1];
     g_frameStartHistory[0] = clock.microseconds();
 
-    (g_frameStepFunction ? g_frameStepFunction : builtInFrameStep)(pacer);
+    {
+        // The frame's event commands run on a time budget: past it, the frame ends early.
+        const FrameBudgetScope budget;
+        (g_frameStepFunction ? g_frameStepFunction : builtInFrameStep)(pacer);
+    }
     if (g_sceneControl.g_sceneState == -1) return false;
     updateSystemKeys(false);
     countFrame(true, clock);

@@ -445,6 +445,8 @@ int startGame(const std::string& commandLine) {
 
     registerPrivateFonts();
     preloadArchives();
+    // A repeat count still held from an earlier run in this process goes to that run's log first.
+    flushRepeatedErrorReport();
     platform::removeFile(g_exeFolder + "Game_ErrorLog.txt");
     updateWindowCaption(1);
     if (g_isWindowed != 0 && commandLineAsksForDebugWindow(g_commandLine)) createDebugWindow();
@@ -563,6 +565,8 @@ int runGame(const std::string& commandLine) {
 }
 
 void shutDownGame() {
+    // A report the game repeated until the end gets its count in the log.
+    flushRepeatedErrorReport();
     destroyDebugWindow();
     g_downloadJob.abort();
     for (const std::string& path : g_preloadedArchives) releasePreloadedArchive(path.c_str());

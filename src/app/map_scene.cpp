@@ -14,6 +14,7 @@
 #include "data/database_names.h"
 #include "data/game_settings.h"
 #include "interp/event_runner.h"
+#include "interp/frame_budget.h"
 #include "interp/runner_globals.h"
 #include "interp/runner_links.h"
 #include "interp/runner_map_seam.h"
@@ -268,7 +269,7 @@ void GameScene::stepFrame(FrameDrawState& pacing) {
         g_sceneControl.reloadRequest = 0;
         call(s.reloadMapView);
     }
-    g_commandsThisFrame = 0;
+    g_commandsThisFrame = frameCommandCountAtStart();
     if (!runUpdates()) return;
     call(s.writePendingSaves);
     // The frame loop put the time before the step here; it becomes the step's update time.

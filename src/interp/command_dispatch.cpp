@@ -7,6 +7,7 @@
 #include "interp/common_event_compiler.h"
 #include "interp/event_runner.h"
 #include "interp/fast_opcodes.h"
+#include "interp/frame_budget.h"
 #include "interp/message_handover.h"
 #include "interp/runner_globals.h"
 #include "interp/runner_links.h"
@@ -20,6 +21,22 @@ namespace {
 
 int32_t saturatingMinusOne(int32_t value) {
     return value == INT32_MIN ? INT32_MIN : value - 1;
+}
+
+// Commands whose handlers do real work (files, images, sound, text, databases, the map, called
+// events): the frame's time budget is checked after each of them. The rest only move through the list
+// or set a flag of the runner, and are counted toward the next look at the clock.
+bool mayTakeLong(int32_t code) {
+    switch (code) {
+        case 101: case 102: case 106: case 112: case 121: case 122: case 123: case 124: case 125: case 126:
+        case 130: case 140: case 141: case 150: case 151: case 160: case 161: case 162: case 173: case 174:
+        case 175: case 177: case 178: case 201: case 210: case 211: case 220: case 221: case 222: case 240:
+        case 241: case 242: case 250: case 251: case 252: case 260: case 270: case 281: case 290: case 300:
+        case 10001:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace
@@ -40,16 +57,32 @@ bool EventRunner::executeCommands() {
         // The fast codes of compiled common events skip the dispatch table: they are most of what a
         // compiled loop runs.
         const int32_t code = currentCommand->args.empty() ? 0 : currentCommand->args[0];
-        if (code >= kFastCommentRun && runFastCommands(*this, *list) > 0) continue;
+        // A frame past its time budget ends after the command that spent it (the run loop stops
+        // before the next one); costly commands look at the clock, cheap ones are counted.
+        if (code >= kFastCommentRun) {
+            if (const int ran = runFastCommands(*this, *list); ran > 0) {
+                if (countTowardFrameBudget(ran)) return true;
+                continue;
+            }
+        }
         // The plain variable operation is the most frequent command of lists run as loaded; a
         // compiled one (with jump targets) keeps the compiled arithmetic of the dispatch.
-        if (code == 121 && currentCommand->compiled().jumpTargets.empty() && runPlainCommands(*this, *list) > 0)
-            continue;
+        if (code == 121 && currentCommand->compiled().jumpTargets.empty()) {
+            if (const int ran = runPlainCommands(*this, *list); ran > 0) {
+                if (countTowardFrameBudget(ran)) return true;
+                continue;
+            }
+        }
+        bool budgetSpent = false;
         if (code < kFastCommentRun || !runFastOpcode(*this, *currentCommand)) {
             bool result = true;
-            if (dispatchCommand(*currentCommand, &result) == After::Return) return result;
+            const After after = dispatchCommand(*currentCommand, &result);
+            budgetSpent = mayTakeLong(code) ? checkFrameBudget() : countTowardFrameBudget(1);
+            if (after == After::Return) return result;
+        } else {
+            budgetSpent = countTowardFrameBudget(1);
         }
-        if (++g_commandsThisFrame >= kCommandsPerFrameLimit) return true;
+        if (++g_commandsThisFrame >= kCommandsPerFrameLimit || budgetSpent) return true;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "data/database_report.h"
 #include "interp/character_property_seam.h"
 #include "interp/common_event_start.h"
+#include "interp/frame_budget.h"
 #include "interp/message_handover.h"
 #include "interp/runner_globals.h"
 #include "interp/runner_handle.h"
@@ -299,6 +300,8 @@ void EventRunner::update() {
     g_currentCommandLine = commandIndex;
     for (;;) {
         if (g_resetRequested) return;
+        // A frame past its time budget ends here; the next frame goes on from this point.
+        if (g_frameBudgetSpent) return;
         if (++g_commandsThisFrame > kCommandsPerFrameLimit) {
             const int64_t ms = frameElapsedMicroseconds() / 1000;
             std::string timing;

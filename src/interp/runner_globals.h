@@ -7,7 +7,8 @@
 
 class EventRunner;
 
-// Commands dispatched since the map state last set it to 0 (once a frame).
+// Commands dispatched in this frame: set to 0 once a frame (to the count a frame ended with when its
+// time budget split it, frame_budget.h).
 extern int g_commandsThisFrame;
 // mapEventId, commonEventId and commandIndex of the runner that last ran a command.
 extern int g_currentMapEventId;

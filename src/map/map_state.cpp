@@ -15,6 +15,7 @@
 #include "data/database_names.h"
 #include "interp/common_event_compiler.h"
 #include "interp/event_runner.h"
+#include "interp/frame_budget.h"
 #include "interp/runner_globals.h"
 #include "map/game_character.h"
 #include "picture/game_system_state.h"
@@ -374,7 +375,7 @@ void Game_MapState::stepZoom() {
 }
 
 void Game_MapState::update() {
-    g_commandsThisFrame = 0;
+    g_commandsThisFrame = frameCommandCountAtStart();
     if (refreshRequested) refreshEvents();
     stepScroll();
     stepShake(shakePowerX, shakeSpeedX, shakeTimeX, shakeValueX, shakeDirX);

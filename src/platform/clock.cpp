@@ -24,6 +24,12 @@ int64_t nowMicroseconds() {
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - epoch()).count();
 }
 
+int64_t coarseMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
 int64_t nowMilliseconds() {
     return nowMicroseconds() / 1000;
 }

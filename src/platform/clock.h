@@ -7,6 +7,9 @@ namespace platform {
 
 int64_t nowMilliseconds();
 int64_t nowMicroseconds();
+// A cheaper monotonic clock for frequent checks of long spans: microseconds that advance in steps of a
+// few milliseconds (the kernel's tick). Not comparable with nowMicroseconds.
+int64_t coarseMicroseconds();
 
 // Waits the given milliseconds while processing window messages (in slices of a few ms). Returns 0, or
 // -1 at once when the window is closing. Before start-up it only sleeps. Non-positive values return at

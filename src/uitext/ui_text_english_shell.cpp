@@ -94,6 +94,8 @@ constexpr UiTextPair kEnglish[] = {
      u"Common%d/"},
     {u"%d行]",
      u"%dline]"},
+    {u"（同じエラーがさらに %d 回発生しました）",
+     u"(the same error %d more times)"},
     {u"ERROR:キー設定(パッド)で範囲外(301～308外)の値を与えました",
      u"ERROR: A value out of range (outside 301-308) was given in the key settings (pad)"},
     {u"ERROR:キー設定(キーボード)で範囲外(100～355外)の値を与えました",

@@ -25,6 +25,12 @@ class ErrorReportTest : public ::testing::Test {
     ReportCapture capture;
 };
 
+size_t occurrencesOf(const std::string& text, const std::string& piece) {
+    size_t count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++count;
+    return count;
+}
+
 int s_saveFlushes = 0;
 void countSaveFlush() {
     ++s_saveFlushes;
@@ -74,6 +80,37 @@ TEST_F(ErrorReportTest, DebugLogGetsThePartsAndTheLocationLine) {
     EXPECT_NE(log.find("MapEv3/"), std::string::npos);
     EXPECT_NE(log.find("12"), std::string::npos);
     EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+}
+
+// A report identical to the one just logged, from the same command, is counted instead of written
+// (in the file and the debug log alike); the count follows it when a different report comes or the
+// game ends. Each one is still shown and confirmed.
+TEST_F(ErrorReportTest, RepeatedReportsAreLoggedOnceWithTheirCount) {
+    const int previousLanguage = g_uiLanguage;
+    g_uiLanguage = 0;
+    int mapEvent = -1, commonEvent = 4, line = 7;
+    errorReportLinks().currentMapEventId = &mapEvent;
+    errorReportLinks().currentCommonEventId = &commonEvent;
+    errorReportLinks().currentCommandLine = &line;
+    errorReportLinks().debugLogText->clear();
+    for (int pass = 0; pass < 3; ++pass) showErrorReport(false, "a", "b", "c");
+    EXPECT_EQ(folder.readFile("Game_ErrorLog.txt"), "a\r\nb\r\nc\r\n--------------------\r\n");
+    line = 8;  // the same texts from another command
+    showErrorReport(false, "a", "b", "c");
+    showErrorReport(false, "d", "", "");
+    showErrorReport(false, "d", "", "");
+    flushRepeatedErrorReport();  // the game ends
+    flushRepeatedErrorReport();  // nothing is held any more
+    const std::string block = "a\r\nb\r\nc\r\n--------------------\r\n";
+    EXPECT_EQ(folder.readFile("Game_ErrorLog.txt"),
+              block + "（同じエラーがさらに 2 回発生しました）\r\n--------------------\r\n" + block +
+                  "d\r\n\r\n\r\n--------------------\r\n" +
+                  "（同じエラーがさらに 1 回発生しました）\r\n--------------------\r\n");
+    EXPECT_EQ(ReportCapture::reports().size(), 6u);
+    const std::string& debugLog = *errorReportLinks().debugLogText;
+    EXPECT_EQ(occurrencesOf(debugLog, "a\r\nb\r\nc\r\n"), 2u) << debugLog;
+    EXPECT_EQ(occurrencesOf(debugLog, "d\r\n"), 1u) << debugLog;
+    g_uiLanguage = previousLanguage;
 }
 
 TEST_F(ErrorReportTest, AFailedLogOpenKeepsWhatIsThere) {

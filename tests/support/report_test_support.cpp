@@ -40,6 +40,8 @@ ReportCapture::ReportCapture() {
 }
 
 ReportCapture::~ReportCapture() {
+    // A report held for its repeat count is written now, so the next test starts with none held.
+    flushRepeatedErrorReport();
     resetErrorReportLinks();
     g_sceneControl.g_sceneState = 0;
 }

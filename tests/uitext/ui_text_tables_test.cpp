@@ -69,7 +69,7 @@ std::vector<Row> allRows() {
 
 TEST(UiTextTables, ListSizesAndKeySets) {
     const std::pair<std::string_view, size_t> expected[] = {
-        {"Application shell", 137},
+        {"Application shell", 138},
         {"Game data files and archives", 34},
         {"Variables and event interpreter", 95},
         {"Map scene and characters", 23},

@@ -1,0 +1,169 @@
+// A frame whose commands run past the time budget ends early, and every runner goes on in the next
+// frame exactly where it stopped. The budget's clock is a fake one here: the costly command of these
+// lists (141, which only reports) takes 0.6 s of it through the report sink, so the second costly
+// command of a frame spends the one-second budget.
+#include "interp/frame_budget.h"
+
+#include "interp/runner_fixture.h"
+#include "picture/scene_control.h"
+
+namespace {
+
+int64_t s_fakeNow = 0;
+
+int64_t fakeClock() {
+    return s_fakeNow;
+}
+
+void slowReport(const std::string& a, const std::string& b, const std::string& c) {
+    RunnerTest::reports().push_back({a, b, c});
+    s_fakeNow += 600000;
+}
+
+class FrameBudgetTest : public RunnerTest {
+  public:
+    void SetUp() override {
+        RunnerTest::SetUp();  // restores the report sink it found at its TearDown
+        s_fakeNow = 1000000;
+        previousClock_ = setFrameBudgetClock(fakeClock);
+        setRunnerReportSink(slowReport);
+    }
+    void TearDown() override {
+        setFrameBudgetClock(previousClock_);
+        RunnerTest::TearDown();
+    }
+
+    // One timed frame as the frame loop runs it: the runners in their frame order.
+    static void timedFrame(std::initializer_list<EventRunner*> runners) {
+        const FrameBudgetScope budget;
+        g_commandsThisFrame = frameCommandCountAtStart();
+        for (EventRunner* runner : runners) runner->update();
+    }
+
+    // v[target] += v[source] (a literal 1 when source is 0), a plain variable operation.
+    static EventListBuilder& add(EventListBuilder& b, int target, int source = 0) {
+        return varOp(b, 2000000 + target, source == 0 ? 1 : 2000000 + source, 0, opWord(1, 0));
+    }
+
+  private:
+    FrameBudgetClock previousClock_ = nullptr;
+};
+
+// loop 5 { v1 += 1; costly; v2 += v1 }: the frame that spends its budget stops after the costly
+// command, and the next one starts with the command after it; nothing is skipped or run twice.
+TEST_F(FrameBudgetTest, ASplitFrameGoesOnAtTheNextCommand) {
+    EventListBuilder b;
+    b.add(179, {5}).in();
+    add(b, 1);
+    b.add(141);
+    add(b, 2, 1).out();
+    b.add(498);
+    EventRunner runner;
+    runner.beginOwnRun(closed(b), -1, -1);
+
+    struct Frame {
+        int32_t v1, v2;
+        size_t costlyRun;
+        bool idle;
+    };
+    const Frame frames[] = {{2, 1, 2, false}, {4, 6, 4, false}, {5, 15, 5, true}};
+    for (const Frame& f : frames) {
+        timedFrame({&runner});
+        EXPECT_EQ(var(1), f.v1);
+        EXPECT_EQ(var(2), f.v2);
+        EXPECT_EQ(reports().size(), f.costlyRun);
+        EXPECT_EQ(runner.isIdle(), f.idle);
+        if (!f.idle) {
+            EXPECT_EQ(runner.commandIndex, 3);  // v2 += v1 runs first in the next frame
+        }
+    }
+}
+
+// A called common event spends the budget: its caller waits for it across the split and takes its
+// return value once it ends, and a runner later in the frame runs nothing in the spent frame but runs
+// in the next.
+TEST_F(FrameBudgetTest, CalledEventsAndLaterRunnersWaitForTheNextFrame) {
+    EventListBuilder called;
+    called.add(179, {3}).in();
+    called.add(141);
+    add(called, 3).out();
+    called.add(498);
+    varOp(called, 1600000, 2000003, 0, opWord(0, 0));  // its return value: v3
+    g_commonEvents[1].commands = closed(called);
+    g_commonEvents[1].returnValueSlot = 0;
+
+    EventListBuilder caller;
+    caller.add(210, {500001, 1 << 24, 2000004});  // call common event 1, its value into v4
+    add(caller, 5);
+    EventRunner first;
+    first.beginOwnRun(closed(caller), -1, -1);
+
+    EventListBuilder parallel;
+    parallel.add(170).in();
+    add(parallel, 6);
+    parallel.add(180, {1}).out();
+    parallel.add(498);
+    EventRunner later;
+    later.beginOwnRun(closed(parallel), -1, -1);
+
+    timedFrame({&first, &later});
+    EXPECT_EQ(var(3), 1);
+    EXPECT_EQ(first.children.size(), 1u);
+    EXPECT_EQ(var(5), 0);
+    EXPECT_EQ(var(6), 0);  // held: the frame was spent before its turn
+
+    timedFrame({&first, &later});
+    EXPECT_EQ(var(3), 3);
+    EXPECT_EQ(var(4), 3);  // the return value, passed once the call ended
+    EXPECT_EQ(var(5), 1);
+    EXPECT_TRUE(first.isIdle());
+    EXPECT_EQ(var(6), 1);
+    EXPECT_EQ(reports().size(), 3u);
+}
+
+// The per-frame command limit counts the commands of a frame across its splits: an endless loop of
+// costly commands still meets it (and reports), as it would have in one long frame.
+TEST_F(FrameBudgetTest, TheCommandLimitCountsOnAcrossASplit) {
+    EventListBuilder b;
+    b.add(170).in();
+    b.add(141).out();
+    b.add(498);
+    EventRunner runner;
+    runner.beginOwnRun(closed(b), -1, -1);
+    {
+        const FrameBudgetScope budget;
+        g_commandsThisFrame = kCommandsPerFrameLimit - 40;  // as if the frame had run most of them
+        runner.update();
+    }
+    EXPECT_EQ(reports().size(), 2u);
+    int frames = 1;
+    while (!reported("500") && frames < 100) {
+        timedFrame({&runner});
+        ++frames;
+    }
+    EXPECT_TRUE(reported("500")) << "the limit was never met";
+    EXPECT_GT(frames, 2);
+    EXPECT_EQ(runner.waitFrames, 2);  // the limit's wait of 3, counting the frame it was met in
+
+    // A frame that was not split starts from 0.
+    timedFrame({});
+    timedFrame({});
+    const FrameBudgetScope budget;
+    EXPECT_EQ(frameCommandCountAtStart(), 0);
+}
+
+// Runners run outside a timed frame are never held, however long their commands take.
+TEST_F(FrameBudgetTest, NoSplitOutsideATimedFrame) {
+    EventListBuilder b;
+    b.add(179, {5}).in();
+    b.add(141);
+    add(b, 1).out();
+    b.add(498);
+    EventRunner runner;
+    runner.beginOwnRun(closed(b), -1, -1);
+    frame(runner);
+    EXPECT_TRUE(runner.isIdle());
+    EXPECT_EQ(var(1), 5);
+}
+
+}  // namespace
