@@ -242,24 +242,24 @@ class NoFontsInstalled {
 TEST_F(FontCacheTest, AFontThatCannotBeMadeIsReportedOnceAndItsSlotFallsBack) {
     selectDefaultFonts();
     g_fontCache.faceNames[1] = "No Such Face";
-    ReportCapture capture;
+    ReportCollector collector;
     NoFontsInstalled none;
     ASSERT_TRUE(none.started());
     FontCache& c = g_fontCache;
     for (int frame = 0; frame < 5; ++frame) c.get(1, 20, 5, 0, 1);
-    ASSERT_EQ(ReportCapture::reports().size(), 1u);
-    EXPECT_NE(ReportCapture::reports()[0].find("No Such Face"), std::string::npos);
-    EXPECT_NE(ReportCapture::reports()[0].find("This font was not generable."), std::string::npos);
+    ASSERT_EQ(ReportCollector::reports().size(), 1u);
+    EXPECT_NE(ReportCollector::reports()[0].find("No Such Face"), std::string::npos);
+    EXPECT_NE(ReportCollector::reports()[0].find("This font was not generable."), std::string::npos);
     EXPECT_EQ(c.faceNames[1], c.defaultFace);
     EXPECT_EQ(c.handle(1, 0, 1, 20), -1);
     EXPECT_EQ(c.creations, 1);
     // Another size is another font: one more report.
     c.get(1, 24, 5, 0, 1);
-    EXPECT_EQ(ReportCapture::reports().size(), 2u);
+    EXPECT_EQ(ReportCollector::reports().size(), 2u);
     // After a clear the font is tried (and reported) again.
     c.clear();
     c.get(1, 20, 5, 0, 1);
-    EXPECT_EQ(ReportCapture::reports().size(), 3u);
+    EXPECT_EQ(ReportCollector::reports().size(), 3u);
 }
 
 }  // namespace

@@ -357,7 +357,7 @@ TEST_F(TextRenderer, ARebuiltColourTableNeverShortensTheFontVectors) {
 // A font that turned unusable and a character draw that fails are reported once per layout of a
 // text, not at every frame that draws it again; a new text is a new layout and reports again.
 TEST_F(TextRenderer, DrawFailuresAreReportedOncePerLayout) {
-    ReportCapture capture;
+    ReportCollector collector;
     const int mode = g_fontCache.defaultMode;
     TextObject text = object("AB");
     text.measure(nullptr, nullptr);
@@ -366,14 +366,14 @@ TEST_F(TextRenderer, DrawFailuresAreReportedOncePerLayout) {
     ASSERT_TRUE(platform::deleteFont(font));  // the cache still holds the handle
     text.revealProgress = 100.0;
     for (int frame = 0; frame < 4; ++frame) text.render(1.0, 1.0, true, 0.0);
-    ASSERT_EQ(ReportCapture::reports().size(), 1u);
-    EXPECT_NE(ReportCapture::reports()[0].find("20"), std::string::npos) << ReportCapture::reports()[0];
+    ASSERT_EQ(ReportCollector::reports().size(), 1u);
+    EXPECT_NE(ReportCollector::reports()[0].find("20"), std::string::npos) << ReportCollector::reports()[0];
 
     text.text = "CD";
     text.measure(nullptr, nullptr);
     text.revealProgress = 100.0;
     for (int frame = 0; frame < 3; ++frame) text.render(1.0, 1.0, true, 0.0);
-    EXPECT_EQ(ReportCapture::reports().size(), 2u);
+    EXPECT_EQ(ReportCollector::reports().size(), 2u);
 
     // Software drawing skips the font check: the draw itself fails.
     g_softModeFlag = 1;
@@ -382,8 +382,8 @@ TEST_F(TextRenderer, DrawFailuresAreReportedOncePerLayout) {
     text.revealProgress = 100.0;
     for (int frame = 0; frame < 3; ++frame) text.render(1.0, 1.0, true, 0.0);
     g_softModeFlag = 0;
-    ASSERT_EQ(ReportCapture::reports().size(), 3u);
-    EXPECT_NE(ReportCapture::reports()[2].find("Can't Draw Message."), std::string::npos);
+    ASSERT_EQ(ReportCollector::reports().size(), 3u);
+    EXPECT_NE(ReportCollector::reports()[2].find("Can't Draw Message."), std::string::npos);
     g_fontCache.clear();
 }
 
