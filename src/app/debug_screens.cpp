@@ -38,6 +38,8 @@ constexpr int HoldPolls = 12;
 constexpr int VariableHoldPolls = 30;
 
 int s_picturePage = 0;
+// The variable listing's scroll offset: the x of the listing at the screen's left edge.
+int s_variableScroll = 0;
 
 bool pollByInput() {
     platform::waitMilliseconds(16);
@@ -389,19 +391,24 @@ std::vector<std::string> debugVariableListing() {
     return texts;
 }
 
-void showDebugVariableScreen(bool) {
+void showDebugVariableScreen(bool resetScroll) {
     if (!g_isTestPlay) return;
+    if (resetScroll) s_variableScroll = 0;
     FrozenScreen screen;
     const int width = screen.width(), height = screen.height();
     // A page holds as many 320-pixel columns as fit in the width plus 20, at least one.
     const int columnsPerPage = std::max(1, (width + 20) / 320);
+    const int pageWidth = columnsPerPage * 320;
     const std::vector<ListingLine> lines = variableListing();
     const std::vector<PlacedLine> placed = placeLines(lines, height);
     const int columns = placed.back().column + 1;
     const int pages = (columns + columnsPerPage - 1) / columnsPerPage;
+    // The listing is one strip of columns and the scroll offset the strip's x at the screen's left
+    // edge: it opens at the page it was left at (the start with the reset flag), never past the last.
+    const int firstPage = std::clamp(s_variableScroll / pageWidth, 0, pages - 1);
     const EventRunner& main = g_mainEventRunner;
-    size_t next = 0;
-    for (int page = 0; page < pages; ++page) {
+    for (int page = firstPage; page < pages; ++page) {
+        s_variableScroll = page * pageWidth;
         screen.background();
         if (page == 0) {
             platform::drawString(
@@ -411,9 +418,10 @@ void showDebugVariableScreen(bool) {
         }
         const int firstColumn = page * columnsPerPage;
         const int endColumn = std::min(columns, firstColumn + columnsPerPage);
-        for (; next < lines.size() && placed[next].column < endColumn; ++next) {
-            platform::drawString((placed[next].column - firstColumn) * 320, placed[next].y, lines[next].text,
-                                 lines[next].heading ? Heading : White);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (placed[i].column < firstColumn || placed[i].column >= endColumn) continue;
+            platform::drawString(placed[i].column * 320 - s_variableScroll, placed[i].y, lines[i].text,
+                                 lines[i].heading ? Heading : White);
         }
         // The scroll bar along the bottom: the whole listing is its length, this page its thumb.
         const int barLength = std::max(0, width - 10);
@@ -423,6 +431,10 @@ void showDebugVariableScreen(bool) {
         flip();
         if (!waitForNextPage()) return;
     }
+}
+
+int debugVariableScreenScroll() {
+    return s_variableScroll;
 }
 
 DebugScreenPoll setDebugScreenPoll(DebugScreenPoll poll) {

@@ -7,9 +7,10 @@
 
 // The picture list; it remembers the page shown last.
 void showDebugPictureScreen();
-// The variable listing, page by page of columns, each page confirmed by decide or a click. The
-// listing always starts at its left edge: columns never run past a page, so it has no sideways scroll
-// (the flag of the F9 key, which would reset one, changes nothing).
+// The variable listing, page by page of columns, each page confirmed by decide or a click; the screen
+// ends after the last page. The listing is one strip of columns that scrolls sideways a page at a
+// time; it remembers where it was, and opens there again (at its last page once it was paged through)
+// unless resetScroll, which the F9 key passes, puts it back at the start.
 void showDebugVariableScreen(bool resetScroll);
 
 // One poll of the screens' input loop: waits between polls, processes window messages and reads the
@@ -33,3 +34,6 @@ std::vector<std::string> debugVariableListing();
 int debugPicturesPerPage(int drawnHeight);
 // The page the picture list opens at next (for tests).
 int debugPictureScreenPage();
+// The variable listing's scroll offset in pixels: the x of the listing at the screen's left edge (for
+// tests).
+int debugVariableScreenScroll();

@@ -7,6 +7,7 @@
 #include "data/common_event.h"
 #include "interp/event_runner.h"
 #include "interp/runner_links.h"
+#include "map/game_event.h"
 #include "map/game_player.h"
 #include "map/map_seams.h"
 #include "map/map_state.h"
@@ -65,9 +66,14 @@ FrameStepServices defaultServices() {
     // Map and characters.
     s.currentMapId = [] { return static_cast<int>(g_mapState.mapId); };
     s.mapUpdate = [] { g_mapState.update(); };
+    // The update after a restart, a save load or a test-play data reload: the events choose their
+    // pages again but keep the graphic and movement settings they have (a loaded save's events
+    // keep what their commands had made of them when the game was saved).
     s.mapRefreshUpdate = [] {
         g_mapState.refreshRequested = 1;
+        g_keepEventAppearance = 1;
         g_mapState.update();
+        g_keepEventAppearance = 0;
     };
     s.reloadMapFile = [](int mapId) { g_mapState.reloadMapFile(mapId); };
     s.mapSetup = [](int mapId) { g_mapState.setup(mapId); };

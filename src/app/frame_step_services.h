@@ -14,7 +14,8 @@ struct FrameStepServices {
     // Map and characters.
     std::function<int()> currentMapId;  // -1: no map yet
     std::function<void()> mapUpdate;
-    std::function<void()> mapRefreshUpdate;  // the map update once more with its refresh-update flag set
+    // The map update of the restart refresh, the events keeping their appearance.
+    std::function<void()> mapRefreshUpdate;
     std::function<void(int mapId)> reloadMapFile;  // the tile layers again, after a load that held none
     std::function<void(bool inputPass, bool movementPass)> playerUpdate;
     std::function<void(int mapId)> mapSetup;  // loads the target map of a transfer

@@ -17,6 +17,7 @@
 #include "interp/runner_links.h"
 #include "map/char_sprite.h"
 #include "map/character_lookup.h"
+#include "map/game_character.h"
 #include "map/game_player.h"
 #include "map/map_state.h"
 #include "map/map_view.h"
@@ -49,18 +50,6 @@ int gameScreenWidth() {
 }
 int gameScreenHeight() {
     return g_screenScale > 0 ? g_screenHeight / g_screenScale : g_screenHeight;
-}
-
-// Whether a map event that is not erased and that others cannot walk through covers the cell: a
-// character covers its own cell and the one to its right, and the row above when it is tall.
-bool cellHasEvent(int32_t x, int32_t y) {
-    for (const Game_Event& e : g_mapState.events) {
-        if (e.erased || e.passThrough) continue;
-        const bool column = e.cellX == x || int64_t(e.cellX) + 1 == x;
-        const bool row = e.cellY == y || (e.tall && int64_t(e.cellY) - 1 == y);
-        if (column && row) return true;
-    }
-    return false;
 }
 
 // The tile ID of the older numbering (16 autotile slots) where the game asks for it.
@@ -217,8 +206,10 @@ int32_t positionFact(int32_t x, int32_t y, bool halfTiles, int32_t item) {
         case 2:
             return tilesBlock(x, y, halfTiles) ? 1 : 0;
         case 3:
-            if (halfTiles) return cellHasEvent(x, y) || !map.isCellPassable(x, y) ? 1 : 0;
-            return tilesBlock(x, y, false) || cellHasEvent(cx, cy) ? 1 : 0;
+            // The map events' own test: only events with a graphic that others cannot walk through
+            // block, and a looping map's events are found across its edges.
+            if (halfTiles) return !isCellFreeOfEvents(x, y) || !map.isCellPassable(x, y) ? 1 : 0;
+            return tilesBlock(x, y, false) || !isCellFreeOfEvents(cx, cy) ? 1 : 0;
         case 4:
             for (int layer = 2; layer >= 0; --layer) {
                 const int32_t id = map.tileIdAt(cx, cy, layer);

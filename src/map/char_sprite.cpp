@@ -13,6 +13,7 @@
 #include "interp/runner_links.h"
 #include "map/game_player.h"
 #include "map/map_state.h"
+#include "map/map_units.h"
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
 #include "platform/graphics/graphics.h"
@@ -44,7 +45,7 @@ void wholeSize(int32_t entry, int* width, int* height) {
 }
 
 int32_t zoomed(int32_t v, int32_t centre, int32_t zoom) {
-    return static_cast<int32_t>(v + (int64_t{v} - centre) * (zoom - 100) / 100);
+    return clampToInt32(v + (int64_t{v} - centre) * (int64_t{zoom} - 100) / 100);
 }
 
 int32_t scaled(int32_t size, int32_t zoom) {
@@ -104,10 +105,11 @@ int32_t chipPatternCount() {
 }
 
 CharSprite::CharSprite(Target t, int index) : target(t), targetIndex(index) {
-    if (Game_Character* c = character()) {
-        c->sprite = this;
-        loadChip();
-    }
+    // The first frame's update of the sprite, without drawing: the cell, place and opacity are those of
+    // the character from the start (the variable command reads the cell before any frame is drawn).
+    // Nothing is put on the screen here: a sprite is made while the frame step updates or builds its
+    // draw order, and the screen is cleared before every drawn frame anyway.
+    prepareFrame();
 }
 
 Game_Character* CharSprite::character() const {
@@ -316,29 +318,36 @@ bool CharSprite::onBush(const Game_Character& c) const {
     return false;
 }
 
-void CharSprite::draw() {
+Game_Character* CharSprite::prepareFrame() {
     Game_Character* cp = character();
-    if (!cp) return;
+    if (!cp) return nullptr;
     Game_Character& c = *cp;
     loadChip();
     c.sprite = this;
-    if (loadFailed) return;
-    if (platform::maskPlaneExists()) {
-        if (c.maskMode == 0) platform::setMaskUse(false);
-        if (c.maskMode == 1) platform::setMaskUse(true);
-    }
+    if (loadFailed) return nullptr;
     chooseCells(c);
 
-    screenX = c.screenX(true) + g_mapState.shakeOffsetX;
-    screenY = c.screenY(true) + g_mapState.shakeOffsetY;
-    baseY = c.screenBaseY() + g_mapState.shakeOffsetY;
+    screenX = clampToInt32(int64_t{c.screenX(true)} + g_mapState.shakeOffsetX);
+    screenY = clampToInt32(int64_t{c.screenY(true)} + g_mapState.shakeOffsetY);
+    baseY = clampToInt32(int64_t{c.screenBaseY()} + g_mapState.shakeOffsetY);
     priority = c.onTop ? 999 : 0;
 
     int64_t o = std::min<int32_t>(c.opacity, 255);
     o += c.fadeTarget - int64_t{c.fadeTarget - c.fadeOrigin} * c.fadeRemaining / std::max(1, c.fadeFrames);
     opacity = static_cast<int32_t>(std::clamp<int64_t>(o, INT32_MIN, INT32_MAX));
+    if (opacity != 0) blendIndex = c.blendMode;
+    return cp;
+}
+
+void CharSprite::draw() {
+    Game_Character* cp = prepareFrame();
+    if (!cp) return;
+    Game_Character& c = *cp;
+    if (platform::maskPlaneExists()) {
+        if (c.maskMode == 0) platform::setMaskUse(false);
+        if (c.maskMode == 1) platform::setMaskUse(true);
+    }
     if (opacity == 0) return;
-    blendIndex = c.blendMode;
     const bool bush = onBush(c);
     const int32_t drawOpacity = std::clamp(opacity, 0, 255);
     setSpriteBlend(blendIndex, drawOpacity, bush);
@@ -357,16 +366,23 @@ void CharSprite::draw() {
     if (int64_t{X} + cw < -T || int64_t{X} - cw > int64_t{gameWidth} + T || int64_t{B} < -4 * int64_t{T} ||
         int64_t{Y} - ch > int64_t{gameHeight} + T)
         return;
-    Y += g_gameSystemState.sysValue49;
-    B += g_gameSystemState.sysValue49;
+    const int64_t footY = int64_t{Y} + g_gameSystemState.sysValue49;
+    const int64_t baseLine = int64_t{B} + g_gameSystemState.sysValue49;
+    // A figure whose feet are above the screen's top shows nothing of itself (a very high jump puts
+    // them far above it); its shadow stays at the foot line.
+    const bool figureShown = footY >= -int64_t{T};
+    Y = clampToInt32(footY);
+    B = clampToInt32(baseLine);
 
     // The shadow under the figure shrinks toward its centre as the character rises.
     const std::vector<int>& shadowHandles = cacheHandles(extraImage);
     if (extraImage != -1 && shadowHandles.size() >= 2) {
         extraCell = std::min(std::max(1, extraCell), static_cast<int32_t>(shadowHandles.size()) - 1);
-        if (gameSettingByte(5) == 1) {
+        const int32_t e = scaled(extraHeight, Z);
+        const bool shadowOnScreen = baseLine >= -int64_t{T} && baseLine - e <= int64_t{gameHeight} + T;
+        if (gameSettingByte(5) == 1 && shadowOnScreen) {
             const int32_t h = std::max(0, c.height);
-            const int32_t g = scaled(extraHalfWidth, Z), e = scaled(extraHeight, Z);
+            const int32_t g = scaled(extraHalfWidth, Z);
             const int32_t m1 = std::min(4 * g / 5, h / 4), m2 = std::min(g / 2, h / 8);
             const int32_t k = S == 2 ? 2 : 1;
             platform::drawImageStretched((X - g + m1) * k, (B - e + m2) * k, (X + g - m1) * k, (B - m2) * k,
@@ -393,11 +409,11 @@ void CharSprite::draw() {
         platform::setBrightness(std::min(255, 255 + total[0]), std::min(255, 255 + total[1]),
                                 std::min(255, 255 + total[2]));
     }
-    drawFigure(X, Y, Z, bush, drawOpacity);
+    if (figureShown) drawFigure(X, Y, Z, bush, drawOpacity);
     if (coloured) {
         platform::setBlendMode(platform::BlendAdd, 255);
         platform::setBrightness(std::min(255, total[0]), std::min(255, total[1]), std::min(255, total[2]));
-        drawFigure(X, Y, Z, bush, drawOpacity);
+        if (figureShown) drawFigure(X, Y, Z, bush, drawOpacity);
     }
     g_gameSystemState.drawScreenTone(false, false, nullptr);
 }

@@ -21,7 +21,8 @@ class CharSprite {
     // An unbound sprite: it draws nothing.
     CharSprite() = default;
     // A sprite bound to a character (index: the follower number or the event's index in the map's
-    // event list). The character's sprite pointer is set and the chip is loaded.
+    // event list). The character's sprite pointer is set, the chip is loaded and the cell, place and
+    // opacity are chosen as a frame's drawing would, without drawing.
     CharSprite(Target target, int index);
 
     // The character drawn; null when unbound or when the character no longer exists.
@@ -60,6 +61,9 @@ class CharSprite {
     std::vector<int32_t> overlayCellWidths, overlayCellHeights;
 
   private:
+    // The update part of a frame's drawing: the chip, the cell, the place and the opacity. The
+    // character, or null when there is nothing to draw (no character, or a chip that failed).
+    Game_Character* prepareFrame();
     void loadOverlays(Game_Character& c);
     void chooseCells(const Game_Character& c);
     bool onBush(const Game_Character& c) const;

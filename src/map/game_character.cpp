@@ -142,7 +142,8 @@ int Game_Character::screenY(bool wrapUp) const {
             if (sy <= 0) sy += strip;
         }
     }
-    return static_cast<int>(sy + displayOffsetY);
+    // A very high jump lies farther above the screen than an int reaches: it stays at the top end.
+    return clampToInt32(sy + displayOffsetY);
 }
 
 int Game_Character::screenBaseY() const {

@@ -76,6 +76,6 @@ bool hasCommandsToRun(const std::vector<EventCommand>& commands);
 // Whether the main event runner is running a list (its map events and the player wait meanwhile).
 bool mainRunnerBusy();
 
-// Set by the frame step around the map update that follows a test-play data reload: the page choice
-// then keeps the events' graphics and movement settings.
+// Set by the frame step around the map update of its restart refresh (after a restart, a save load
+// and a test-play data reload): the page choice then keeps the events' graphics and movement settings.
 extern uint8_t g_keepEventAppearance;

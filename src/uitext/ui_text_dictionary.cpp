@@ -15,6 +15,7 @@ void UiTextDictionary::rebuildFor(int language) {
         for (const UiTextKeyList& list : uiTextKeyLists()) {
             for (std::u16string_view key : list.keys) assign(key, key);
         }
+        for (const UiTextPair& pair : uiTextJapaneseTexts()) assign(pair.key, pair.value);
     } else if (language == 1) {
         for (std::span<const UiTextPair> table : uiTextEnglishTables()) {
             for (const UiTextPair& pair : table) assign(pair.key, pair.value);

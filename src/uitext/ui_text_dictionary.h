@@ -14,8 +14,9 @@ class UiTextDictionary {
     };
 
     // Rebuilds the entries when `language` differs from the language they were last built for (none at
-    // first): 0 maps every key to itself, 1 to its English text, any other value leaves the dictionary
-    // empty. While the language stays the same nothing is inserted, replaced or moved.
+    // first): 0 maps every key to itself (or to its Japanese text where the two differ), 1 to its
+    // English text, any other value leaves the dictionary empty. While the language stays the same
+    // nothing is inserted, replaced or moved.
     void rebuildFor(int language);
 
     // The entry of a key, compared code unit by code unit over the whole text; nullptr when absent.

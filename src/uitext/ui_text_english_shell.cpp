@@ -25,7 +25,7 @@ constexpr UiTextPair kEnglish[] = {
     {u"起動中です、初期化処理を行っています",
      u"Starting up, initializing"},
     {u"実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。",
-     u"[ GuruGuruSMF4.dll ] was not found in the folder of the executable.\r\nStarting without MIDI playback."},
+     u"No soundfont for MIDI playback was found.\r\nInstall the Debian package timgm6mb-soundfont (or fluid-soundfont-gm),\r\nor put a \".sf2\" file in the game folder.\r\nStarting without MIDI playback."},
     {u"初期化失敗",
      u"Initialization failed"},
     {u"タイトル処理開始\n",

@@ -23,3 +23,15 @@ std::span<const std::span<const UiTextPair>> uiTextEnglishTables() {
         uiTextEnglishShell(), uiTextEnglishDataAndInterpreter(), uiTextEnglishSceneAndMedia()};
     return tables;
 }
+
+std::span<const UiTextPair> uiTextJapaneseTexts() {
+    // clang-format off
+    static constexpr UiTextPair texts[] = {
+        // No soundfont was found for MIDI playback: the key speaks of a missing library file, while here the
+        // remedy is a soundfont.
+        {u"実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。",
+         u"MIDI再生に使うサウンドフォントが見つかりませんでした。\r\nDebianのパッケージ timgm6mb-soundfont（または fluid-soundfont-gm）を入れるか、\r\nゲームフォルダに「.sf2」ファイルを置いてください。\r\nMIDI再生なしで起動します。"},
+    };
+    // clang-format on
+    return texts;
+}

@@ -21,6 +21,10 @@ std::span<const UiTextKeyList> uiTextKeyLists();
 // The English texts, one pair per key, in three tables (shell; data and interpreter; the rest).
 std::span<const std::span<const UiTextPair>> uiTextEnglishTables();
 
+// The few Japanese texts that differ from their key: messages whose key names something this program
+// does not have, shown with a text of our own. Every other key is its own Japanese text.
+std::span<const UiTextPair> uiTextJapaneseTexts();
+
 // The individual tables (defined in their own files).
 std::span<const std::u16string_view> uiTextKeysApplicationShell();
 std::span<const std::u16string_view> uiTextKeysGameData();

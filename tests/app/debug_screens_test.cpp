@@ -361,4 +361,31 @@ TEST_F(DebugVariableScreenTest, ColumnsArePagedAndConfirmed) {
     EXPECT_EQ(g_sceneControl.g_sceneState, 1);
 }
 
+// The listing scrolls sideways a page at a time and remembers where it was left: opened without the
+// reset flag it shows that page again (its last page once it was paged through); the reset flag that
+// F9 passes starts it at the first page.
+TEST_F(DebugVariableScreenTest, TheScrollIsRememberedAndTheResetFlagStartsAtTheFirstPage) {
+    makeTypes(2, 2, 100);
+    auto secondPage = [this](size_t frame) {
+        return litPixels(script.frames[frame], 0, 10, 300, 100) > 100 &&
+               litPixels(script.frames[frame], 330, 10, 640, 400) == 0;
+    };
+    EXPECT_EQ(variableScreen({Decide, Decide}), 2u);
+    ASSERT_EQ(script.frames.size(), 2u);
+    EXPECT_FALSE(secondPage(0));
+    EXPECT_TRUE(secondPage(1));
+    EXPECT_EQ(debugVariableScreenScroll(), 640);
+
+    script = Script{};
+    script.steps = {Decide};
+    showDebugVariableScreen(false);
+    ASSERT_EQ(script.frames.size(), 1u);
+    EXPECT_TRUE(secondPage(0));
+
+    EXPECT_EQ(variableScreen({Decide, Decide}), 2u);
+    EXPECT_FALSE(secondPage(0));
+    EXPECT_TRUE(secondPage(1));
+    EXPECT_EQ(g_sceneControl.g_sceneState, 1);
+}
+
 }  // namespace

@@ -10,9 +10,10 @@
 #include "base/shared_globals.h"
 #include "interp/variable_operation_plus.h"
 #include "map/char_sprite.h"
+#include "map/map_view.h"
+#include "map_runner_fixture.h"
 #include "picture/picture.h"
 #include "picture/picture_list.h"
-#include "map_runner_fixture.h"
 
 namespace {
 
@@ -152,6 +153,104 @@ TEST_F(VariableOperationPlus, PositionFacts) {
     g_gameSettings.settingWords[15] = 10000;
     g_gameSettings.textsAreUtf8 = 0;
     EXPECT_EQ(plus(word(PositionKind, 0, 4), 2, 3), 24);
+    EXPECT_TRUE(reports().empty());
+}
+
+// Every position item on one small map: tiles with tags and flags, an autotile, a wall, and map events
+// with and without a graphic, one of them at the right edge (it covers the left edge's column too).
+TEST_F(VariableOperationPlus, EveryPositionItem) {
+    paint(2, 3, 1, 8);  // tile A: ID 40 on layer 1
+    g_mapState.tileTags[40] = 6;
+    g_mapState.tileFlags[40] = 0x10 | 0x200;
+    paint(5, 5, 0, 1);  // tile B: a wall, ID 33
+    g_mapState.tileFlags[33] = 0xF;
+    g_mapState.tileTags[33] = 3;
+    paint(7, 2, 2, 300000 + 1234);  // tile C: autotile slot 2 on layer 2
+    paint(3, 3, 2, -1);             // no tile at all on layer 2
+    paint(4, 3, 1, 100);            // ID 132, beyond the flag table
+    addEvent(1, 16, 8);             // tile (8, 4), with a graphic
+    addEvent(2, 20, 8);             // tile (10, 4), no graphic: an invisible trigger
+    addEvent(3, 24, 8);             // tile (12, 4), with a graphic but pass-through
+    addEvent(4, 39, 20);            // the last cell column
+    for (Game_Event& e : g_mapState.events) {
+        e.passThrough = e.id == 3 ? 1 : 0;
+        if (e.id != 2) e.setGraphic("figure.png");
+    }
+    MapView view;
+    g_sceneControl.activeMapView = &view;
+
+    struct Case {
+        int item;
+        int32_t x, y, flags, expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // 0: tile tag of the row below the position, the topmost layer that has one.
+        {0, 2, 3, 0, 6}, {0, 4, 5, HalfTiles, 6}, {0, 0, 0, 0, 0},
+        // 1: the first event standing on the cell.
+        {1, 8, 4, 0, 1}, {1, 10, 4, 0, 2}, {1, 16, 8, HalfTiles, 1}, {1, 17, 8, HalfTiles, -1},
+        {1, 0, 0, 0, -1},
+        // 2: tiles only.
+        {2, 5, 5, 0, 1}, {2, 8, 4, 0, 0}, {2, 10, 10, HalfTiles, 1}, {2, 10, 9, HalfTiles, 0},
+        // 3: tiles, or an event that blocks with a graphic; an invisible or pass-through one does not.
+        {3, 8, 4, 0, 1}, {3, 10, 4, 0, 0}, {3, 12, 4, 0, 0}, {3, 5, 5, 0, 1}, {3, 2, 3, 0, 0},
+        {3, 17, 8, HalfTiles, 1}, {3, 15, 8, HalfTiles, 0}, {3, 0, 20, HalfTiles, 1},
+        {3, 39, 20, HalfTiles, 1},
+        // 4-7: tile IDs, topmost and by layer.
+        {4, 2, 3, 0, 40}, {4, 7, 2, 0, 2}, {4, 0, 0, 0, 32},
+        {5, 2, 3, 0, 32}, {6, 2, 3, 0, 40}, {7, 2, 3, 0, 0}, {7, 7, 2, 0, 2},
+        // 8-10: tile tags by layer.
+        {8, 5, 5, 0, 3}, {9, 2, 3, 0, 6}, {10, 2, 3, 0, 0}, {9, 4, 6, HalfTiles, 6}, {9, 4, 5, HalfTiles, 0},
+        // 11-16: the autotile's drawing facts; a cell without an autotile gives -1.
+        {11, 7, 2, 0, 1234 + 1111}, {12, 7, 2, 0, 1}, {13, 7, 2, 0, 0}, {14, 7, 2, 0, -1},
+        {14, 14, 4, HalfTiles, 1}, {15, 7, 2, 0, 0}, {16, 7, 2, 0, 2}, {11, 2, 3, 0, -1}, {16, 2, 3, 0, -1},
+        // 17-19: tile flags by layer; no tile, or one beyond the flag table, gives -1.
+        {17, 2, 3, 0, 0}, {18, 2, 3, 0, 1 | 4}, {19, 2, 3, 0, 0}, {17, 5, 5, 0, 0}, {19, 3, 3, 0, -1},
+        {18, 4, 3, 0, -1},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        EXPECT_EQ(plus(word(PositionKind, 0, c.item, c.flags), c.x, c.y), c.expected)
+            << "item " << c.item << " at " << c.x << "," << c.y << (c.flags ? " in half tiles" : "");
+    }
+    // Tall characters test the cell and the one above it: tile (9, 7) blocks only its upper half.
+    paint(9, 7, 0, 2);
+    g_mapState.tileFlags[34] = 0x20 | 0x8 | 0x4;
+    EXPECT_EQ(plus(word(PositionKind, 0, 2), 9, 7), 0);
+    g_gameSettings.settingBytes[9] = 1;
+    EXPECT_EQ(plus(word(PositionKind, 0, 2), 9, 7), 1);
+    g_gameSettings.settingBytes[9] = 2;  // any other setting counts as blocked
+    EXPECT_EQ(plus(word(PositionKind, 0, 2), 0, 0), 1);
+    g_gameSettings.settingBytes[9] = 0;
+    // Data of version 202 and older take the first tag from the top layer down at the cell itself.
+    g_gameSettings.settingWords[15] = 202;
+    EXPECT_EQ(plus(word(PositionKind, 0, 0, HalfTiles), 4, 6), 6);
+    EXPECT_EQ(plus(word(PositionKind, 0, 0, HalfTiles), 4, 5), 0);
+    g_gameSettings.settingWords[15] = 10000;
+    g_sceneControl.activeMapView = nullptr;
+    EXPECT_TRUE(reports().empty());
+}
+
+// A map of no tiles at all (width and height 0): every position item answers, nothing divides by zero
+// or reads outside the layers; the character and mouse facts that wrap by the map size keep the value.
+TEST_F(VariableOperationPlus, AMapWithoutTilesAnswersEveryItem) {
+    addEvent(1, 6, 8);
+    g_mapState.events[0].passThrough = 0;
+    g_mapState.events[0].setGraphic("figure.png");
+    g_mapState.map.header.width = 0;
+    g_mapState.map.header.height = 0;
+    g_mapState.map.resetLayers();
+    const int32_t expected[20] = {0, -1, 1, 1, -1, -1, -1, -1, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    for (int item = 0; item < 20; ++item) {
+        EXPECT_EQ(plus(word(PositionKind, 0, item), 0, 0), expected[item]) << item;
+        EXPECT_EQ(plus(word(PositionKind, 0, item, HalfTiles), 1, 1), expected[item]) << item;
+    }
+    const struct { int32_t item, expected; } characterCases[] = {{0, 3}, {1, 4}, {2, 6}, {3, 8}};
+    for (const auto& c : characterCases)
+        EXPECT_EQ(plus(word(CharacterKind), 1, c.item), c.expected) << c.item;
+    plus(word(CharacterKind), 1, 11);
+    EXPECT_EQ(plus(word(OtherKind), 15, 0), 0);
+    plus(word(OtherKind), 13, 0);
     EXPECT_TRUE(reports().empty());
 }
 

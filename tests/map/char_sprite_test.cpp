@@ -109,6 +109,45 @@ TEST_F(CharSpriteTest, CellFollowsFacingPatternAndChipKind) {
     EXPECT_TRUE(capture.reports().empty());
 }
 
+// A new sprite is updated as a frame's drawing would update it: its cell follows the facing and its
+// place the character before any frame is drawn, and making it draws nothing.
+TEST_F(CharSpriteTest, ANewSpriteHasTheCellAndPlaceOfItsFirstFrame) {
+    writeChip("plain3.png", 3);
+    g_player.setGraphic("plain3.png");
+    g_player.direction = 4;
+    g_player.pattern = 2;
+    g_player.onTop = 1;
+    clearScreen();
+    CharSprite sprite(CharSprite::Target::Player, 0);
+    EXPECT_EQ(sprite.cell, 6);
+    EXPECT_EQ(sprite.screenX, 24);
+    EXPECT_EQ(sprite.screenY, 32);
+    EXPECT_EQ(sprite.baseY, 32);
+    EXPECT_EQ(sprite.priority, 999);
+    EXPECT_EQ(sprite.opacity, 255);
+    EXPECT_EQ(screen(), ExpectedFrame(64, 48).pixels);
+    EXPECT_TRUE(capture.reports().empty());
+}
+
+// A jump far higher than any screen: at every point of the arc the figure stays above its feet (its
+// height never wraps round to below them), and it is drawn nowhere on the screen.
+TEST_F(CharSpriteTest, AHugeJumpStaysAboveItsFeet) {
+    writeChip("plain3.png", 3);
+    g_player.setGraphic("plain3.png");
+    CharSprite sprite(CharSprite::Target::Player, 0);
+    const int32_t peak = (1 << 30) - 1;
+    g_player.jumpPeak = peak;
+    const int32_t feet = g_player.screenBaseY();
+    for (int32_t left : {2 * peak - 1, 2 * peak - 2, 2 * peak - 40, peak + 7, peak, 3, 1}) {
+        g_player.jumpTime = left;
+        EXPECT_LT(g_player.screenY(false), feet - 1000) << left;
+        clearScreen();
+        sprite.draw();
+        EXPECT_EQ(screen(), ExpectedFrame(64, 48).pixels) << left;
+    }
+    g_player.jumpTime = g_player.jumpPeak = 0;
+}
+
 TEST_F(CharSpriteTest, ChipSettingWithoutColumnsUsesOne) {
     g_gameSettings.settingBytes[7] = 0;
     writeChip("single.png", 1);

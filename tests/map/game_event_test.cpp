@@ -237,6 +237,48 @@ TEST_F(MapEvents, ThePlayerWrapsAroundALoopingMapWithoutAJump) {
     }
 }
 
+// The followers replay the player's slides: with the spacing 2, follower n repeats the slide the player
+// made 6n frames before (none until there is one), and the history keeps 36 slides. Gathered on the
+// player, every follower repeats the newest slide at once, from the second slide after the gathering.
+TEST_F(MapEvents, FollowersReplayThePlayersSlides) {
+    g_player.moveTo(10, 10, 1);
+    g_player.gatherFollowers();
+    const int32_t start = g_player.drawX / 4;
+    auto slid = [&](int k) { return g_player.followers[static_cast<size_t>(k)].drawX / 4 - start; };
+    // Frame i slides (i mod 3) + 1 pixels: 2, 3, 1, 2, 3, 1, ...
+    auto slideFrames = [](int from, int to) {
+        for (int i = from; i <= to; ++i) {
+            g_player.slideBy(i % 3 + 1, 0);
+            g_player.update(false, true);
+        }
+    };
+    slideFrames(1, 14);
+    EXPECT_EQ(g_player.drawX / 4 - start, 29);
+    EXPECT_EQ(slid(0), 17);  // the slides of frames 1 to 8
+    EXPECT_EQ(slid(1), 5);   // frames 1 and 2
+    EXPECT_EQ(slid(2), 0);
+    slideFrames(15, 40);
+    EXPECT_EQ(g_player.slideHistoryX.size(), 36u);
+    EXPECT_EQ(g_player.slideHistoryY.size(), 36u);
+    EXPECT_EQ(g_player.slideHistoryX.front(), 40 % 3 + 1);
+    EXPECT_EQ(slid(4), 2 + 3 + 1 + 2 + 3 + 1 + 2 + 3 + 1 + 2);  // frames 1 to 10
+
+    // Gathered: the first slide finds one entry only and moves no follower; the second is repeated.
+    g_player.gatherFollowers();
+    g_player.followersGathered = 1;
+    const int32_t gathered = g_player.drawX / 4;
+    g_player.slideBy(2, 0);
+    g_player.update(false, true);
+    for (const Game_Character& f : g_player.followers) EXPECT_EQ(f.drawX / 4, gathered);
+    g_player.slideBy(3, 1);
+    g_player.update(false, true);
+    for (const Game_Character& f : g_player.followers) {
+        EXPECT_EQ(f.drawX / 4, gathered + 3);
+        EXPECT_EQ(f.subOffsetY, 1);
+    }
+    EXPECT_EQ(g_player.drawX / 4, gathered + 5);
+}
+
 std::vector<uint8_t> savedPlayer(const Game_Player& p) {
     return saveBytes([&] { p.save(); });
 }

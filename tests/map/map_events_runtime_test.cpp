@@ -5,12 +5,16 @@
 
 #include "app/frame_step.h"
 #include "app/main_loop.h"
+#include "app/system_keys.h"
+#include "base/input_state.h"
 #include "base/main_globals.h"
 #include "data/scratch_folder.h"
+#include "interp/variable_store.h"
 #include "map/game_event.h"
 #include "map/game_player.h"
 #include "map/map_state.h"
 #include "platform/key_scan_codes.h"
+#include "save/save_manager.h"
 #include "support/event_builder.h"
 #include "support/runtime_harness.h"
 
@@ -204,6 +208,57 @@ TEST_F(MapEventsRuntime, ThePlayerWalksUpAndTalksToAnEvent) {
     // The player walks again once the talk is over.
     press(platform::ScanDown, 1);
     EXPECT_EQ(g_player.cellY, 8);
+}
+
+// An event whose look a command changed (its graphic, written through its character property): a
+// save keeps that look, and loading the save brings it back although the events then choose their
+// page again from the loaded variables; a test-play reload of the data files builds the events anew
+// from the files, and the page choices after it apply the pages' looks again.
+TEST_F(MapEventsRuntime, ACommandedLookSurvivesALoadAndTheDataReloadTakesThePagesAgain) {
+    MapData map = floorMap(20, 15);
+    EventPage second = makeEventPage(0, EventListBuilder().build(), "second.png");
+    second.conditionOps[0] = 0x21;  // variable 1 == 1
+    second.conditionLeft[0] = 2000001;
+    second.conditionRight[0] = 1;
+    map.events.push_back(
+        makeMapEvent(1, 5, 5, {makeEventPage(0, EventListBuilder().build(), "first.png"), second}));
+    EventListBuilder opening;
+    assign(opening, 2000001, 1);
+    opening.add(180, {5});                               // the page changes meanwhile
+    opening.add(122, {9100019, 0, 0}, {"changed.png"});  // event 1's graphic
+    start(map, 2, 2, opening);
+    const Game_Event& event = g_mapState.events[0];
+    ASSERT_EQ(event.currentPage, 1);
+    ASSERT_EQ(event.graphicName, "changed.png");
+    ASSERT_TRUE(saveGameToSlot(1, "Save/SaveData"));
+
+    // The reload key of test play.
+    g_isTestPlay = 1;
+    g_inputState.fKeyPressed[11] = true;
+    updateSystemKeys(false);
+    g_inputState.fKeyPressed[11] = false;
+    g_isTestPlay = 0;
+    harness_.stepFrames(2);
+    ASSERT_EQ(g_mapState.events.size(), 1u);
+    EXPECT_EQ(g_mapState.events[0].currentPage, 1);
+    EXPECT_EQ(g_mapState.events[0].graphicName, "second.png");
+    EXPECT_EQ(g_keepEventAppearance, 0);
+    // A later page change puts on the page's look.
+    harness_.stepFrames(1);
+    g_variableStore.setNumber(2000001, 0);
+    g_mapState.refreshRequested = 1;
+    harness_.stepFrames(1);
+    EXPECT_EQ(g_mapState.events[0].currentPage, 0);
+    EXPECT_EQ(g_mapState.events[0].graphicName, "first.png");
+
+    // The load: the map is set up before the variables are read, so its events first take page 0; the
+    // restart refresh that follows chooses page 1 and keeps the saved look.
+    ASSERT_TRUE(g_saveManager.loadSlot(1, true, false, "Save/SaveData"));
+    harness_.stepFrames(2);
+    ASSERT_EQ(g_mapState.events.size(), 1u);
+    EXPECT_EQ(g_mapState.events[0].currentPage, 1);
+    EXPECT_EQ(g_mapState.events[0].graphicName, "changed.png");
+    EXPECT_EQ(g_keepEventAppearance, 0);
 }
 
 }  // namespace

@@ -529,6 +529,46 @@ TEST_F(MapState, TheTileCommandsChangeFlagsAndTheTileset) {
     EXPECT_EQ(g_mapState.baseImageName, "other.png");
 }
 
+// With the extended map drawing (system value 121 at 1) the tile passability command counts tile
+// numbers one on: it writes the flags of the next tile ID, for chip numbers and for IDs from variables.
+TEST_F(MapState, TheExtendedMapDrawingMovesTilePassabilityOneTileOn) {
+    g_gameSettings.textsAreUtf8 = 1;
+    g_sceneControl.g_sceneState = 1;
+    g_stopRunners = false;
+    g_resetRequested = false;
+    const Game_VariableStore savedStore = g_variableStore;
+    g_variableStore.variableSets[0].assign(10, 0);
+    const struct {
+        int32_t operand, variable, version, extended, written;
+    } cases[] = {
+        {9, 0, 300, 0, 33},  // chip number 9 is tile ID 33
+        {9, 0, 300, 1, 34},
+        {2000000, 40, 300, 0, 40},  // a tile ID from a variable
+        {2000000, 40, 300, 1, 41},
+        {2000000, 40, 229, 1, 57},         // older data count the base tiles from 16: 40 is ID 56
+        {2000000, 15, 229, 1, 16},         // an autotile ID gets only the one
+        {2000000, INT32_MAX, 300, 1, -1},  // one past the int range names no entry
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.operand) + " " + std::to_string(c.variable) + " version " +
+                     std::to_string(c.version) + " extended " + std::to_string(c.extended));
+        g_mapState.tileFlags.assign(64, 0);
+        g_variableStore.setNumber(2000000, c.variable);
+        g_gameSettings.settingWords[15] = c.version;
+        g_gameSystemState.sysValue121 = c.extended;
+        std::vector<EventCommand> commands = EventListBuilder().add(240, {c.operand, 0x7}).build();
+        commands.back().args = {-1};
+        EventRunner runner;
+        runner.beginOwnRun(std::move(commands), -1, -1);
+        g_commandsThisFrame = 0;
+        runner.update();
+        for (int32_t id = 0; id < 64; ++id)
+            EXPECT_EQ(g_mapState.tileFlags[static_cast<size_t>(id)], id == c.written ? 7 : 0) << id;
+    }
+    g_gameSystemState.sysValue121 = 0;
+    g_variableStore = savedStore;
+}
+
 }  // namespace
 
 namespace {

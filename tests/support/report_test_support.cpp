@@ -46,6 +46,25 @@ ReportCapture::~ReportCapture() {
     g_sceneControl.g_sceneState = 0;
 }
 
+namespace {
+void collectReport(bool, std::string part1, std::string part2, std::string part3) {
+    ReportCollector::reports().push_back(part1 + "\n" + part2 + "\n" + part3);
+}
+}  // namespace
+
+ReportCollector::ReportCollector() : previous_(installErrorReport(ErrorReportEntry{collectReport, nullptr})) {
+    reports().clear();
+}
+
+ReportCollector::~ReportCollector() {
+    installErrorReport(previous_);
+}
+
+std::vector<std::string>& ReportCollector::reports() {
+    static std::vector<std::string> list;
+    return list;
+}
+
 TempGameFolder::TempGameFolder() {
     std::error_code ignored;
     previousFolder_ = std::filesystem::current_path(ignored).string();

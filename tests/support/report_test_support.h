@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/error_report.h"
+
 struct ReportCapture {
     ReportCapture();
     ~ReportCapture();
@@ -12,6 +14,21 @@ struct ReportCapture {
 
     // Every report shown since the capture began, as its g_lastErrorText.
     static std::vector<std::string>& reports();
+};
+
+// Takes every report raised while it lives in place of the installed report, whatever state the
+// shell's report box is in (a pending restart, a stopped scene), and puts the installed one back.
+struct ReportCollector {
+    ReportCollector();
+    ~ReportCollector();
+    ReportCollector(const ReportCollector&) = delete;
+    ReportCollector& operator=(const ReportCollector&) = delete;
+
+    // The reports taken since the collector began, their three parts joined by "\n".
+    static std::vector<std::string>& reports();
+
+  private:
+    ErrorReportEntry previous_;
 };
 
 class TempGameFolder {

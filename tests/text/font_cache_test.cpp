@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "data/game_settings.h"
 #include "picture/game_system_state.h"
 #include "platform/fonts/fonts.h"
+#include "support/report_test_support.h"
 #include "text/font_cache_links.h"
 
 namespace {
@@ -196,6 +199,67 @@ TEST_F(FontCacheTest, NothingIsMadeBeforeTheFontSystemStarts) {
     EXPECT_EQ(g_fontCache.handle(0, 0, 1, 16), 0);
     EXPECT_EQ(g_fontCache.creations, 0);
     ASSERT_TRUE(platform::startFonts());
+}
+
+// While it lives, the font system runs on a fontconfig configuration that lists no font folder: no
+// font can be made at all. The font system is started again on the machine's own configuration after.
+class NoFontsInstalled {
+  public:
+    NoFontsInstalled() {
+        const char* before = std::getenv("FONTCONFIG_FILE");
+        hadBefore_ = before != nullptr;
+        if (hadBefore_) before_ = before;
+        std::FILE* f = std::fopen(path_.c_str(), "w");
+        if (f) {
+            std::fputs("<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n", f);
+            std::fclose(f);
+        }
+        platform::stopFonts();
+        setenv("FONTCONFIG_FILE", path_.c_str(), 1);
+        started_ = platform::startFonts();
+    }
+    ~NoFontsInstalled() {
+        platform::stopFonts();
+        if (hadBefore_)
+            setenv("FONTCONFIG_FILE", before_.c_str(), 1);
+        else
+            unsetenv("FONTCONFIG_FILE");
+        std::remove(path_.c_str());
+        platform::startFonts();
+    }
+    bool started() const { return started_; }
+
+  private:
+    std::string path_ = testing::TempDir() + "quorvel-no-fonts.conf";
+    std::string before_;
+    bool hadBefore_ = false;
+    bool started_ = false;
+};
+
+// A font that cannot be made even after a clear is reported once, with its face; the slot falls back
+// to the default face, and the failure is kept: the same request every frame of a text neither tries
+// again nor reports again until the cache is cleared.
+TEST_F(FontCacheTest, AFontThatCannotBeMadeIsReportedOnceAndItsSlotFallsBack) {
+    selectDefaultFonts();
+    g_fontCache.faceNames[1] = "No Such Face";
+    ReportCollector collector;
+    NoFontsInstalled none;
+    ASSERT_TRUE(none.started());
+    FontCache& c = g_fontCache;
+    for (int frame = 0; frame < 5; ++frame) c.get(1, 20, 5, 0, 1);
+    ASSERT_EQ(ReportCollector::reports().size(), 1u);
+    EXPECT_NE(ReportCollector::reports()[0].find("No Such Face"), std::string::npos);
+    EXPECT_NE(ReportCollector::reports()[0].find("This font was not generable."), std::string::npos);
+    EXPECT_EQ(c.faceNames[1], c.defaultFace);
+    EXPECT_EQ(c.handle(1, 0, 1, 20), -1);
+    EXPECT_EQ(c.creations, 1);
+    // Another size is another font: one more report.
+    c.get(1, 24, 5, 0, 1);
+    EXPECT_EQ(ReportCollector::reports().size(), 2u);
+    // After a clear the font is tried (and reported) again.
+    c.clear();
+    c.get(1, 20, 5, 0, 1);
+    EXPECT_EQ(ReportCollector::reports().size(), 3u);
 }
 
 }  // namespace

@@ -1,17 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
 #include "base/main_globals.h"
-#include "data/image_cache.h"
-#include "support/report_test_support.h"
+#include "base/shared_globals.h"
 #include "data/game_settings.h"
+#include "data/image_cache.h"
 #include "picture/game_system_state.h"
 #include "picture/scene_control.h"
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
+#include "support/report_test_support.h"
 #include "text/font_cache.h"
 #include "text/golden_image.h"
 #include "text/text_escape.h"
@@ -300,6 +302,89 @@ TEST_F(TextRenderer, RubyIsDrawnAboveItsBaseInTheRubyColour) {
     EXPECT_TRUE(blueIn(0, 18, base, 30));  // the ruby sits above the base
     EXPECT_FALSE(blueIn(0, 33, ScreenW, ScreenH));  // nor among the base letters
     EXPECT_TRUE(hasColour(base, 30, ScreenW, 50, 0xFFFFFF));  // C has the colour from before the group
+}
+
+// The ruby size is a system value: outside the sizes a font can have it is limited to the largest
+// font there is or to 1, and the group lays out as with any other size.
+TEST_F(TextRenderer, TheRubySizeIsLimitedToTheFontSizesThereAre) {
+    const struct {
+        int32_t value;
+        int pixelSize;
+    } cases[] = {{INT32_MAX, platform::MaxFontPixelSize},
+                 {100000, platform::MaxFontPixelSize},
+                 {0, 1},
+                 {-7, 1},
+                 {INT32_MIN, 1},
+                 {12, 12}};
+    const int mode = g_fontCache.defaultMode;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        g_gameSystemState.sysValue23 = c.value;
+        g_fontCache.clear();
+        TextObject text = object(escape(EscapeCode::Ruby) + "AB,xy]C");
+        int width = 0;
+        text.measure(&width, nullptr);
+        EXPECT_EQ(width, widthOf("AB") + widthOf("C"));
+        EXPECT_GT(g_fontCache.handle(0, 0, mode, c.pixelSize), 0);
+        text.revealProgress = 100.0;
+        clearScreen();
+        text.render(1.0, 1.0, true, 0.0);
+        EXPECT_TRUE(inkIn(widthOf("AB"), 0, ScreenW, ScreenH));  // the C after the group
+    }
+}
+
+// Rebuilding the colour table gives the first four font vectors at least 80 entries and never fewer
+// than they have: fonts already made at larger sizes stay in the cache.
+TEST_F(TextRenderer, ARebuiltColourTableNeverShortensTheFontVectors) {
+    const int mode = g_fontCache.defaultMode;
+    g_fontCache.get(0, 150, 5, 0, mode);
+    const int32_t large = g_fontCache.handle(0, 0, mode, 150);
+    ASSERT_GT(large, 0);
+    const int other = 1 - mode;
+    g_fontCache.handles[static_cast<size_t>(other)].resize(30);
+    TextObject text = object("A");
+    text.coloursDirty = true;
+    text.measure(nullptr, nullptr);
+    EXPECT_FALSE(text.coloursDirty);
+    EXPECT_EQ(g_fontCache.handles[static_cast<size_t>(other)].size(), 80u);
+    EXPECT_EQ(g_fontCache.handles[static_cast<size_t>(mode)].size(), 200u);
+    EXPECT_EQ(g_fontCache.handle(0, 0, mode, 150), large);
+    const int32_t creations = g_fontCache.creations;
+    g_fontCache.get(0, 150, 5, 0, mode);
+    EXPECT_EQ(g_fontCache.creations, creations);
+}
+
+// A font that turned unusable and a character draw that fails are reported once per layout of a
+// text, not at every frame that draws it again; a new text is a new layout and reports again.
+TEST_F(TextRenderer, DrawFailuresAreReportedOncePerLayout) {
+    ReportCollector collector;
+    const int mode = g_fontCache.defaultMode;
+    TextObject text = object("AB");
+    text.measure(nullptr, nullptr);
+    const int font = g_fontCache.handle(0, 0, mode, FontSize);
+    ASSERT_GT(font, 0);
+    ASSERT_TRUE(platform::deleteFont(font));  // the cache still holds the handle
+    text.revealProgress = 100.0;
+    for (int frame = 0; frame < 4; ++frame) text.render(1.0, 1.0, true, 0.0);
+    ASSERT_EQ(ReportCollector::reports().size(), 1u);
+    EXPECT_NE(ReportCollector::reports()[0].find("20"), std::string::npos) << ReportCollector::reports()[0];
+
+    text.text = "CD";
+    text.measure(nullptr, nullptr);
+    text.revealProgress = 100.0;
+    for (int frame = 0; frame < 3; ++frame) text.render(1.0, 1.0, true, 0.0);
+    EXPECT_EQ(ReportCollector::reports().size(), 2u);
+
+    // Software drawing skips the font check: the draw itself fails.
+    g_softModeFlag = 1;
+    text.text = "EF";
+    text.measure(nullptr, nullptr);
+    text.revealProgress = 100.0;
+    for (int frame = 0; frame < 3; ++frame) text.render(1.0, 1.0, true, 0.0);
+    g_softModeFlag = 0;
+    ASSERT_EQ(ReportCollector::reports().size(), 3u);
+    EXPECT_NE(ReportCollector::reports()[2].find("Can't Draw Message."), std::string::npos);
+    g_fontCache.clear();
 }
 
 TEST_F(TextRenderer, IconsAndCutImagesTakeTheirSizeInTheLine) {

@@ -30,6 +30,13 @@ std::vector<std::u16string_view> allKeys() {
     return keys;
 }
 
+std::u16string_view japaneseOf(std::u16string_view key) {
+    for (const UiTextPair& pair : uiTextJapaneseTexts()) {
+        if (pair.key == key) return pair.value;
+    }
+    return key;
+}
+
 std::u16string_view englishOf(std::u16string_view key) {
     for (std::span<const UiTextPair> table : uiTextEnglishTables()) {
         for (const UiTextPair& pair : table) {
@@ -43,7 +50,7 @@ TEST_F(UiTextLookup, EveryKeyResolvesInBothLanguagesAndBothLookupsAgree) {
     for (int language : {0, 1}) {
         g_uiLanguage = language;
         for (std::u16string_view key : allKeys()) {
-            std::u16string_view expected = language == 0 ? key : englishOf(key);
+            std::u16string_view expected = language == 0 ? japaneseOf(key) : englishOf(key);
             ASSERT_FALSE(expected.empty()) << uiTextToUtf8(key);
             std::string utf8 = uiTextToUtf8(expected);
             EXPECT_EQ(translateUiText(key), utf8) << "language " << language << ": " << uiTextToUtf8(key);
@@ -95,6 +102,21 @@ TEST_F(UiTextLookup, ParticularValues) {
     }
     // The text-code key holds one backslash, not an escape: e, one backslash, then "v[".
     EXPECT_EQ(std::u16string_view(u"エラー：\\v[の「]」が見つかりません").substr(4, 3), u"\\v[");
+}
+
+// Without a soundfont MIDI does not play: the message says what to install or where to put one, in
+// both languages, under the key of the message for the missing MIDI library.
+TEST_F(UiTextLookup, TheMissingSoundfontMessageNamesItsRemedy) {
+    const std::u16string_view key =
+        u"実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。";
+    for (int language : {0, 1}) {
+        g_uiLanguage = language;
+        const std::string text = translateUiText(key);
+        EXPECT_NE(text.find("timgm6mb-soundfont"), std::string::npos) << text;
+        EXPECT_NE(text.find(".sf2"), std::string::npos) << text;
+        EXPECT_EQ(text.find(".dll"), std::string::npos) << text;
+        EXPECT_EQ(uiTextToUtf8(translateUiTextWide(key)), text);
+    }
 }
 
 TEST_F(UiTextLookup, KeysMatchOnlyWholeAndExactly) {

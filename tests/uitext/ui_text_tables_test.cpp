@@ -103,6 +103,9 @@ TEST(UiTextTables, ListSizesAndKeySets) {
     }
     EXPECT_EQ(englishRows, total);
     EXPECT_EQ(englishKeys, keys);
+    // A Japanese text of our own replaces the text of a key, it adds none.
+    for (const UiTextPair& pair : uiTextJapaneseTexts())
+        EXPECT_TRUE(keys.count(pair.key)) << uiTextToUtf8(pair.key);
 }
 
 TEST(UiTextTables, EveryEnglishTextKeepsItsKeysConversionsInOrderAndType) {
@@ -180,6 +183,10 @@ TEST(UiTextTables, EnglishTextsArePlainAsciiAndKeepNamesAndTextCodes) {
             for (unsigned char c : english) ASSERT_LT(c, 0x80) << "not plain ASCII";
         }
         if (row.key == pairedOff) continue;
+        // Texts of our own (their key names something this program does not have) keep no names.
+        bool ownText = false;
+        for (const UiTextPair& pair : uiTextJapaneseTexts()) ownText = ownText || pair.key == row.key;
+        if (ownText) continue;
         for (const char* name : names) {
             if (key.find(name) != std::string::npos) {
                 EXPECT_NE(english.find(name), std::string::npos) << name;
