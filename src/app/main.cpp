@@ -13,6 +13,7 @@
 #include "app/frame_step.h"
 #include "app/main_loop.h"
 #include "app/main_routine.h"
+#include "base/main_globals.h"
 #include "picture/scene_control.h"
 #include "platform/window.h"
 
@@ -62,5 +63,5 @@ int main(int argc, char** argv) {
     const int result = runReportingMemoryFailure([&] { return runGame(commandLine); });
     if (platform::isHeadless() && result == 0)
         std::printf("quorvel: ran %d frames headless\n", g_headlessFramesRun);
-    shutdownAndExit(result == 0 ? 0 : 1);
+    shutdownAndExit(result == 0 && !g_endedOnDamagedData ? 0 : 1);
 }

@@ -12,5 +12,6 @@ int g_drawAreaWidth = 0;
 int g_drawAreaHeight = 0;
 int g_resetCause = 0;
 bool g_resetRequested = false;
+bool g_endedOnDamagedData = false;
 int g_debugWindowOpen = 0;
 int g_debugLogChanged = 0;

@@ -24,6 +24,9 @@ extern int g_drawAreaHeight;
 extern int g_resetCause;
 // Set by a restart, a reset or a save load; every event runner stops at once.
 extern bool g_resetRequested;
+// Set when the game ends because a data file it needed in play was damaged: the program then exits
+// with status 1, as a failed start-up does.
+extern bool g_endedOnDamagedData;
 // The debug window: open (1 or more) and whether its log changed since it was last shown. The log
 // itself, g_debugLogText, is in base/shared_globals.h.
 extern int g_debugWindowOpen;

@@ -144,13 +144,23 @@ bool Game_MapState::applyTileset(int32_t n) {
     return true;
 }
 
+namespace {
+
+// A map that cannot be read ends the game, and the program's exit status says that it failed.
+void endGameOnDamagedMap() {
+    g_sceneControl.g_sceneState = -1;
+    g_endedOnDamagedData = true;
+}
+
+}  // namespace
+
 void Game_MapState::setup(int32_t newMapId) {
     mapId = newMapId;
     // The events of the map left go first: the new map's records are then made in the memory they
     // free, which is still in the cache, and the two maps never take memory at the same time.
     events.clear();
     if (!loadMapFile(map, mapFileName(newMapId))) {
-        g_sceneControl.g_sceneState = -1;
+        endGameOnDamagedMap();
         return;
     }
     // A tileset number outside the list gives an empty tileset: no images, no flags (every tile
@@ -237,14 +247,14 @@ void Game_MapState::reloadMapFile(int32_t newMapId) {
     const std::string fileName = mapFileName(newMapId);
     MapData fresh;
     if (!loadMapFile(fresh, fileName)) {
-        g_sceneControl.g_sceneState = -1;
+        endGameOnDamagedMap();
         return;
     }
     // Tile layers of another size than the map in play would leave the tile queries reading past
     // the header's size: that file is treated as damaged.
     if (fresh.header.width != map.header.width || fresh.header.height != map.header.height) {
         reportMapSizeMismatch(fileName);
-        g_sceneControl.g_sceneState = -1;
+        endGameOnDamagedMap();
         return;
     }
     map.layers = std::move(fresh.layers);

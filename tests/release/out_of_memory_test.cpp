@@ -60,7 +60,7 @@ Outcome runGameWithLimit(const GameFolderPlan& plan) {
 }
 
 // A 4096 x 4096 map, the largest square a map may be: the map loader takes the failed allocation as a
-// damaged map, reports it, and the game ends as a damaged map ends it.
+// damaged map, reports it, and the game ends as a damaged map ends it, with exit status 1.
 TEST(OutOfMemory, AHugeLegalMapIsReportedAsDamaged) {
     Outcome outcome;
     {
@@ -73,7 +73,7 @@ TEST(OutOfMemory, AHugeLegalMapIsReportedAsDamaged) {
     const int status = outcome.status;
     ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << outcome.output;
     ASSERT_TRUE(WIFEXITED(status)) << outcome.output;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << outcome.output;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << outcome.output;
     EXPECT_NE(outcome.output.find("マップデータ MapData/Map000.mps が破損しているか"), std::string::npos)
         << outcome.output;
 }
