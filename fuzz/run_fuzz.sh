@@ -47,7 +47,7 @@ for name in "${targets[@]}"; do
   artifacts="$build/fuzz-artifacts/$name"
   log="$build/fuzz-artifacts/$name.log"
   binary="$build/fuzz/fuzz_$name"
-  mkdir -p "$corpus" "$artifacts"
+  mkdir -p "$corpus" "$artifacts" "$build/fuzz-replayed"
   inputs=("$corpus" "$build/fuzz-seeds/$name")
   [ -d "$here/regressions/$name" ] && inputs+=("$here/regressions/$name")
   # An input that takes more than 2 GB (in one allocation or in all) or runs longer than 10 s counts
@@ -59,7 +59,10 @@ for name in "${targets[@]}"; do
   fi
   findings_before=$(find "$artifacts" -maxdepth 1 -type f ! -name '*.log' | wc -l)
   echo "== fuzz_$name for ${seconds}s"
-  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$binary" "${options[@]}" "${inputs[@]}" 2> "$log"
+  # Targets that watch their inputs' time keep an overlong one in the artifact folder themselves.
+  # A run that hangs all the same (libFuzzer's alarm inside the allocator) is ended after a while.
+  QUORVEL_FUZZ_ARTIFACTS="$artifacts" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    timeout -k 30 $((seconds + 600)) "$binary" "${options[@]}" "${inputs[@]}" 2> "$log"
   status=$?
   remove_stale_folders
   # Each failing input gets the log of a run of it alone: fork mode keeps a job's own log only in a
@@ -68,8 +71,8 @@ for name in "${targets[@]}"; do
     [ -f "$input" ] || continue
     case $input in *.log) continue ;; esac
     [ -f "$input.log" ] && continue
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 "$binary" -timeout=10 -rss_limit_mb=2048 \
-      "$input" > "$input.log" 2>&1
+    QUORVEL_FUZZ_ARTIFACTS="$build/fuzz-replayed" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+      timeout 120 "$binary" -timeout=10 -rss_limit_mb=2048 "$input" > "$input.log" 2>&1
   done
   remove_stale_folders
   findings_after=$(find "$artifacts" -maxdepth 1 -type f ! -name '*.log' | wc -l)

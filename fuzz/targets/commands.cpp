@@ -19,6 +19,9 @@ namespace {
 
 // Enough for a called event to run, a message to be answered, a transfer and a load to happen.
 constexpr int kFramesPerInput = 12;
+// An input that runs longer is kept as a finding (before libFuzzer's own timeout of 10 s, whose alarm
+// can hang the process).
+constexpr int kSecondsPerInput = 8;
 // Longer inputs add nothing: the decoder takes at most so many lists of so many commands.
 constexpr std::size_t kMaxInputBytes = 16384;
 
@@ -74,6 +77,8 @@ MoveRoute someRoute(std::uint8_t flags) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     prepareFuzzProcess();
     if (size > kMaxInputBytes) return -1;  // not kept in the corpus
+    prepareFuzzCommandGame();
+    const InputWatch watch(data, size, kSecondsPerInput);
     const std::string findings =
         runGuardedCommands(std::span<const std::uint8_t>(data, size), kFramesPerInput);
     if (!findings.empty()) {

@@ -243,10 +243,16 @@ GameFolderPlan fuzzGamePlan(const std::vector<std::vector<EventCommand>>& lists)
     return plan;
 }
 
+void prepareFuzzCommandGame() {
+    if (isolateNetwork()) httpServer();
+    gameFiles();
+    saves();
+}
+
 std::string runGuardedCommands(std::span<const std::uint8_t> bytes, int frames) {
+    prepareFuzzCommandGame();
     // Downloads reach only this machine: in a network of its own, or not at all.
     const bool isolated = isolateNetwork();
-    if (isolated) httpServer();
     FileList files = gameFiles();
     files.insert(files.end(), saves().begin(), saves().end());
     std::vector<std::vector<EventCommand>> lists = fuzzCommandLists(bytes);

@@ -19,6 +19,10 @@
 // database rows naming the window images and sounds that runGuardedCommands writes beside it.
 GameFolderPlan fuzzGamePlan(const std::vector<std::vector<EventCommand>>& lists);
 
+// Does what every run shares, once: the network of its own, the loopback server, the files and the
+// saves of the game folder (a run of the game writes one). Later calls do nothing.
+void prepareFuzzCommandGame();
+
 // Runs the command lists that the bytes describe in a guarded game folder for a number of frames with
 // keys pressed; the findings of the guard, empty when nothing outside the game folder was touched.
 std::string runGuardedCommands(std::span<const std::uint8_t> bytes, int frames);

@@ -199,40 +199,50 @@ std::string GuardedGameFolder::finding(const std::string& folder, const std::str
 
 std::string GuardedGameFolder::fanotifyFindings() {
     std::string findings;
-    alignas(fanotify_event_metadata) char buffer[16384];
+    char buffer[16384];
     for (;;) {
-        ssize_t length = ::read(fanotify_, buffer, sizeof buffer);
+        const ssize_t length = ::read(fanotify_, buffer, sizeof buffer);
         if (length <= 0) break;
-        for (auto* event = reinterpret_cast<const fanotify_event_metadata*>(buffer); FAN_EVENT_OK(event, length);
-             event = FAN_EVENT_NEXT(event, length)) {
-            if (event->fd >= 0) ::close(event->fd);
-            if (event->pid != ::getpid()) continue;  // another process's business
+        // Events and their records follow each other at any byte: each field is copied out.
+        for (std::size_t at = 0; at + sizeof(fanotify_event_metadata) <= static_cast<std::size_t>(length);) {
+            fanotify_event_metadata event;
+            std::memcpy(&event, buffer + at, sizeof event);
+            if (event.event_len < sizeof event || at + event.event_len > static_cast<std::size_t>(length)) break;
+            const std::size_t end = at + event.event_len;
+            if (event.fd >= 0) ::close(event.fd);
             std::string folder = "?", name;
-            const char* at = reinterpret_cast<const char*>(event) + event->metadata_len;
-            const char* end = reinterpret_cast<const char*>(event) + event->event_len;
-            while (at + sizeof(fanotify_event_info_header) <= end) {
-                const auto* header = reinterpret_cast<const fanotify_event_info_header*>(at);
-                if (header->len == 0) break;
-                if (header->info_type == FAN_EVENT_INFO_TYPE_DFID_NAME ||
-                    header->info_type == FAN_EVENT_INFO_TYPE_DFID) {
-                    const auto* info = reinterpret_cast<const fanotify_event_info_fid*>(at);
-                    const auto* handle = reinterpret_cast<const file_handle*>(info->handle);
-                    std::string bytes(reinterpret_cast<const char*>(&handle->handle_type), sizeof handle->handle_type);
-                    bytes.append(reinterpret_cast<const char*>(handle->f_handle), handle->handle_bytes);
-                    for (const auto& [known, path] : handles_)
-                        if (known == bytes) folder = path;
-                    if (header->info_type == FAN_EVENT_INFO_TYPE_DFID_NAME) {
-                        name = reinterpret_cast<const char*>(handle->f_handle) + handle->handle_bytes;
-                        if (name == ".") name.clear();
+            for (std::size_t record = at + event.metadata_len; record + sizeof(fanotify_event_info_fid) <= end;) {
+                fanotify_event_info_fid info;
+                std::memcpy(&info, buffer + record, sizeof info);
+                if (info.hdr.len == 0 || record + info.hdr.len > end) break;
+                const std::size_t handleAt = record + sizeof info;
+                if ((info.hdr.info_type == FAN_EVENT_INFO_TYPE_DFID_NAME ||
+                     info.hdr.info_type == FAN_EVENT_INFO_TYPE_DFID) &&
+                    handleAt + sizeof(file_handle) <= record + info.hdr.len) {
+                    file_handle handle;
+                    std::memcpy(&handle, buffer + handleAt, sizeof handle);
+                    const std::size_t bytesAt = handleAt + sizeof handle;
+                    if (bytesAt + handle.handle_bytes <= record + info.hdr.len) {
+                        std::string bytes(reinterpret_cast<const char*>(&handle.handle_type), sizeof handle.handle_type);
+                        bytes.append(buffer + bytesAt, handle.handle_bytes);
+                        for (const auto& [known, path] : handles_)
+                            if (known == bytes) folder = path;
+                        if (info.hdr.info_type == FAN_EVENT_INFO_TYPE_DFID_NAME) {
+                            const std::size_t nameAt = bytesAt + handle.handle_bytes;
+                            name.assign(buffer + nameAt, ::strnlen(buffer + nameAt, record + info.hdr.len - nameAt));
+                            if (name == ".") name.clear();
+                        }
                     }
                 }
-                at += header->len;
+                record += info.hdr.len;
             }
+            at = end;
+            if (event.pid != ::getpid()) continue;  // another process's business
             if (folder == game_ && name.empty()) {
                 folder = root_;
                 name = "game";
             }
-            findings += finding(folder, name, event->mask, (event->mask & FAN_ONDIR) != 0);
+            findings += finding(folder, name, event.mask, (event.mask & FAN_ONDIR) != 0);
         }
     }
     return findings;
@@ -269,5 +279,8 @@ std::string GuardedGameFolder::outsideTouches() {
     }
     for (const auto& [path, state] : before_)
         if (!after.count(path)) findings += "removed " + path + "\n";
+    // The picture's own reads are no finding of a later call.
+    if (fanotify_ >= 0) fanotifyFindings();
+    if (inotify_ >= 0) inotifyFindings();
     return findings;
 }

@@ -41,6 +41,9 @@ class GuardedGameFolder {
     void arm();
     // What happened outside the game folder since arm, one line per finding; empty when nothing did.
     std::string outsideTouches();
+    // True when the guard tells this process's accesses from those of others (fanotify); false when
+    // it had to fall back to inotify, which sees every process's alike.
+    bool seesOnlyOwnAccesses() const { return fanotify_ >= 0; }
 
   private:
     struct FileState {
