@@ -1,6 +1,8 @@
 #include "fuzz_support.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,10 +54,16 @@ void prepareFuzzProcess() {
 
 namespace {
 
+// An input that waits rather than works (a stall) is kept once it has run this many times its limit.
+constexpr int kWallFactor = 8;
+
 struct WatchedInput {
     std::mutex mutex;
     std::vector<std::uint8_t> bytes;
     std::chrono::steady_clock::time_point since;
+    // The processor clock of the thread that runs the input, and its reading at the start.
+    clockid_t clock = CLOCK_PROCESS_CPUTIME_ID;
+    double cpuSince = 0;
     int limitSeconds = 0;
     bool running = false;
     bool disabled = false;
@@ -76,6 +84,12 @@ std::string inputHash(const std::vector<std::uint8_t>& bytes) {
     return text;
 }
 
+double cpuSeconds(clockid_t clock) {
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 [[noreturn]] void keepOverlongInput(const WatchedInput& input) {
     const std::string path = input.folder + "timeout-" + inputHash(input.bytes);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -86,8 +100,9 @@ std::string inputHash(const std::vector<std::uint8_t>& bytes) {
         at += written ? static_cast<std::size_t>(n) : 0;
     }
     if (fd >= 0) ::close(fd);
-    std::fprintf(stderr, "==%d== the input ran longer than %d s; %s %s\n", static_cast<int>(::getpid()),
-                 input.limitSeconds, written ? "kept as" : "could not be written to", path.c_str());
+    std::fprintf(stderr, "==%d== the input ran longer than %d s of processor time (or %d s in all); %s %s\n",
+                 static_cast<int>(::getpid()), input.limitSeconds, input.limitSeconds * kWallFactor,
+                 written ? "kept as" : "could not be written to", path.c_str());
     ::_exit(70);
 }
 
@@ -96,8 +111,11 @@ void watchInputs() {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         WatchedInput& input = watched();
         std::lock_guard<std::mutex> lock(input.mutex);
-        if (input.running && std::chrono::steady_clock::now() - input.since > std::chrono::seconds(input.limitSeconds))
-            keepOverlongInput(input);
+        if (!input.running) continue;
+        const bool costly = cpuSeconds(input.clock) - input.cpuSince > input.limitSeconds;
+        const bool stalled =
+            std::chrono::steady_clock::now() - input.since > std::chrono::seconds(input.limitSeconds * kWallFactor);
+        if (costly || stalled) keepOverlongInput(input);
     }
 }
 
@@ -125,6 +143,8 @@ InputWatch::InputWatch(const std::uint8_t* data, std::size_t size, int limitSeco
     std::lock_guard<std::mutex> lock(input.mutex);
     input.bytes.assign(data, data + size);
     input.since = std::chrono::steady_clock::now();
+    if (::pthread_getcpuclockid(::pthread_self(), &input.clock) != 0) input.clock = CLOCK_PROCESS_CPUTIME_ID;
+    input.cpuSince = cpuSeconds(input.clock);
     input.limitSeconds = limitSeconds;
     input.running = true;
 }

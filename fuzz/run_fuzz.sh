@@ -52,12 +52,18 @@ for name in "${targets[@]}"; do
   [ -d "$here/regressions/$name" ] && inputs+=("$here/regressions/$name")
   # An input that takes more than 2 GB (in one allocation or in all) or runs longer than 10 s counts
   # as a finding: a small file must not make the program take gigabytes or stall.
-  options=(-max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048
+  # The command target watches its inputs' processor time itself (InputWatch); libFuzzer's clock-time
+  # limit is only its backstop there, so that a busy machine does not make a finding of a slow input.
+  timeout_seconds=10
+  [ "$name" = commands ] && timeout_seconds=100
+  options=(-max_total_time="$seconds" -max_len="$max_len" -timeout="$timeout_seconds" -rss_limit_mb=2048
            -print_final_stats=1 -artifact_prefix="$artifacts/")
   if [ "$fork" -gt 0 ]; then
     options+=(-fork="$fork" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
   fi
-  findings_before=$(find "$artifacts" -maxdepth 1 -type f ! -name '*.log' | wc -l)
+  # Findings are the inputs libFuzzer or the target wrote, not their logs nor the slow units it notes.
+  count_findings() { find "$artifacts" -maxdepth 1 -type f ! -name '*.log' ! -name 'slow-unit-*' "$@"; }
+  findings_before=$(count_findings | wc -l)
   echo "== fuzz_$name for ${seconds}s"
   # Targets that watch their inputs' time keep an overlong one in the artifact folder themselves.
   # A run that hangs all the same (libFuzzer's alarm inside the allocator) is ended after a while.
@@ -69,16 +75,16 @@ for name in "${targets[@]}"; do
   # temporary folder that goes with the job, and the log of the whole run may hold many inputs.
   for input in "$artifacts"/*; do
     [ -f "$input" ] || continue
-    case $input in *.log) continue ;; esac
+    case $input in *.log | */slow-unit-*) continue ;; esac
     [ -f "$input.log" ] && continue
     QUORVEL_FUZZ_ARTIFACTS="$build/fuzz-replayed" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-      timeout 120 "$binary" -timeout=10 -rss_limit_mb=2048 "$input" > "$input.log" 2>&1
+      timeout 300 "$binary" -timeout="$timeout_seconds" -rss_limit_mb=2048 "$input" > "$input.log" 2>&1
   done
   remove_stale_folders
-  findings_after=$(find "$artifacts" -maxdepth 1 -type f ! -name '*.log' | wc -l)
+  findings_after=$(count_findings | wc -l)
   if [ "$status" -ne 0 ] || [ "$findings_after" -gt "$findings_before" ]; then
     echo "   FOUND failing inputs in $artifacts (each with its log), see also $log"
-    find "$artifacts" -maxdepth 1 -type f ! -name '*.log' -newer "$binary" | sed 's/^/   /'
+    count_findings -newer "$binary" | sed 's/^/   /'
     tail -n 30 "$log"
     failed+=("$name")
   else

@@ -19,8 +19,8 @@ namespace {
 
 // Enough for a called event to run, a message to be answered, a transfer and a load to happen.
 constexpr int kFramesPerInput = 12;
-// An input that runs longer is kept as a finding (before libFuzzer's own timeout of 10 s, whose alarm
-// can hang the process).
+// An input that takes more processor time is kept as a finding (libFuzzer's own timeout, whose alarm
+// can hang the process, only backs this up).
 constexpr int kSecondsPerInput = 8;
 // Longer inputs add nothing: the decoder takes at most so many lists of so many commands.
 constexpr std::size_t kMaxInputBytes = 16384;
