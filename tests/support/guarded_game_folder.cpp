@@ -237,6 +237,11 @@ std::string GuardedGameFolder::fanotifyFindings() {
                 record += info.hdr.len;
             }
             at = end;
+            // Events were lost: what this process did among them cannot be told.
+            if (event.mask & FAN_Q_OVERFLOW) {
+                findings += "events lost: the guard's queue overflowed\n";
+                continue;
+            }
             if (event.pid != ::getpid()) continue;  // another process's business
             if (folder == game_ && name.empty()) {
                 folder = root_;
