@@ -17,6 +17,8 @@ FUZZ_SECONDS ?= 60
 FUZZ_MAX_LEN ?= 1048576
 # Empty: every target; else a space-separated list of target names.
 FUZZ_TARGETS ?=
+# Above 0: that many fuzzing jobs at once (libFuzzer's fork mode), going on after a finding.
+FUZZ_FORK ?= 0
 DEMO_DIR := build/demo-game
 
 # The seed of the shuffled order (every program passes with this one); empty: a random one, printed so
@@ -78,7 +80,7 @@ fuzz: deps
 	cmake -S . -B $(FUZZ_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TESTS=OFF -DQUORVEL_FUZZ=ON \
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
-	./fuzz/run_fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_MAX_LEN) $(FUZZ_TARGETS)
+	FUZZ_FORK=$(FUZZ_FORK) ./fuzz/run_fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_MAX_LEN) $(FUZZ_TARGETS)
 
 format:
 	find src tests bench tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i

@@ -1,11 +1,18 @@
 #include "fuzz_support.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "base/error_report.h"
 #include "base/save_cursor.h"
@@ -43,6 +50,109 @@ void prepareFuzzProcess() {
     setDataFailureExit(throwUnusableData);
     installErrorReport(ErrorReportEntry{dropReport, noLocation});
     setReplayReportSink(dropReplayReport);
+}
+
+namespace {
+
+// An input that waits rather than works (a stall) is kept once it has run this many times its limit.
+constexpr int kWallFactor = 8;
+
+struct WatchedInput {
+    std::mutex mutex;
+    std::vector<std::uint8_t> bytes;
+    std::chrono::steady_clock::time_point since;
+    // The processor clock of the thread that runs the input, and its reading at the start.
+    clockid_t clock = CLOCK_PROCESS_CPUTIME_ID;
+    double cpuSince = 0;
+    int limitSeconds = 0;
+    bool running = false;
+    bool disabled = false;
+    std::string folder;
+};
+
+WatchedInput& watched() {
+    static WatchedInput* input = new WatchedInput;  // never destroyed: the thread may outlive main
+    return *input;
+}
+
+// FNV-1a of the bytes in hexadecimal: a name that is the same for the same input.
+std::string inputHash(const std::vector<std::uint8_t>& bytes) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (std::uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+double cpuSeconds(clockid_t clock) {
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+[[noreturn]] void keepOverlongInput(const WatchedInput& input) {
+    const std::string path = input.folder + "timeout-" + inputHash(input.bytes);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool written = fd >= 0;
+    for (std::size_t at = 0; written && at < input.bytes.size();) {
+        const ssize_t n = ::write(fd, input.bytes.data() + at, input.bytes.size() - at);
+        written = n > 0;
+        at += written ? static_cast<std::size_t>(n) : 0;
+    }
+    if (fd >= 0) ::close(fd);
+    std::fprintf(stderr, "==%d== the input ran longer than %d s of processor time (or %d s in all); %s %s\n",
+                 static_cast<int>(::getpid()), input.limitSeconds, input.limitSeconds * kWallFactor,
+                 written ? "kept as" : "could not be written to", path.c_str());
+    ::_exit(70);
+}
+
+void watchInputs() {
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        WatchedInput& input = watched();
+        std::lock_guard<std::mutex> lock(input.mutex);
+        if (!input.running) continue;
+        const bool costly = cpuSeconds(input.clock) - input.cpuSince > input.limitSeconds;
+        const bool stalled =
+            std::chrono::steady_clock::now() - input.since > std::chrono::seconds(input.limitSeconds * kWallFactor);
+        if (costly || stalled) keepOverlongInput(input);
+    }
+}
+
+}  // namespace
+
+void disableInputWatch() {
+    watched().disabled = true;
+}
+
+InputWatch::InputWatch(const std::uint8_t* data, std::size_t size, int limitSeconds) {
+    WatchedInput& input = watched();
+    if (input.disabled) return;
+    static const bool started = [&input] {
+        const char* folder = std::getenv("QUORVEL_FUZZ_ARTIFACTS");
+        if (folder != nullptr && *folder != '\0') {
+            input.folder = std::string(folder) + "/";
+        } else {
+            char buffer[4096];
+            input.folder = ::getcwd(buffer, sizeof buffer) ? std::string(buffer) + "/" : std::string("./");
+        }
+        std::thread(watchInputs).detach();
+        return true;
+    }();
+    (void)started;
+    std::lock_guard<std::mutex> lock(input.mutex);
+    input.bytes.assign(data, data + size);
+    input.since = std::chrono::steady_clock::now();
+    if (::pthread_getcpuclockid(::pthread_self(), &input.clock) != 0) input.clock = CLOCK_PROCESS_CPUTIME_ID;
+    input.cpuSince = cpuSeconds(input.clock);
+    input.limitSeconds = limitSeconds;
+    input.running = true;
+}
+
+InputWatch::~InputWatch() {
+    WatchedInput& input = watched();
+    std::lock_guard<std::mutex> lock(input.mutex);
+    input.running = false;
 }
 
 const std::string& fuzzScratchFolder() {

@@ -24,6 +24,23 @@ FuzzSeeds fuzzSeeds();
 // folder exists. Every target calls it first.
 void prepareFuzzProcess();
 
+// Keeps an input that runs too long, for targets whose inputs can: libFuzzer's own timeout cannot be
+// trusted there, since its alarm handler allocates and so hangs when the alarm comes inside the
+// allocator. While a watch lives, a thread of its own notes the processor time the input has taken,
+// which a busy machine does not stretch (and, for an input that waits instead, the time in all); past
+// the limit (eight times the limit in all) it writes the input as "timeout-<hash>" into the folder named
+// by QUORVEL_FUZZ_ARTIFACTS (else the current folder of the first watch), says so on the error output
+// and ends the process with status 70.
+class InputWatch {
+  public:
+    InputWatch(const std::uint8_t* data, std::size_t size, int limitSeconds);
+    ~InputWatch();
+    InputWatch(const InputWatch&) = delete;
+    InputWatch& operator=(const InputWatch&) = delete;
+};
+// The replay of known inputs measures no time: every later watch does nothing.
+void disableInputWatch();
+
 // Thrown where the program would end because a data file is unusable (a failed integrity check).
 struct UnusableDataFile {};
 

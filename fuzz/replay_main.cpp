@@ -35,6 +35,7 @@ bool readFile(const std::filesystem::path& path, std::string& out) {
 
 int main(int argc, char** argv) {
     prepareFuzzProcess();
+    disableInputWatch();
     if (argc == 3 && std::strcmp(argv[1], "--write-seeds") == 0) {
         const std::filesystem::path folder = argv[2];
         std::filesystem::create_directories(folder);

@@ -1,28 +1,33 @@
 #include "support/guarded_game_folder.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/fanotify.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "base/error_report.h"
-#include "interp/event_runner.h"
-#include "interp/runner_globals.h"
-#include "picture/scene_control.h"
 #include "support/data_writers/common_event_writer.h"
 #include "support/event_builder.h"
-#include "support/fuzz_commands.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint32_t kWatchedEvents = IN_OPEN | IN_ACCESS | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE |
+constexpr char kFolderPrefix[] = "quorvel_guarded_";
+
+constexpr std::uint32_t kInotifyEvents = IN_OPEN | IN_ACCESS | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE |
                                          IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr std::uint64_t kFanotifyEvents = FAN_OPEN | FAN_ACCESS | FAN_MODIFY | FAN_ATTRIB | FAN_CREATE |
+                                          FAN_DELETE | FAN_MOVED_FROM | FAN_MOVED_TO | FAN_DELETE_SELF |
+                                          FAN_MOVE_SELF | FAN_ONDIR | FAN_EVENT_ON_CHILD;
 
 std::string fileBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -31,10 +36,59 @@ std::string fileBytes(const fs::path& path) {
     return out.str();
 }
 
+// The kernel's file handle of a folder as bytes (type, then the handle), empty when it has none.
+std::string folderHandle(const std::string& path) {
+    alignas(file_handle) char buffer[sizeof(file_handle) + MAX_HANDLE_SZ];
+    auto* handle = reinterpret_cast<file_handle*>(buffer);
+    handle->handle_bytes = MAX_HANDLE_SZ;
+    int mountId = 0;
+    if (::name_to_handle_at(AT_FDCWD, path.c_str(), handle, &mountId, 0) != 0) return std::string();
+    std::string bytes(reinterpret_cast<const char*>(&handle->handle_type), sizeof handle->handle_type);
+    bytes.append(reinterpret_cast<const char*>(handle->f_handle), handle->handle_bytes);
+    return bytes;
+}
+
+// The process ID in a guarded folder's name, or 0 when the name is not one.
+pid_t ownerOf(const std::string& name) {
+    if (name.rfind(kFolderPrefix, 0) != 0) return 0;
+    const std::string rest = name.substr(sizeof kFolderPrefix - 1);
+    const std::size_t end = rest.find('_');
+    if (end == 0 || end == std::string::npos || end > 9) return 0;
+    pid_t pid = 0;
+    for (std::size_t k = 0; k < end; ++k) {
+        if (rest[k] < '0' || rest[k] > '9') return 0;
+        pid = pid * 10 + (rest[k] - '0');
+    }
+    return pid;
+}
+
 }  // namespace
 
-GuardedGameFolder::GuardedGameFolder(const GameFolderPlan& plan) {
-    std::string pattern = (fs::temp_directory_path() / "quorvel_guarded_XXXXXX").string();
+int removeStaleGuardedFolders() {
+    int removed = 0;
+    std::error_code ec;
+    const fs::path temp = fs::temp_directory_path(ec);
+    if (ec) return 0;
+    for (auto it = fs::directory_iterator(temp, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const pid_t owner = ownerOf(name);
+        if (owner <= 0 || owner == ::getpid()) continue;
+        // Only a folder of this user whose process has ended: a running process keeps its folder.
+        struct stat info{};
+        if (::lstat(it->path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) continue;
+        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        std::error_code ignored;
+        if (fs::remove_all(it->path(), ignored) > 0) ++removed;
+    }
+    return removed;
+}
+
+GuardedGameFolder::GuardedGameFolder(const GameFolderPlan& plan,
+                                     const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& extraFiles) {
+    static const bool staleRemoved = (removeStaleGuardedFolders(), true);
+    (void)staleRemoved;
+    std::string pattern =
+        (fs::temp_directory_path() / (kFolderPrefix + std::to_string(::getpid()) + "_XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) return;
     root_ = pattern;
     game_ = root_ + "/game";
@@ -42,6 +96,13 @@ GuardedGameFolder::GuardedGameFolder(const GameFolderPlan& plan) {
     fs::create_directories(game_, ec);
     fs::create_directories(root_ + "/outside", ec);
     if (ec || !writeGameFolder(game_, plan)) return;
+    for (const auto& [name, bytes] : extraFiles) {
+        const fs::path path = game_ + "/" + name;
+        fs::create_directories(path.parent_path(), ec);
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out) return;
+    }
 
     std::ofstream(root_ + "/outside/bait.txt", std::ios::binary) << "bait";
     std::ofstream(root_ + "/outside/bait.csv", std::ios::binary) << "\"HP\",\r\n666,\r\n";
@@ -62,7 +123,8 @@ GuardedGameFolder::GuardedGameFolder(const GameFolderPlan& plan) {
 }
 
 GuardedGameFolder::~GuardedGameFolder() {
-    if (watch_ >= 0) ::close(watch_);
+    if (fanotify_ >= 0) ::close(fanotify_);
+    if (inotify_ >= 0) ::close(inotify_);
     std::error_code ec;
     if (!root_.empty()) fs::remove_all(root_, ec);
 }
@@ -88,38 +150,130 @@ std::map<std::string, GuardedGameFolder::FileState> GuardedGameFolder::picture()
 
 void GuardedGameFolder::arm() {
     before_ = picture();
-    if (watch_ >= 0) ::close(watch_);
-    watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watch_ < 0) return;
-    rootWatch_ = ::inotify_add_watch(watch_, root_.c_str(), kWatchedEvents);
-    watched_[rootWatch_] = root_;
-    watched_[::inotify_add_watch(watch_, (root_ + "/outside").c_str(), kWatchedEvents)] = root_ + "/outside";
+    if (fanotify_ >= 0) ::close(fanotify_);
+    if (inotify_ >= 0) ::close(inotify_);
+    fanotify_ = inotify_ = -1;
+    handles_.clear();
+    watched_.clear();
+    watchWithFanotify();
+    if (fanotify_ < 0) watchWithInotify();
+}
+
+// fanotify tells which process caused each event, so that only this process's own accesses count.
+void GuardedGameFolder::watchWithFanotify() {
+    fanotify_ = ::fanotify_init(FAN_CLASS_NOTIF | FAN_CLOEXEC | FAN_NONBLOCK | FAN_REPORT_FID | FAN_REPORT_DFID_NAME,
+                                O_RDONLY | O_CLOEXEC);
+    if (fanotify_ < 0) return;
+    // The game folder is known too: an event on a folder itself names that folder, not its parent.
+    handles_.emplace_back(folderHandle(game_), game_);
+    for (const std::string& folder : {root_, root_ + "/outside"}) {
+        const std::string handle = folderHandle(folder);
+        if (handle.empty() ||
+            ::fanotify_mark(fanotify_, FAN_MARK_ADD, kFanotifyEvents, AT_FDCWD, folder.c_str()) != 0) {
+            ::close(fanotify_);
+            fanotify_ = -1;
+            return;
+        }
+        handles_.emplace_back(handle, folder);
+    }
+}
+
+// Without fanotify (an old kernel) inotify sees the accesses of every process alike.
+void GuardedGameFolder::watchWithInotify() {
+    inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotify_ < 0) return;
+    for (const std::string& folder : {root_, root_ + "/outside"})
+        watched_[::inotify_add_watch(inotify_, folder.c_str(), kInotifyEvents)] = folder;
+}
+
+std::string GuardedGameFolder::finding(const std::string& folder, const std::string& name, std::uint64_t mask,
+                                       bool isFolder) const {
+    // The game folder itself is opened and listed by the runtime, rightly. So is the folder that holds
+    // it: the archive lookup of every data read looks for an archive named after each folder of the
+    // path, the game folder's own name among them.
+    if (folder == root_ && name == "game") return std::string();
+    const bool listing = isFolder && (mask & (FAN_OPEN | FAN_ACCESS));
+    if (listing && name.empty() && folder == root_) return std::string();
+    return "event " + std::to_string(mask) + " on " + (name.empty() ? folder : folder + "/" + name) + "\n";
+}
+
+std::string GuardedGameFolder::fanotifyFindings() {
+    std::string findings;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t length = ::read(fanotify_, buffer, sizeof buffer);
+        if (length <= 0) break;
+        // Events and their records follow each other at any byte: each field is copied out.
+        for (std::size_t at = 0; at + sizeof(fanotify_event_metadata) <= static_cast<std::size_t>(length);) {
+            fanotify_event_metadata event;
+            std::memcpy(&event, buffer + at, sizeof event);
+            if (event.event_len < sizeof event || at + event.event_len > static_cast<std::size_t>(length)) break;
+            const std::size_t end = at + event.event_len;
+            if (event.fd >= 0) ::close(event.fd);
+            std::string folder = "?", name;
+            for (std::size_t record = at + event.metadata_len; record + sizeof(fanotify_event_info_fid) <= end;) {
+                fanotify_event_info_fid info;
+                std::memcpy(&info, buffer + record, sizeof info);
+                if (info.hdr.len == 0 || record + info.hdr.len > end) break;
+                const std::size_t handleAt = record + sizeof info;
+                if ((info.hdr.info_type == FAN_EVENT_INFO_TYPE_DFID_NAME ||
+                     info.hdr.info_type == FAN_EVENT_INFO_TYPE_DFID) &&
+                    handleAt + sizeof(file_handle) <= record + info.hdr.len) {
+                    file_handle handle;
+                    std::memcpy(&handle, buffer + handleAt, sizeof handle);
+                    const std::size_t bytesAt = handleAt + sizeof handle;
+                    if (bytesAt + handle.handle_bytes <= record + info.hdr.len) {
+                        std::string bytes(reinterpret_cast<const char*>(&handle.handle_type), sizeof handle.handle_type);
+                        bytes.append(buffer + bytesAt, handle.handle_bytes);
+                        for (const auto& [known, path] : handles_)
+                            if (known == bytes) folder = path;
+                        if (info.hdr.info_type == FAN_EVENT_INFO_TYPE_DFID_NAME) {
+                            const std::size_t nameAt = bytesAt + handle.handle_bytes;
+                            name.assign(buffer + nameAt, ::strnlen(buffer + nameAt, record + info.hdr.len - nameAt));
+                            if (name == ".") name.clear();
+                        }
+                    }
+                }
+                record += info.hdr.len;
+            }
+            at = end;
+            // Events were lost: what this process did among them cannot be told.
+            if (event.mask & FAN_Q_OVERFLOW) {
+                findings += "events lost: the guard's queue overflowed\n";
+                continue;
+            }
+            if (event.pid != ::getpid()) continue;  // another process's business
+            if (folder == game_ && name.empty()) {
+                folder = root_;
+                name = "game";
+            }
+            findings += finding(folder, name, event.mask, (event.mask & FAN_ONDIR) != 0);
+        }
+    }
+    return findings;
+}
+
+std::string GuardedGameFolder::inotifyFindings() {
+    std::string findings;
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        const ssize_t length = ::read(inotify_, buffer, sizeof buffer);
+        if (length <= 0) break;
+        for (ssize_t at = 0; at < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            const std::string name = event->len > 0 ? std::string(event->name) : std::string();
+            const std::string folder = watched_.count(event->wd) ? watched_[event->wd] : std::string("?");
+            // The bits of open, access and the rest are the same in both interfaces.
+            findings += finding(folder, name, event->mask, (event->mask & IN_ISDIR) != 0);
+        }
+    }
+    return findings;
 }
 
 std::string GuardedGameFolder::outsideTouches() {
-    std::string findings;
     // The events first: taking the picture below opens the files itself.
-    if (watch_ >= 0) {
-        alignas(inotify_event) char buffer[16384];
-        for (;;) {
-            const ssize_t length = ::read(watch_, buffer, sizeof buffer);
-            if (length <= 0) break;
-            for (ssize_t at = 0; at < length;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-                const std::string name = event->len > 0 ? std::string(event->name) : std::string();
-                // The game folder itself is opened and listed by the runtime, rightly. So is the folder
-                // that holds it: the archive lookup of every data read looks for an archive named
-                // after each folder of the path, the game folder's own name among them.
-                if (name == "game") continue;
-                const bool listing = (event->mask & IN_ISDIR) && (event->mask & (IN_OPEN | IN_ACCESS));
-                if (listing && name.empty() && event->wd == rootWatch_) continue;
-                const std::string folder = watched_.count(event->wd) ? watched_[event->wd] : std::string("?");
-                findings += "event " + std::to_string(event->mask) + " on " +
-                            (name.empty() ? folder : folder + "/" + name) + "\n";
-            }
-        }
-    }
+    std::string findings = fanotify_ >= 0 ? fanotifyFindings() : inotify_ >= 0 ? inotifyFindings() : std::string();
     const std::map<std::string, FileState> after = picture();
     for (const auto& [path, state] : after) {
         auto was = before_.find(path);
@@ -130,45 +284,8 @@ std::string GuardedGameFolder::outsideTouches() {
     }
     for (const auto& [path, state] : before_)
         if (!after.count(path)) findings += "removed " + path + "\n";
+    // The picture's own reads are no finding of a later call.
+    if (fanotify_ >= 0) fanotifyFindings();
+    if (inotify_ >= 0) inotifyFindings();
     return findings;
-}
-
-namespace {
-
-// Reports beyond this many end the run as a closed window would: an input that loops over a failing
-// command would otherwise write millions of reports in each frame.
-constexpr int kReportsPerRun = 2000;
-int g_reportsThisRun = 0;
-ErrorReportEntry g_shownBy{};
-
-void countedReport(bool flush, std::string part1, std::string part2, std::string part3) {
-    if (++g_reportsThisRun > kReportsPerRun) {
-        g_commandsThisFrame = kCommandsPerFrameLimit;
-        g_sceneControl.g_sceneState = -1;
-        return;
-    }
-    g_shownBy.show(flush, std::move(part1), std::move(part2), std::move(part3));
-}
-
-}  // namespace
-
-std::string runGuardedCommands(std::span<const std::uint8_t> bytes, int frames) {
-    GameFolderPlan plan;
-    plan.commonEvents = fuzzCommonEvents(bytes);
-    GuardedGameFolder folder(plan);
-    if (!folder.ok()) return "the guarded game folder could not be written\n";
-    folder.arm();
-    {
-        RuntimeHarness harness;
-        if (harness.start(folder.gameFolder()) == 0) {
-            g_reportsThisRun = 0;
-            g_shownBy = installErrorReport({countedReport, nullptr});
-            // The location text stays the shell's.
-            installErrorReport({countedReport, g_shownBy.locationText});
-            harness.stepFrames(frames);
-            installErrorReport(g_shownBy);
-        }
-        harness.stop();
-    }
-    return folder.outsideTouches();
 }

@@ -1,0 +1,33 @@
+#pragma once
+// The game the command fuzz target runs its inputs in: the command lists of an input (fuzzCommandLists)
+// become the common events and the pages of the map events of a game with two maps, whose events start
+// in parallel, by themselves, on the decide key and on touch; the game folder holds small pictures, a
+// window skin, sounds, a movie and two saves to load (one written by this program, one of an old
+// format), and the texts name a loopback HTTP server of this process. The run steps frames with keys
+// pressed, inside a guarded game folder.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/event_records.h"
+#include "support/runtime_harness.h"
+
+// The plan of the fuzz game for the lists: common events, the two maps and their events, and the
+// database rows naming the window images and sounds that runGuardedCommands writes beside it.
+GameFolderPlan fuzzGamePlan(const std::vector<std::vector<EventCommand>>& lists);
+
+// Does what every run shares, once: the network of its own, the loopback server, the files and the
+// saves of the game folder (a run of the game writes one). Later calls do nothing.
+void prepareFuzzCommandGame();
+
+// Runs the command lists that the bytes describe in a guarded game folder for a number of frames with
+// keys pressed; the findings of the guard, empty when nothing outside the game folder was touched.
+std::string runGuardedCommands(std::span<const std::uint8_t> bytes, int frames);
+
+// Moves this thread (and the threads it starts later) into a network of its own that has only the
+// loopback device, so that a download named by fuzzed data reaches nothing but this machine. False
+// when the system refuses (no privilege); runGuardedCommands then leaves downloads out.
+bool isolateNetwork();
