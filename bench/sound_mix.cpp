@@ -1,7 +1,7 @@
 // Speed of the mixer: 32 playing voices of mixed formats (Ogg Vorbis, Opus, MP3, FLAC and WAV, at
 // 44.1 and 48 kHz), 8 of them at changed pitches, mixed in blocks of 1024 frames; and the same with 2
-// of the unpitched voices music (a BGM and a BGS: a 44.1 kHz Ogg kept at its own rate and converted
-// while it plays). Printed as the
+// of the unpitched voices music (a BGM and a BGS: a 44.1 kHz Ogg decoded while it plays, in the mix's
+// own steps, and converted to the mixer's rate). Printed as the
 // share of real time one core spends on the mix (goal under 2 %), and against a reference measured in
 // the same run: the same 32 buffers summed without any voice logic.
 #include <benchmark/benchmark.h>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/error_report.h"
@@ -37,9 +38,15 @@ bool endsInMidi(std::string_view path) {
     return nameEndsWith(path, {".mid", ".MID"});
 }
 
-// BGM and BGS are long and played one at a time: kept at their own rate. Effects are converted at load.
+// BGM and BGS are long and played one at a time: decoded while they play, from the image read here.
+// Effects are decoded whole at load.
 platform::SoundUse soundUse(int kind) {
     return kind == SoundSe ? platform::SoundUse::Effect : platform::SoundUse::Music;
+}
+
+// The handle of a file image, which music keeps (no copy).
+int loadSound(int kind, const std::shared_ptr<const std::string>& image) {
+    return platform::loadSoundFromImage(image, soundUse(kind));
 }
 
 void setMidiState(std::vector<int32_t>& table, int32_t row, int32_t value) {
@@ -75,7 +82,7 @@ bool SoundManager::loadFile(int kind, int32_t row) {
         }
         return false;
     }
-    const std::string image = readOpenFile(file, path);
+    const auto image = std::make_shared<const std::string>(readOpenFile(file, path));
     if (kind == SoundBgs && nameContains(name, {".mid", ".MID"})) {
         reportSound(translateUiTextCopy(u"音声ファイル読み込みエラー  BGSにMIDIが設定されています"), name,
                     currentEventLocationText());
@@ -86,12 +93,12 @@ bool SoundManager::loadFile(int kind, int32_t row) {
                     currentEventLocationText());
         return false;
     }
-    const int handle = platform::loadSoundFromMemory(image.data(), image.size(), soundUse(kind));
+    const int handle = loadSound(kind, image);
     if (handle == -1) return false;
     rowHandles[kind][row] = handle;
     baseFrequency[handle] = platform::soundFrequency(handle);
     if (kind != SoundSe)
-        parseLoopTags(handle, reinterpret_cast<const unsigned char*>(image.data()), image.size());
+        parseLoopTags(handle, reinterpret_cast<const unsigned char*>(image->data()), image->size());
     return true;
 }
 
@@ -118,18 +125,18 @@ void SoundManager::loadByName(int kind, int32_t row, const std::string& name) {
                     std::string());
         return;
     }
-    const std::string image = readOpenFile(file, path);
+    const auto image = std::make_shared<const std::string>(readOpenFile(file, path));
     if (kind == SoundBgm && midiStateOf(row) == 1) {
-        midiAddList(image.data(), static_cast<int>(image.size()), row + 1);
+        midiAddList(image->data(), static_cast<int>(image->size()), row + 1);
         return;
     }
     if (kind == SoundBgm) midiDeleteListItem(row + 1);
-    const int handle = platform::loadSoundFromMemory(image.data(), image.size(), soundUse(kind));
+    const int handle = loadSound(kind, image);
     if (handle == -1) return;
     cache[path] = handle;
     baseFrequency[handle] = platform::soundFrequency(handle);
     if (kind == SoundBgm)
-        parseLoopTags(handle, reinterpret_cast<const unsigned char*>(image.data()), image.size());
+        parseLoopTags(handle, reinterpret_cast<const unsigned char*>(image->data()), image->size());
 }
 
 void SoundManager::loadMidi() {

@@ -122,6 +122,8 @@ class SoundManager {
     void updateBgmFade();
     void updateBgsFade();
     void updateSoundEffects();
+    // Music whose data turned out damaged while it played has stopped: one report for each stop.
+    void reportDamagedMusic();
     // The row's MIDI state; 0 beyond the table.
     int32_t midiStateOf(int32_t row) const;
     // Volume on the platform's scale.

@@ -1,5 +1,5 @@
 // The per-frame sound step: the BGM and BGS cross-fades, the MIDI master volume while MIDI music
-// fades, and the sound-effect queue.
+// fades, the sound-effect queue, and the report of music that stopped on damaged data.
 #include <algorithm>
 
 #include "base/main_globals.h"
@@ -8,6 +8,8 @@
 #include "platform/audio/audio.h"
 #include "sound/midi_library.h"
 #include "sound/sound_manager.h"
+#include "sound/sound_rows.h"
+#include "uitext/ui_text.h"
 
 namespace {
 
@@ -59,6 +61,7 @@ void SoundManager::updateFades() {
     updateBgmFade();
     updateBgsFade();
     updateSoundEffects();
+    reportDamagedMusic();
 }
 
 void SoundManager::updateBgmFade() {
@@ -160,5 +163,19 @@ void SoundManager::updateSoundEffects() {
         int32_t& delay = seQueue.delays[i];
         delay = delay > 0 ? std::max(delay - g_frameStep, 0) : -1;
         ++i;
+    }
+}
+
+void SoundManager::reportDamagedMusic() {
+    for (int handle = platform::takeDamagedSound(); handle != -1; handle = platform::takeDamagedSound()) {
+        // The file name of the row (or the name a play by file name cached) that holds the handle.
+        std::string name;
+        for (int kind : {SoundBgm, SoundBgs}) {
+            for (const auto& [row, rowHandle] : rowHandles[kind])
+                if (rowHandle == handle && name.empty()) name = soundRowText(kind, row);
+        }
+        for (const auto& [path, cached] : g_bgmFileCache)
+            if (cached == handle && name.empty()) name = path;
+        reportSound(translateUiTextCopy(u"サウンドデータを正常に読み込めませんでした"), name, std::string());
     }
 }

@@ -267,4 +267,24 @@ TEST_F(SoundPlayingTest, MidiMusicGoesThroughTheLibraryAndPausesAtVolumeZero) {
     EXPECT_EQ(midiCalls(), (std::vector<std::string>{"volume -6", "volume -69", "stop"}));
 }
 
+TEST_F(SoundPlayingTest, MusicWhoseDataBreaksOffMidWayStopsWithOneReport) {
+    folder.writeFile("broken.ogg", oggVorbisDamagedMidWay(3));
+    setRow(SoundBgm, 6, "broken.ogg");
+    g_soundManager.play(SoundBgm, 6, 0, 0, -1);
+    const int handle = g_soundManager.bgmHandle;
+    ASSERT_NE(handle, 0);
+    EXPECT_EQ(currentSoundLength(SoundBgm), 3000);
+    const size_t before = ReportCapture::reports().size();
+    // Four seconds of frames, 1024 frames a frame step: the music breaks off half-way.
+    std::vector<float> block(2 * 1024);
+    for (int frame = 0; frame < 4 * 48000 / 1024; ++frame) {
+        platform::renderAudio(block.data(), 1024);
+        updates();
+    }
+    EXPECT_EQ(platform::soundPlayingState(handle), 0);
+    ASSERT_EQ(ReportCapture::reports().size(), before + 1);
+    EXPECT_NE(ReportCapture::reports().back().find("broken.ogg"), std::string::npos);
+    EXPECT_EQ(g_soundManager.bgmHandle, handle);  // still the current music, silent
+}
+
 }  // namespace

@@ -38,6 +38,21 @@ struct MemoryFile {
 
 }  // namespace
 
+std::string oggVorbisDamagedMidWay(int seconds, std::string* intact) {
+    std::vector<float> pcm = sineStereo(300, 48000, 48000 * seconds, 0.3f);
+    uint32_t noise = 1;
+    for (float& v : pcm) {
+        noise = noise * 1664525u + 1013904223u;
+        v += (static_cast<float>(noise >> 8) / 16777216.0f - 0.5f) * 0.2f;
+    }
+    const std::string ogg = encodeOggVorbis(pcm, 48000);
+    if (intact != nullptr) *intact = ogg;
+    std::string damaged = ogg;
+    for (size_t i = ogg.size() / 2; i < ogg.size() / 2 + 400 && i < ogg.size(); i += 50)
+        damaged[i] = static_cast<char>(damaged[i] ^ 0x5A);
+    return damaged;
+}
+
 std::string encodeWithSndfile(const std::vector<float>& stereo, int rate, int format, int channels) {
     MemoryFile file;
     SF_VIRTUAL_IO io{};

@@ -19,6 +19,10 @@ std::string encodeFloatWav(const std::vector<float>& stereo, int rate);
 // Ogg Vorbis at the given quality (-0.1 .. 1.0) with comment lines ("LOOPSTART=48000").
 std::string encodeOggVorbis(const std::vector<float>& stereo, int rate,
                             const std::vector<std::string>& comments = {}, float quality = 0.4f);
+// Ogg Vorbis of `seconds` of a sine with some noise at 48 kHz (so the file has many pages), with a few
+// bytes in the middle of the file changed as a bad copy would: the pages there fail their checksum.
+// `intact` receives the file before the damage.
+std::string oggVorbisDamagedMidWay(int seconds, std::string* intact = nullptr);
 
 // One note of a MIDI file: start and length in ticks (480 per quarter note).
 struct MidiNote {

@@ -45,6 +45,7 @@ struct AudioState {
     AudioSource source = nullptr;
     HandleCounter streamCounter;
     HandleTable<AudioStream> streams{streamCounter};
+    std::vector<int> damaged;  // handles whose music stopped on damaged data, oldest first
 };
 
 // Never destroyed: the sound manager's destructor, a global of the program, still deletes every sound
@@ -81,7 +82,7 @@ T readVoice(int handle, T unknown, Read&& read) {
 
 // A time in frames of the voice's samples.
 int64_t msToFrames(const MixerVoice& v, int64_t ms) {
-    return std::max<int64_t>(0, ms) * v.sound()->rate / 1000;
+    return std::max<int64_t>(0, ms) * v.rate() / 1000;
 }
 
 void deviceCallback(void*, Uint8* stream, int bytes) {
@@ -147,6 +148,7 @@ void stopAudio() {
     Guard guard(audioLock());
     s.voices.clear();
     s.streams.clear();
+    s.damaged.clear();
     s.started = false;
 }
 
@@ -156,21 +158,54 @@ bool audioStarted() {
 }
 
 int loadSoundFromMemory(const void* data, std::size_t size, SoundUse use) {
-    if (!audioStarted()) return -1;
+    if (!audioStarted() || data == nullptr) return -1;
+    if (use == SoundUse::Music)
+        return loadSoundFromImage(std::make_shared<const std::string>(static_cast<const char*>(data), size), use);
     // Decoding takes a while; the device keeps playing meanwhile.
-    std::shared_ptr<const DecodedSound> sound = decodeSound(
-        data, size, use == SoundUse::Music ? SampleRateChoice::KeepFileRate : SampleRateChoice::MixerRate);
+    std::shared_ptr<const DecodedSound> sound = decodeSound(data, size, SampleRateChoice::MixerRate);
     if (!sound) return -1;
     Guard guard(audioLock());
     if (!state().started) return -1;
     return state().voices.add(std::make_unique<MixerVoice>(std::move(sound)));
 }
 
-int duplicateSound(int handle) {
+int loadSoundFromImage(std::shared_ptr<const std::string> image, SoundUse use) {
+    if (!audioStarted() || !image) return -1;
+    std::unique_ptr<MixerVoice> voice;
+    if (use == SoundUse::Music) {
+        // Opening reads the headers (and for MP3 scans the frame headers): the device plays on.
+        if (std::unique_ptr<MusicStream> stream = MusicStream::open(image)) {
+            voice = std::make_unique<MixerVoice>(std::move(stream));
+        } else if (std::shared_ptr<const DecodedSound> sound =
+                       decodeSound(image->data(), image->size(), SampleRateChoice::KeepFileRate)) {
+            voice = std::make_unique<MixerVoice>(std::move(sound));
+        }
+    } else if (std::shared_ptr<const DecodedSound> sound =
+                   decodeSound(image->data(), image->size(), SampleRateChoice::MixerRate)) {
+        voice = std::make_unique<MixerVoice>(std::move(sound));
+    }
+    if (!voice) return -1;
     Guard guard(audioLock());
-    MixerVoice* source = voice(handle);
-    if (source == nullptr) return -1;
-    return state().voices.add(std::make_unique<MixerVoice>(source->sound()));
+    if (!state().started) return -1;
+    return state().voices.add(std::move(voice));
+}
+
+int duplicateSound(int handle) {
+    std::shared_ptr<const std::string> image;
+    {
+        Guard guard(audioLock());
+        MixerVoice* source = voice(handle);
+        if (source == nullptr) return -1;
+        if (source->sound()) return state().voices.add(std::make_unique<MixerVoice>(source->sound()));
+        image = source->streamImage();
+    }
+    // Streamed music: a decoder of its own over the same image, opened while the device plays on.
+    std::unique_ptr<MusicStream> stream = MusicStream::open(std::move(image));
+    if (!stream) return -1;
+    auto copy = std::make_unique<MixerVoice>(std::move(stream));
+    Guard guard(audioLock());
+    if (!state().started) return -1;
+    return state().voices.add(std::move(copy));
 }
 
 bool deleteSound(int handle) {
@@ -200,6 +235,17 @@ int soundPlayingState(int handle) {
     return readVoice<int>(handle, -1, [](const MixerVoice& v) { return v.playing() ? 1 : 0; });
 }
 
+int takeDamagedSound() {
+    Guard guard(audioLock());
+    std::vector<int>& damaged = state().damaged;
+    while (!damaged.empty()) {
+        const int handle = damaged.front();
+        damaged.erase(damaged.begin());
+        if (voice(handle) != nullptr) return handle;  // a handle deleted meanwhile is passed over
+    }
+    return -1;
+}
+
 bool setSoundVolume(int handle, int volume) {
     return changeVoice(handle, [&](MixerVoice& v) { v.setVolume(volume); });
 }
@@ -218,13 +264,13 @@ int soundFrequency(int handle) {
 
 bool setSoundLoopStartFrames(int handle, int64_t frames) {
     return changeVoice(handle, [&](MixerVoice& v) {
-        v.setLoopStart(v.sound()->fromFileFrames(std::max<int64_t>(0, frames)));
+        v.setLoopStart(v.fromFileFrames(std::max<int64_t>(0, frames)));
     });
 }
 
 bool setSoundLoopEndFrames(int handle, int64_t frames) {
     return changeVoice(handle, [&](MixerVoice& v) {
-        v.setLoopEnd(v.sound()->fromFileFrames(std::max<int64_t>(0, frames)));
+        v.setLoopEnd(v.fromFileFrames(std::max<int64_t>(0, frames)));
     });
 }
 
@@ -238,13 +284,12 @@ bool setSoundPositionMilliseconds(int handle, int64_t milliseconds) {
 
 int64_t soundPositionMilliseconds(int handle) {
     return readVoice<int64_t>(handle, -1,
-                              [](const MixerVoice& v) { return v.position() * 1000 / v.sound()->rate; });
+                              [](const MixerVoice& v) { return v.position() * 1000 / v.rate(); });
 }
 
 int64_t soundLengthMilliseconds(int handle) {
     return readVoice<int64_t>(handle, -1, [](const MixerVoice& v) {
-        const DecodedSound& sound = *v.sound();
-        return sound.fileRate > 0 ? sound.fileFrames * 1000 / sound.fileRate : int64_t{0};
+        return v.fileRate() > 0 ? v.fileFrames() * 1000 / v.fileRate() : int64_t{0};
     });
 }
 
@@ -256,7 +301,10 @@ void renderAudio(float* out, int frames) {
     if (!s.started) return;
     if (s.scratch.size() < static_cast<size_t>(frames) * 2) s.scratch.resize(static_cast<size_t>(frames) * 2);
     for (int handle : s.voices.handles()) {
-        if (MixerVoice* v = s.voices.find(handle)) v->mixInto(out, frames, s.scratch.data());
+        MixerVoice* v = s.voices.find(handle);
+        if (v == nullptr) continue;
+        v->mixInto(out, frames, s.scratch.data());
+        if (v->takeDamage()) s.damaged.push_back(handle);
     }
     for (int handle : s.streams.handles()) {
         if (AudioStream* stream = s.streams.find(handle)) stream->mixInto(out, frames);

@@ -9,6 +9,8 @@
 // stopAudio. The calls may be made from the main thread while the device plays on its own thread.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 namespace platform {
 
@@ -23,15 +25,20 @@ bool startAudio(AudioOutput output);
 void stopAudio();
 bool audioStarted();
 
-// How a sound is kept: an effect is converted to the mixer's rate at load, so that many play cheaply;
-// music keeps its own rate (a long file loads without a conversion pause) and is resampled while it
-// plays. Both loop sample-exactly in the file's frames.
+// How a sound is kept: an effect is decoded whole and converted to the mixer's rate at load, so that
+// many play cheaply; music keeps its file image and is decoded while it plays, at its own rate and
+// resampled as it goes, so that a long track starts at once and holds a few megabytes (a file whose
+// length or seeking no decoder offers, such as one cut short, is decoded whole instead). Both loop
+// sample-exactly in the file's frames.
 enum class SoundUse { Effect, Music };
 
 // A sound from a file image (Ogg Vorbis, Opus, MP3, WAV and the other libsndfile containers); -1 when
-// the bytes are no sound the decoders read.
+// the bytes are no sound the decoders read. Music keeps a copy of the bytes.
 int loadSoundFromMemory(const void* data, std::size_t size, SoundUse use = SoundUse::Effect);
-// A second handle on the same samples, with its own position, volume, frequency and loop points.
+// The same with an image the sound may keep without copying it.
+int loadSoundFromImage(std::shared_ptr<const std::string> image, SoundUse use);
+// A second handle on the same sound (the same samples, or the same image with a decoder of its own),
+// with its own position, volume, frequency and loop points; -1 when it cannot be made.
 int duplicateSound(int handle);
 bool deleteSound(int handle);
 void deleteAllSounds();
@@ -43,6 +50,9 @@ bool playSound(int handle, bool loop, bool fromTop);
 bool stopSound(int handle);
 // 1 playing, 0 not playing, -1 unknown handle.
 int soundPlayingState(int handle);
+// A handle whose music stopped since the last call because its data turned out damaged while it was
+// decoded (it stopped after the last good frame), each stop once; -1 when there is none.
+int takeDamagedSound();
 
 // Volume 0..255 (clamped).
 bool setSoundVolume(int handle, int volume);

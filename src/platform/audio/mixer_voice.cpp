@@ -12,6 +12,8 @@ namespace {
 // kept at its own rate, which is converted all the time it plays.
 constexpr int kEffectPitchQuality = 1;
 constexpr int kMusicQuality = 3;
+// Frames the resampler may take beyond a block's share of the input.
+constexpr int64_t kResamplerMargin = 64;
 }  // namespace
 
 MixerVoice::MixerVoice(std::shared_ptr<const DecodedSound> sound)
@@ -19,19 +21,64 @@ MixerVoice::MixerVoice(std::shared_ptr<const DecodedSound> sound)
     setFrequency(-1);  // music kept at its own rate is converted from the start
 }
 
+MixerVoice::MixerVoice(std::unique_ptr<MusicStream> stream) : stream_(std::move(stream)) {
+    frequency_ = stream_->rate();
+    setFrequency(-1);
+    routeStream();
+}
+
 MixerVoice::~MixerVoice() {
     if (resampler_ != nullptr) speex_resampler_destroy(resampler_);
 }
 
-void MixerVoice::play(bool loop, bool fromTop) {
-    looping_ = loop;
-    if (fromTop || finished_ || position_ >= sound_->frames) position_ = 0;
-    finished_ = false;
-    playing_ = true;
+std::shared_ptr<const std::string> MixerVoice::streamImage() const {
+    return stream_ ? stream_->image() : nullptr;
+}
+
+int MixerVoice::rate() const {
+    return stream_ ? stream_->rate() : sound_->rate;
+}
+
+int64_t MixerVoice::frames() const {
+    return stream_ ? stream_->frames() : sound_->frames;
+}
+
+int MixerVoice::fileRate() const {
+    return stream_ ? stream_->rate() : sound_->fileRate;
+}
+
+int64_t MixerVoice::fileFrames() const {
+    return stream_ ? stream_->frames() : sound_->fileFrames;
+}
+
+int64_t MixerVoice::fromFileFrames(int64_t frames) const {
+    return stream_ ? frames : sound_->fromFileFrames(frames);
+}
+
+int64_t MixerVoice::position() const {
+    return stream_ ? stream_->position() : position_;
+}
+
+void MixerVoice::resetResampler() {
     if (resampler_ != nullptr) {
         speex_resampler_reset_mem(resampler_);
         speex_resampler_skip_zeros(resampler_);
     }
+}
+
+void MixerVoice::play(bool loop, bool fromTop) {
+    looping_ = loop;
+    if (fromTop || finished_ || position() >= frames()) {
+        if (stream_) {
+            stream_->restart(0);
+        } else {
+            position_ = 0;
+        }
+    }
+    finished_ = false;
+    playing_ = true;
+    if (stream_) routeStream();
+    resetResampler();
 }
 
 void MixerVoice::setVolume(int volume) {
@@ -40,39 +87,60 @@ void MixerVoice::setVolume(int volume) {
 }
 
 void MixerVoice::setFrequency(int hertz) {
-    frequency_ = hertz <= 0 ? sound_->fileRate : std::min(hertz, sound_->fileRate * 64);
+    frequency_ = hertz <= 0 ? fileRate() : std::min(hertz, fileRate() * 64);
     // The file played at `frequency` takes frequency / file rate seconds of sound per second; in
     // frames of the samples (at `rate`) per frame of the mixer that is frequency x rate / file rate
     // against the mixer's rate: both sides are integers for either kind of stored rate.
     const auto in = static_cast<spx_uint32_t>(frequency_);
-    const auto out = static_cast<spx_uint32_t>(int64_t{kMixerRate} * sound_->fileRate / sound_->rate);
+    const auto out = static_cast<spx_uint32_t>(int64_t{kMixerRate} * fileRate() / rate());
     resampling_ = in != out;
     if (resampler_ != nullptr) {
         speex_resampler_set_rate(resampler_, in, out);
     } else if (resampling_) {
         int error = 0;
-        const int quality = sound_->rate == kMixerRate ? kEffectPitchQuality : kMusicQuality;
+        const int quality = rate() == kMixerRate ? kEffectPitchQuality : kMusicQuality;
         resampler_ = speex_resampler_init(2, in, out, quality, &error);
         if (resampler_ != nullptr) speex_resampler_skip_zeros(resampler_);
     }
 }
 
+void MixerVoice::setLoopStart(int64_t frames) {
+    loopStart_ = std::max<int64_t>(0, frames);
+    if (stream_) routeStream();
+}
+
+void MixerVoice::setLoopEnd(int64_t frames) {
+    loopEnd_ = frames;
+    if (stream_) routeStream();
+}
+
 void MixerVoice::setPosition(int64_t frames) {
-    position_ = std::clamp<int64_t>(frames, 0, sound_->frames);
+    const int64_t position = std::clamp<int64_t>(frames, 0, this->frames());
+    if (stream_) {
+        stream_->restart(position);
+    } else {
+        position_ = position;
+    }
     finished_ = false;
     if (resampler_ != nullptr) speex_resampler_reset_mem(resampler_);
 }
 
 int64_t MixerVoice::endFrame() const {
-    if (looping_ && loopEnd_ > 0 && loopEnd_ < sound_->frames) return loopEnd_;
-    return sound_->frames;
+    if (looping_ && loopEnd_ > 0 && loopEnd_ < frames()) return loopEnd_;
+    return frames();
 }
 
 int64_t MixerVoice::loopStartFrame(int64_t end) const {
     return std::clamp<int64_t>(loopStart_, 0, end > 0 ? end - 1 : 0);
 }
 
+void MixerVoice::routeStream() {
+    const int64_t end = endFrame();
+    stream_->setRoute(looping_, loopStartFrame(end), end);
+}
+
 int MixerVoice::render(float* scratch, int frames) {
+    if (stream_) return renderStream(scratch, frames);
     const float* samples = sound_->samples.data();
     const bool resampling = resampling_ && resampler_ != nullptr;
     int done = 0;
@@ -105,12 +173,63 @@ int MixerVoice::render(float* scratch, int frames) {
     return done;
 }
 
+int MixerVoice::renderStream(float* scratch, int frames) {
+    MusicStream& stream = *stream_;
+    const bool resampling = resampling_ && resampler_ != nullptr;
+    // The frames that `out` frames of the mix read: at the playback frequency, with the resampler's
+    // margin.
+    auto inputFor = [&](int out) {
+        return resampling ? int64_t{out} * frequency_ / kMixerRate + kResamplerMargin : int64_t{out};
+    };
+    stream.topUp(inputFor(frames));
+    int done = 0;
+    // Steps this block may take: one a device block's worth of frames, and one more for a loop seam
+    // that the first did not reach.
+    int stepsLeft = 1 + frames / 1024;
+    while (done < frames && playing_) {
+        const int64_t available = stream.available();
+        if (available == 0) {
+            if (stream.finished()) {
+                damageToTell_ = damageToTell_ || stream.damaged();
+                playing_ = false;
+                finished_ = true;
+                break;
+            }
+            // Out of steps (a loop of a few frames): the rest of the block stays silent.
+            if (stepsLeft-- == 0) break;
+            stream.topUp(inputFor(frames - done));
+            continue;
+        }
+        if (!resampling) {
+            const int take = static_cast<int>(std::min<int64_t>(frames - done, available));
+            std::copy(stream.head(), stream.head() + take * 2, scratch + done * 2);
+            stream.consume(take);
+            done += take;
+            continue;
+        }
+        auto inLength = static_cast<spx_uint32_t>(std::min<int64_t>(available, 8192));
+        auto outLength = static_cast<spx_uint32_t>(frames - done);
+        speex_resampler_process_interleaved_float(resampler_, stream.head(), &inLength, scratch + done * 2,
+                                                  &outLength);
+        if (inLength == 0 && outLength == 0) break;
+        stream.consume(inLength);
+        done += static_cast<int>(outLength);
+    }
+    return done;
+}
+
 void MixerVoice::mixInto(float* out, int frames, float* scratch) {
     if (!playing_) return;
     const int produced = render(scratch, frames);
     const float gain = gain_;
     if (gain == 0.0f) return;
     for (int i = 0; i < produced * 2; ++i) out[i] += scratch[i] * gain;
+}
+
+bool MixerVoice::takeDamage() {
+    const bool damage = damageToTell_;
+    damageToTell_ = false;
+    return damage;
 }
 
 }  // namespace platform

@@ -1,10 +1,13 @@
 #pragma once
-// One playing handle of the mixer: shared decoded samples, a position, loop points, a gain and a
-// playback rate. mixInto adds the voice's next frames to a buffer, wrapping at the loop end without
-// a gap and resampling (libspeexdsp) while the rate differs from the file's own.
+// One playing handle of the mixer: its frames (decoded samples shared with its duplicates, or music
+// decoded while it plays, see music_stream.h), a position, loop points, a gain and a playback rate.
+// mixInto adds the voice's next frames to a buffer, wrapping at the loop end without a gap and
+// resampling (libspeexdsp) while the rate differs from the file's own.
 #include <cstdint>
 #include <memory>
+#include <string>
 
+#include "platform/audio/music_stream.h"
 #include "platform/audio/sound_decoder.h"
 
 struct SpeexResamplerState_;
@@ -14,11 +17,22 @@ namespace platform {
 class MixerVoice {
   public:
     explicit MixerVoice(std::shared_ptr<const DecodedSound> sound);
+    explicit MixerVoice(std::unique_ptr<MusicStream> stream);
     ~MixerVoice();
     MixerVoice(const MixerVoice&) = delete;
     MixerVoice& operator=(const MixerVoice&) = delete;
 
+    // The decoded samples (null for streamed music) or the streamed file's image (null otherwise):
+    // what a duplicate is made from.
     const std::shared_ptr<const DecodedSound>& sound() const { return sound_; }
+    std::shared_ptr<const std::string> streamImage() const;
+
+    int rate() const;          // the rate of the frames the voice reads
+    int64_t frames() const;    // the sound's length in those frames
+    int fileRate() const;      // the file's own rate: the sound's base frequency
+    int64_t fileFrames() const;
+    // A frame position of the file in frames the voice reads.
+    int64_t fromFileFrames(int64_t frames) const;
 
     void play(bool loop, bool fromTop);
     void stop() { playing_ = false; }
@@ -29,27 +43,35 @@ class MixerVoice {
     void setFrequency(int hertz);  // -1: the file's own
     int frequency() const { return frequency_; }
 
-    // In frames of the sound's samples.
-    void setLoopStart(int64_t frames) { loopStart_ = frames < 0 ? 0 : frames; }
-    void setLoopEnd(int64_t frames) { loopEnd_ = frames; }
+    // In frames the voice reads.
+    void setLoopStart(int64_t frames);
+    void setLoopEnd(int64_t frames);
     void setPosition(int64_t frames);
-    int64_t position() const { return position_; }
+    int64_t position() const;
 
     // Adds the next `frames` frames (interleaved stereo) to out; scratch holds at least 2 x frames.
     void mixInto(float* out, int frames, float* scratch);
+    // True once after streamed music stopped because its data turned out damaged.
+    bool takeDamage();
 
   private:
     // The frame at which the voice wraps (looping) or ends.
     int64_t endFrame() const;
     int64_t loopStartFrame(int64_t end) const;
+    // Hands the loop to the stream, which makes the seams ahead of the voice.
+    void routeStream();
     // Fills scratch with up to `frames` frames at the current rate; the number produced.
     int render(float* scratch, int frames);
+    int renderStream(float* scratch, int frames);
+    void resetResampler();
 
     std::shared_ptr<const DecodedSound> sound_;
+    std::unique_ptr<MusicStream> stream_;
     bool playing_ = false;
     bool looping_ = false;
     bool finished_ = false;  // played to its end: the next play starts from the top
-    int64_t position_ = 0;
+    bool damageToTell_ = false;
+    int64_t position_ = 0;   // decoded samples only: streams keep their own
     int64_t loopStart_ = 0;
     int64_t loopEnd_ = 0;  // 0: the end of the sound
     int volume_ = 255;

@@ -1,9 +1,9 @@
 #pragma once
-// Turns a sound file held in memory into PCM for the mixer: Ogg Vorbis (libvorbisfile), Ogg Opus
-// (opusfile), MP3 (libmpg123) and WAV, AIFF, FLAC and the other containers of libsndfile. The result
-// is stereo float, either at the file's own rate (music: long sounds load without a conversion pause
-// and the mixer resamples while playing) or converted once here to the mixer's rate (effects: many
-// play at once, each copied sample for sample at its own frequency).
+// Turns a sound file held in memory into PCM for the mixer, whole, through the decoders of
+// stream_decoder.h: Ogg Vorbis, Ogg Opus, MP3 and the containers of libsndfile. The result is stereo
+// float, either at the file's own rate (music that cannot be streamed: the mixer resamples while
+// playing) or converted once here to the mixer's rate (effects: many play at once, each copied sample
+// for sample at its own frequency).
 #include <cstddef>
 #include <cstdint>
 #include <memory>

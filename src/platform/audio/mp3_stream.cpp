@@ -1,0 +1,109 @@
+// MP3 through libmpg123, reading the file image through its handle I/O. One scan of the frame headers
+// at open gives the exact length (encoder delay and padding taken off) and the seek index.
+#include <mpg123.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/audio/memory_reader.h"
+#include "platform/audio/stream_decoder.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kChunkFrames = 4096;
+
+mpg123_ssize_t readImage(void* source, void* out, size_t bytes) {
+    return static_cast<mpg123_ssize_t>(static_cast<MemoryReader*>(source)->read(out, bytes));
+}
+
+off_t seekImage(void* source, off_t offset, int whence) {
+    return static_cast<off_t>(static_cast<MemoryReader*>(source)->seek(offset, whence));
+}
+
+class Mp3Stream final : public StreamDecoder {
+  public:
+    Mp3Stream(const unsigned char* data, size_t size) : reader_{data, static_cast<int64_t>(size)} {}
+    ~Mp3Stream() override {
+        if (handle_ != nullptr) mpg123_delete(handle_);
+    }
+    Mp3Stream(const Mp3Stream&) = delete;
+    Mp3Stream& operator=(const Mp3Stream&) = delete;
+
+    bool open() {
+        int error = 0;
+        handle_ = mpg123_new(nullptr, &error);
+        if (handle_ == nullptr) return false;
+        mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_QUIET, 0.0);
+        // Frames decoded before a seek target to refill the bit reservoir: with eight the samples after
+        // a seek (a loop seam) are those of decoding from the top, bit for bit.
+        mpg123_param(handle_, MPG123_PREFRAMES, 8, 0.0);
+        if (mpg123_replace_reader_handle(handle_, readImage, seekImage, nullptr) != MPG123_OK ||
+            mpg123_open_handle(handle_, &reader_) != MPG123_OK)
+            return false;
+        const bool scanned = mpg123_scan(handle_) == MPG123_OK;
+        if (!readFormat()) return false;
+        const off_t length = mpg123_length(handle_);
+        if (scanned && length >= 0 && length <= kLongestStreamFrames) frames_ = length;
+        return true;
+    }
+
+    int read(float* out, int frames) override {
+        // A format notice or an empty read may come before the samples: a few tries.
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            size_t done = 0;
+            const size_t bytes = static_cast<size_t>(std::min(frames, kChunkFrames)) * channels_ * sizeof(float);
+            const int result = mpg123_read(handle_, reinterpret_cast<unsigned char*>(buffer_.data()), bytes, &done);
+            if (result == MPG123_NEW_FORMAT) {
+                if (!readFormat()) return kDamaged;
+                continue;
+            }
+            const int got = static_cast<int>(done / (sizeof(float) * static_cast<size_t>(channels_)));
+            if (got > 0) {
+                for (int f = 0; f < got; ++f) {
+                    const float* frame = buffer_.data() + static_cast<size_t>(f) * channels_;
+                    out[f * 2] = frame[0];
+                    out[f * 2 + 1] = channels_ >= 2 ? frame[1] : frame[0];
+                }
+                return got;
+            }
+            if (result == MPG123_DONE) return kEnd;
+            if (result != MPG123_OK) return kDamaged;
+        }
+        return kDamaged;
+    }
+
+    bool seek(int64_t frame) override {
+        return frames_ >= 0 && mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) == frame;
+    }
+
+  private:
+    bool readFormat() {
+        long rate = 0;
+        int channels = 0;
+        int encoding = 0;
+        if (mpg123_getformat(handle_, &rate, &channels, &encoding) != MPG123_OK) return false;
+        if (encoding != MPG123_ENC_FLOAT_32 || channels <= 0 || channels > 2 || rate <= 0) return false;
+        if (rate_ != 0 && rate != rate_) return false;  // a change of rate within the file is damage
+        rate_ = static_cast<int>(rate);
+        channels_ = channels;
+        buffer_.resize(static_cast<size_t>(kChunkFrames) * 2);
+        return true;
+    }
+
+    MemoryReader reader_;
+    mpg123_handle* handle_ = nullptr;
+    int channels_ = 0;
+    std::vector<float> buffer_;
+};
+
+}  // namespace
+
+std::unique_ptr<StreamDecoder> openMp3Stream(const unsigned char* data, std::size_t size) {
+    auto stream = std::make_unique<Mp3Stream>(data, size);
+    if (!stream->open()) return nullptr;
+    return stream;
+}
+
+}  // namespace platform
