@@ -536,6 +536,8 @@ TEST_F(SystemValuesTest, RunnerValuesReadTheRunners) {
     EXPECT_EQ(getSystemValue(live(), 108), 1234);
     g_commandsThisFrame = previousCount;
 
+    // With no runner running (an earlier test's runner may still be the last one that ran).
+    g_currentRunner = nullptr;
     EXPECT_EQ(getSystemString(55), "");
     EventRunner caller, called;
     caller.mapEventId = 5;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/events_internal.h"
 #include "platform/window.h"
 
 class HeadlessPlatform : public ::testing::Test {
@@ -13,5 +14,9 @@ class HeadlessPlatform : public ::testing::Test {
         ASSERT_EQ(platform::startUp(), 0);
         ASSERT_TRUE(platform::isHeadless());
     }
-    void TearDown() override { platform::shutDown(); }
+    // A close that a test requested must not reach the next test, which may run with the platform down.
+    void TearDown() override {
+        platform::shutDown();
+        platform::detail::resetEventState();
+    }
 };

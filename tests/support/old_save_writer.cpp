@@ -103,7 +103,7 @@ void writeOldSystemBlock(int version) {
 
 void writeOldPicture(int version, const OldPicture& p) {
     SaveBufferCursor& c = g_saveCursor;
-    auto i32s = [&c](std::initializer_list<int32_t> values) {
+    auto i32s = [&](std::initializer_list<int32_t> values) {
         for (int32_t v : values) c.writeI32(v);
     };
     c.writeI32(p.number);
