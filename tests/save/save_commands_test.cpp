@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "data/event_records.h"
+#include "data/file_size_limits.h"
 #include "data/map_file.h"
 #include "interp/variable_ids.h"
 #include "map/map_state.h"
@@ -122,6 +123,21 @@ TEST_F(SaveCommandsTest, ASaveFolderThatLinksOutIsRefusedAndOneThatStaysInsideIs
         harness_.stop();
         fs::remove_all(outside);
     }
+}
+
+// A save file larger than any save can be (a sparse file here) is damaged: it is set aside under
+// ".broken" with the damaged-save report, and nothing of it is read.
+TEST_F(SaveCommandsTest, ASaveLargerThanAnySaveIsSetAsideUnread) {
+    run(EventListBuilder());
+    std::filesystem::create_directories(inGame("Save"));
+    const std::string path = inGame("Save/SaveData04.sav");
+    std::ofstream(path) << "x";
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(kMaxSaveFileBytes) + 1);
+    reports().clear();
+    EXPECT_EQ(g_saveManager.readSlotNumber(4, kVar + 1, kStem), 0);
+    EXPECT_TRUE(reported("セーブデータが破損しています"));
+    EXPECT_FALSE(exists("Save/SaveData04.sav"));
+    EXPECT_TRUE(std::filesystem::exists(path + ".broken"));
 }
 
 // A load from a parallel common event is refused with a report; from the main runner it replaces the
