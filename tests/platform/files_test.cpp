@@ -217,7 +217,9 @@ TEST_P(GameFolderFiles, ReadsListsAndExistenceStayInside) {
         errno = 0;
         EXPECT_EQ(platform::readFileInGameFolder(c.path, bytes), c.inside) << c.path;
         // A refusal tells itself apart from a missing file.
-        if (!c.inside) EXPECT_EQ(errno, EXDEV) << c.path;
+        if (!c.inside) {
+            EXPECT_EQ(errno, EXDEV) << c.path;
+        }
         EXPECT_EQ(bytes, c.inside ? "inside" : "") << c.path;
         EXPECT_EQ(platform::existsInGameFolder(c.path), c.inside) << c.path;
     }
