@@ -18,6 +18,7 @@
 #include "base/save_cursor.h"
 #include "base/replay_recorder.h"
 #include "data/data_message.h"
+#include "platform/files.h"
 #include "support/sample_payloads.h"
 
 namespace {
@@ -45,6 +46,8 @@ void prepareFuzzProcess() {
     g_scratch = (std::filesystem::temp_directory_path() / ("quorvel-fuzz-" + std::to_string(getpid()))).string();
     g_scratch += '/';
     std::filesystem::create_directories(g_scratch);
+    // Files are read only inside the game folder: the scratch folder is it.
+    platform::setGameFolder(g_scratch);
     std::atexit(removeScratch);
     setDataMessageSink(dropMessage);
     setDataFailureExit(throwUnusableData);

@@ -38,6 +38,7 @@
 #include "data/database_files.h"
 #include "data/database_names.h"
 #include "data/file_layer.h"
+#include "data/file_size_limits.h"
 #include "data/game_settings.h"
 #include "data/tileset.h"
 #include "map/game_player.h"
@@ -197,7 +198,6 @@ bool probeGameData(int& kindInHand) {
 void preloadArchives() {
     g_preloadedArchives.clear();
     int64_t budget = std::min<int64_t>(platform::availableMemoryBytes() / 10 * 6, 3145728000LL);
-    constexpr int64_t MaxPreloadSize = 134217728;
     std::vector<std::string> candidates;
     const std::string dataArchive =
         g_exeFolder + DataFolderPrefix.substr(0, DataFolderPrefix.size() - 1) + ArchiveExtension;
@@ -216,7 +216,7 @@ void preloadArchives() {
     }
     for (const std::string& path : candidates) {
         const int64_t size = getDataFileSize(path.c_str());
-        if (size > 0 && size < MaxPreloadSize && size < budget) {
+        if (size > 0 && size < kMaxPreloadedArchiveBytes && size < budget) {
             budget -= size;
             if (preloadArchive(path.c_str(), 0) >= 0) g_preloadedArchives.push_back(path);
         }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <set>
 
+#include "uitext/ui_text.h"
+
 std::string g_lastErrorText;
 
 namespace {
@@ -55,4 +57,13 @@ ErrorReportEntry installErrorReport(const ErrorReportEntry& entry) {
     s_entry.show = entry.show != nullptr ? entry.show : reportToStandardError;
     s_entry.locationText = entry.locationText != nullptr ? entry.locationText : noLocation;
     return previous;
+}
+
+std::string gameFolderRefusalText() {
+    return translateUiTextCopy(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)");
+}
+
+void reportRefusedGamePath(const std::string& name) {
+    // Pending saves are not written first: a save refused for its folder reports through here.
+    showErrorReport(false, gameFolderRefusalText(), name, currentEventLocationText());
 }

@@ -30,6 +30,13 @@ class OneReportPerKind {
 // The text naming the event command now running, for use as one part of a report.
 std::string currentEventLocationText();
 
+// The program's refusal of a file that game data names outside the game folder ("エラー：ゲーム
+// フォルダ外部にはファイル出力/読込はできません([./]も使えません)"); one text for reads and writes.
+std::string gameFolderRefusalText();
+// Reports a file that game data names and that a symbolic link (or its name) puts outside the game
+// folder, after the confined open refused it: the refusal, the name and the running event's location.
+void reportRefusedGamePath(const std::string& name);
+
 // The shell's implementation of the two operations above.
 struct ErrorReportEntry {
     void (*show)(bool flushPendingSaves, std::string part1, std::string part2, std::string part3);

@@ -52,9 +52,7 @@ StreamValue openArchiveEntry(const char* path) {
 }
 
 StreamValue archiveAwareOpen(const char* path, int cacheFlag, int blockFlag, int asyncFlag) {
-    // A path that a link leads out of the game folder is looked up neither on the disk nor in archives.
-    if (GameFolderOnlyReads::active() && (path == nullptr || !platform::pathStaysInGameFolder(path)))
-        return 0;
+    if (path == nullptr) return 0;
     std::lock_guard lock(g_archiveLock);
     if (!g_firstUseDone) {
         g_firstUseDone = true;
@@ -146,8 +144,7 @@ int archiveAwareArchivedTest(StreamValue stream) {
 }
 
 std::intptr_t archiveAwareFindFirst(const char* pattern, DataFileInfo* out) {
-    if (GameFolderOnlyReads::active() && (pattern == nullptr || !platform::pathStaysInGameFolder(pattern)))
-        return -1;
+    if (pattern == nullptr) return -1;
     auto record = std::make_unique<FindRecord>();
     std::intptr_t inner = kFindNotInArchive;
     if (g_hooksSet && g_hooks.findFirst) inner = g_hooks.findFirst(pattern, out);

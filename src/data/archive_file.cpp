@@ -9,8 +9,10 @@
 #include <new>
 #include <unordered_set>
 
+#include "data/file_size_limits.h"
 #include "data/huffman_codec.h"
 #include "data/lz_codec.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -41,7 +43,8 @@ std::unique_ptr<ArchiveFile> ArchiveFile::openOrNull(const std::string& path, co
                                                      bool inMemory) {
     std::unique_ptr<ArchiveFile> archive(new ArchiveFile());
     archive->path_ = path;
-    archive->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // An archive is game data like the files in it: it is opened only inside the game folder.
+    archive->fd_ = platform::openInGameFolder(path, O_RDONLY | O_NONBLOCK);
     if (archive->fd_ < 0) return nullptr;
     struct stat st {};
     // A folder named like an archive is not an archive.
@@ -54,6 +57,7 @@ std::unique_ptr<ArchiveFile> ArchiveFile::openOrNull(const std::string& path, co
 
     if (archive->fileSize_ < ArchiveHeaderSize) return nullptr;
     if (inMemory) {
+        if (archive->fileSize_ > static_cast<uint64_t>(kMaxPreloadedArchiveBytes)) return nullptr;
         archive->image_.resize(archive->fileSize_);
         if (!archive->readFile(0, archive->image_.data(), archive->image_.size())) return nullptr;
         ::close(archive->fd_);

@@ -8,6 +8,7 @@
 #include "data/data_message.h"
 #include "data/data_paths.h"
 #include "data/file_layer.h"
+#include "data/file_size_limits.h"
 #include "data/file_read_cursor.h"
 #include "uitext/ui_text.h"
 
@@ -189,7 +190,12 @@ int loadCommonEventsFromBuffer(std::string& bytes, const std::string& path) {
 int loadCommonEventFile(const std::string& fileName) {
     std::string path = g_gameDataPath + fileName;
     std::string bytes;
-    if (!readWholeDataFile(path.c_str(), bytes)) {
+    const WholeFileRead read = readWholeDataFile(path.c_str(), bytes, kMaxCommonEventFileBytes);
+    if (read == WholeFileRead::TooLarge) {
+        reportDamagedFile(path);
+        return 0;
+    }
+    if (read != WholeFileRead::Done) {
         showDataMessageBox(translateUiText(u"コモンイベントデータの読み込みに失敗しました"),
                            translateUiText(u"読み込みエラー"));
         return 0;
@@ -199,7 +205,10 @@ int loadCommonEventFile(const std::string& fileName) {
 
 int importCommonEventFile(const std::string& path, int firstIndex) {
     std::string bytes;
-    if (firstIndex < 0 || !readWholeDataFile(path.c_str(), bytes)) return -1;
+    if (firstIndex < 0) return -1;
+    const WholeFileRead read = readWholeDataFile(path.c_str(), bytes, kMaxCommonEventFileBytes);
+    if (read == WholeFileRead::TooLarge) reportDamagedFile(path);
+    if (read != WholeFileRead::Done) return -1;
     FileReadCursor& c = g_fileReadCursor;
     c.begin(bytes, 0);
     std::int32_t magic = c.readI32();

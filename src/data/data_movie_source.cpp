@@ -39,8 +39,11 @@ class DataMovieSource final : public platform::MovieSource {
 
 std::unique_ptr<platform::MovieSource> openDataMovieSource(const std::string& path) {
     if (g_streamFunctions.open == nullptr) return nullptr;
-    const int64_t size = getDataFileSize(path.c_str());
     const StreamValue stream = g_streamFunctions.open(path.c_str(), 0, 0, 0);
     if (stream == 0) return nullptr;
+    // The size from the same stream: one open, so a refused file is reported once.
+    int64_t size = -1;
+    if (g_streamFunctions.seek(stream, 0, 2) == 0) size = g_streamFunctions.tell(stream);
+    if (g_streamFunctions.seek(stream, 0, 0) != 0) size = -1;
     return std::make_unique<DataMovieSource>(g_streamFunctions, stream, size);
 }

@@ -12,6 +12,8 @@
 #include "data/database_names.h"
 #include "data/database_report.h"
 #include "data/file_layer.h"
+#include "data/file_size_limits.h"
+#include "platform/files.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -112,11 +114,7 @@ bool exportDbCsv(const Database& database, const std::string& path, int32_t type
                  int32_t rowCount) {
     std::string text;
     if (!buildDbCsv(database, text, type, firstRow, rowCount)) return false;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (std::fclose(file) != 0) written = false;
-    return written;
+    return platform::writeFileInGameFolder(path, text);
 }
 
 int32_t parseDbCsv(Database& database, std::string_view text, int32_t type, int32_t firstRow,
@@ -211,7 +209,8 @@ int32_t parseDbCsv(Database& database, std::string_view text, int32_t type, int3
 int32_t importDbCsv(Database& database, const std::string& path, int32_t type, int32_t firstRow,
                     int32_t rowLimit, bool write) {
     std::string bytes;
-    if (!readWholeDataFile(path.c_str(), bytes)) {
+    // A file past the largest text file cannot be read either.
+    if (readWholeDataFile(path.c_str(), bytes, kMaxTextFileBytes) != WholeFileRead::Done) {
         reportDbError(translateUiText(u"読み込みエラー"),
                       formatText(translateUiText(u"データファイル %s がありません"), path.c_str()),
                       currentEventLocationText());

@@ -21,8 +21,9 @@
 // empty) when the type does not exist.
 bool buildDbCsv(const Database& database, std::string& out, int32_t type, int32_t firstRow, int32_t rowCount);
 
-// Writes the export text to the file at path (UTF-8), replacing it. False when the type does not exist
-// or the file cannot be written.
+// Writes the export text to the file at path (UTF-8), replacing it; the file must lie inside the game
+// folder (platform::writeFileInGameFolder). False when the type does not exist or the file cannot be
+// written.
 bool exportDbCsv(const Database& database, const std::string& path, int32_t type, int32_t firstRow,
                  int32_t rowCount);
 

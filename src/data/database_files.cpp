@@ -11,6 +11,7 @@
 #include "data/database_rows.h"
 #include "data/database_stored_form.h"
 #include "data/file_layer.h"
+#include "data/file_size_limits.h"
 #include "data/file_read_cursor.h"
 #include "base/save_cursor.h"
 #include "uitext/ui_text.h"
@@ -117,7 +118,12 @@ bool readProjectFile(const std::string& baseName, int32_t formatLevel, bool utf8
                      std::vector<DbTypeDefinition>& definitions) {
     std::string path = g_gameDataPath + baseName + ".project";
     std::string bytes;
-    if (!readWholeDataFile(path.c_str(), bytes)) failMissingFile(path);
+    const WholeFileRead read = readWholeDataFile(path.c_str(), bytes, kMaxDatabaseFileBytes);
+    if (read == WholeFileRead::Missing) failMissingFile(path);
+    if (read == WholeFileRead::TooLarge) {
+        reportDamagedFile(baseName);
+        return false;
+    }
     FileReadCursor& c = g_fileReadCursor;
     c.begin(bytes, utf8 ? 1 : 0);
     bool ok = false;
@@ -181,7 +187,12 @@ bool DbTypeDefinition::read() {
 int loadDatabase(Database& database, const std::string& baseName) {
     std::string path = g_gameDataPath + baseName + ".dat";
     std::string bytes;
-    if (!readWholeDataFile(path.c_str(), bytes)) failMissingFile(path);
+    const WholeFileRead read = readWholeDataFile(path.c_str(), bytes, kMaxDatabaseFileBytes);
+    if (read == WholeFileRead::Missing) failMissingFile(path);
+    if (read == WholeFileRead::TooLarge) {
+        reportDamagedFile(baseName);
+        return 0;
+    }
     DataFileHeader header = prepareDataFileBody(DataFileKind::Database, bytes);
     g_dbFormatLevel = 0xC0;
     if (!header.complete) return 0;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -13,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/error_report.h"
 #include "data/disk_stream.h"
 #include "platform/files.h"
 
@@ -60,14 +62,14 @@ bool fillInfo(const std::string& fullPath, const std::string& name, DataFileInfo
     return true;
 }
 
-// Opens a regular file for reading; with the game-folder-only reads on, only one inside the game folder.
-std::FILE* openRegularFile(const std::string& resolved, struct stat& st) {
-    if (!GameFolderOnlyReads::active()) {
-        if (::stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-        return std::fopen(resolved.c_str(), "rb");
+// Opens a regular file below the game folder for reading (links may not lead out of it). A file that a
+// link or an absolute name puts outside the game folder is refused with the program's refusal report.
+std::FILE* openRegularFile(const char* path, struct stat& st) {
+    int descriptor = platform::openInGameFolder(path, O_RDONLY | O_NONBLOCK);
+    if (descriptor < 0) {
+        if (errno == EXDEV) reportRefusedGamePath(path);
+        return nullptr;
     }
-    int descriptor = platform::openInGameFolder(resolved, O_RDONLY | O_NONBLOCK);
-    if (descriptor < 0) return nullptr;
     std::FILE* file = nullptr;
     if (::fstat(descriptor, &st) == 0 && S_ISREG(st.st_mode)) file = ::fdopen(descriptor, "rb");
     if (file == nullptr) ::close(descriptor);
@@ -77,13 +79,9 @@ std::FILE* openRegularFile(const std::string& resolved, struct stat& st) {
 }  // namespace
 
 StreamValue diskStreamOpen(const char* path, int, int, int) {
-    if (path == nullptr) return 0;
-    // Inside the game folder only, the lookup in other letter cases lists no folder outside it either.
-    std::string resolved =
-        GameFolderOnlyReads::active() ? platform::resolvePathInGameFolder(path) : platform::resolvePath(path);
-    if (resolved.empty()) return 0;
+    if (path == nullptr || path[0] == '\0') return 0;
     struct stat st {};
-    std::FILE* file = openRegularFile(resolved, st);
+    std::FILE* file = openRegularFile(path, st);
     if (file == nullptr) return 0;
     auto stream = std::make_unique<DiskStream>();
     stream->file = file;
@@ -208,23 +206,25 @@ std::intptr_t diskFindFirst(const char* pattern, DataFileInfo* out) {
     std::string escaped;
     for (char ch : namePattern) escaped += ch == '[' ? std::string("[[]") : std::string(1, ch);
     namePattern = escaped;
-    const bool gameFolderOnly = GameFolderOnlyReads::active();
-    if (gameFolderOnly && !platform::existsInGameFolder(folder)) return -1;
-    std::string resolvedFolder =
-        gameFolderOnly ? platform::resolvePathInGameFolder(folder) : platform::resolvePath(folder);
-    if (resolvedFolder.empty()) return -1;
+    // Only folders and files inside the game folder are found; a link leading out counts as missing.
+    const int folderDescriptor = platform::openInGameFolder(folder, O_RDONLY | O_DIRECTORY);
+    if (folderDescriptor < 0) return -1;
+    std::string resolvedFolder = platform::resolvePathInGameFolder(folder);
+    if (!resolvedFolder.empty() && resolvedFolder.back() == '/') resolvedFolder.pop_back();
 
     DiskFind find;
-    if (DIR* dir = ::opendir(resolvedFolder.c_str())) {
+    if (DIR* dir = ::fdopendir(folderDescriptor)) {
         while (dirent* entry = ::readdir(dir)) {
             std::string name = entry->d_name;
             if (name == "." || name == "..") continue;
             if (::fnmatch(namePattern.c_str(), name.c_str(), FNM_CASEFOLD) != 0) continue;
-            if (gameFolderOnly && !platform::existsInGameFolder(resolvedFolder + "/" + name)) continue;
+            if (!platform::existsInGameFolder(resolvedFolder + "/" + name)) continue;
             DataFileInfo info;
             if (fillInfo(resolvedFolder + "/" + name, name, info)) find.matches.push_back(std::move(info));
         }
         ::closedir(dir);
+    } else {
+        ::close(folderDescriptor);
     }
     if (find.matches.empty()) return -1;
     if (out) *out = find.matches[0];

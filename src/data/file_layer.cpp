@@ -69,22 +69,6 @@ bool streamFunctionTableIsDefault() {
            sameSlots(g_streamFunctions, archiveAwareStreamFunctions());
 }
 
-namespace {
-thread_local int t_gameFolderOnlyDepth = 0;
-}  // namespace
-
-GameFolderOnlyReads::GameFolderOnlyReads() {
-    ++t_gameFolderOnlyDepth;
-}
-
-GameFolderOnlyReads::~GameFolderOnlyReads() {
-    --t_gameFolderOnlyDepth;
-}
-
-bool GameFolderOnlyReads::active() {
-    return t_gameFolderOnlyDepth > 0;
-}
-
 int openDataFile(const char* path, int asyncFlag) {
     if (path == nullptr || g_streamFunctions.open == nullptr) return 0;
     {
@@ -151,16 +135,19 @@ int closeDataFileFind(std::intptr_t findValue) {
     return 0;
 }
 
-bool readWholeDataFile(const char* path, std::string& out) {
-    std::int64_t size = getDataFileSize(path);
-    if (size < 0 || static_cast<std::uint64_t>(size) > out.max_size() / 2) {
-        out.clear();
-        return false;
+WholeFileRead readWholeDataFile(const char* path, std::string& out, std::int64_t maxBytes) {
+    // One open serves the size and the read, so a refused file is reported once.
+    const int handle = openDataFile(path, 0);
+    const StreamValue stream = handle == 0 ? 0 : streamOfHandle(handle);
+    std::int64_t size = -1;
+    if (stream != 0 && g_streamFunctions.seek(stream, 0, 2) == 0) {
+        size = g_streamFunctions.tell(stream);
+        if (g_streamFunctions.seek(stream, 0, 0) != 0) size = -1;
     }
-    int handle = openDataFile(path, 0);
-    if (handle == 0) {
+    if (size < 0 || size > maxBytes || static_cast<std::uint64_t>(size) > out.max_size() / 2) {
+        if (handle != 0) closeDataFile(handle);
         out.clear();
-        return false;
+        return size < 0 ? WholeFileRead::Missing : WholeFileRead::TooLarge;
     }
     // The read overwrites every byte, so a buffer that already holds as many is only cut to size:
     // a caller that reuses its buffer saves the allocation and the zero fill.
@@ -169,9 +156,9 @@ bool readWholeDataFile(const char* path, std::string& out) {
     closeDataFile(handle);
     if (got != size) {
         out.clear();
-        return false;
+        return WholeFileRead::Missing;
     }
-    return true;
+    return WholeFileRead::Done;
 }
 
 int setArchiveExtension(const char* extension) {

@@ -1,6 +1,9 @@
 #pragma once
 // Archive-aware file layer: every read of game data goes through these calls. They hide whether a
-// file comes from the disk or from a packed archive. Writes never go through this layer.
+// file comes from the disk or from a packed archive. Writes never go through this layer. Disk files
+// (and archives) are opened only inside the game folder (platform::openInGameFolder): a file that a
+// symbolic link or an absolute name puts outside it is refused with the program's refusal report and
+// counts as missing, and a find does not see it.
 //
 // Paths are UTF-8; "\" and "/" are both separators. On the disk each path component is looked up
 // case-insensitively when the exact name is missing.
@@ -117,23 +120,11 @@ std::intptr_t findFirstDataFile(const char* pattern, DataFileInfo* out);
 int findNextDataFile(std::intptr_t findValue, DataFileInfo* out);
 int closeDataFileFind(std::intptr_t findValue);
 
-// Reads a whole file into out through the layer (out's earlier storage is reused); false, with out
-// empty, when it cannot be opened or read whole.
-bool readWholeDataFile(const char* path, std::string& out);
-
-// While one lives on the calling thread, the disk files that the layer opens and finds must lie inside
-// the game folder once symbolic links are followed (platform::openInGameFolder); the others count as
-// missing. The file commands of game data read through the layer inside one; the engine's own loading
-// does not. Archive entries are not affected.
-class GameFolderOnlyReads {
-  public:
-    GameFolderOnlyReads();
-    ~GameFolderOnlyReads();
-    GameFolderOnlyReads(const GameFolderOnlyReads&) = delete;
-    GameFolderOnlyReads& operator=(const GameFolderOnlyReads&) = delete;
-    // True while one lives on this thread.
-    static bool active();
-};
+enum class WholeFileRead { Done, Missing, TooLarge };
+// Reads a whole file into out through the layer (out's earlier storage is reused). Missing, with out
+// empty, when it cannot be opened or read whole; TooLarge, with nothing read, when it holds more than
+// maxBytes (the largest file of its kind, data/file_size_limits.h).
+WholeFileRead readWholeDataFile(const char* path, std::string& out, std::int64_t maxBytes);
 
 // ---- Settings (made once, before the first data read) ---------------------------------------------
 

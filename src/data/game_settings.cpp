@@ -8,6 +8,7 @@
 #include "data/data_file_scrambler.h"
 #include "data/data_message.h"
 #include "data/file_layer.h"
+#include "data/file_size_limits.h"
 #include "data/file_read_cursor.h"
 #include "uitext/ui_text.h"
 
@@ -128,7 +129,9 @@ int loadGameDatFromBuffer(GameSettings& s, std::string& bytes, bool showMessages
 
 int loadGameDat(GameSettings& settings, const std::string& path, bool showMessages, const char*) {
     std::string bytes;
-    if (!readWholeDataFile(path.c_str(), bytes)) {
+    const WholeFileRead read = readWholeDataFile(path.c_str(), bytes, kMaxGameDatBytes);
+    if (read == WholeFileRead::TooLarge) return reportDamaged();
+    if (read != WholeFileRead::Done) {
         if (showMessages) {
             showDataMessageBox(
                 formatDataMessage(

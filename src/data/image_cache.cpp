@@ -4,6 +4,7 @@
 #include "base/main_globals.h"
 #include "base/string_helpers.h"
 #include "data/file_layer.h"
+#include "data/file_size_limits.h"
 #include "platform/graphics/graphics.h"
 #include "uitext/ui_text.h"
 
@@ -42,14 +43,16 @@ bool loadCachedGraphic(int rowsOrCellHeight, int columnsOrCellWidth, int sizeMod
 
     std::string path = g_gameDataPath + name;
     std::string bytes;
-    if (!readWholeDataFile(path.c_str(), bytes)) {
+    // A file larger than any image is one that does not decode: nothing of it is read.
+    const WholeFileRead read = readWholeDataFile(path.c_str(), bytes, kMaxImageFileBytes);
+    if (read == WholeFileRead::Missing) {
         std::string line = formatText(translateUiText(u"■エラー:「%s」が見つかりません\n"), path.c_str());
         showErrorReport(
             true, translateUiText(u"■LoadGraphic error:以下のファイルが見つかりません"), line,
             translateUiText(u"ファイル読み込みエラー　※このままプレイを続行すると強制終了の恐れがあります"));
         return false;
     }
-    int image = platform::loadImageFromMemory(bytes.data(), bytes.size());
+    int image = read == WholeFileRead::Done ? platform::loadImageFromMemory(bytes.data(), bytes.size()) : -1;
     if (image == -1) {
         if (isMovieFileName(name)) {
             showErrorReport(true, translateUiText(u"■LoadGraphic error:動画ファイルは読み込めません"), name,
@@ -108,7 +111,13 @@ bool reloadCachedGraphics(int mode) {
         if (index < 0 || index >= static_cast<int>(g_imageCache.entries.size())) continue;
         std::string path = g_gameDataPath + name;
         std::string bytes;
-        if (!readWholeDataFile(path.c_str(), bytes)) {
+        const WholeFileRead read = readWholeDataFile(path.c_str(), bytes, kMaxImageFileBytes);
+        if (read == WholeFileRead::TooLarge) {
+            allReloaded = false;
+            reportUnreadableImage(name);
+            continue;
+        }
+        if (read != WholeFileRead::Done) {
             // Report this entry and go on with the others: one lost file must not leave every later
             // image blank.
             allReloaded = false;
@@ -147,7 +156,8 @@ int loadDividedGraphic(int columns, int rows, std::vector<int>* handles, bool si
     if (name.empty()) return -1;
     std::string path = g_gameDataPath + name;
     std::string bytes;
-    if (!readWholeDataFile(path.c_str(), bytes)) {
+    const WholeFileRead read = readWholeDataFile(path.c_str(), bytes, kMaxImageFileBytes);
+    if (read == WholeFileRead::Missing) {
         if (!silentWhenMissing) {
             showErrorReport(true,
                             formatText(translateUiText(u"■ファイル %s (分割 %d,%d)が見つかりません\n"),
@@ -156,7 +166,7 @@ int loadDividedGraphic(int columns, int rows, std::vector<int>* handles, bool si
         }
         return -1;
     }
-    int image = platform::loadImageFromMemory(bytes.data(), bytes.size());
+    int image = read == WholeFileRead::Done ? platform::loadImageFromMemory(bytes.data(), bytes.size()) : -1;
     if (image == -1) {
         showErrorReport(true,
                         formatText(translateUiText(u"【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"),

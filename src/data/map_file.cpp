@@ -10,6 +10,7 @@
 #include "data/data_message.h"
 #include "data/data_paths.h"
 #include "data/file_layer.h"
+#include "data/file_size_limits.h"
 #include "data/file_read_cursor.h"
 #include "uitext/ui_text.h"
 
@@ -184,7 +185,12 @@ bool loadMapFile(MapData& map, const std::string& fileName) {
     std::string path = g_gameDataPath + fileName;
     BorrowedMapFileBuffer buffer;
     std::string& bytes = buffer.bytes;
-    if (!readWholeDataFile(path.c_str(), bytes)) {
+    const WholeFileRead read = readWholeDataFile(path.c_str(), bytes, kMaxMapFileBytes);
+    if (read == WholeFileRead::TooLarge) {
+        reportDamagedMap(fileName);
+        return false;
+    }
+    if (read != WholeFileRead::Done) {
         if (fileName.empty()) {
             showDataMessageBox(
                 translateUiText(u"マップファイル名が設定されていないマップに移動しようとしました。"),

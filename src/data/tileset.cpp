@@ -6,6 +6,7 @@
 #include "data/data_message.h"
 #include "data/data_paths.h"
 #include "data/file_layer.h"
+#include "data/file_size_limits.h"
 #include "data/file_read_cursor.h"
 #include "uitext/ui_text.h"
 
@@ -115,6 +116,8 @@ bool loadTilesetsFromBuffer(std::vector<Tileset>& tilesets, std::string& bytes, 
 bool loadTilesetFile(std::vector<Tileset>& tilesets) {
     std::string path = g_gameDataPath + "BasicData/TileSetData.dat";
     std::string bytes;
-    if (!readWholeDataFile(path.c_str(), bytes)) return false;
+    const WholeFileRead read = readWholeDataFile(path.c_str(), bytes, kMaxTilesetFileBytes);
+    if (read == WholeFileRead::TooLarge) reportLoadFailure();
+    if (read != WholeFileRead::Done) return false;
     return loadTilesetsFromBuffer(tilesets, bytes, path);
 }

@@ -168,11 +168,7 @@ bool EventRunner::cmdCallEventByName() {
                 return true;
             }
             const int first = static_cast<int>(g_commonEvents.size());
-            int count;
-            {
-                GameFolderOnlyReads gameFolderOnly;
-                count = importCommonEventFile(name, first);
-            }
+            const int count = importCommonEventFile(name, first);
             // The list may have moved: this command is found again by its index.
             currentCommand = &(*commandList())[static_cast<size_t>(commandIndex)];
             if (count < 0) {

@@ -1,6 +1,7 @@
 #include "interp/database_csv_commands.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "base/error_report.h"
 #include "base/path_helpers.h"
@@ -29,8 +30,6 @@ std::string dataNegativeText(int32_t data) {
 }
 
 void importRows(Database& database, const std::string& file, int32_t type, int32_t first, int32_t count) {
-    // A symbolic link of the game folder does not lead the read outside it.
-    GameFolderOnlyReads gameFolderOnly;
     int32_t rows = getDbDataCount(database, type);
     if (int64_t{first} + count >= rows) {
         const int32_t supplied = importDbCsv(database, file, type, first, count, false);
@@ -52,7 +51,7 @@ void exportRows(const Database& database, const std::string& file, int32_t type,
     createGameFolderPath(file);
     std::string text;
     if (buildDbCsv(database, text, type, first, static_cast<int32_t>(std::max<int64_t>(written, 0))))
-        platform::writeFileInGameFolder(file, text);
+        if (!platform::writeFileInGameFolder(file, text) && errno == EXDEV) reportPathOutsideGameFolder(file);
 }
 
 }  // namespace

@@ -44,9 +44,7 @@ void reportRunnerError(const std::string& a, const std::string& b, const std::st
 }
 
 void reportPathOutsideGameFolder(const std::string& name) {
-    reportRunnerError(
-        translateUiTextCopy(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
-        name, currentEventLocationText());
+    reportRunnerError(gameFolderRefusalText(), name, currentEventLocationText());
 }
 
 std::string formatUiText(std::u16string_view key, ...) {

@@ -72,8 +72,7 @@ void setTextInputBoxFont() {
 }
 
 std::string refusalText() {
-    return translateUiTextCopy(
-        u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)");
+    return gameFolderRefusalText();
 }
 
 }  // namespace
@@ -115,8 +114,6 @@ bool StringOperation::queryOrRead() {
         auto argumentAfter = [&](std::string_view tag) { return s.substr(tag.size()); };
         if (s.starts_with("<<GET_FILE_EXIST>>")) {
             std::string name = argumentAfter("<<GET_FILE_EXIST>>");
-            // Only names inside the game folder are looked for, and links do not lead out of it.
-            GameFolderOnlyReads gameFolderOnly;
             std::intptr_t find = isGameFileNameAllowed(name) ? findFirstDataFile(name.c_str(), nullptr) : -1;
             if (find != -1) closeDataFileFind(find);
             s.assign(1, find != -1 ? '1' : '0');

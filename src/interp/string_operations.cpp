@@ -10,6 +10,7 @@
 #include "base/path_helpers.h"
 #include "base/string_helpers.h"
 #include "data/file_layer.h"
+#include "data/file_size_limits.h"
 #include "platform/files.h"
 
 namespace {
@@ -169,9 +170,7 @@ namespace {
 StringFileRead readAllowedGameFile(std::string_view name, std::string& bytes, std::string& out) {
     out.clear();
     if (!isGameFileNameAllowed(name)) return StringFileRead::Refused;
-    // A symbolic link of the game folder does not lead the read outside it.
-    GameFolderOnlyReads gameFolderOnly;
-    if (!readWholeDataFile(std::string(name).c_str(), bytes)) {
+    if (readWholeDataFile(std::string(name).c_str(), bytes, kMaxTextFileBytes) != WholeFileRead::Done) {
         out = kStringNoFileText;
         return StringFileRead::NoFile;
     }

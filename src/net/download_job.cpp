@@ -140,7 +140,8 @@ bool DownloadJob::start(const std::string& url, const std::string& target, bool 
         return true;
     }
     request->fileName = fileName;
-    createDirectoryPath(target, g_exeFolder);
+    // The target's folders only below the game folder: a folder that links out is not followed.
+    createGameFolderPath(target);
     request->targetPath = singleSlashes(g_exeFolder + target);
     request->resultVariable = resultVariable;
     request->clock = timing_.nowMilliseconds;

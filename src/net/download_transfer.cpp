@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/encoding.h"
+#include "base/error_report.h"
 #include "base/string_helpers.h"
 #include "net/download_job.h"
 #include "platform/clock.h"
@@ -144,9 +145,14 @@ bool Worker::finishFiles() {
     // The target is a file that game data names: the copy cannot be led out of the game folder by a
     // symbolic link, and it replaces the target only when complete.
     const bool copied = platform::copyFileInGameFolder(r_.tempPath, destination);
+    const int copyError = errno;
     std::error_code ignored;
     std::filesystem::remove(r_.tempPath, ignored);
     r_.tempPath.clear();
+    if (!copied && copyError == EXDEV) {
+        fail(gameFolderRefusalText(), destination);
+        return false;
+    }
     if (!copied) {
         fail(
             "[ダウンロード] "

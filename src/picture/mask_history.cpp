@@ -6,6 +6,7 @@
 #include "base/error_report.h"
 #include "base/main_globals.h"
 #include "data/file_layer.h"
+#include "data/file_size_limits.h"
 #include "platform/graphics/graphics_mask.h"
 #include "uitext/ui_text.h"
 
@@ -14,7 +15,7 @@ namespace {
 int loadMaskFile(const std::string& file) {
     std::string bytes;
     const std::string path = g_gameDataPath + file;
-    if (!readWholeDataFile(path.c_str(), bytes)) return -1;
+    if (readWholeDataFile(path.c_str(), bytes, kMaxImageFileBytes) != WholeFileRead::Done) return -1;
     return platform::loadMaskFromMemory(bytes.data(), bytes.size());
 }
 

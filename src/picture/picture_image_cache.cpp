@@ -1,6 +1,7 @@
 #include "picture/picture_image_cache.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "base/error_report.h"
@@ -8,6 +9,7 @@
 #include "base/string_helpers.h"
 #include "data/data_movie_source.h"
 #include "data/file_layer.h"
+#include "data/file_size_limits.h"
 #include "picture/game_system_state.h"
 #include "picture/picture.h"
 #include "picture/picture_list.h"
@@ -36,28 +38,24 @@ void reportUndecodable(const std::string& path) {
 // or does not decode.
 int32_t loadPictureFile(const std::string& name) {
     const std::string path = g_gameDataPath + name;
-    const int file = openDataFile(path.c_str());
-    if (file == 0 || file == -1) {
+    auto reportMissing = [&] {
         if (!name.empty() && name != "<<ERROR>>") {
             reportLoadError(formatText(translateUiText(u"%s が見つかりません"), path.c_str()));
         }
         return -1;
-    }
+    };
     if (isMovieFileName(path)) {
         // A movie is streamed through the file layer while it plays, not read whole.
-        closeDataFile(file);
-        const int movie = platform::openMovie(openDataMovieSource(path));
+        std::unique_ptr<platform::MovieSource> source = openDataMovieSource(path);
+        if (!source) return reportMissing();
+        const int movie = platform::openMovie(std::move(source));
         if (movie <= 0) reportUndecodable(path);
         return movie <= 0 ? -1 : movie;
     }
     std::string bytes;
-    const int64_t size = getDataFileSize(path.c_str());
-    if (size > 0) {
-        bytes.resize(static_cast<size_t>(size));
-        const int64_t got = readDataFile(bytes.data(), size, file);
-        bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    }
-    closeDataFile(file);
+    // A file larger than any image does not decode: nothing of it is read.
+    const WholeFileRead read = readWholeDataFile(path.c_str(), bytes, kMaxImageFileBytes);
+    if (read == WholeFileRead::Missing) return reportMissing();
     const int image = bytes.empty() ? -1 : platform::loadImageFromMemory(bytes.data(), bytes.size());
     if (image <= 0) {
         reportUndecodable(path);

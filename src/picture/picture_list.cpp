@@ -8,6 +8,7 @@
 #include "base/save_cursor.h"
 #include "data/data_movie_source.h"
 #include "data/file_layer.h"
+#include "data/file_size_limits.h"
 #include "picture/game_system_state.h"
 #include "picture/mask_history.h"
 #include "picture/picture_image_cache.h"
@@ -29,17 +30,7 @@ int32_t sampleIndex(int32_t count, int s) {
 }
 
 bool readWholeFile(const std::string& path, std::string& bytes) {
-    const int file = openDataFile(path.c_str());
-    if (file == 0 || file == -1) return false;
-    const int64_t size = getDataFileSize(path.c_str());
-    bytes.clear();
-    if (size > 0) {
-        bytes.resize(static_cast<size_t>(size));
-        const int64_t got = readDataFile(bytes.data(), size, file);
-        bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    }
-    closeDataFile(file);
-    return !bytes.empty();
+    return readWholeDataFile(path.c_str(), bytes, kMaxImageFileBytes) == WholeFileRead::Done && !bytes.empty();
 }
 
 // Mode 1 of the reload: every picture loads its image (a file or a capture) again, cut to its region

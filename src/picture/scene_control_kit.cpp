@@ -1,6 +1,7 @@
 #include "picture/scene_control_kit.h"
 
 #include "data/file_layer.h"
+#include "data/file_size_limits.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
 #include "platform/window.h"
@@ -33,7 +34,7 @@ void sceneKitDrawWiped(int image, int blendImage, int border, int range) {
 
 int sceneKitLoadBlendImage(const std::string& path) {
     std::string bytes;
-    if (!readWholeDataFile(path.c_str(), bytes)) return -1;
+    if (readWholeDataFile(path.c_str(), bytes, kMaxImageFileBytes) != WholeFileRead::Done) return -1;
     return platform::loadImageFromMemory(bytes.data(), bytes.size());
 }
 

@@ -235,15 +235,18 @@ bool removeEmptyDirectory(std::string_view path) {
 namespace {
 
 // Reads a whole regular file from an open descriptor and closes it.
-bool readDescriptor(int descriptor, std::string& bytes) {
+// Reads a whole regular file from an open descriptor and closes it; a file that grows past maxBytes
+// while it is read fails with EFBIG.
+bool readDescriptor(int descriptor, std::string& bytes, std::uint64_t maxBytes = UINT64_MAX) {
     bytes.clear();
     if (descriptor < 0) return false;
     struct stat info;
     if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(descriptor);
+        errno = EISDIR;
         return false;
     }
-    if (info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
+    if (info.st_size > 0) bytes.reserve(static_cast<size_t>(std::min<std::uint64_t>(info.st_size, maxBytes)));
     char buffer[65536];
     while (true) {
         ssize_t count = read(descriptor, buffer, sizeof buffer);
@@ -254,6 +257,12 @@ bool readDescriptor(int descriptor, std::string& bytes) {
             return false;
         }
         if (count == 0) break;
+        if (bytes.size() + static_cast<size_t>(count) > maxBytes) {
+            close(descriptor);
+            bytes.clear();
+            errno = EFBIG;
+            return false;
+        }
         bytes.append(buffer, static_cast<size_t>(count));
     }
     close(descriptor);
@@ -552,7 +561,13 @@ bool kernelWalkAvailable() {
 int openInGameFolder(std::string_view path, int flags, unsigned mode) {
     std::string relative;
     if (!gameRelativePath(path, relative)) return -1;
-    if (kernelWalkAvailable()) return openWithKernelWalk(relative, flags, mode);
+    if (kernelWalkAvailable()) {
+        const int descriptor = openWithKernelWalk(relative, flags, mode);
+        // A filter installed after the probe (a seccomp sandbox answers ENOSYS or EPERM) takes the
+        // call away: the real-path check below stands in for it.
+        if (descriptor >= 0 || (errno != ENOSYS && errno != EPERM)) return descriptor;
+        if (errno == ENOSYS) g_kernelWalk.store(0);
+    }
     // The real path has no links left in it; O_NOFOLLOW refuses a last component that became (or, when
     // it did not exist, was) a dangling link after the check.
     std::string real = containedRealPath(relative, nullptr);
@@ -599,9 +614,19 @@ std::string resolvePathInGameFolder(std::string_view path) {
     return gameFolder() + relative;
 }
 
-bool readFileInGameFolder(std::string_view path, std::string& bytes) {
+bool readFileInGameFolder(std::string_view path, std::string& bytes, std::uint64_t maxBytes) {
+    bytes.clear();
     // Non-blocking, so that a named pipe cannot hold the game; only regular files are read.
-    return readDescriptor(openInGameFolder(path, O_RDONLY | O_NONBLOCK), bytes);
+    const int descriptor = openInGameFolder(path, O_RDONLY | O_NONBLOCK);
+    if (descriptor < 0) return false;
+    struct stat info;
+    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+        close(descriptor);
+        errno = EFBIG;
+        return false;
+    }
+    return readDescriptor(descriptor, bytes, maxBytes);
 }
 
 bool writeFileInGameFolder(std::string_view path, std::string_view bytes) {
@@ -652,36 +677,49 @@ bool listDirectoryInGameFolder(std::string_view path, std::vector<DirectoryEntry
     return true;
 }
 
-bool copyFileInGameFolder(std::string_view from, std::string_view to) {
-    int source = openInGameFolder(from, O_RDONLY | O_NONBLOCK);
-    if (source < 0) return false;
-    std::string bytes;
-    if (!readDescriptor(source, bytes)) return false;
+bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes) {
     std::string relative;
-    if (!gameRelativePath(to, relative)) return false;
+    if (!gameRelativePath(path, relative)) return false;
     std::string folder, name;
     splitLast(relative, folder, name);
-    if (name.empty() || name == "." || name == "..") return false;
-    int parent = openInGameFolder(folder, O_PATH | O_DIRECTORY);
+    if (name.empty() || name == "." || name == "..") {
+        errno = EISDIR;
+        return false;
+    }
+    // Read access, not a path only: the folder is flushed after the rename.
+    int parent = openInGameFolder(folder, O_RDONLY | O_DIRECTORY);
     if (parent < 0) return false;
-    // A temporary file beside the target, renamed over it: the rename replaces a link at the target
-    // itself and never writes through it.
+    // The mode of the file replaced is kept; a link in the target's place is replaced, not followed.
+    mode_t mode = 0644;
+    struct stat existing;
+    if (fstatat(parent, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode))
+        mode = existing.st_mode & 07777;
+    // A temporary file beside the target, renamed over it.
     std::random_device random;
     std::string temporary;
     int target = -1;
     for (int attempt = 0; attempt < 16 && target < 0; ++attempt) {
         temporary = name + ".tmp-" + std::to_string(random());
         target =
-            openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (target < 0 && errno != EEXIST) break;
     }
-    bool ok = target >= 0 && writeAll(target, bytes) && fsync(target) == 0;
+    bool ok = target >= 0 && fchmod(target, mode) == 0 && writeAll(target, bytes) && fsync(target) == 0;
+    int saved = errno;
     if (target >= 0) ok = close(target) == 0 && ok;
     if (ok) ok = renameat(parent, temporary.c_str(), parent, name.c_str()) == 0;
+    if (!ok) saved = errno;
     if (!ok && target >= 0) unlinkat(parent, temporary.c_str(), 0);
     if (ok) fsync(parent);
     close(parent);
+    errno = saved;
     return ok;
+}
+
+bool copyFileInGameFolder(std::string_view from, std::string_view to) {
+    std::string bytes;
+    if (!readFileInGameFolder(from, bytes)) return false;
+    return writeFileAtomicInGameFolder(to, bytes);
 }
 
 void useRealPathContainmentForTests(bool on) {

@@ -86,13 +86,14 @@ bool samePathIgnoringCase(std::string_view a, std::string_view b);
 
 // ---- Files that game data names -------------------------------------------------------------------
 //
-// The commands that read, write, list or copy a file named by game data (text files, CSV files,
-// ".common" imports, download targets) go through these calls, so that no such file lies outside the
-// game folder, symbolic links included. A relative path is taken from the game folder (each component
-// looked up case-insensitively as resolvePath does); an absolute path must name a place inside the game
-// folder as written. The walk is made by openat2 with RESOLVE_BENEATH where the kernel offers it;
-// elsewhere the real path of what would be opened is checked against the game folder's real path
-// before it is opened. The engine's own loading of the game's data does not use these calls.
+// Every file opened because game data named it (data files, images, sounds, movies, text and CSV
+// files, ".common" imports, saves, download targets, archives) is opened through these calls, so that
+// no such file lies outside the game folder, symbolic links included; links that stay inside keep
+// working. A relative path is taken from the game folder (each component looked up case-insensitively
+// as resolvePath does); an absolute path must name a place inside the game folder as written. The walk
+// is made by openat2 with RESOLVE_BENEATH where the kernel offers it; where it does not (an old
+// kernel, or a sandbox that filters the call with ENOSYS or EPERM) the real path of what would be
+// opened is checked against the game folder's real path before it is opened.
 // On failure errno is set; EXDEV means that the path leads outside the game folder.
 
 // Opens the path below the game folder with open(2) flags (O_CLOEXEC is added); a descriptor or -1.
@@ -110,8 +111,9 @@ bool pathStaysInGameFolder(std::string_view path);
 // The path made absolute below the game folder, components found in another letter case only in
 // folders inside it (nothing outside is listed); "" for an absolute path outside the game folder.
 std::string resolvePathInGameFolder(std::string_view path);
-// The whole file; false when it cannot be read or lies outside.
-bool readFileInGameFolder(std::string_view path, std::string& bytes);
+// The whole file; false when it cannot be read, lies outside, or is larger than maxBytes (errno EFBIG,
+// told before anything is read).
+bool readFileInGameFolder(std::string_view path, std::string& bytes, std::uint64_t maxBytes = UINT64_MAX);
 // Writes the file in place, truncating it; its folder must exist.
 bool writeFileInGameFolder(std::string_view path, std::string_view bytes);
 // Creates the folder and every missing parent, each below the game folder; an existing folder is no
@@ -119,6 +121,10 @@ bool writeFileInGameFolder(std::string_view path, std::string_view bytes);
 bool makeDirectoriesInGameFolder(std::string_view path);
 // The folder's entries as listDirectory gives them.
 bool listDirectoryInGameFolder(std::string_view path, std::vector<DirectoryEntry>& entries);
+// Writes to a temporary name beside the target, flushes it and renames it over the target (whose mode
+// is kept), as writeFileAtomic does; the target's folder must exist. A link in the target's place is
+// replaced, never written through.
+bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes);
 // Copies a file over another, both inside the game folder; the target is replaced atomically.
 bool copyFileInGameFolder(std::string_view from, std::string_view to);
 // Tests choose the real-path check instead of openat2 (true), or the kernel's walk again (false).

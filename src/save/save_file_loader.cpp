@@ -4,6 +4,7 @@
 // parts are first read into a scratch state, and only a file that passed every test (markers, header,
 // parts, trailing bytes, check byte) is read again into the live game. A damaged file is set aside
 // under a new name that never replaces another file.
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -15,6 +16,7 @@
 #include "base/save_cursor.h"
 #include "data/data_file_scrambler.h"
 #include "data/data_message.h"
+#include "data/file_size_limits.h"
 #include "data/game_settings.h"
 #include "interp/runner_globals.h"
 #include "interp/runner_links.h"
@@ -95,7 +97,18 @@ bool SaveManager::loadSlot(int32_t slot, bool apply, bool replay, const std::str
     currentLoadPath = path;
     g_saveCursor.overrun = 0;
     std::string bytes;
-    if (!platform::fileExists(path) || !platform::readFile(path, bytes)) {
+    // A save is read only inside the game folder (a "Save" folder that links out holds no save of
+    // this game), and never past the largest save there can be.
+    if (!platform::readFileInGameFolder(path, bytes, kMaxSaveFileBytes)) {
+        if (errno == EFBIG) {
+            entry(path) = SaveState();
+            loadedPaths[path] = false;
+            missingPaths[path] = false;
+            renameDamagedFile(path.c_str());
+            reportBroken(path, true);
+            return false;
+        }
+        if (errno == EXDEV) reportRefusedGamePath(path);
         missingPaths[path] = true;
         return false;
     }

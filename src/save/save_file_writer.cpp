@@ -1,6 +1,7 @@
 // Writing a cached state to its save file: the image is built in memory, then written to a temporary
 // file in the same folder, flushed and renamed over the old file, so that a failure at any step (or a
 // crash) leaves the old save as it was.
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -92,7 +93,8 @@ bool SaveManager::writeSaveFile(bool report, const std::string& path) {
 
     std::string relative = path;
     if (!g_exeFolder.empty() && relative.starts_with(g_exeFolder)) relative.erase(0, g_exeFolder.size());
-    createDirectoryPath(relative, g_exeFolder);
+    // The folders and the file only below the game folder: a "Save" folder that links out is refused.
+    createGameFolderPath(relative);
 
     const int64_t freeBytes = platform::availableDiskBytes(folderOf(path));
     if (freeBytes >= 0 && freeBytes < static_cast<int64_t>(image.size())) {
@@ -104,10 +106,14 @@ bool SaveManager::writeSaveFile(bool report, const std::string& path) {
         return false;
     }
     // A save the player made read-only stays as it is, although a rename could replace it.
-    const bool writable = !platform::fileExists(path) || platform::isWritableFile(path);
+    const bool writable = !platform::existsInGameFolder(path) || platform::isWritableFile(path);
     const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-    if (!writable || !platform::writeFileAtomic(path, bytes)) {
-        if (report) reportAccessFailure(path);
+    if (!writable || !platform::writeFileAtomicInGameFolder(path, bytes)) {
+        if (report && writable && errno == EXDEV) {
+            reportRefusedGamePath(path);
+        } else if (report) {
+            reportAccessFailure(path);
+        }
         return false;
     }
     loadedPaths[path] = true;

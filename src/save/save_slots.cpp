@@ -1,5 +1,9 @@
 // Saving the running game into a slot, the variables of save slots read and written without loading
 // the save, and the flush that writes the slots those writes changed.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -73,9 +77,15 @@ void SaveManager::prepareSlotWrite(int32_t slot, const std::string& name, std::s
     state.resetParts();
     std::string relative = path;
     if (!g_exeFolder.empty() && relative.starts_with(g_exeFolder)) relative.erase(0, g_exeFolder.size());
-    createDirectoryPath(relative, g_exeFolder);
-    // Whether the file can be written: opened without truncation (a missing one is created empty).
-    if (!platform::canOpenForWriting(path)) {
+    createGameFolderPath(relative);
+    // Whether the file can be written: opened without truncation (a missing one is created empty), and
+    // only inside the game folder.
+    const int descriptor = platform::openInGameFolder(path, O_WRONLY | O_CREAT | O_NONBLOCK, 0666);
+    if (descriptor >= 0) {
+        close(descriptor);
+    } else if (errno == EXDEV) {
+        reportRefusedGamePath(path);
+    } else {
         showErrorReport(
             false,
             translateUiText(

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "base/error_report.h"
 #include "base/main_globals.h"
 #include "base/shared_globals.h"
 #include "data/file_layer.h"
+#include "data/file_size_limits.h"
 #include "platform/audio/audio.h"
 #include "sound/midi_library.h"
 #include "sound/sound_manager.h"
@@ -18,20 +20,10 @@
 
 namespace {
 
-// Sound files larger than this are not read (no game ships one; the size comes from the archive).
-constexpr int64_t kLargestSoundFile = int64_t{1} << 30;
-
-// Reads the rest of an open file whole and closes it.
-std::string readOpenFile(int file, const std::string& path) {
-    std::string image;
-    const int64_t size = getDataFileSize(path.c_str());
-    if (size > 0 && size <= kLargestSoundFile) {
-        image.resize(static_cast<size_t>(size));
-        const int64_t read = readDataFile(image.data(), size, file);
-        image.resize(static_cast<size_t>(std::clamp<int64_t>(read, 0, size)));
-    }
-    closeDataFile(file);
-    return image;
+// Reads a sound file whole; false when it cannot be opened. A file larger than any sound file gives
+// an empty image (nothing of it is read), which no decoder takes.
+bool readSoundFile(const std::string& path, std::string& image) {
+    return readWholeDataFile(path.c_str(), image, kMaxSoundFileBytes) != WholeFileRead::Missing;
 }
 
 bool endsInMidi(std::string_view path) {
@@ -64,8 +56,8 @@ bool SoundManager::loadFile(int kind, int32_t row) {
     if (rowHandles[kind][row] != 0) return true;
     const std::string name = soundRowText(kind, row);
     const std::string path = g_gameDataPath + name;
-    const int file = openDataFile(path.c_str());
-    if (file == 0) {
+    std::string bytes;
+    if (!readSoundFile(path, bytes)) {
         const std::string heading = translateUiTextCopy(u"音声ファイル読み込みエラー");
         if (name.empty()) {
             reportSound(heading,
@@ -82,7 +74,7 @@ bool SoundManager::loadFile(int kind, int32_t row) {
         }
         return false;
     }
-    const auto image = std::make_shared<const std::string>(readOpenFile(file, path));
+    const auto image = std::make_shared<const std::string>(std::move(bytes));
     if (kind == SoundBgs && nameContains(name, {".mid", ".MID"})) {
         reportSound(translateUiTextCopy(u"音声ファイル読み込みエラー  BGSにMIDIが設定されています"), name,
                     currentEventLocationText());
@@ -118,14 +110,14 @@ void SoundManager::loadByName(int kind, int32_t row, const std::string& name) {
                                        path.c_str()),
                     currentEventLocationText());
     }
-    const int file = openDataFile(path.c_str());
-    if (file == 0) {
+    std::string bytes;
+    if (!readSoundFile(path, bytes)) {
         reportSound(translateUiTextCopy(u"音声ファイル読み込みエラー"),
                     formatSoundMessage(translateUiText(u"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」が見つかりません\n"), path.c_str()),
                     std::string());
         return;
     }
-    const auto image = std::make_shared<const std::string>(readOpenFile(file, path));
+    const auto image = std::make_shared<const std::string>(std::move(bytes));
     if (kind == SoundBgm && midiStateOf(row) == 1) {
         midiAddList(image->data(), static_cast<int>(image->size()), row + 1);
         return;
@@ -145,8 +137,8 @@ void SoundManager::loadMidi() {
         const std::string name = soundRowText(SoundBgm, row);
         const std::string path = soundDataPath(name);
         if (!endsInMidi(path)) continue;
-        const int file = openDataFile(path.c_str());
-        if (file == 0) {
+        std::string image;
+        if (!readSoundFile(path, image)) {
             reportSound(
                 translateUiTextCopy(u"MIDI読み込みエラー"),
                 formatSoundMessage(translateUiText(u"[初期化]MIDIファイル Type%d-%d:%s が見つかりません\n"),
@@ -155,12 +147,7 @@ void SoundManager::loadMidi() {
             setMidiState(bgmMidiState, row, -1);
             continue;
         }
-        if (g_midiAvailable) {
-            const std::string image = readOpenFile(file, path);
-            midiAddList(image.data(), static_cast<int>(image.size()), row + 1);
-        } else {
-            closeDataFile(file);
-        }
+        if (g_midiAvailable) midiAddList(image.data(), static_cast<int>(image.size()), row + 1);
         setMidiState(bgmMidiState, row, 1);
     }
     midiListReady = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/file_layer.h"
+#include "data/file_size_limits.h"
 #include "picture/game_system_state.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/midi_timing.h"
@@ -81,7 +82,8 @@ int32_t currentSoundLength(int kind) {
 
 int32_t soundFileLengthMilliseconds(const std::string& name) {
     std::string image;
-    if (!readWholeDataFile(name.c_str(), image) && !readWholeDataFile(soundDataPath(name).c_str(), image))
+    if (readWholeDataFile(name.c_str(), image, kMaxSoundFileBytes) != WholeFileRead::Done &&
+        readWholeDataFile(soundDataPath(name).c_str(), image, kMaxSoundFileBytes) != WholeFileRead::Done)
         return -1;
     int64_t length = -1;
     if (nameEndsWith(name, {".mid", ".MID"})) {

@@ -8,6 +8,7 @@
 
 #include "base/main_globals.h"
 #include "data/file_layer.h"
+#include "data/file_size_limits.h"
 #include "text/font_cache.h"
 #include "text/font_cache_links.h"
 
@@ -29,16 +30,9 @@ int numberAfterPrefix(const std::string& name, size_t count) {
 // Reads the icon list; false when it does not open.
 bool readIconList(std::vector<IconFile>* icons) {
     std::string path = g_gameDataPath + "BasicData\\EncodedIconList.xxxxx";
-    int file = openDataFile(path.c_str());
-    if (file <= 0) return false;
-    std::int64_t size = getDataFileSize(path.c_str());
     std::string text;
-    if (size > 0) {
-        text.resize(static_cast<size_t>(size));
-        std::int64_t got = readDataFile(text.data(), size, file);
-        text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    }
-    closeDataFile(file);
+    // A list larger than any text file names no icon: nothing of it is read.
+    if (readWholeDataFile(path.c_str(), text, kMaxTextFileBytes) == WholeFileRead::Missing) return false;
     text.resize(std::min(text.size(), text.find('\0')));
     text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
     size_t start = 0;

@@ -32,7 +32,7 @@ class ArchiveFileLayer : public ::testing::Test {
 
     std::string read(const std::string& path) {
         std::string bytes;
-        if (!readWholeDataFile(path.c_str(), bytes)) return "<missing>";
+        if (readWholeDataFile(path.c_str(), bytes, INT32_MAX) != WholeFileRead::Done) return "<missing>";
         return bytes;
     }
 

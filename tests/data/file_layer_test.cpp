@@ -35,16 +35,16 @@ TEST(FileLayer, ReadsWholeFileAndReportsMissingFiles) {
     EXPECT_EQ(openDataFile(missing.c_str(), 0), 0);
     EXPECT_EQ(openDataFile((dir / "Data").c_str(), 0), 0);  // a folder is not a file
     std::string whole;
-    EXPECT_FALSE(readWholeDataFile(missing.c_str(), whole));
-    EXPECT_TRUE(readWholeDataFile(path.c_str(), whole));
+    EXPECT_EQ(readWholeDataFile(missing.c_str(), whole, 100), WholeFileRead::Missing);
+    EXPECT_EQ(readWholeDataFile(path.c_str(), whole, 100), WholeFileRead::Done);
     EXPECT_EQ(whole, "hello world");
     // A reused buffer holds exactly the file afterwards, whether it was longer or shorter before,
     // and nothing after a failed read.
     for (std::string before : {std::string(40, 'x'), std::string("abc")}) {
-        EXPECT_TRUE(readWholeDataFile(path.c_str(), before));
+        EXPECT_EQ(readWholeDataFile(path.c_str(), before, 11), WholeFileRead::Done);
         EXPECT_EQ(before, "hello world");
     }
-    EXPECT_FALSE(readWholeDataFile(missing.c_str(), whole));
+    EXPECT_EQ(readWholeDataFile(missing.c_str(), whole, 100), WholeFileRead::Missing);
     EXPECT_EQ(whole, "");
     EXPECT_EQ(openDataFileCount(), 0);
 }
@@ -171,17 +171,17 @@ TEST(FileLayer, ArchiveHooksServeClaimedPathsInPriorityOrder) {
 
     setArchiveFilePriority(0);  // archive first
     EXPECT_EQ(getDataFileSize(claimed.c_str()), 12);
-    ASSERT_TRUE(readWholeDataFile(claimed.c_str(), text));
+    ASSERT_EQ(readWholeDataFile(claimed.c_str(), text, 100), WholeFileRead::Done);
     EXPECT_EQ(text, "from-archive");
     int handle = openDataFile(claimed.c_str(), 0);
     EXPECT_EQ(g_streamFunctions.archivedTest(0xF0000000u), 1);  // lowest slot holds the entry
     closeDataFile(handle);
 
     setArchiveFilePriority(1);  // disk first: the loose file wins
-    ASSERT_TRUE(readWholeDataFile(claimed.c_str(), text));
+    ASSERT_EQ(readWholeDataFile(claimed.c_str(), text, 100), WholeFileRead::Done);
     EXPECT_EQ(text, "from-disk");
     std::string onlyInArchive = dir / "ARC/other.txt";
-    ASSERT_TRUE(readWholeDataFile(onlyInArchive.c_str(), text));
+    ASSERT_EQ(readWholeDataFile(onlyInArchive.c_str(), text, 100), WholeFileRead::Done);
     EXPECT_EQ(text, "from-archive");
 
     DataFileInfo info;
@@ -192,7 +192,7 @@ TEST(FileLayer, ArchiveHooksServeClaimedPathsInPriorityOrder) {
 
     setArchiveFilePriority(0);
     setArchiveHooks(nullptr);
-    ASSERT_TRUE(readWholeDataFile(claimed.c_str(), text));
+    ASSERT_EQ(readWholeDataFile(claimed.c_str(), text, 100), WholeFileRead::Done);
     EXPECT_EQ(text, "from-disk");
 }
 

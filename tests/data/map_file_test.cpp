@@ -1,6 +1,9 @@
 #include "data/map_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -124,6 +127,28 @@ TEST_F(MapFileTest, MissingFilesLeaveTheMapAlone) {
     EXPECT_FALSE(loadMapFile(map, "MapData/none.mps"));
     EXPECT_TRUE(messages.contains(g_gameDataPath + "MapData/none.mps"));
     EXPECT_EQ(map, before);
+}
+
+// A map file larger than the largest legal map (a sparse file of 2 GiB here) is damaged: it is refused
+// with the damaged-map message before a byte of it is read or a buffer of its size is made.
+TEST_F(MapFileTest, AFileLargerThanAnyMapIsRefusedUnread) {
+    const std::string path = dir / "Data/MapData/Huge.mps";
+    dir.write("Data/MapData/Huge.mps", "");
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(::ftruncate(descriptor, off_t{2} << 30), 0);
+    ::close(descriptor);
+    struct rusage before {};
+    ::getrusage(RUSAGE_SELF, &before);
+
+    MapData map;
+    EXPECT_FALSE(loadMapFile(map, "MapData/Huge.mps"));
+    EXPECT_TRUE(messages.contains("MapData/Huge.mps"));
+    EXPECT_TRUE(messages.contains("破損"));
+    struct rusage after {};
+    ::getrusage(RUSAGE_SELF, &after);
+    // The peak resident size did not grow by anything near the file's size (kilobytes).
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024);
 }
 
 TEST_F(MapFileTest, WrongFormatByteClearsToAConsistentDefaultMap) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -213,10 +214,21 @@ TEST_P(GameFolderFiles, ReadsListsAndExistenceStayInside) {
     };
     for (const Case& c : cases) {
         std::string bytes;
+        errno = 0;
         EXPECT_EQ(platform::readFileInGameFolder(c.path, bytes), c.inside) << c.path;
+        // A refusal tells itself apart from a missing file.
+        if (!c.inside) {
+            EXPECT_EQ(errno, EXDEV) << c.path;
+        }
         EXPECT_EQ(bytes, c.inside ? "inside" : "") << c.path;
         EXPECT_EQ(platform::existsInGameFolder(c.path), c.inside) << c.path;
     }
+    // A file larger than the limit is refused before it is read.
+    std::string bytes = "stale";
+    EXPECT_TRUE(platform::readFileInGameFolder("sub/file.txt", bytes, 6));
+    EXPECT_FALSE(platform::readFileInGameFolder("sub/file.txt", bytes, 5));
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_TRUE(bytes.empty());
     std::string relative;
     EXPECT_TRUE(platform::realPathInGameFolder("in/file.txt", relative));
     EXPECT_EQ(relative, "sub/file.txt");
@@ -258,6 +270,25 @@ TEST_P(GameFolderFiles, WritesFoldersAndCopiesStayInside) {
     EXPECT_TRUE(platform::copyFileInGameFolder("sub/file.txt", "dangling"));
     EXPECT_FALSE(fs::is_symlink(root_ + "game/dangling"));
     EXPECT_EQ(read("game/dangling"), "inside");
+
+    // Atomic replacement (saves): through a folder link inside, keeping the mode of the file replaced;
+    // never into a folder that a link puts outside, nor through a link at the target.
+    EXPECT_TRUE(platform::writeFileAtomicInGameFolder("in/saved.bin", "one"));
+    fs::permissions(root_ + "game/sub/saved.bin", fs::perms::owner_read | fs::perms::owner_write |
+                                                      fs::perms::group_read);
+    EXPECT_TRUE(platform::writeFileAtomicInGameFolder("sub/saved.bin", "two"));
+    EXPECT_EQ(read("game/sub/saved.bin"), "two");
+    EXPECT_EQ(fs::status(root_ + "game/sub/saved.bin").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    for (const char* path : {"out/saved.bin", "abs/saved.bin"}) {
+        errno = 0;
+        EXPECT_FALSE(platform::writeFileAtomicInGameFolder(path, "evil")) << path;
+        EXPECT_EQ(errno, EXDEV) << path;
+    }
+    EXPECT_FALSE(platform::writeFileAtomicInGameFolder("dangling/x", "evil"));
+    EXPECT_TRUE(platform::writeFileAtomicInGameFolder("secretlink", "replaced"));
+    EXPECT_FALSE(fs::is_symlink(root_ + "game/secretlink"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_ + "game/sub"), fs::directory_iterator()), 3);
     expectOutsideUntouched();
 }
 

@@ -2,7 +2,11 @@
 // write single variables of a slot, with their refusals.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "data/event_records.h"
+#include "data/file_size_limits.h"
 #include "data/map_file.h"
 #include "interp/variable_ids.h"
 #include "map/map_state.h"
@@ -73,6 +77,67 @@ TEST_F(SaveCommandsTest, SlotVariablesAreWrittenAtTheFrameEndAndReadBack) {
     harness_.stepFrames(2);
     EXPECT_EQ(var(11), 70);
     EXPECT_TRUE(reports().empty()) << reports().front();
+}
+
+// A "Save" folder that is a symbolic link: one leading out of the game folder is refused for every
+// save command (220 writes no save there, 222 creates none, 221 reads no planted one: the file outside
+// stays as it was, and is not set aside as damaged either); one leading to a folder inside is used.
+TEST_F(SaveCommandsTest, ASaveFolderThatLinksOutIsRefusedAndOneThatStaysInsideIsUsed) {
+    namespace fs = std::filesystem;
+    for (bool leadsOut : {true, false}) {
+        SCOPED_TRACE(leadsOut ? "link out" : "link inside");
+        const fs::path outside = game_.path() + "_outside";
+        fs::remove_all(outside);
+        fs::remove_all(game_ / "Save");
+        fs::remove_all(game_ / "Kept");
+        fs::create_directories(outside);
+        std::ofstream(outside / "SaveData02.sav") << "planted";
+        fs::create_directories(game_ / "Kept");
+        fs::create_symlink(leadsOut ? outside : fs::path("Kept"), game_ / "Save");
+        g_saveManager = SaveManager();
+
+        EventListBuilder opening;
+        opening.add(220, {0, 1});  // save, slot 1
+        opening.add(121, {kVar + 7, 70, 0, 0});
+        opening.add(222, {kVar + 7, 3, kVar + 10});  // slot 3's variable 10 := variable 7
+        opening.add(121, {kVar + 8, -5, 0, 0});
+        opening.add(221, {kVar + 8, 2, kVar + 10});  // variable 8 := slot 2's variable 10
+        run(opening);
+
+        std::vector<std::string> outsideNames;
+        for (const fs::directory_entry& entry : fs::directory_iterator(outside))
+            outsideNames.push_back(entry.path().filename().string());
+        EXPECT_EQ(outsideNames, std::vector<std::string>{"SaveData02.sav"});
+        std::string planted;
+        ASSERT_TRUE(platform::readFile((outside / "SaveData02.sav").string(), planted));
+        EXPECT_EQ(planted, "planted");
+        EXPECT_EQ(var(8), 0);  // no save in slot 2
+        EXPECT_EQ(exists("Kept/SaveData01.sav"), !leadsOut);
+        EXPECT_EQ(exists("Kept/SaveData03.sav"), !leadsOut);
+        EXPECT_EQ(reported("ゲームフォルダ外部にはファイル出力/読込はできません"), leadsOut);
+        EXPECT_FALSE(reported("破損"));
+        if (!leadsOut) {
+            g_saveManager = SaveManager();
+            EXPECT_EQ(g_saveManager.readSlotNumber(3, kVar + 10, kStem), 70);
+        }
+        harness_.stop();
+        fs::remove_all(outside);
+    }
+}
+
+// A save file larger than any save can be (a sparse file here) is damaged: it is set aside under
+// ".broken" with the damaged-save report, and nothing of it is read.
+TEST_F(SaveCommandsTest, ASaveLargerThanAnySaveIsSetAsideUnread) {
+    run(EventListBuilder());
+    std::filesystem::create_directories(inGame("Save"));
+    const std::string path = inGame("Save/SaveData04.sav");
+    std::ofstream(path) << "x";
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(kMaxSaveFileBytes) + 1);
+    reports().clear();
+    EXPECT_EQ(g_saveManager.readSlotNumber(4, kVar + 1, kStem), 0);
+    EXPECT_TRUE(reported("セーブデータが破損しています"));
+    EXPECT_FALSE(exists("Save/SaveData04.sav"));
+    EXPECT_TRUE(std::filesystem::exists(path + ".broken"));
 }
 
 // A load from a parallel common event is refused with a report; from the main runner it replaces the

@@ -51,7 +51,8 @@ bool addPrivateFontFile(const std::string& path);
 bool removePrivateFontFile(const std::string& path);
 void removeAllPrivateFontFiles();
 // Adds every "*.ttf" and then every "*.ttc" file of a folder (not its subfolders; the extension in any
-// case, names in order) as private fonts; the paths added (folder + "/" + name).
+// case, names in order) as private fonts; the paths added (folder + "/" + name). Only files inside the
+// game folder are added: one that a symbolic link puts outside it is reported and left out.
 std::vector<std::string> addPrivateFontFolder(const std::string& folder);
 std::vector<std::string> privateFontFiles();
 

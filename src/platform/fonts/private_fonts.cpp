@@ -7,6 +7,7 @@
 
 #include "platform/fonts/font_faces.h"
 #include "platform/fonts/fonts.h"
+#include "platform/files.h"
 
 namespace platform {
 
@@ -79,6 +80,11 @@ std::vector<std::string> addPrivateFontFolder(const std::string& folder) {
             std::string path = folder;
             if (path.back() != '/') path += '/';
             path += name;
+            // The game's own fonts lie in the game folder: a file that a link puts outside is refused.
+            if (!existsInGameFolder(path)) {
+                fontsys::reportOnce("outside:" + path, "font file lies outside the game folder: " + path);
+                continue;
+            }
             if (addPrivateFontFile(path)) added.push_back(path);
         }
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/fonts/fonts.h"
 
 namespace {
@@ -177,24 +178,33 @@ TEST_F(FontFaces, DefaultFontFollowsItsSettings) {
     EXPECT_GT(platform::defaultFontHandle(), second);
 }
 
+// The folder is the game folder; a font file that a link puts outside it is left out, one whose link
+// stays inside is registered.
 TEST_F(FontFaces, FolderRegistersItsFontFilesOnly) {
     std::string pattern = (std::filesystem::temp_directory_path() / "quorvel_fonts_XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const std::filesystem::path dir = pattern;
+    const std::filesystem::path base = pattern;
+    const std::filesystem::path dir = base / "game";
+    std::filesystem::create_directories(dir / "sub");
     std::filesystem::copy_file(FixtureFont, dir / "Game.TTF");
     std::ofstream(dir / "broken.ttf") << "not a font";
     std::ofstream(dir / "notes.txt") << "text";
-    std::filesystem::create_directories(dir / "sub");
     std::filesystem::copy_file(FixtureFont, dir / "sub" / "deeper.ttf");
+    std::filesystem::copy_file(FixtureFont, base / "outside.ttf");
+    std::filesystem::create_symlink(base / "outside.ttf", dir / "linked.ttf");
+    std::filesystem::create_symlink("sub/deeper.ttf", dir / "inside.ttf");
+    const std::string previousGameFolder = platform::gameFolder();
+    ASSERT_TRUE(platform::setGameFolder(dir.string()));
 
     std::vector<std::string> added = platform::addPrivateFontFolder(dir.string());
-    EXPECT_EQ(added, std::vector<std::string>{(dir / "Game.TTF").string()});
+    EXPECT_EQ(added, (std::vector<std::string>{(dir / "Game.TTF").string(), (dir / "inside.ttf").string()}));
     EXPECT_TRUE(platform::fontFaceExists("Quorvel Fixture Sans"));
-    EXPECT_EQ(reports.size(), 1u);  // the broken file, once
+    EXPECT_EQ(reports.size(), 2u);  // the broken file and the link out, once each
     EXPECT_TRUE(platform::addPrivateFontFolder((dir / "missing").string()).empty());
     platform::removeAllPrivateFontFiles();
     EXPECT_FALSE(platform::fontFaceExists("Quorvel Fixture Sans"));
-    std::filesystem::remove_all(dir);
+    platform::setGameFolder(previousGameFolder);
+    std::filesystem::remove_all(base);
 }
 
 }  // namespace
