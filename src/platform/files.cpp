@@ -704,10 +704,15 @@ bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes) 
             openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (target < 0 && errno != EEXIST) break;
     }
-    bool ok = target >= 0 && fchmod(target, mode) == 0 && writeAll(target, bytes) && fsync(target) == 0;
+    if (target >= 0) reachedStep(AtomicWriteStep::TemporaryCreated);
+    bool ok = target >= 0 && fchmod(target, mode) == 0 && writeAll(target, bytes);
+    if (ok) reachedStep(AtomicWriteStep::TemporaryFilled);
+    ok = ok && fsync(target) == 0;
+    if (ok) reachedStep(AtomicWriteStep::TemporarySynced);
     int saved = errno;
     if (target >= 0) ok = close(target) == 0 && ok;
     if (ok) ok = renameat(parent, temporary.c_str(), parent, name.c_str()) == 0;
+    if (ok) reachedStep(AtomicWriteStep::Renamed);
     if (!ok) saved = errno;
     if (!ok && target >= 0) unlinkat(parent, temporary.c_str(), 0);
     if (ok) fsync(parent);

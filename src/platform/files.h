@@ -122,7 +122,8 @@ bool makeDirectoriesInGameFolder(std::string_view path);
 // The folder's entries as listDirectory gives them.
 bool listDirectoryInGameFolder(std::string_view path, std::vector<DirectoryEntry>& entries);
 // Writes to a temporary name beside the target, flushes it and renames it over the target (whose mode
-// is kept), as writeFileAtomic does; the target's folder must exist. A link in the target's place is
+// is kept), as writeFileAtomic does (with the same steps told to the observer); the target's folder
+// must exist. A link in the target's place is
 // replaced, never written through.
 bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes);
 // Copies a file over another, both inside the game folder; the target is replaced atomically.
