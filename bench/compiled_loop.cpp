@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "data/common_event.h"
-#include "interp/common_event_compiler.h"
-#include "interp/event_runner.h"
-#include "interp/runner_globals.h"
-#include "interp/variable_store.h"
-#include "picture/scene_control.h"
 #include "ratio_reporter.h"
+#include "runner/common_event_compiler.h"
+#include "runner/event_runner.h"
+#include "state/runner_globals.h"
+#include "state/scene_control.h"
+#include "state/variable_store.h"
 #include "support/event_builder.h"
 
 #ifdef QUORVEL_BENCH_LUA

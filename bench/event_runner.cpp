@@ -8,11 +8,11 @@
 
 #include "base/main_globals.h"
 #include "data/common_event.h"
-#include "interp/event_runner.h"
-#include "interp/runner_globals.h"
-#include "interp/variable_store.h"
-#include "picture/scene_control.h"
 #include "ratio_reporter.h"
+#include "runner/event_runner.h"
+#include "state/runner_globals.h"
+#include "state/scene_control.h"
+#include "state/variable_store.h"
 #include "support/event_builder.h"
 
 namespace {

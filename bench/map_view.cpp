@@ -19,11 +19,11 @@
 #include "map/back_layer.h"
 #include "map/map_state.h"
 #include "map/map_view.h"
-#include "picture/game_system_state.h"
-#include "picture/scene_control.h"
 #include "platform/files.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
+#include "state/game_system_state.h"
+#include "state/scene_control.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 
 #include "base/main_globals.h"
 #include "data/game_settings.h"
-#include "picture/game_system_state.h"
 #include "picture/picture.h"
 #include "picture/picture_list.h"
 #include "platform/graphics/graphics.h"
+#include "state/game_system_state.h"
 #include "support/report_test_support.h"
 
 namespace {

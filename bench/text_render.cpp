@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "base/main_globals.h"
+#include "base/text_escape.h"
 #include "data/game_settings.h"
-#include "picture/game_system_state.h"
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
+#include "state/game_system_state.h"
 #include "text/font_cache.h"
-#include "text/text_escape.h"
 #include "text/text_object.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The game-system state block of a save.
 #include "base/save_cursor.h"
 #include "fuzz_support.h"
-#include "picture/game_system_state.h"
+#include "state/game_system_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     prepareFuzzProcess();

@@ -1,7 +1,7 @@
 // The variable store's part of a save.
 #include "base/save_cursor.h"
 #include "fuzz_support.h"
-#include "interp/variable_store.h"
+#include "state/variable_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     prepareFuzzProcess();

@@ -6,6 +6,7 @@
 
 #include "base/encoding.h"
 #include "base/error_report.h"
+#include "base/escape_conversions.h"
 #include "base/file_helpers.h"
 #include "base/main_globals.h"
 #include "base/shared_globals.h"
@@ -15,7 +16,6 @@
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
 #include "platform/window.h"
-#include "text/escape_conversions.h"
 #include "uitext/ui_text.h"
 
 namespace {

@@ -3,19 +3,19 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "base/encoding.h"
 #include "app/error_report_links.h"
+#include "base/encoding.h"
 #include "base/main_globals.h"
 #include "base/path_helpers.h"
-#include "interp/frame_budget.h"
-#include "picture/game_system_state.h"
-#include "picture/scene_control.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
 #include "platform/window.h"
+#include "runner/frame_budget.h"
+#include "state/game_system_state.h"
+#include "state/scene_control.h"
 #include "uitext/ui_text.h"
 
 namespace {

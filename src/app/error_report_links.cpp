@@ -2,14 +2,14 @@
 
 #include "app/debug_window.h"
 #include "app/error_report.h"
-#include "base/input_state.h"
-#include "save/save_manager.h"
 #include "app/system_keys.h"
-#include "interp/event_runner.h"
-#include "interp/runner_globals.h"
-#include "interp/runner_links.h"
+#include "base/input_state.h"
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "runner/event_runner.h"
+#include "runner/runner_links.h"
+#include "save/save_manager.h"
+#include "state/runner_globals.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "interp/runner_links.h"
-#include "picture/game_system_state.h"
 #include "platform/clock.h"
 #include "platform/events.h"
+#include "runner/runner_links.h"
+#include "state/game_system_state.h"
 
 int g_measuredFps = 0;
 int g_frameWaitDebt = 0;

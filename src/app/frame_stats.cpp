@@ -11,13 +11,13 @@
 #include "base/shared_globals.h"
 #include "base/string_helpers.h"
 #include "data/game_settings.h"
-#include "interp/runner_globals.h"
-#include "picture/game_system_state.h"
-#include "picture/scene_control.h"
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "state/game_system_state.h"
+#include "state/runner_globals.h"
+#include "state/scene_control.h"
 #include "uitext/ui_text.h"
 
 namespace {

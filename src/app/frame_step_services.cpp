@@ -3,23 +3,24 @@
 #include "app/frame_pacing.h"
 #include "app/frame_stats.h"
 #include "app/frame_step.h"
-#include "save/save_manager.h"
 #include "data/common_event.h"
-#include "interp/event_runner.h"
-#include "interp/runner_links.h"
 #include "map/game_event.h"
 #include "map/game_player.h"
 #include "map/map_seams.h"
 #include "map/map_state.h"
 #include "net/download_job.h"
-#include "picture/game_system_state.h"
 #include "picture/picture_image_cache.h"
 #include "picture/picture_list.h"
-#include "picture/picture_source_text.h"
+#include "platform/video/movie.h"
+#include "runner/common_event_compiler.h"
+#include "runner/event_runner.h"
+#include "runner/runner_links.h"
+#include "save/save_manager.h"
 #include "sound/sound_manager.h"
+#include "state/game_system_state.h"
 #include "text/choice_window.h"
 #include "text/message_window.h"
-#include "platform/video/movie.h"
+#include "text/picture_source_text.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ FrameStepServices defaultServices() {
     s.restartCommonEvents = [] {
         if (g_commonEvents.empty()) resizeCommonEvents(1);
         loadCommonEventFile("BasicData/CommonEvent.dat");
-        compileCommonEventsLink();
+        compileCommonEvents();
     };
     s.startMainRunner = [] { g_mainEventRunner.start(true); };
     s.writePendingSaves = writePendingSaveSlots;

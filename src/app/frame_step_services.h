@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/map_scene_draw_order.h"
-#include "interp/runner_map_seam.h"
+#include "runner/runner_map_seam.h"
 
 class EventRunner;
 

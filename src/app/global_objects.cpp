@@ -14,29 +14,28 @@
 
 #include "app/error_report.h"
 #include "app/game_ini.h"
-#include "data/image_cache.h"
 #include "base/main_globals.h"
 #include "base/replay_recorder.h"
 #include "data/common_event.h"
 #include "data/database.h"
 #include "data/database_names.h"
 #include "data/game_settings.h"
+#include "data/image_cache.h"
 #include "data/tileset.h"
-#include "interp/event_runner.h"
-#include "interp/runner_globals.h"
-#include "interp/string_queries.h"
-#include "interp/variable_store.h"
 #include "map/game_player.h"
 #include "map/map_seams.h"
 #include "map/map_state.h"
 #include "net/download_job.h"
-#include "picture/game_system_state.h"
 #include "picture/mask_history.h"
 #include "picture/picture_image_cache.h"
 #include "picture/picture_list.h"
-#include "picture/scene_control.h"
+#include "runner/event_runner.h"
 #include "save/save_manager.h"
 #include "sound/sound_manager.h"
+#include "state/game_system_state.h"
+#include "state/runner_globals.h"
+#include "state/scene_control.h"
+#include "state/variable_store.h"
 #include "text/font_cache.h"
 
 // The error report's box and log, installed before any object below is built.
@@ -78,8 +77,6 @@ Game_MapState g_mapState;
 Game_Player g_player;
 // The map answers the interpreter's character and runner seams from here on.
 static const bool s_mapSeamsInstalled = (installMapSeams(), true);
-// The string command's queries about map events, tiles and pictures.
-static const bool s_stringQueriesInstalled = (installStringQueries(), true);
 std::vector<int32_t> g_variableDbInitialRowCounts;
 GameSystemState g_gameSystemState;
 // The main event runner belongs with the game-system state, right after it.

@@ -6,10 +6,10 @@
 #include "base/key_codes.h"
 #include "base/main_globals.h"
 #include "base/replay_recorder.h"
-#include "picture/game_system_state.h"
 #include "platform/gamepad.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "state/game_system_state.h"
 
 InputState g_inputState;
 

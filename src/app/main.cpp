@@ -14,8 +14,8 @@
 #include "app/main_loop.h"
 #include "app/main_routine.h"
 #include "base/main_globals.h"
-#include "picture/scene_control.h"
 #include "platform/window.h"
+#include "state/scene_control.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include "base/main_globals.h"
 #include "data/database.h"
 #include "data/database_cells.h"
-#include "interp/event_runner.h"
-#include "picture/game_system_state.h"
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics_draw.h"
 #include "platform/text_input.h"
+#include "runner/event_runner.h"
+#include "state/game_system_state.h"
 
 unsigned textInputColour(int data) {
     unsigned rgb = 0;

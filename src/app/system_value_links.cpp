@@ -1,4 +1,4 @@
-#include "interp/system_value_links.h"
+#include "state/system_value_links.h"
 
 #include <algorithm>
 
@@ -6,25 +6,22 @@
 #include "app/frame_pacing.h"
 #include "app/game_ini.h"
 #include "app/system_keys.h"
-#include "interp/character_property_seam.h"
-#include "interp/event_runner.h"
-#include "interp/runner_globals.h"
 #include "map/back_layer.h"
 #include "map/game_player.h"
 #include "map/map_state.h"
 #include "net/download_job.h"
-#include "picture/scene_control.h"
 #include "platform/clock.h"
+#include "runner/event_runner.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_values.h"
+#include "state/character_property_seam.h"
+#include "state/runner_globals.h"
+#include "state/scene_control.h"
 #include "text/font_cache.h"
 
 // Event runner.
 bool mainRunnerHasCommands() {
     return g_mainEventRunner.commandList() != nullptr;
-}
-int commandsThisFrame() {
-    return g_commandsThisFrame;
 }
 // From the running runner up through its callers, as the error location shows the chain.
 std::string runningEventCallPath() {
@@ -46,15 +43,6 @@ MapScrollAccess liveMapScroll() {
     access.loopsHorizontally = g_mapState.loopX != 0;
     access.loopsVertically = g_mapState.loopY != 0;
     return access;
-}
-
-std::string characterGraphicName(int index) {
-    if (index < 0 || index > 5) return std::string();
-    return characterPropertySeam().graphic(CharacterSelector{true, index});
-}
-
-void setCharacterGraphicName(int index, const std::string& name) {
-    if (index >= 0 && index <= 5) characterPropertySeam().setGraphic(CharacterSelector{true, index}, name);
 }
 
 void reloadFogLayer() {
@@ -111,11 +99,6 @@ void setSoundSystemValue(int n, int value) {
 // Fonts.
 void clearFontCache() {
     g_fontCache.clear();
-}
-
-// Application shell: the drawing mode chosen at start-up from "SoftModeFlag".
-int softwareDrawing() {
-    return g_softModeFlag == 1 ? 1 : 0;
 }
 
 // Application shell: the graphics reload after a screen-mode switch.

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "data/database_stored_form.h"
-#include "picture/game_state_links.h"
+#include "base/escape_conversions.h"
 #include "base/save_cursor.h"
-#include "text/escape_conversions.h"
+#include "data/database_stored_form.h"
 
 int32_t g_dbFormatLevel = 0xC1;
 uint64_t g_dbLayoutGeneration = 0;

@@ -50,7 +50,7 @@ struct MoveRoute {
     bool operator==(const MoveRoute&) const = default;
 };
 
-// What the common-event compilation adds to a command (see interp/common_event_compiler.h).
+// What the common-event compilation adds to a command (see runner/common_event_compiler.h).
 struct CompiledCommandParts {
     std::vector<std::int32_t> jumpTargets;
     // A null entry stands for a literal operand, read from args by value. The other entries are

@@ -2,8 +2,8 @@
 // the number of the first condition that holds (1, 2, ...), or 0 when none does; the case headers
 // that follow select the body.
 #include "base/string_helpers.h"
-#include "interp/event_runner.h"
-#include "interp/number_compare.h"
+#include "runner/event_runner.h"
+#include "runner/number_compare.h"
 
 namespace {}  // namespace
 

@@ -6,10 +6,11 @@
 #include "base/main_globals.h"
 #include "base/path_helpers.h"
 #include "data/file_layer.h"
-#include "interp/event_runner.h"
-#include "interp/runner_links.h"
-#include "interp/runner_map_seam.h"
-#include "interp/variable_store.h"
+#include "runner/common_event_compiler.h"
+#include "runner/event_runner.h"
+#include "runner/runner_links.h"
+#include "runner/runner_map_seam.h"
+#include "state/variable_store.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -192,7 +193,7 @@ bool EventRunner::cmdCallEventByName() {
             g_callByNameCache[name] = first;
             index = first;
         }
-        compileCommonEventsLink();
+        compileCommonEvents();
     } else {
         auto found = g_commonEventNameIndex.find(name);
         if (found == g_commonEventNameIndex.end()) return true;

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "base/error_report.h"
+#include "base/escape_conversions.h"
 #include "base/path_helpers.h"
 #include "base/string_helpers.h"
 #include "data/database_cells.h"
@@ -11,11 +12,10 @@
 #include "data/database_names.h"
 #include "data/database_rows.h"
 #include "data/file_layer.h"
-#include "interp/compiled_database_operation.h"
-#include "interp/event_runner.h"
-#include "interp/runner_links.h"
 #include "platform/files.h"
-#include "text/escape_conversions.h"
+#include "runner/compiled_database_operation.h"
+#include "runner/event_runner.h"
+#include "runner/runner_links.h"
 #include "uitext/ui_text.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "data/database.h"
 #include "data/event_records.h"
-#include "interp/database_command.h"
+#include "runner/database_command.h"
 
 class EventRunner;
 

@@ -6,15 +6,15 @@
 #include <string>
 
 #include "base/main_globals.h"
-#include "interp/event_runner.h"
 #include "map/character_lookup.h"
 #include "map/game_player.h"
 #include "map/map_state.h"
-#include "picture/game_system_state.h"
 #include "picture/mask_history.h"
 #include "picture/picture.h"
 #include "picture/picture_ranges.h"
 #include "platform/graphics/graphics_mask.h"
+#include "runner/event_runner.h"
+#include "state/game_system_state.h"
 #include "text/text_expansion.h"
 #include "uitext/ui_text.h"
 

@@ -3,13 +3,13 @@
 #include <deque>
 
 #include "base/error_report.h"
-#include "interp/event_runner.h"
-#include "interp/runner_globals.h"
-#include "interp/runner_links.h"
-#include "interp/runner_map_seam.h"
-#include "interp/variable_store.h"
-#include "picture/game_state_links.h"
-#include "picture/scene_control.h"
+#include "runner/event_runner.h"
+#include "runner/runner_links.h"
+#include "runner/runner_map_seam.h"
+#include "state/game_state_links.h"
+#include "state/runner_globals.h"
+#include "state/scene_control.h"
+#include "state/variable_store.h"
 #include "uitext/ui_text.h"
 
 namespace {

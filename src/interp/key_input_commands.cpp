@@ -6,10 +6,10 @@
 
 #include "base/input_state.h"
 #include "base/key_codes.h"
-#include "interp/event_runner.h"
 #include "interp/key_input_reading.h"
-#include "interp/runner_globals.h"
-#include "interp/system_values.h"
+#include "runner/event_runner.h"
+#include "state/runner_globals.h"
+#include "state/system_values.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "base/input_state.h"
 #include "base/key_codes.h"
 #include "base/main_globals.h"
-#include "interp/variable_operation.h"
 #include "platform/input.h"
+#include "runner/variable_operation.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include "base/file_helpers.h"
 #include "base/shared_globals.h"
 #include "base/string_helpers.h"
-#include "interp/event_runner.h"
-#include "interp/message_handover.h"
-#include "interp/runner_globals.h"
-#include "interp/runner_links.h"
-#include "interp/variable_store.h"
 #include "platform/message_box.h"
+#include "runner/event_runner.h"
+#include "runner/message_handover.h"
+#include "runner/runner_links.h"
+#include "state/runner_globals.h"
+#include "state/variable_store.h"
 #include "uitext/ui_text.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include "base/error_report.h"
 #include "base/main_globals.h"
 #include "base/string_helpers.h"
-#include "interp/event_runner.h"
-#include "interp/runner_links.h"
-#include "interp/runner_map_seam.h"
-#include "picture/game_system_state.h"
+#include "runner/event_runner.h"
+#include "runner/runner_links.h"
+#include "runner/runner_map_seam.h"
+#include "state/game_system_state.h"
 #include "uitext/ui_text.h"
 
 namespace {

@@ -4,16 +4,16 @@
 #include <string>
 
 #include "base/encoding.h"
-#include "base/shared_globals.h"
+#include "base/escape_conversions.h"
 #include "base/main_globals.h"
+#include "base/shared_globals.h"
 #include "base/string_helpers.h"
-#include "interp/event_runner.h"
-#include "interp/runner_globals.h"
 #include "map/map_state.h"
 #include "picture/picture.h"
 #include "picture/picture_list.h"
 #include "picture/picture_ranges.h"
-#include "text/escape_conversions.h"
+#include "runner/event_runner.h"
+#include "state/runner_globals.h"
 #include "uitext/ui_text.h"
 
 namespace {

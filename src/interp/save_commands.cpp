@@ -6,12 +6,12 @@
 #include "base/error_report.h"
 #include "base/path_helpers.h"
 #include "base/string_helpers.h"
-#include "interp/event_runner.h"
-#include "interp/runner_globals.h"
-#include "interp/runner_links.h"
-#include "interp/variable_ids.h"
-#include "interp/variable_store.h"
+#include "runner/event_runner.h"
+#include "runner/runner_links.h"
 #include "save/save_manager.h"
+#include "state/runner_globals.h"
+#include "state/variable_ids.h"
+#include "state/variable_store.h"
 #include "uitext/ui_text.h"
 
 namespace {

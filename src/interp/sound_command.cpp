@@ -1,7 +1,7 @@
 // The sound command (code 140): plays, loads or releases a sound of the BGM, BGS or SE list, by row
 // number, by a row held in a variable, or by file name, or releases every idle sound.
-#include "interp/event_runner.h"
-#include "text/escape_conversions.h"
+#include "base/escape_conversions.h"
+#include "runner/event_runner.h"
 #include "sound/sound_manager.h"
 
 namespace {

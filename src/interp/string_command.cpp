@@ -6,33 +6,32 @@
 
 #include "base/encoding.h"
 #include "base/error_report.h"
-#include "base/shared_globals.h"
+#include "base/escape_conversions.h"
 #include "base/input_state.h"
 #include "base/main_globals.h"
 #include "base/path_helpers.h"
+#include "base/shared_globals.h"
 #include "base/string_helpers.h"
 #include "data/file_layer.h"
 #include "data/game_settings.h"
-#include "interp/event_runner.h"
-#include "interp/runner_globals.h"
-#include "interp/runner_links.h"
-#include "interp/string_operations.h"
-#include "interp/variable_ids.h"
-#include "picture/game_state_links.h"
-#include "picture/game_system_state.h"
+#include "interp/string_queries.h"
 #include "platform/files.h"
 #include "platform/fonts/fonts.h"
 #include "platform/text_input.h"
+#include "runner/event_runner.h"
+#include "runner/runner_links.h"
+#include "runner/string_operations.h"
 #include "sound/sound_values.h"
-#include "text/escape_conversions.h"
+#include "state/game_state_links.h"
+#include "state/game_system_state.h"
+#include "state/runner_globals.h"
+#include "state/variable_ids.h"
 #include "text/font_cache_links.h"
 #include "uitext/ui_text.h"
 
 namespace {
 
 const std::string LiteralBackslash("\x01\x02\x01", 3);
-
-StringQueryFunction g_stringQuery = nullptr;
 
 struct QueryTag {
     const char* tag;
@@ -74,16 +73,6 @@ void setTextInputBoxFont() {
 std::string refusalText() {
     return gameFolderRefusalText();
 }
-
-}  // namespace
-
-StringQueryFunction setStringQueryHandler(StringQueryFunction function) {
-    StringQueryFunction before = g_stringQuery;
-    g_stringQuery = function;
-    return before;
-}
-
-namespace {
 
 // The state of one string operation between its steps.
 struct StringOperation {
@@ -140,7 +129,7 @@ bool StringOperation::queryOrRead() {
         for (const QueryTag& query : NeighbourTags) {
             if (!s.starts_with(query.tag)) continue;
             std::string answer;
-            if (!g_stringQuery || !g_stringQuery(query.tag, argumentAfter(query.tag), answer))
+            if (!answerStringQuery(query.tag, argumentAfter(query.tag), answer))
                 answer = query.failure;
             s = answer;
             return true;

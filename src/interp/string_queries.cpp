@@ -5,13 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "interp/string_command.h"
 #include "map/map_state.h"
-#include "picture/picture_source_text.h"
+#include "text/picture_source_text.h"
 
 namespace {
-
-StringQueryFunction g_previousQuery = nullptr;
 
 // The argument read as a decimal integer: leading spaces and a sign allowed, reading stops at the
 // first other character; false when no digit comes.
@@ -29,7 +26,9 @@ const Game_Event* firstEventWithId(int32_t id) {
     return nullptr;
 }
 
-bool answer(std::string_view tag, std::string_view argument, std::string& out) {
+}  // namespace
+
+bool answerStringQuery(std::string_view tag, std::string_view argument, std::string& out) {
     int32_t n = 0;
     if (tag == "<<GET_MAPEVENT_ID_FROM_NAME>>") {
         const auto found = g_mapState.eventIdByName.find(std::string(argument));
@@ -73,12 +72,5 @@ bool answer(std::string_view tag, std::string_view argument, std::string& out) {
         for (const std::string& overlay : e->overlayNames) out += "\n" + overlay;
         return true;
     }
-    return g_previousQuery && g_previousQuery(tag, argument, out);
-}
-
-}  // namespace
-
-void installStringQueries() {
-    const StringQueryFunction before = setStringQueryHandler(&answer);
-    if (before != &answer) g_previousQuery = before;
+    return false;
 }

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "base/error_report.h"
+#include "base/escape_conversions.h"
 #include "base/main_globals.h"
 #include "base/path_helpers.h"
-#include "interp/event_runner.h"
-#include "interp/runner_links.h"
-#include "picture/game_system_state.h"
-#include "picture/scene_control.h"
 #include "platform/files.h"
 #include "platform/graphics/graphics.h"
-#include "text/escape_conversions.h"
+#include "runner/event_runner.h"
+#include "runner/runner_links.h"
+#include "state/game_system_state.h"
+#include "state/scene_control.h"
 #include "text/text_expansion.h"
 #include "uitext/ui_text.h"
 

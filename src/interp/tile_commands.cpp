@@ -1,9 +1,9 @@
 // The commands that change the map's tile passability (240), its tileset (241) and its tiles (242).
 #include "base/string_helpers.h"
 #include "data/game_settings.h"
-#include "interp/event_runner.h"
-#include "interp/runner_map_seam.h"
-#include "picture/game_system_state.h"
+#include "runner/event_runner.h"
+#include "runner/runner_map_seam.h"
+#include "state/game_system_state.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include "data/database.h"
 #include "data/database_cells.h"
-#include "interp/character_property_seam.h"
-#include "interp/event_runner.h"
-#include "interp/runner_map_seam.h"
-#include "picture/game_system_state.h"
-#include "picture/scene_control.h"
+#include "runner/event_runner.h"
+#include "runner/runner_map_seam.h"
+#include "state/character_property_seam.h"
+#include "state/game_system_state.h"
+#include "state/scene_control.h"
 
 namespace {
 

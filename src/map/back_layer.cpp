@@ -4,20 +4,19 @@
 #include <cstdint>
 
 #include "base/error_report.h"
+#include "base/escape_conversions.h"
 #include "base/main_globals.h"
 #include "base/shared_globals.h"
 #include "data/database.h"
 #include "data/database_cells.h"
 #include "data/image_cache.h"
-#include "interp/runner_links.h"
-#include "interp/string_operations.h"
 #include "map/map_state.h"
-#include "picture/game_system_state.h"
-#include "picture/scene_control.h"
-#include "text/escape_conversions.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
-#include "text/escape_conversions.h"
+#include "runner/runner_links.h"
+#include "runner/string_operations.h"
+#include "state/game_system_state.h"
+#include "state/scene_control.h"
 #include "uitext/ui_text.h"
 
 namespace {

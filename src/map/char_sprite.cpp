@@ -10,15 +10,15 @@
 #include "data/database.h"
 #include "data/database_cells.h"
 #include "data/image_cache.h"
-#include "interp/runner_links.h"
 #include "map/game_player.h"
 #include "map/map_state.h"
 #include "map/map_units.h"
-#include "picture/game_system_state.h"
-#include "picture/scene_control.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
 #include "platform/graphics/graphics_mask.h"
+#include "runner/runner_links.h"
+#include "state/game_system_state.h"
+#include "state/scene_control.h"
 #include "uitext/ui_text.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "map/game_character.h"
 #include "map/map_state.h"
 #include "map/map_units.h"
-#include "picture/game_system_state.h"
+#include "state/game_system_state.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "map/game_player.h"
 #include "map/map_state.h"
 #include "map/map_units.h"
-#include "picture/game_state_links.h"
+#include "state/game_state_links.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include "base/game_random.h"
 #include "base/main_globals.h"
 #include "data/page_conditions.h"
-#include "interp/runner_globals.h"
 #include "map/game_player.h"
 #include "map/map_state.h"
 #include "map/map_units.h"
-#include "picture/game_system_state.h"
+#include "state/game_system_state.h"
+#include "state/runner_globals.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "data/event_records.h"
-#include "interp/event_runner.h"
 #include "map/game_character.h"
+#include "runner/event_runner.h"
 
 class Game_Event final : public Game_Character {
   public:

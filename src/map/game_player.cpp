@@ -5,12 +5,12 @@
 #include "base/input_state.h"
 #include "base/main_globals.h"
 #include "base/save_cursor.h"
-#include "interp/event_runner.h"
 #include "map/game_event.h"
 #include "map/map_state.h"
 #include "map/map_units.h"
-#include "picture/game_system_state.h"
-#include "picture/scene_control.h"
+#include "runner/event_runner.h"
+#include "state/game_system_state.h"
+#include "state/scene_control.h"
 #include "text/message_window.h"
 
 namespace {

@@ -1,11 +1,11 @@
 #include "map/map_seams.h"
 
-#include "interp/character_property_seam.h"
-#include "interp/runner_map_seam.h"
 #include "map/game_player.h"
 #include "map/map_state.h"
 #include "map/tile_change.h"
-#include "picture/scene_control.h"
+#include "runner/runner_map_seam.h"
+#include "state/character_property_seam.h"
+#include "state/scene_control.h"
 
 namespace {
 

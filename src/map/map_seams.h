@@ -2,7 +2,7 @@
 // Installs the map's answers into the interpreter's character-property and runner-map seams: the
 // current map, its events and the party for variable IDs, and the map events, forced routes, pending
 // starts, erasing, scroll and tile tables for the event runner.
-#include "interp/runner_map_seam.h"
+#include "runner/runner_map_seam.h"
 
 void installMapSeams();
 

@@ -12,8 +12,8 @@
 
 #include "data/map_file.h"
 #include "data/tileset.h"
-#include "interp/common_event_start.h"
 #include "map/game_event.h"
+#include "runner/common_event_start.h"
 
 class Game_MapState {
   public:

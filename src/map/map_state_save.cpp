@@ -6,8 +6,8 @@
 #include "base/error_report.h"
 #include "base/save_cursor.h"
 #include "map/map_state.h"
-#include "picture/game_system_state.h"
-#include "picture/scene_control.h"
+#include "state/game_system_state.h"
+#include "state/scene_control.h"
 #include "uitext/ui_text.h"
 
 namespace {

@@ -7,13 +7,13 @@
 #include "base/main_globals.h"
 #include "data/data_message.h"
 #include "data/image_cache.h"
-#include "interp/runner_links.h"
 #include "map/map_state.h"
-#include "picture/game_system_state.h"
-#include "picture/scene_control.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
 #include "platform/graphics/graphics_mask.h"
+#include "runner/runner_links.h"
+#include "state/game_system_state.h"
+#include "state/scene_control.h"
 #include "uitext/ui_text.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "map/map_state.h"
-#include "picture/scene_control.h"
+#include "state/scene_control.h"
 
 namespace {
 

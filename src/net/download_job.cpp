@@ -9,10 +9,10 @@
 #include "base/path_helpers.h"
 #include "base/shared_globals.h"
 #include "base/string_helpers.h"
-#include "interp/event_runner.h"
-#include "interp/variable_store.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "runner/event_runner.h"
+#include "state/variable_store.h"
 #include "uitext/ui_text.h"
 
 int32_t g_lastHttpStatus = 0;

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "interp/runner_handle.h"
+#include "runner/runner_handle.h"
 
 // The total of a response that announced no length.
 inline constexpr int32_t NoContentLength = 100000000;

@@ -10,13 +10,13 @@
 #include "base/main_globals.h"
 #include "data/game_settings.h"
 #include "map/map_state.h"
-#include "picture/game_system_state.h"
 #include "picture/mask_history.h"
 #include "picture/picture.h"
 #include "picture/picture_shapes.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
 #include "platform/window.h"
+#include "state/game_system_state.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "base/main_globals.h"
 #include "base/shared_globals.h"
 #include "base/string_helpers.h"
-#include "interp/runner_globals.h"
-#include "picture/game_system_state.h"
 #include "picture/picture.h"
 #include "picture/picture_image_cache.h"
 #include "platform/video/movie.h"
+#include "state/game_system_state.h"
+#include "state/runner_globals.h"
 #include "uitext/ui_text.h"
 
 namespace {

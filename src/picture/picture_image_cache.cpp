@@ -10,11 +10,11 @@
 #include "data/data_movie_source.h"
 #include "data/file_layer.h"
 #include "data/file_size_limits.h"
-#include "picture/game_system_state.h"
 #include "picture/picture.h"
 #include "picture/picture_list.h"
 #include "platform/graphics/graphics.h"
 #include "platform/video/movie.h"
+#include "state/game_system_state.h"
 #include "uitext/ui_text.h"
 
 

@@ -9,12 +9,12 @@
 #include "data/data_movie_source.h"
 #include "data/file_layer.h"
 #include "data/file_size_limits.h"
-#include "picture/game_system_state.h"
 #include "picture/mask_history.h"
 #include "picture/picture_image_cache.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
 #include "platform/video/movie.h"
+#include "state/game_system_state.h"
 
 namespace {
 

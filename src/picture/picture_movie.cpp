@@ -6,9 +6,9 @@
 #include <climits>
 #include <cmath>
 
-#include "picture/game_system_state.h"
 #include "picture/picture.h"
 #include "platform/video/movie.h"
+#include "state/game_system_state.h"
 
 int32_t movieKitVolume(int32_t moviePercent, int32_t bgmPercent) {
     const int64_t scaled = int64_t{moviePercent} * bgmPercent / 100;

@@ -9,9 +9,9 @@
 #include "base/input_state.h"
 #include "base/main_globals.h"
 #include "map/map_state.h"
-#include "picture/game_state_links.h"
 #include "picture/picture.h"
 #include "platform/video/movie.h"
+#include "state/game_state_links.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "base/error_report.h"
-#include "interp/runner_globals.h"
 #include "map/map_state.h"
 #include "picture/picture.h"
 #include "picture/picture_list.h"
+#include "state/runner_globals.h"
 #include "uitext/ui_text.h"
 
 namespace {

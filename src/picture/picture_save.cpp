@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
+#include "base/escape_conversions.h"
 #include "base/save_cursor.h"
-#include "picture/game_system_state.h"
 #include "picture/picture.h"
 #include "platform/graphics/graphics.h"
-#include "text/escape_conversions.h"
+#include "state/game_system_state.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "base/string_helpers.h"
 #include "data/game_settings.h"
 #include "map/map_state.h"
-#include "picture/game_system_state.h"
 #include "picture/picture.h"
 #include "picture/picture_image_cache.h"
 #include "picture/picture_list.h"
 #include "platform/graphics/graphics.h"
+#include "state/game_system_state.h"
 #include "uitext/ui_text.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "picture/picture_source_text.h"
+#include "text/picture_source_text.h"
 
 #include "base/file_helpers.h"
 #include "base/shared_globals.h"
 #include "base/string_helpers.h"
 #include "picture/picture_list.h"
-#include "picture/scene_control.h"
+#include "state/scene_control.h"
 
 std::string pictureSourceText(int32_t number) {
     const int32_t index = g_pictureList.findIndex(number);

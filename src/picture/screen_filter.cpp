@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "picture/game_system_state.h"
+#include "state/game_system_state.h"
 
 namespace {
 

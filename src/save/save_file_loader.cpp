@@ -18,14 +18,14 @@
 #include "data/data_message.h"
 #include "data/file_size_limits.h"
 #include "data/game_settings.h"
-#include "interp/runner_globals.h"
-#include "interp/runner_links.h"
 #include "map/map_state.h"
-#include "picture/scene_control.h"
 #include "platform/files.h"
+#include "runner/runner_links.h"
 #include "save/save_file_format.h"
 #include "save/save_live_load.h"
 #include "save/save_manager.h"
+#include "state/runner_globals.h"
+#include "state/scene_control.h"
 #include "uitext/ui_text.h"
 
 namespace {

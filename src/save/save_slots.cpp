@@ -12,9 +12,9 @@
 #include "base/path_helpers.h"
 #include "base/replay_recorder.h"
 #include "base/shared_globals.h"
-#include "interp/variable_ids.h"
 #include "platform/files.h"
 #include "save/save_manager.h"
+#include "state/variable_ids.h"
 #include "uitext/ui_text.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "base/save_cursor.h"
 #include "data/database_files.h"
-#include "picture/game_state_links.h"
-#include "picture/scene_control.h"
 #include "save/save_live_load.h"
+#include "state/game_state_links.h"
+#include "state/scene_control.h"
 #include "uitext/ui_text.h"
 
 SaveState::SaveState() {

@@ -7,12 +7,12 @@
 // block: every construction, copy, move and reset points variables.systemState back at systemState.
 #include "base/replay_recorder.h"
 #include "data/database.h"
-#include "interp/event_runner.h"
-#include "interp/variable_store.h"
 #include "map/game_player.h"
 #include "map/map_state.h"
-#include "picture/game_system_state.h"
 #include "picture/picture_list.h"
+#include "runner/event_runner.h"
+#include "state/game_system_state.h"
+#include "state/variable_store.h"
 
 class SaveState {
   public:

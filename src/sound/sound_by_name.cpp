@@ -8,11 +8,11 @@
 #include "data/database.h"
 #include "data/database_cells.h"
 #include "data/database_rows.h"
-#include "picture/game_system_state.h"
 #include "platform/audio/audio.h"
 #include "sound/midi_library.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_rows.h"
+#include "state/game_system_state.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "base/shared_globals.h"
 #include "data/database.h"
 #include "data/database_cells.h"
-#include "picture/game_system_state.h"
 #include "platform/audio/audio.h"
 #include "sound/midi_library.h"
 #include "sound/sound_rows.h"
+#include "state/game_system_state.h"
 
 int32_t g_soundScratchBase[3] = {-11, -11, -11};
 int32_t g_soundScratchCursor[3] = {0, 0, 0};

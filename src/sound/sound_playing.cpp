@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "base/shared_globals.h"
-#include "picture/game_system_state.h"
 #include "platform/audio/audio.h"
 #include "sound/midi_library.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_rows.h"
+#include "state/game_system_state.h"
 #include "uitext/ui_text.h"
 
 void SoundManager::play(int kind, int32_t id, int32_t fade, int32_t position, int32_t tag) {

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "base/main_globals.h"
-#include "picture/game_state_links.h"
-#include "picture/game_system_state.h"
 #include "platform/audio/audio.h"
 #include "sound/midi_library.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_rows.h"
+#include "state/game_state_links.h"
+#include "state/game_system_state.h"
 #include "uitext/ui_text.h"
 
 namespace {

@@ -4,12 +4,12 @@
 
 #include "data/file_layer.h"
 #include "data/file_size_limits.h"
-#include "picture/game_system_state.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/midi_timing.h"
 #include "sound/midi_library.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_rows.h"
+#include "state/game_system_state.h"
 
 void setPlayingSoundVolume(int kind, int32_t value) {
     SoundManager& m = g_soundManager;

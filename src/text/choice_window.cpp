@@ -10,15 +10,14 @@
 #include "data/database.h"
 #include "data/database_cells.h"
 #include "data/image_cache.h"
-#include "interp/event_runner.h"
-#include "interp/runner_links.h"
-#include "interp/system_values.h"
-#include "picture/game_state_links.h"
-#include "picture/game_system_state.h"
-#include "picture/scene_control.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
+#include "state/game_state_links.h"
+#include "state/game_system_state.h"
+#include "state/scene_control.h"
+#include "state/system_values.h"
 #include "text/message_window.h"
+#include "text/window_runner_links.h"
 #include "text/window_sound_links.h"
 #include "uitext/ui_text.h"
 
@@ -146,8 +145,9 @@ void ChoiceWindow::clearPending() {
     // The runner is held through the scene control, which forgets a runner that goes away or starts
     // another run and follows one that moves: a runner that is not there any more is not written.
     if (scene.choiceResultTarget != -1 && scene.choiceWaitRunner != nullptr) {
-        scene.choiceWaitRunner->setBranchAt(scene.choiceResultTarget, clampToInt(int64_t(cursorIndex) + 2));
-        scene.choiceWaitRunner->waitingForMessage = false;
+        setWaitingRunnerBranch(*scene.choiceWaitRunner, scene.choiceResultTarget,
+                               clampToInt(int64_t(cursorIndex) + 2));
+        releaseRunnerWaitingForWindow(*scene.choiceWaitRunner);
     }
     scene.pendingChoiceText.clear();
     scene.choiceResultTarget = -1;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/error_report.h"
-#include "picture/game_system_state.h"
 #include "platform/fonts/fonts.h"
+#include "state/game_system_state.h"
 #include "text/font_cache_links.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include "data/database.h"
 #include "data/database_cells.h"
 #include "data/image_cache.h"
-#include "interp/event_runner.h"
-#include "interp/system_values.h"
-#include "picture/game_state_links.h"
-#include "picture/game_system_state.h"
-#include "picture/scene_control.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
+#include "state/game_state_links.h"
+#include "state/game_system_state.h"
+#include "state/scene_control.h"
+#include "state/system_values.h"
+#include "text/window_runner_links.h"
 
 MessageWindow* g_messageWindow = nullptr;
 
@@ -68,7 +68,7 @@ void MessageWindow::clearPending() {
     // The runner is held through the scene control, which forgets a runner that goes away or starts
     // another run and follows one that moves: a runner that is not there any more is not written.
     if (scene.messageWaitKind == 1 && scene.messageWaitRunner != nullptr)
-        scene.messageWaitRunner->waitingForMessage = false;
+        releaseRunnerWaitingForWindow(*scene.messageWaitRunner);
     scene.messageCloseRequest = 0;
     scene.pendingMessageText.clear();
     scene.messageWaitKind = -1;

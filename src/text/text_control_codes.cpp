@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/text_escape.h"
 #include "platform/text_conversion.h"
-#include "text/text_escape.h"
 
 namespace {
 

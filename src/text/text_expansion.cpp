@@ -8,13 +8,13 @@
 #include "base/error_report.h"
 #include "base/main_globals.h"
 #include "base/string_helpers.h"
+#include "base/text_escape.h"
 #include "data/database.h"
 #include "data/database_names.h"
-#include "interp/variable_ids.h"
-#include "interp/variable_store.h"
-#include "picture/picture_source_text.h"
+#include "state/variable_ids.h"
+#include "state/variable_store.h"
+#include "text/picture_source_text.h"
 #include "text/text_control_codes.h"
-#include "text/text_escape.h"
 #include "uitext/ui_text.h"
 
 namespace {

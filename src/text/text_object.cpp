@@ -5,9 +5,9 @@
 
 #include "base/main_globals.h"
 #include "data/game_settings.h"
-#include "picture/game_system_state.h"
-#include "picture/scene_control.h"
 #include "platform/fonts/fonts.h"
+#include "state/game_system_state.h"
+#include "state/scene_control.h"
 
 namespace {
 

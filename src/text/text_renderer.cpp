@@ -6,21 +6,21 @@
 #include <string>
 #include <string_view>
 
+#include "base/escape_conversions.h"
 #include "base/main_globals.h"
+#include "base/text_escape.h"
 #include "data/database.h"
 #include "data/database_cells.h"
 #include "data/game_settings.h"
 #include "data/image_cache.h"
-#include "picture/game_system_state.h"
-#include "picture/scene_control.h"
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
 #include "platform/text_conversion.h"
 #include "platform/window.h"
+#include "state/game_system_state.h"
+#include "state/scene_control.h"
 #include "text/font_cache.h"
-#include "text/escape_conversions.h"
-#include "text/text_escape.h"
 #include "text/text_object.h"
 #include "text/text_render_pass.h"
 

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <mutex>
 
 #include "uitext/ui_text_dictionary.h"
@@ -78,4 +80,22 @@ const char16_t* translateUiTextWide(std::u16string_view key) {
     lookup.dictionary.rebuildFor(currentLanguage());
     const UiTextDictionary::Entry* entry = lookup.dictionary.find(key);
     return entry == nullptr ? kErrorTextWide : entry->wide.data();
+}
+
+std::string formatUiText(std::u16string_view key, ...) {
+    const std::string format = translateUiText(key);
+    va_list args;
+    va_start(args, key);
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format.c_str(), copy);
+    va_end(copy);
+    std::string out;
+    if (length > 0) {
+        out.resize(static_cast<size_t>(length) + 1);
+        std::vsnprintf(out.data(), out.size(), format.c_str(), args);
+        out.resize(static_cast<size_t>(length));
+    }
+    va_end(args);
+    return out;
 }

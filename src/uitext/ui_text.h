@@ -27,3 +27,6 @@ std::string translateUiTextCopy(std::u16string_view key);
 // until the language changes; any number of results may be held at once. An unknown key gives
 // u"<ERROR STRING>".
 const char16_t* translateUiTextWide(std::u16string_view key);
+
+// A translated UI text (the key in Japanese) formatted printf-style.
+std::string formatUiText(std::u16string_view key, ...);

@@ -6,15 +6,15 @@
 #include <fstream>
 
 #include "app/error_report_links.h"
-#include "save/save_manager.h"
-#include "support/report_test_support.h"
-#include "interp/event_runner.h"
-#include "interp/runner_globals.h"
-#include "picture/scene_control.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/graphics/graphics.h"
 #include "platform/window.h"
+#include "runner/event_runner.h"
+#include "save/save_manager.h"
+#include "state/runner_globals.h"
+#include "state/scene_control.h"
+#include "support/report_test_support.h"
 #include "uitext/ui_text.h"
 
 namespace {

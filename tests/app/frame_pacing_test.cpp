@@ -4,15 +4,15 @@
 
 #include <vector>
 
+#include "app/main_loop.h"
 #include "base/input_state.h"
 #include "base/main_globals.h"
-#include "app/main_loop.h"
 #include "base/replay_recorder.h"
-#include "picture/game_system_state.h"
-#include "picture/scene_control.h"
 #include "platform/input.h"
 #include "platform/key_scan_codes.h"
 #include "platform/window.h"
+#include "state/game_system_state.h"
+#include "state/scene_control.h"
 
 namespace {
 

@@ -7,18 +7,18 @@
 #include <filesystem>
 
 #include "base/main_globals.h"
-#include "support/report_test_support.h"
 #include "data/common_event.h"
-#include "interp/runner_globals.h"
-#include "interp/runner_links.h"
-#include "picture/scene_control.h"
-#include "platform/graphics/graphics.h"
-#include "support/data_writers/common_event_writer.h"
-#include "support/event_builder.h"
-#include "support/data_writers/map_writer.h"
-#include "support/runtime_harness.h"
 #include "data/database.h"
 #include "map/map_state.h"
+#include "platform/graphics/graphics.h"
+#include "runner/runner_links.h"
+#include "state/runner_globals.h"
+#include "state/scene_control.h"
+#include "support/data_writers/common_event_writer.h"
+#include "support/data_writers/map_writer.h"
+#include "support/event_builder.h"
+#include "support/report_test_support.h"
+#include "support/runtime_harness.h"
 #include "uitext/ui_text.h"
 
 namespace {

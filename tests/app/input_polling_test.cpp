@@ -8,11 +8,11 @@
 #include "base/input_state.h"
 #include "base/main_globals.h"
 #include "base/replay_recorder.h"
-#include "picture/game_system_state.h"
 #include "platform/gamepad.h"
 #include "platform/input.h"
 #include "platform/key_scan_codes.h"
 #include "platform/window.h"
+#include "state/game_system_state.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "data/scratch_folder.h"
 #include "map/game_player.h"
 #include "map/map_state.h"
-#include "picture/game_system_state.h"
 #include "platform/graphics/graphics.h"
+#include "state/game_system_state.h"
 #include "support/runtime_harness.h"
 
 namespace {

@@ -8,21 +8,21 @@
 
 #include "app/frame_pacing.h"
 #include "app/frame_step_services.h"
-#include "base/main_globals.h"
 #include "app/map_scene_text_input.h"
+#include "base/main_globals.h"
 #include "data/database.h"
 #include "data/game_settings.h"
-#include "interp/event_runner.h"
-#include "interp/runner_globals.h"
-#include "interp/runner_links.h"
-#include "picture/game_system_state.h"
-#include "picture/scene_control.h"
 #include "platform/clock.h"
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
 #include "platform/text_input.h"
 #include "platform/window.h"
+#include "runner/event_runner.h"
+#include "runner/runner_links.h"
+#include "state/game_system_state.h"
+#include "state/runner_globals.h"
+#include "state/scene_control.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <memory>
 
-#include "app/frame_step_services.h"
 #include "app/frame_step.h"
+#include "app/frame_step_services.h"
 #include "app/main_loop.h"
 #include "app/system_keys.h"
 #include "base/input_state.h"
@@ -14,8 +14,8 @@
 #include "data/game_settings.h"
 #include "data/scratch_folder.h"
 #include "net/download_job.h"
-#include "picture/scene_control.h"
 #include "platform/clock.h"
+#include "state/scene_control.h"
 #include "support/event_builder.h"
 #include "support/loopback_http_server.h"
 #include "support/runtime_harness.h"

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "../data/scratch_folder.h"
-#include "picture/game_system_state.h"
 #include "platform/files.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/window.h"
+#include "state/game_system_state.h"
 #include "support/event_builder.h"
 #include "support/report_test_support.h"
 #include "support/runtime_harness.h"

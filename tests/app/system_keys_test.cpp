@@ -8,16 +8,16 @@
 #include "app/error_report_links.h"
 #include "app/frame_step_services.h"
 #include "app/game_ini.h"
-#include "data/image_cache.h"
 #include "base/input_state.h"
 #include "base/main_globals.h"
-#include "support/report_test_support.h"
 #include "data/game_settings.h"
-#include "interp/runner_links.h"
-#include "picture/game_system_state.h"
-#include "picture/scene_control.h"
+#include "data/image_cache.h"
 #include "platform/graphics/graphics.h"
 #include "platform/window.h"
+#include "runner/runner_links.h"
+#include "state/game_system_state.h"
+#include "state/scene_control.h"
+#include "support/report_test_support.h"
 
 namespace {
 

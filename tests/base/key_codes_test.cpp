@@ -6,9 +6,9 @@
 #include <string>
 
 #include "base/main_globals.h"
-#include "picture/game_system_state.h"
-#include "picture/key_configuration.h"
 #include "platform/key_scan_codes.h"
+#include "state/game_system_state.h"
+#include "state/key_configuration.h"
 #include "uitext/ui_text.h"
 
 using namespace platform;

@@ -1,12 +1,12 @@
 // Loops, branches and case bodies, label jumps, erase and end commands, and the missing-handler table.
 #include "base/string_helpers.h"
 #include "data/game_settings.h"
-#include "interp/runner_map_seam.h"
 #include "interp/runner_fixture.h"
-#include "picture/game_system_state.h"
-#include "picture/scene_control.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
+#include "runner/runner_map_seam.h"
+#include "state/game_system_state.h"
+#include "state/scene_control.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "data/database_cells.h"
 #include "data/database_names.h"
 #include "data/database_rows.h"
-#include "interp/common_event_compiler.h"
-#include "interp/compiled_database_operation.h"
 #include "interp/runner_fixture.h"
+#include "runner/common_event_compiler.h"
+#include "runner/compiled_database_operation.h"
 #include "support/database_writer.h"
 
 namespace {

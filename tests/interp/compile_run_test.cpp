@@ -7,10 +7,10 @@
 #include "data/database.h"
 #include "data/database_cells.h"
 #include "data/database_rows.h"
-#include "interp/common_event_compiler.h"
-#include "interp/common_event_start.h"
-#include "interp/fast_opcodes.h"
 #include "interp/runner_fixture.h"
+#include "runner/common_event_compiler.h"
+#include "runner/common_event_start.h"
+#include "runner/fast_opcodes.h"
 #include "support/database_writer.h"
 
 namespace {

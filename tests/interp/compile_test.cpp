@@ -1,9 +1,9 @@
 // The compilation of common events: the fast codes, jump targets and cells it writes.
 #include <gtest/gtest.h>
 
-#include "interp/common_event_compiler.h"
 #include "interp/runner_fixture.h"
 #include "platform/window.h"
+#include "runner/common_event_compiler.h"
 #include "support/data_writers/common_event_writer.h"
 
 namespace {

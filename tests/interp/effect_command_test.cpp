@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/shared_globals.h"
-#include "interp/runner_globals.h"
 #include "map_runner_fixture.h"
 #include "picture/mask_history.h"
+#include "state/runner_globals.h"
 
 namespace {
 

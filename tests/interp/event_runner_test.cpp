@@ -1,9 +1,9 @@
 // The runner record, its run loop and waits, the per-frame command limit and the runner-relative IDs.
-#include "interp/event_runner.h"
+#include "runner/event_runner.h"
 
-#include "interp/common_event_start.h"
 #include "interp/runner_fixture.h"
-#include "picture/scene_control.h"
+#include "runner/common_event_start.h"
+#include "state/scene_control.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <climits>
 
-#include "interp/common_event_compiler.h"
-#include "interp/fast_opcodes.h"
 #include "interp/runner_fixture.h"
+#include "runner/common_event_compiler.h"
+#include "runner/fast_opcodes.h"
 
 namespace {
 

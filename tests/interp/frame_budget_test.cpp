@@ -2,10 +2,10 @@
 // frame exactly where it stopped. The budget's clock is a fake one here: the costly command of these
 // lists (141, which only reports) takes 0.6 s of it through the report sink, so the second costly
 // command of a frame spends the one-second budget.
-#include "interp/frame_budget.h"
+#include "runner/frame_budget.h"
 
 #include "interp/runner_fixture.h"
-#include "picture/scene_control.h"
+#include "state/scene_control.h"
 
 namespace {
 

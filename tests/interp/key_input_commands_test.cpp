@@ -7,10 +7,10 @@
 #include "data/scratch_folder.h"
 #include "interp/key_input_reading.h"
 #include "interp/runner_fixture.h"
-#include "interp/system_values.h"
-#include "picture/game_system_state.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "state/game_system_state.h"
+#include "state/system_values.h"
 #include "support/runtime_harness.h"
 
 namespace {

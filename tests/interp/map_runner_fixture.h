@@ -9,9 +9,9 @@
 #include "data/game_settings.h"
 #include "map/game_player.h"
 #include "map/map_state.h"
-#include "picture/game_system_state.h"
 #include "picture/picture_list.h"
 #include "runner_fixture.h"
+#include "state/game_system_state.h"
 
 class MapRunnerTest : public RunnerTest {
   protected:

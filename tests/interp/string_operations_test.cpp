@@ -1,4 +1,4 @@
-#include "interp/string_operations.h"
+#include "runner/string_operations.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

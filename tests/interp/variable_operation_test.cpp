@@ -1,6 +1,6 @@
 // The variable operation: operators, limits, angle functions, real mode, ranges, indirection and the
 // string form.
-#include "interp/variable_operation.h"
+#include "runner/variable_operation.h"
 
 #include <climits>
 

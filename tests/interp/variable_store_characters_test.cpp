@@ -2,7 +2,7 @@
 #include <climits>
 #include <map>
 
-#include "interp/system_values.h"
+#include "state/system_values.h"
 #include "variable_store_fixture.h"
 
 namespace {

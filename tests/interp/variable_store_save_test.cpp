@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "base/game_random.h"
-#include "interp/variable_store_save.h"
 #include "base/save_cursor.h"
+#include "state/variable_store_save.h"
 #include "variable_store_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "base/game_random.h"
 #include "data/page_conditions.h"
-#include "interp/system_values.h"
+#include "state/system_values.h"
 
 namespace {
 

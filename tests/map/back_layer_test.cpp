@@ -3,8 +3,8 @@
 #include "map/back_layer.h"
 
 #include "data/database.h"
-#include "interp/runner_links.h"
 #include "map/map_view_fixture.h"
+#include "runner/runner_links.h"
 #include "support/database_writer.h"
 #include "uitext/ui_text.h"
 

@@ -5,8 +5,8 @@
 #include "base/input_state.h"
 #include "base/save_cursor.h"
 #include "data/page_conditions.h"
-#include "interp/runner_map_seam.h"
 #include "map_fixture.h"
+#include "runner/runner_map_seam.h"
 #include "support/event_builder.h"
 
 namespace {

@@ -9,12 +9,12 @@
 #include "base/input_state.h"
 #include "base/main_globals.h"
 #include "data/scratch_folder.h"
-#include "interp/variable_store.h"
 #include "map/game_event.h"
 #include "map/game_player.h"
 #include "map/map_state.h"
 #include "platform/key_scan_codes.h"
 #include "save/save_manager.h"
+#include "state/variable_store.h"
 #include "support/event_builder.h"
 #include "support/runtime_harness.h"
 

@@ -9,11 +9,11 @@
 #include "base/main_globals.h"
 #include "base/save_cursor.h"
 #include "data/game_settings.h"
-#include "interp/variable_store.h"
 #include "map/game_character.h"
 #include "map/game_player.h"
 #include "map/map_state.h"
-#include "picture/game_system_state.h"
+#include "state/game_system_state.h"
+#include "state/variable_store.h"
 #include "support/report_test_support.h"
 
 // Tile IDs of the base tiles the tests paint with: base tile v has ID v + 32.

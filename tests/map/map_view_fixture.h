@@ -13,10 +13,10 @@
 #include "base/shared_globals.h"
 #include "data/image_cache.h"
 #include "map/map_state.h"
-#include "picture/game_system_state.h"
-#include "picture/scene_control.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
+#include "state/game_system_state.h"
+#include "state/scene_control.h"
 #include "support/report_test_support.h"
 
 // The expected frame: opaque colours (0xRRGGBB) painted rectangle by rectangle, clipped.

@@ -2,9 +2,9 @@
 // map state and party.
 #include <array>
 
-#include "interp/event_runner.h"
 #include "map_fixture.h"
-#include "picture/scene_control.h"
+#include "runner/event_runner.h"
+#include "state/scene_control.h"
 #include "support/event_builder.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "map/map_state.h"
-#include "picture/scene_control.h"
+#include "state/scene_control.h"
 
 namespace {
 

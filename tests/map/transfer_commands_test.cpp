@@ -4,11 +4,11 @@
 
 #include "data/database.h"
 #include "data/database_cells.h"
-#include "interp/event_runner.h"
 #include "map_fixture.h"
-#include "picture/scene_control.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
+#include "runner/event_runner.h"
+#include "state/scene_control.h"
 #include "support/database_writer.h"
 #include "support/event_builder.h"
 

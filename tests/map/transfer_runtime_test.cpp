@@ -5,9 +5,9 @@
 #include "data/scratch_folder.h"
 #include "map/game_player.h"
 #include "map/map_state.h"
-#include "picture/game_system_state.h"
-#include "picture/scene_control.h"
 #include "platform/graphics/graphics.h"
+#include "state/game_system_state.h"
+#include "state/scene_control.h"
 #include "support/event_builder.h"
 #include "support/runtime_harness.h"
 

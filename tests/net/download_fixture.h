@@ -17,10 +17,10 @@
 #include "base/main_globals.h"
 #include "base/shared_globals.h"
 #include "data/common_event.h"
-#include "interp/variable_store.h"
 #include "net/download_job.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "state/variable_store.h"
 #include "support/loopback_http_server.h"
 
 // A self string of common event 0 (slot 5): a variable that receives reply texts.

@@ -7,9 +7,9 @@
 #include <memory>
 #include <numeric>
 
-#include "interp/event_runner.h"
-#include "interp/runner_handle.h"
 #include "net/download_fixture.h"
+#include "runner/event_runner.h"
+#include "runner/runner_handle.h"
 #include "uitext/ui_text.h"
 
 namespace {

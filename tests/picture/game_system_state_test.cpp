@@ -1,4 +1,4 @@
-#include "picture/game_system_state.h"
+#include "state/game_system_state.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "base/main_globals.h"
+#include "base/save_cursor.h"
 #include "data/game_settings.h"
-#include "picture/game_state_links.h"
 #include "picture/system_database_fixture.h"
 #include "platform/window.h"
-#include "base/save_cursor.h"
+#include "state/game_state_links.h"
 #include "support/old_save_writer.h"
 #include "uitext/ui_text.h"
 

@@ -7,9 +7,9 @@
 
 #include "base/shared_globals.h"
 #include "base/string_helpers.h"
-#include "interp/runner_globals.h"
 #include "picture/picture_fixture.h"
 #include "platform/graphics/graphics_filter.h"
+#include "state/runner_globals.h"
 #include "uitext/ui_text.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include "base/main_globals.h"
 #include "data/game_settings.h"
 #include "map/map_state.h"
-#include "picture/game_system_state.h"
 #include "picture/picture.h"
 #include "picture/picture_image_cache.h"
 #include "picture/picture_list.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
+#include "state/game_system_state.h"
 #include "support/report_test_support.h"
 
 inline constexpr int ScreenW = 160, ScreenH = 120;

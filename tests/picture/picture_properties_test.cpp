@@ -12,11 +12,11 @@
 #include "picture/picture_image_cache.h"
 #include "picture/picture_list.h"
 #include "picture/picture_ranges.h"
-#include "picture/picture_source_text.h"
-#include "picture/scene_control.h"
+#include "picture_fixture.h"
 #include "platform/clipboard.h"
 #include "platform/window.h"
-#include "picture_fixture.h"
+#include "state/scene_control.h"
+#include "text/picture_source_text.h"
 
 namespace {
 

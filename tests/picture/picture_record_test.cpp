@@ -8,8 +8,8 @@
 #include "picture/picture.h"
 #include "picture/picture_image_cache.h"
 #include "picture/picture_list.h"
-#include "picture/picture_source_text.h"
 #include "support/old_save_writer.h"
+#include "text/picture_source_text.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "picture/scene_control.h"
+#include "state/scene_control.h"
 
 #include <gtest/gtest.h>
 
 #include "base/main_globals.h"
 #include "data/game_settings.h"
-#include "picture/game_state_links.h"
 #include "picture/system_database_fixture.h"
+#include "state/game_state_links.h"
 
 namespace {
 

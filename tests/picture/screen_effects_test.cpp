@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "base/main_globals.h"
-#include "picture/game_system_state.h"
 #include "picture/screen_filter.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
 #include "platform/graphics/graphics_filter.h"
+#include "state/game_system_state.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "base/main_globals.h"
-#include "picture/scene_control.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
+#include "state/scene_control.h"
 
 namespace {
 

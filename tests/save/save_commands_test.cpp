@@ -8,9 +8,9 @@
 #include "data/event_records.h"
 #include "data/file_size_limits.h"
 #include "data/map_file.h"
-#include "interp/variable_ids.h"
 #include "map/map_state.h"
 #include "save_game_fixture.h"
+#include "state/variable_ids.h"
 #include "support/event_builder.h"
 
 namespace {

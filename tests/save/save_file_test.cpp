@@ -12,8 +12,8 @@
 #include "base/main_globals.h"
 #include "base/replay_recorder.h"
 #include "data/data_file_scrambler.h"
-#include "picture/scene_control.h"
 #include "save_game_fixture.h"
+#include "state/scene_control.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "../data/scratch_folder.h"
 #include "base/shared_globals.h"
-#include "interp/variable_store.h"
 #include "platform/files.h"
 #include "save/save_file_format.h"
 #include "save/save_manager.h"
+#include "state/variable_store.h"
 #include "support/report_test_support.h"
 #include "support/runtime_harness.h"
 

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "data/database_report.h"
-#include "interp/variable_ids.h"
 #include "map/game_player.h"
-#include "picture/game_system_state.h"
 #include "picture/picture_list.h"
-#include "picture/scene_control.h"
 #include "save_game_fixture.h"
+#include "state/game_system_state.h"
+#include "state/scene_control.h"
+#include "state/variable_ids.h"
 #include "support/old_save_writer.h"
 #include "support/sample_payloads.h"
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "app/main_routine.h"
-#include "interp/variable_ids.h"
 #include "save_game_fixture.h"
+#include "state/variable_ids.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "data/database.h"
 #include "data/database_cells.h"
 #include "map/map_state.h"
-#include "picture/game_system_state.h"
 #include "platform/audio/audio.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_test_game.h"
+#include "state/game_system_state.h"
 #include "support/database_writer.h"
 
 namespace {

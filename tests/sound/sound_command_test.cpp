@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "interp/runner_fixture.h"
-#include "picture/game_system_state.h"
 #include "platform/audio/audio.h"
 #include "sound/sound_manager.h"
+#include "sound/sound_test_game.h"
+#include "state/game_system_state.h"
 #include "support/report_test_support.h"
 #include "support/sound_fixtures.h"
-#include "sound/sound_test_game.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "base/shared_globals.h"
 #include "data/database.h"
 #include "data/game_settings.h"
-#include "picture/game_system_state.h"
 #include "platform/audio/audio.h"
-#include "support/sound_fixtures.h"
 #include "sound/sound_test_game.h"
+#include "state/game_system_state.h"
+#include "support/sound_fixtures.h"
 
 namespace {
 

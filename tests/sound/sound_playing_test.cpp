@@ -4,12 +4,12 @@
 #include "base/main_globals.h"
 #include "base/shared_globals.h"
 #include "data/game_settings.h"
-#include "picture/game_system_state.h"
 #include "platform/audio/audio.h"
 #include "sound/sound_manager.h"
-#include "sound/sound_values.h"
-#include "support/sound_fixtures.h"
 #include "sound/sound_test_game.h"
+#include "sound/sound_values.h"
+#include "state/game_system_state.h"
+#include "support/sound_fixtures.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <memory>
 
 #include "base/error_report.h"
-#include "interp/event_runner.h"
-#include "interp/runner_globals.h"
-#include "interp/runner_links.h"
 #include "map/game_player.h"
-#include "picture/scene_control.h"
 #include "platform/key_scan_codes.h"
+#include "runner/event_runner.h"
+#include "runner/runner_links.h"
+#include "state/runner_globals.h"
+#include "state/scene_control.h"
 #include "support/demo_game_art.h"
 #include "support/event_builder.h"
 #include "support/fuzz_commands.h"

@@ -9,9 +9,9 @@
 #include "app/error_report.h"
 #include "app/error_report_links.h"
 #include "base/main_globals.h"
-#include "picture/scene_control.h"
 #include "platform/files.h"
 #include "platform/graphics/graphics.h"
+#include "state/scene_control.h"
 
 namespace {
 ReportInput confirmAtOnce() {

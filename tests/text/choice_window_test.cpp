@@ -2,7 +2,7 @@
 // and choices the window cannot show as given.
 #include "text/choice_window.h"
 
-#include "interp/event_runner.h"
+#include "runner/event_runner.h"
 #include "sound/sound_manager.h"
 #include "text/window_fixture.h"
 #include "text/window_sound_links.h"

@@ -1,5 +1,5 @@
 // The older escape form upgraded, expanded text turned back into source text, and plain backslashes.
-#include "text/escape_conversions.h"
+#include "base/escape_conversions.h"
 
 #include <gtest/gtest.h>
 

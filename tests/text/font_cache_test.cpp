@@ -7,8 +7,8 @@
 #include <string>
 
 #include "data/game_settings.h"
-#include "picture/game_system_state.h"
 #include "platform/fonts/fonts.h"
+#include "state/game_system_state.h"
 #include "support/report_test_support.h"
 #include "text/font_cache_links.h"
 

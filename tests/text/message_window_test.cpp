@@ -1,8 +1,8 @@
 // The message window on its own: opening delay, typing, key waits, closing and the wait cursor.
 #include "text/message_window.h"
 
-#include "interp/event_runner.h"
-#include "text/text_escape.h"
+#include "base/text_escape.h"
+#include "runner/event_runner.h"
 #include "text/window_fixture.h"
 
 namespace {

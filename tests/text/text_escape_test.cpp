@@ -1,5 +1,5 @@
 // The escape byte form and the control-code scanner.
-#include "text/text_escape.h"
+#include "base/text_escape.h"
 
 #include <gtest/gtest.h>
 

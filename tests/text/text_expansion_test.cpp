@@ -7,19 +7,19 @@
 #include <vector>
 
 #include "base/error_report.h"
+#include "base/escape_conversions.h"
 #include "base/main_globals.h"
+#include "base/text_escape.h"
 #include "data/common_event.h"
 #include "data/database.h"
 #include "data/database_cells.h"
 #include "data/database_names.h"
 #include "data/database_report.h"
-#include "interp/variable_ids.h"
-#include "interp/variable_store.h"
-#include "picture/game_system_state.h"
+#include "state/game_system_state.h"
+#include "state/variable_ids.h"
+#include "state/variable_store.h"
 #include "support/database_writer.h"
-#include "text/escape_conversions.h"
 #include "text/text_control_codes.h"
-#include "text/text_escape.h"
 #include "uitext/ui_text.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "base/main_globals.h"
 #include "data/game_settings.h"
-#include "picture/scene_control.h"
+#include "state/scene_control.h"
 
 namespace {
 

@@ -6,17 +6,17 @@
 
 #include "base/main_globals.h"
 #include "base/shared_globals.h"
+#include "base/text_escape.h"
 #include "data/game_settings.h"
 #include "data/image_cache.h"
-#include "picture/game_system_state.h"
-#include "picture/scene_control.h"
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
+#include "state/game_system_state.h"
+#include "state/scene_control.h"
 #include "support/report_test_support.h"
 #include "text/font_cache.h"
 #include "text/golden_image.h"
-#include "text/text_escape.h"
 #include "text/text_object.h"
 
 namespace {

@@ -1,0 +1,54 @@
+#include "runner/frame_budget.h"
+
+#include "platform/clock.h"
+#include "state/runner_globals.h"
+
+bool g_frameBudgetSpent = false;
+int g_commandsUntilClockCheck = kCommandsPerClockCheck;
+
+namespace {
+
+FrameBudgetClock s_clock = platform::coarseMicroseconds;
+bool s_timing = false;
+int64_t s_frameStart = 0;
+int s_countAtStart = 0;    // the command count this frame starts from
+int s_carriedCount = 0;    // the count the last split frame ended with
+
+}  // namespace
+
+void beginFrameBudget() {
+    s_timing = true;
+    g_frameBudgetSpent = false;
+    g_commandsUntilClockCheck = kCommandsPerClockCheck;
+    s_countAtStart = s_carriedCount;
+    s_carriedCount = 0;
+    s_frameStart = s_clock();
+}
+
+void endFrameBudget() {
+    s_carriedCount = g_frameBudgetSpent ? g_commandsThisFrame : 0;
+    s_timing = false;
+    g_frameBudgetSpent = false;
+    s_countAtStart = 0;
+}
+
+void restartFrameBudget() {
+    if (s_timing) s_frameStart = s_clock();
+}
+
+int frameCommandCountAtStart() {
+    return s_countAtStart;
+}
+
+bool checkFrameBudget() {
+    g_commandsUntilClockCheck = kCommandsPerClockCheck;
+    if (s_timing && !g_frameBudgetSpent && s_clock() - s_frameStart > kFrameBudgetMicroseconds)
+        g_frameBudgetSpent = true;
+    return g_frameBudgetSpent;
+}
+
+FrameBudgetClock setFrameBudgetClock(FrameBudgetClock clock) {
+    const FrameBudgetClock previous = s_clock;
+    s_clock = clock ? clock : platform::coarseMicroseconds;
+    return previous;
+}
