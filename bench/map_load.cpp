@@ -20,6 +20,7 @@
 #include "data/map_file.h"
 #include "data/tileset.h"
 #include "map/map_state.h"
+#include "platform/files.h"
 #include "state/scene_control.h"
 #include "support/data_writers/map_writer.h"
 #include "support/runtime_harness.h"
@@ -42,6 +43,11 @@ struct MapFolder {
         const MapData map = largeMapData();
         fileBytes = buildMapFile(map);
         writeMapFile(root + "Data/" + mapFileNameFor(0), map);
+        // Game data opens only inside the game folder.
+        if (!platform::setGameFolder(root)) {
+            std::fprintf(stderr, "cannot enter %s\n", root.c_str());
+            std::exit(1);
+        }
         g_gameDataPath = root + "Data/";
         g_systemDatabase = Database();
         addMapSettingsType(g_systemDatabase, {mapFileNameFor(0)});
