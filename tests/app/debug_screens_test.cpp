@@ -17,6 +17,7 @@
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
+#include "runner/event_runner.h"
 #include "state/scene_control.h"
 #include "state/variable_store.h"
 #include "support/database_writer.h"
@@ -303,6 +304,8 @@ class DebugVariableScreenTest : public DebugScreensTest {
         savedStrings = g_variableStore.stringVariables;
         g_systemDatabase = Database{};
         g_systemDatabase.kind = kDbKindSystem;
+        // The heading names where the main runner stands: no event has run here.
+        g_mainEventRunner = EventRunner();
     }
     void TearDown() override {
         g_systemDatabase = savedDatabase;

@@ -15,6 +15,7 @@
 #include "state/runner_globals.h"
 #include "state/scene_control.h"
 #include "support/report_test_support.h"
+#include "support/screen_globals.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -235,6 +236,10 @@ TEST_F(ErrorReportTest, AWindowClosedDuringTheWaitEndsTheRun) {
 namespace {
 
 TEST_F(ErrorReportTest, TheBoxIsDrawnOverTheLastFrame) {
+    // The box spans the game screen's width.
+    SavedScreenGlobals screenGlobals;
+    g_screenWidth = 320;
+    g_screenHeight = 300;
     ASSERT_TRUE(platform::startGraphics(320, 300));
     showErrorReport(false, "a", "b", "c");
     int pitch = 0;

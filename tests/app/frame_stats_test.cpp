@@ -38,6 +38,7 @@
 #include "state/scene_control.h"
 #include "support/database_writer.h"
 #include "support/runtime_harness.h"
+#include "support/screen_globals.h"
 #include "text/golden_image.h"
 #include "uitext/ui_text.h"
 
@@ -86,7 +87,6 @@ class FrameStatsTest : public ::testing::Test {
     }
     void TearDown() override {
         g_isTestPlay = 0;
-        g_screenScale = 1;
         platform::setWindowSizeRate(1.0);
     }
     // Frames as the frame loop runs them: the statistics of the drawn frame, then the frame counter.
@@ -100,6 +100,7 @@ class FrameStatsTest : public ::testing::Test {
     std::string caption() const { return platform::windowCaption(); }
 
     ManualClock clock;
+    SavedScreenGlobals screenGlobals;
 };
 
 TEST_F(FrameStatsTest, PlainCaptionNamesTheGameAndTheKeys) {

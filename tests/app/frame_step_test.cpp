@@ -19,12 +19,14 @@
 #include "support/event_builder.h"
 #include "support/report_test_support.h"
 #include "support/runtime_harness.h"
+#include "support/screen_globals.h"
 #include "uitext/ui_text.h"
 
 namespace {
 
 TEST(FrameStep, AGameRunsHeadlessAndItsEventErrorsAreLogged) {
     TempGameFolder folder;
+    SavedScreenGlobals screenGlobals;
     ASSERT_TRUE(platform::startGraphics(320, 240));
     g_screenWidth = 320;
     g_screenHeight = 240;

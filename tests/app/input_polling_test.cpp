@@ -13,6 +13,7 @@
 #include "platform/key_scan_codes.h"
 #include "platform/window.h"
 #include "state/game_system_state.h"
+#include "support/screen_globals.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ class InputPolling : public ::testing::Test {
         for (int i = 0; i < frames; ++i) updateInput(s);
     }
     InputState s{};
+    SavedScreenGlobals screenGlobals;
 };
 
 TEST_F(InputPolling, HatCountsOnlyAfterItWasSeenCentredAndTurnsDiagonals) {

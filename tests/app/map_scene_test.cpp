@@ -11,6 +11,7 @@
 #include "app/map_scene_text_input.h"
 #include "base/main_globals.h"
 #include "data/database.h"
+#include "data/database_report.h"
 #include "data/game_settings.h"
 #include "platform/clock.h"
 #include "platform/fonts/fonts.h"
@@ -23,6 +24,7 @@
 #include "state/game_system_state.h"
 #include "state/runner_globals.h"
 #include "state/scene_control.h"
+#include "support/screen_globals.h"
 
 namespace {
 
@@ -93,6 +95,7 @@ class MapSceneTest : public ::testing::Test {
         resetFrameStepServices();
         g_gameSettings.settingWords.assign(22, 0);
     }
+    SavedScreenGlobals screenGlobals;
 };
 
 TEST_F(MapSceneTest, UpdateOrderByDataVersion) {
@@ -398,6 +401,9 @@ class MapSceneDrawingTest : public ::testing::Test {
         resetFrameStepServices();
         g_gameSystemState = GameSystemState();
         g_sceneControl = SceneControl();
+        // Box colours read from the empty system database count as missing reads; the next event
+        // command to run would report them as its own.
+        g_dbMissingReadCount = 0;
         platform::stopFonts();
         platform::stopGraphics();
         platform::shutDown();
@@ -408,6 +414,7 @@ class MapSceneDrawingTest : public ::testing::Test {
         scene.stepFrame(pacing);
         EXPECT_TRUE(pacing.previousStepDrew);
     }
+    SavedScreenGlobals screenGlobals;
     GameScene scene;
 };
 

@@ -18,6 +18,7 @@
 #include "state/game_system_state.h"
 #include "state/scene_control.h"
 #include "support/report_test_support.h"
+#include "support/screen_globals.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ class SystemKeysTest : public ::testing::Test {
         g_gameSettings.settingBytes.assign(35, 0);
         g_resetRequested = false;
     }
+    SavedScreenGlobals screenGlobals;
     void press(int fKey) {
         g_inputState.fKeyPressed[fKey] = true;
         updateSystemKeys(false);

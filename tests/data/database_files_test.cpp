@@ -51,6 +51,9 @@ class DatabaseFilesTest : public testing::Test {
         saved_[0] = g_systemDatabase;
         saved_[1] = g_userDatabase;
         saved_[2] = g_variableDatabase;
+        savedFormatLevel_ = g_dbFormatLevel;
+        savedProjectFormatLevel_ = g_variableDbProjectFormatLevel;
+        savedProjectTextsUtf8_ = g_variableDbProjectTextsUtf8;
     }
     void TearDown() override {
         g_gameDataPath = savedPath_;
@@ -59,6 +62,14 @@ class DatabaseFilesTest : public testing::Test {
         g_userDatabase = saved_[1];
         g_variableDatabase = saved_[2];
         g_saveCursor = SaveBufferCursor();
+        // What loading the variable database records beside it: a restore widens types to the
+        // item shapes captured here, so a later test must not meet this test's.
+        g_dbFormatLevel = savedFormatLevel_;
+        g_variableDbProjectFormatLevel = savedProjectFormatLevel_;
+        g_variableDbProjectTextsUtf8 = savedProjectTextsUtf8_;
+        g_variableDbInitialRowCounts.clear();
+        g_variableDbInitialItemClasses.clear();
+        g_variableDbInitialItemDefaults.clear();
     }
     void write(const std::string& base, const Database& db, const DatabaseFileOptions& options = {}) {
         ASSERT_TRUE(writeDatabaseFiles(g_gameDataPath, base, db, options));
@@ -68,6 +79,9 @@ class DatabaseFilesTest : public testing::Test {
     std::string savedPath_;
     int previousLanguage_ = 0;
     Database saved_[3];
+    int32_t savedFormatLevel_ = 0;
+    int32_t savedProjectFormatLevel_ = 0;
+    bool savedProjectTextsUtf8_ = false;
 };
 
 TEST_F(DatabaseFilesTest, LoadsEveryFormatLevelPlainOrScrambled) {

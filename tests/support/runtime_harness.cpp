@@ -17,11 +17,13 @@
 #include "base/shared_globals.h"
 #include "data/database.h"
 #include "data/database_cells.h"
+#include "data/database_report.h"
 #include "data/map_file.h"
 #include "data/tileset.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "runner/event_runner.h"
 #include "state/scene_control.h"
 #include "state/variable_store.h"
 #include "support/data_writers/common_event_writer.h"
@@ -145,6 +147,9 @@ int RuntimeHarness::start(const std::string& gameFolder, const std::string& comm
     savedExeFolder_ = g_exeFolder;
     savedDataPath_ = g_gameDataPath;
     savedExtension_ = ArchiveExtension;
+    // A missing database read counted by an earlier test would be reported by the game's first
+    // command; a program starts with none.
+    g_dbMissingReadCount = 0;
     running_ = true;
     if (startGame(commandLine) != 0) {
         stop();
@@ -190,6 +195,8 @@ void RuntimeHarness::stop() {
     if (!running_) return;
     running_ = false;
     shutDownGame();
+    // The main runner points into the stopped game's common events; later tests see an idle one.
+    g_mainEventRunner = EventRunner();
     g_frameStepFunction = nullptr;
     g_frameLoopEntryFunction = nullptr;
     g_sceneControl.g_sceneState = 0;  // no game running: reports are not shown over a game
