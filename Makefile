@@ -21,9 +21,9 @@ FUZZ_TARGETS ?=
 FUZZ_FORK ?= 0
 DEMO_DIR := build/demo-game
 
-# The seed of the shuffled order (every program passes with this one; some other seeds still find order
-# dependence in a few tests). Empty: a random one, printed so that a failing order can be repeated.
-SHUFFLE_SEED ?= 11
+# The seed of the shuffled order. Empty (the default): a new random one each run, printed so that a
+# failing order can be repeated with SHUFFLE_SEED=<seed>.
+SHUFFLE_SEED ?=
 
 .PHONY: all deps build run test test-shuffled release-test tsan bench fuzz format clean
 
@@ -56,7 +56,7 @@ test-shuffled: deps
 # The shipped configuration (Release, mimalloc, as `make build`) with the tests of what only it does:
 # its allocator, and the program itself running out of memory and failing to start.
 release-test: deps
-	cmake -S . -B $(RELEASE_TEST_DIR) -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=ON
+	cmake -S . -B $(RELEASE_TEST_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=ON
 	cmake --build $(RELEASE_TEST_DIR) -j $(JOBS) --target quorvel test_release
 	cd $(RELEASE_TEST_DIR) && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
 		ctest --output-on-failure -j $(JOBS) --timeout 300 -R '^(Allocator|OutOfMemory|Program)\.'

@@ -90,7 +90,7 @@ struct Fixture {
         for (pixman_image_t* ref : refImages) pixman_image_unref(ref);
         pixman_image_unref(refScreen);
     }
-    static std::string name(int kind) { return "p" + std::to_string(kind) + ".png"; }
+    static std::string name(int kind) { return std::string("p").append(std::to_string(kind)) + ".png"; }
     static int x(int i) { return (i * 37) % (ScreenW - 64); }
     static int y(int i) { return (i * 53) % (ScreenH - 64); }
 

@@ -64,7 +64,7 @@ class DatabaseCommandTest : public testing::Test {
         access.getString = [](int32_t id) { return g_variableStore.getString(id); };
         access.setString = [](int32_t id, const std::string& text) { g_variableStore.setString(id, text); };
         // Stands in for the text-code expander: marks the texts it was given.
-        access.expandText = [](std::string_view text) { return "<" + std::string(text) + ">"; };
+        access.expandText = [](std::string_view text) { return std::string("<").append(text) + ">"; };
         access.report = [](const std::string& a, const std::string& b, const std::string& c) {
             commandReports().push_back({a, b, c});
         };

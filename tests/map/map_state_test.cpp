@@ -356,7 +356,7 @@ std::vector<uint8_t> olderSave(int16_t version, int names, const std::vector<int
         c.writeI32(-1);
     }
     c.writeText32("b.png");
-    for (int i = 0; i < names; ++i) c.writeText32("n" + std::to_string(i));
+    for (int i = 0; i < names; ++i) c.writeText32(std::string("n").append(std::to_string(i)));
     c.writeI32(static_cast<int32_t>(flags.size()));
     for (int32_t f : flags) {
         if (version >= 100)

@@ -17,7 +17,8 @@ class SoundByNameTest : public SoundTestGame {
   protected:
     void SetUp() override {
         SoundTestGame::SetUp();
-        for (int i = 0; i < 12; ++i) writeSound("n" + std::to_string(i) + ".wav", 48000 * 4);
+        for (int i = 0; i < 12; ++i)
+            writeSound(std::string("n").append(std::to_string(i)) + ".wav", 48000 * 4);
     }
     static int32_t playName(int kind, const std::string& text, int fade = 0, int position = 0) {
         const int32_t row = g_soundManager.playByName(kind, fade, 0, 100, 100, position, text);
@@ -119,7 +120,8 @@ TEST_F(SoundByNameTest, AnEffectStillPlayingFromAReusedRowCanStillBeStopped) {
     const int first = g_soundManager.seQueue.handles[0];
     ASSERT_EQ(platform::soundPlayingState(first), 1);
     for (int i = 1; i < 10; ++i)
-        g_soundManager.playByName(SoundSe, 0, 0, 100, 100, 0, "n" + std::to_string(i) + ".wav");
+        g_soundManager.playByName(SoundSe, 0, 0, 100, 100, 0,
+                                  std::string("n").append(std::to_string(i)) + ".wav");
     g_soundManager.playByName(SoundSe, 0, 0, 100, 100, 0, "n10.wav");  // row 10 again
     ASSERT_EQ(g_soundManager.detachedSoundEffects, std::vector<int32_t>{first});
     g_soundManager.seQueue.clear();  // as a load into the live game leaves it

@@ -26,7 +26,7 @@ class SoundCommandTest : public RunnerTest {
         startSoundTestWorld();
         std::vector<float> samples = rampStereo(48000 * 4);
         for (int row = 0; row < 3; ++row) {
-            const std::string name = "c" + std::to_string(row) + ".wav";
+            const std::string name = std::string("c").append(std::to_string(row)) + ".wav";
             folder.writeFile(name, encodeFloatWav(samples, 48000));
             for (int kind : {SoundBgm, SoundBgs, SoundSe}) SoundTestGame::setRow(kind, row, name);
         }

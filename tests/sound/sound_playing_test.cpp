@@ -18,7 +18,7 @@ class SoundPlayingTest : public SoundTestGame {
     void SetUp() override {
         SoundTestGame::SetUp();
         for (int row = 0; row < 4; ++row) {
-            const std::string name = "s" + std::to_string(row) + ".wav";
+            const std::string name = std::string("s").append(std::to_string(row)) + ".wav";
             writeSound(name, 48000 * 8);
             for (int kind : {SoundBgm, SoundBgs, SoundSe}) setRow(kind, row, name);
         }

@@ -179,7 +179,8 @@ TEST_F(TextExpansionTest, FormatCodesBecomeEscapes) {
         {"\\r[A,b]\\img[f.png]\\imgS[g]",
          esc(C::Ruby) + "A,b]" + esc(C::Image) + "f.png]" + esc(C::ImageNearest) + "g]"},
         // Two backslashes are one literal backslash; a stray backslash keeps the byte after it.
-        {"a\\\\b\\qc", "a" + esc(C::LiteralBackslash) + "b" + esc(C::LiteralBackslash) + "qc"},
+        {"a\\\\b\\qc",
+         std::string("a").append(esc(C::LiteralBackslash)) + "b" + esc(C::LiteralBackslash) + "qc"},
         {"x\r\ny\r", "x\ny"},
         // Bytes that are already escapes (a truncated one included) are left alone.
         {esc(C::Colour, 3) + std::string("\x01\x30", 2), esc(C::Colour, 3) + std::string("\x01\x30", 2)},
