@@ -14,7 +14,6 @@
 #include "runner/event_runner.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_values.h"
-#include "state/character_property_seam.h"
 #include "state/runner_globals.h"
 #include "state/scene_control.h"
 #include "text/font_cache.h"

@@ -11,7 +11,6 @@
 #include "data/file_layer.h"
 #include "data/game_settings.h"
 #include "interp/runner_fixture.h"
-#include "interp/string_command.h"
 #include "platform/files.h"
 #include "platform/fonts/fonts.h"
 #include "platform/input.h"
