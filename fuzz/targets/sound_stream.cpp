@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const int64_t frames = decoder->frames();
     if (frames > 0) {
-        for (int64_t target : {frames / 2, int64_t{0}, frames - 1}) {
+        // The middle twice, as a loop start is sought at every seam.
+        for (int64_t target : {frames / 2, frames / 2, int64_t{0}, frames - 1}) {
             if (decoder->seek(target)) decoder->read(buffer.data(), 4096);
         }
     }

@@ -18,10 +18,10 @@ namespace {
 struct Format {
     const char* name;
     std::string bytes;
-    // After a seek the samples are those of decoding from the top, bit for bit (0), or, for codecs
-    // that decode a stretch before the target to settle their state, the same sound with at most this
-    // mean difference (a frame off differs by about 0.02 for these sines).
-    double seekDifference = 0;
+    // After a seek the samples are those of decoding from the top, bit for bit (0), or, for Opus, whose
+    // seeks decode a stretch before the target to settle the decoder's state, within this much of them
+    // (1/1000 of full scale: inaudible; a fresh decoder is off by up to 0.07 for these sines).
+    float tolerance = 0;
 };
 
 // One file of each decoder family (and libsndfile's main containers), 1.5 s of a sine.
@@ -34,7 +34,7 @@ std::vector<Format> everyFormat() {
         {"aiff", encodeWithSndfile(at44, 44100, SF_FORMAT_AIFF | SF_FORMAT_PCM_24)},
         {"flac", encodeWithSndfile(at44, 44100, SF_FORMAT_FLAC | SF_FORMAT_PCM_16)},
         {"ogg vorbis", encodeOggVorbis(at44, 44100)},
-        {"ogg opus", encodeWithSndfile(at48, 48000, SF_FORMAT_OGG | SF_FORMAT_OPUS), 0.05},
+        {"ogg opus", encodeWithSndfile(at48, 48000, SF_FORMAT_OGG | SF_FORMAT_OPUS), 1e-3f},
         {"mp3", encodeWithSndfile(at44, 44100, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III)},
     };
 }
@@ -51,8 +51,10 @@ TEST(StreamDecoderTest, EveryFormatKnowsItsLengthAtOpenAndSeeksToTheSampleThatDe
         ASSERT_TRUE(decoder);
         EXPECT_EQ(decoder->rate(), whole->fileRate);
         EXPECT_EQ(decoder->frames(), whole->fileFrames);
-        // Seeks forwards, backwards and to the start land where decoding from the top gets.
-        for (int64_t target : {int64_t{40000}, int64_t{1234}, int64_t{0}, whole->fileFrames - 300}) {
+        // Seeks forwards, backwards and to the start land where decoding from the top gets; so does a
+        // seek to the frame sought before, as a loop start is at every seam.
+        for (int64_t target : {int64_t{40000}, int64_t{1234}, int64_t{0}, whole->fileFrames - 300,
+                               int64_t{1234}, int64_t{1234}}) {
             SCOPED_TRACE(target);
             ASSERT_TRUE(decoder->seek(target));
             std::vector<float> got;
@@ -62,15 +64,9 @@ TEST(StreamDecoderTest, EveryFormatKnowsItsLengthAtOpenAndSeeksToTheSampleThatDe
                 ASSERT_GT(frames, 0);
                 got.insert(got.end(), piece.begin(), piece.begin() + frames * 2);
             }
-            if (format.seekDifference > 0) {
-                double difference = 0;
-                for (size_t i = 0; i < 2 * 300; ++i)
-                    difference += std::fabs(got[i] - whole->samples[static_cast<size_t>(target) * 2 + i]);
-                EXPECT_LT(difference / 600, format.seekDifference);
-                continue;
-            }
             for (size_t i = 0; i < 2 * 300; ++i)
-                ASSERT_EQ(got[i], whole->samples[static_cast<size_t>(target) * 2 + i]) << "sample " << i;
+                ASSERT_NEAR(got[i], whole->samples[static_cast<size_t>(target) * 2 + i], format.tolerance)
+                    << "sample " << i;
         }
     }
 }
@@ -95,42 +91,71 @@ class MusicStreamTest : public ::testing::Test {
     }
 };
 
-// Expects out to be the reference from frame `first` on, wrapping from `end` to `start`.
+// Expects out to be the reference from frame `first` on, wrapping from `end` to `start`, sample for
+// sample or within `tolerance`.
 void expectLooped(const std::vector<float>& out, const std::vector<float>& reference, int64_t first,
-                  int64_t start, int64_t end) {
+                  int64_t start, int64_t end, float tolerance = 0) {
     int64_t source = first;
+    int seams = 0;
     for (size_t f = 0; f < out.size() / 2; ++f) {
-        if (source >= end) source = start;
-        ASSERT_EQ(out[f * 2], reference[static_cast<size_t>(source) * 2]) << "frame " << f;
-        ASSERT_EQ(out[f * 2 + 1], reference[static_cast<size_t>(source) * 2 + 1]) << "frame " << f;
+        if (source >= end) {
+            source = start;
+            ++seams;
+        }
+        for (size_t c = 0; c < 2; ++c) {
+            const float want = reference[static_cast<size_t>(source) * 2 + c];
+            ASSERT_LE(std::fabs(out[f * 2 + c] - want), tolerance)
+                << "frame " << f << " (file frame " << source << " after " << seams
+                << " seams): " << out[f * 2 + c] << " for " << want;
+        }
         ++source;
     }
 }
 
-TEST_F(MusicStreamTest, MidFileLoopPointsLoopSampleExactly) {
-    // 48 kHz: the mixer takes the frames as they are, so they compare sample for sample.
-    const std::string ogg = encodeOggVorbis(sineStereo(523.25, 48000, 48000 * 3, 0.6f), 48000);
-    const std::unique_ptr<platform::DecodedSound> reference = decodeWhole(ogg);
-    ASSERT_TRUE(reference);
+TEST_F(MusicStreamTest, MidFileLoopPointsLoopWithoutASeam) {
+    // 48 kHz: the mixer takes the frames as they are, so they compare sample for sample with the file
+    // decoded from the top: Vorbis's bit for bit, Opus's within 1/1000 of full scale from the first
+    // sample after each seam (its seeks settle the decoder's state before the loop start).
+    const std::vector<float> sine = sineStereo(523.25, 48000, 48000 * 3, 0.6f);
+    struct File {
+        const char* name;
+        std::string bytes;
+        float tolerance;
+    };
+    const File files[] = {
+        {"ogg vorbis", encodeOggVorbis(sine, 48000), 0.0f},
+        {"ogg opus", encodeWithSndfile(sine, 48000, SF_FORMAT_OGG | SF_FORMAT_OPUS), 1e-3f}};
     struct Case {
         const char* name;
         int64_t start, end;
     };
-    // A loop longer than what is decoded ahead, one shorter than a block (several seams a block), and
-    // one that ends at the file's end.
-    for (const Case& c : {Case{"long", 12345, 100001}, Case{"short", 70000, 70300},
-                          Case{"to the end", 30000, 0}}) {
-        SCOPED_TRACE(c.name);
-        const int handle = loadMusic(ogg);
-        ASSERT_NE(handle, -1);
-        platform::setSoundLoopStartFrames(handle, c.start);
-        platform::setSoundLoopEndFrames(handle, c.end);
-        ASSERT_TRUE(platform::playSound(handle, true, true));
-        const int64_t end = c.end == 0 ? reference->frames : c.end;
-        expectLooped(render(static_cast<int>(end + 2 * (end - c.start) + 3000)), reference->samples, 0, c.start,
-                     end);
-        EXPECT_EQ(platform::soundPlayingState(handle), 1);
-        platform::deleteSound(handle);
+    // A loop longer than what is decoded ahead; one shorter than a block (several seams a block) and
+    // than the stretch an Opus seek decodes before its target; one that ends at the file's end; and
+    // one that starts in the file's first packet. The long one and the last start too near the file's
+    // start for that stretch to fit before them; the others do not.
+    const Case cases[] = {{"long", 12345, 100001},
+                          {"short", 70000, 70300},
+                          {"to the end", 30000, 0},
+                          {"near the start", 100, 50000}};
+    for (const File& file : files) {
+        SCOPED_TRACE(file.name);
+        if (file.bytes.empty()) continue;  // no encoder for it in the system's libsndfile
+        const std::unique_ptr<platform::DecodedSound> reference = decodeWhole(file.bytes);
+        ASSERT_TRUE(reference);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const int handle = loadMusic(file.bytes);
+            ASSERT_NE(handle, -1);
+            platform::setSoundLoopStartFrames(handle, c.start);
+            platform::setSoundLoopEndFrames(handle, c.end);
+            ASSERT_TRUE(platform::playSound(handle, true, true));
+            // Three times round the loop, or more for the short one.
+            const int64_t end = c.end == 0 ? reference->frames : c.end;
+            expectLooped(render(static_cast<int>(end + 3 * (end - c.start) + 3000)), reference->samples, 0,
+                         c.start, end, file.tolerance);
+            EXPECT_EQ(platform::soundPlayingState(handle), 1);
+            platform::deleteSound(handle);
+        }
     }
 }
 
