@@ -258,11 +258,12 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
             cmdDatabase();
             return After::GoOn;
         case 270:
-            cmdPartyGraphics();
-            return After::GoOn;
+            *result = cmdPartyGraphics();
+            return After::Return;
         case 281:
-            cmdScrollScreen();
-            return After::GoOn;
+            // Back to the run loop: a waited scroll holds the runner there until the view has arrived.
+            *result = cmdScrollScreen();
+            return After::Return;
         case 251:
             cmdDatabaseCsv();
             return After::GoOn;
@@ -278,17 +279,17 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
             *result = cmdSaveLoad();
             return After::Return;
         case 221:
-            cmdReadSaveData();
-            return After::GoOn;
+            *result = cmdReadSaveData();
+            return After::Return;
         case 222:
-            cmdWriteSaveData();
-            return After::GoOn;
+            *result = cmdWriteSaveData();
+            return After::Return;
         case 290:
-            cmdEffect();
-            return After::GoOn;
+            *result = cmdEffect();
+            return After::Return;
         case 10001:
-            cmdSystemExtended();
-            return After::GoOn;
+            *result = cmdSystemExtended();
+            return After::Return;
         case 300:
             *result = cmdCallEventByName();
             return After::Return;

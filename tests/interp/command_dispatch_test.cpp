@@ -1,6 +1,7 @@
 // Loops, branches and case bodies, label jumps, erase and end commands, and the missing-handler table.
 #include "base/string_helpers.h"
 #include "data/game_settings.h"
+#include "interp/map_runner_fixture.h"
 #include "interp/runner_fixture.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
@@ -405,6 +406,138 @@ TEST_F(DispatchTest, CodesWithoutHandlersRunAsNothing) {
     EventRunner runner;
     runToEnd(runner, b);
     EXPECT_EQ(var(0), 1);
+}
+
+// After each command the dispatch either goes on with the next command itself or hands back to the run
+// loop, which then looks at the runner's children and waits before the next command. The command runs
+// with arguments that leave the game alone; a marker after it shows whether the same dispatch call went
+// on to it.
+using DispatchTableTest = MapRunnerTest;
+
+TEST_F(DispatchTableTest, EachCodeGoesOnOrHandsBackToTheRunLoop) {
+    enum After { GoOn, Return };
+    struct Case {
+        int32_t code;
+        std::vector<int32_t> args;
+        std::vector<std::string> texts;
+        After after;
+    };
+    // A string variable naming a file outside the game folder: the save-slot commands refuse it.
+    g_variableStore.setString(3000001, "../outside");
+    const Case cases[] = {
+        {-1, {}, {}, Return},
+        {0, {}, {}, GoOn},
+        {103, {}, {"comment"}, GoOn},
+        {108, {}, {}, GoOn},
+        {109, {}, {}, GoOn},
+        {110, {}, {}, GoOn},
+        {212, {}, {"label"}, GoOn},
+        {1000, {}, {}, GoOn},
+        {1001, {}, {}, GoOn},
+        {101, {}, {"message"}, Return},
+        {102, {}, {"yes", "no"}, Return},
+        {104, {}, {}, Return},
+        {105, {}, {}, Return},
+        {106, {}, {""}, GoOn},
+        {107, {}, {}, GoOn},
+        {111, {0}, {}, GoOn},
+        {112, {0}, {}, GoOn},
+        {121, {2000007, 1, 0, opWord(0, 0)}, {}, GoOn},
+        {122, {}, {}, Return},
+        {123, {}, {}, Return},
+        {124, {}, {}, GoOn},
+        {125, {}, {}, GoOn},
+        {126, {}, {}, GoOn},
+        {130, {}, {}, Return},
+        {140, {1 << 24, 0, -2}, {}, GoOn},  // a sound number of -2 skips the sound
+        {141, {}, {}, GoOn},
+        {150, {}, {}, GoOn},
+        {151, {}, {}, Return},
+        {160, {}, {}, Return},
+        {161, {}, {}, Return},
+        {162, {}, {}, Return},
+        {170, {}, {}, GoOn},
+        {171, {}, {}, GoOn},
+        {172, {}, {}, Return},
+        {173, {}, {}, Return},
+        {174, {}, {}, Return},
+        {175, {}, {}, Return},
+        {176, {}, {}, GoOn},
+        {177, {}, {}, Return},
+        {178, {}, {}, Return},
+        {179, {1}, {}, GoOn},
+        {180, {0}, {}, Return},
+        {201, {-2}, {}, Return},
+        {202, {}, {}, Return},
+        {210, {500001}, {}, Return},
+        {211, {-5}, {}, Return},
+        {213, {}, {"nowhere"}, GoOn},
+        {220, {3}, {}, Return},                    // no such operation
+        {221, {2000006, 3000001, 0}, {}, Return},  // a file outside the game folder: refused
+        {222, {2000006, 3000001, 0}, {}, Return},
+        {230, {}, {}, Return},
+        {231, {}, {}, Return},
+        {240, {0, 0}, {}, Return},
+        {241, {-1}, {}, Return},
+        {242, {-1}, {}, Return},
+        {250, {}, {}, GoOn},
+        {251, {}, {}, GoOn},
+        {252, {}, {}, GoOn},
+        {260, {0, -1}, {}, Return},          // no variable for the result: nothing to do
+        {270, {4 | (11 << 4)}, {}, Return},  // a party-wide operation without effect
+        {280, {}, {}, Return},
+        {281, {3}, {}, Return},   // unlock the view
+        {290, {15}, {}, Return},  // an effect on nothing
+        {300, {}, {"no such event"}, Return},
+        {401, {0}, {}, GoOn},
+        {402, {0}, {}, GoOn},
+        {420, {0}, {}, GoOn},
+        {421, {0}, {}, GoOn},
+        {498, {}, {}, GoOn},
+        {499, {}, {}, GoOn},
+        {1002, {}, {}, Return},
+        {10001, {19}, {}, Return},  // the system command's operation without effect
+        // Fast codes met without their compiled parts run as nothing and go on.
+        {103000, {}, {}, GoOn},
+        {111000, {}, {}, GoOn},
+        {111006, {}, {}, GoOn},
+        {171000, {}, {}, GoOn},
+        {176000, {}, {}, GoOn},
+        {179000, {}, {}, GoOn},
+        {210000, {}, {}, GoOn},
+        {210041, {}, {}, GoOn},
+        {250100, {}, {}, GoOn},
+        {250101, {}, {}, GoOn},
+        {420000, {}, {}, GoOn},
+        {498000, {}, {}, GoOn},
+        {498001, {}, {}, GoOn},
+        // Codes without a handler.
+        {1, {}, {}, GoOn},
+        {99999, {}, {}, GoOn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        g_sceneControl = SceneControl();
+        g_sceneControl.g_sceneState = 1;
+        setVar(5, 0);
+        EventListBuilder b;
+        b.add(c.code);
+        varOp(b, 2000005, 1, 0, opWord(0, 0));
+        b.add(1002);
+        std::vector<EventCommand> list = closed(b);
+        std::vector<int32_t> args = {c.code};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        list[0].args = args;
+        list[0].texts = c.texts;
+        EventRunner runner;
+        runner.beginOwnRun(std::move(list), -1, 0);
+        g_commandsThisFrame = 0;
+        g_currentRunner = &runner;
+        runner.executeCommands();
+        g_currentRunner = nullptr;
+        EXPECT_EQ(var(5) == 1 ? GoOn : Return, c.after);
+    }
+    g_sceneControl = SceneControl();
 }
 
 TEST_F(DispatchTest, MissingArgumentsReadAsZero) {

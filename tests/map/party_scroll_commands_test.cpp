@@ -3,6 +3,7 @@
 #include <array>
 
 #include "map_fixture.h"
+#include "runner/common_event_compiler.h"
 #include "runner/event_runner.h"
 #include "state/scene_control.h"
 #include "support/event_builder.h"
@@ -159,6 +160,112 @@ TEST_F(PartyAndScroll, ScrollByADistanceOrBackToThePlayer) {
     run(281, {1 | (8 << 4)});
     EXPECT_EQ(g_mapState.scrollRemainX, (32 * 32 - 640) * 2);
     EXPECT_EQ(g_mapState.scrollDirX, 6);
+}
+
+// What the frames of a scroll showed: the frame in which the command after the scroll ran (it sets
+// variable 9), and the first frame after the one the scroll began in whose map update left both
+// remaining distances at 0. Frames are counted from 1, the frame the list starts in.
+struct ScrollFrames {
+    int ranIn = 0;
+    int settledIn = 0;
+};
+
+// Runs frames as the frame step orders them, the map state (its scroll moves) before the runner,
+// until the runner is idle.
+ScrollFrames runScrollFrames(EventRunner& runner) {
+    ScrollFrames seen;
+    for (int frame = 1; frame <= 1000 && !runner.isIdle(); ++frame) {
+        g_mapState.update();
+        if (frame > 1 && seen.settledIn == 0 && g_mapState.scrollRemainX == 0 &&
+            g_mapState.scrollRemainY == 0)
+            seen.settledIn = frame;
+        runner.update();
+        if (seen.ranIn == 0 && g_variableStore.getNumber(2000009) == 1) seen.ranIn = frame;
+    }
+    return seen;
+}
+
+// The scroll, then variables 0 and 1 := system values 104 and 105 (the scroll position in pixels),
+// then variable 9 := 1.
+EventListBuilder scrollThenRead(int32_t word, int32_t dx, int32_t dy) {
+    EventListBuilder b;
+    b.add(281, {word, dx, dy});
+    b.add(121, {2000000, 9000104, 0, 0});
+    b.add(121, {2000001, 9000105, 0, 0});
+    b.add(121, {2000009, 1, 0, 0});
+    return b;
+}
+
+TEST_F(PartyAndScroll, AWaitedScrollHoldsTheNextCommandUntilItHasEnded) {
+    constexpr int32_t kWait = 0x100, kPixels = 0x200;
+    struct Case {
+        const char* what;
+        int32_t word, dx, dy;
+        int32_t readX, readY;  // what the command after the scroll reads, in pixels
+    };
+    // The slow speeds make the two axes end in different frames: the wait holds for the later one.
+    const Case cases[] = {
+        {"1 x 3 tiles, waited", kWait | (0 << 4), 1, 3, 32, 96},
+        {"20 x 1 pixels, waited", kWait | kPixels | (0 << 4), 20, 1, 20, 1},
+        {"back to the player, waited", kWait | 1 | (4 << 4), 0, 0, 192, 96},
+        {"3 tiles, not waited", 4 << 4, 3, 0, 0, 0},
+        {"back to the player, not waited", 1 | (4 << 4), 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeMap(40, 30);
+        g_player.moveTo(31, 20, 1);  // centring the player asks for 192 x 96 pixels
+        for (int k : {0, 1, 9}) g_variableStore.setNumber(2000000 + k, -1);
+        EventRunner runner;
+        runner.beginOwnRun(scrollThenRead(c.word, c.dx, c.dy).build(), -1, -1);
+        const ScrollFrames seen = runScrollFrames(runner);
+        EXPECT_EQ(g_variableStore.getNumber(2000000), c.readX);
+        EXPECT_EQ(g_variableStore.getNumber(2000001), c.readY);
+        if (c.word & kWait) {
+            EXPECT_GT(seen.settledIn, 2);
+            EXPECT_EQ(seen.ranIn, seen.settledIn);
+            EXPECT_FALSE(runner.waitingForScroll);
+        } else {
+            // At once, while the view is still on its way.
+            EXPECT_EQ(seen.ranIn, 1);
+            EXPECT_GT(g_mapState.scrollRemainX, 0);
+        }
+    }
+}
+
+TEST_F(PartyAndScroll, AWaitedScrollHoldsACompiledCommonEventAndItsCaller) {
+    const std::vector<CommonEvent> savedCommonEvents = g_commonEvents;
+    // Variable 3 += 1 before and after the scroll: compiled, both run as fast codes.
+    EventListBuilder b;
+    b.add(121, {2000003, 1, 0, 1 << 8});
+    b.add(281, {0x100 | (0 << 4), 1, 3});
+    b.add(121, {2000003, 1, 0, 1 << 8});
+    b.add(121, {2000000, 9000104, 0, 0});
+    b.add(121, {2000009, 1, 0, 0});
+    g_commonEvents.assign(1, CommonEvent{});
+    g_commonEvents[0].commands = b.build();
+    g_commonEvents[0].commands.back().args = {-1};
+    compileCommonEvents();
+    ASSERT_EQ(g_commonEvents[0].commands[2].args[0], kFastVariableOperation + 10);
+
+    for (const bool called : {false, true}) {
+        SCOPED_TRACE(called ? "called by a map event's runner" : "run directly");
+        makeMap(40, 30);
+        for (int k : {0, 3, 9}) g_variableStore.setNumber(2000000 + k, 0);
+        EventRunner runner;
+        if (called)
+            runner.beginOwnRun(EventListBuilder().add(210, {500000}).build(), -1, -1);
+        else
+            runner.beginCommonEventRun(0, -1);
+        g_mapState.update();
+        runner.update();
+        EXPECT_EQ(g_variableStore.getNumber(2000003), 1);  // held after the scroll
+        const ScrollFrames seen = runScrollFrames(runner);
+        EXPECT_EQ(seen.ranIn, seen.settledIn);
+        EXPECT_EQ(g_variableStore.getNumber(2000003), 2);
+        EXPECT_EQ(g_variableStore.getNumber(2000000), 32);
+    }
+    g_commonEvents = savedCommonEvents;
 }
 
 TEST_F(PartyAndScroll, ALockedViewStaysWhileThePlayerWalks) {
