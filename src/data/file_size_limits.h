@@ -24,6 +24,10 @@ inline constexpr std::int64_t kMaxImageFileBytes = 256 * kMebibyte;
 // A sound file: music (BGM, BGS) is played from its file image in memory, so an hour and a half of
 // uncompressed stereo fits.
 inline constexpr std::int64_t kMaxSoundFileBytes = 1024 * kMebibyte;
+// A MIDI file: real ones are kilobytes to a few megabytes, and the synthesiser keeps every event of the
+// file in memory (some 50 bytes for an event of two or three bytes), so a file of this size already
+// costs a few hundred megabytes to play.
+inline constexpr std::int64_t kMaxMidiFileBytes = 16 * kMebibyte;
 // A text file that game commands read (string operations, CSV imports, the icon list).
 inline constexpr std::int64_t kMaxTextFileBytes = 64 * kMebibyte;
 // A save: the running game, its map state (at most the map's three layers) and every variable.

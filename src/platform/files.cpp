@@ -578,6 +578,28 @@ int openInGameFolder(std::string_view path, int flags, unsigned mode) {
     return open(real.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode);
 }
 
+namespace {
+
+// The descriptor when it is a regular file; else closes it and gives -1.
+int keepRegularFile(int descriptor) {
+    if (descriptor < 0) return -1;
+    struct stat info;
+    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) return descriptor;
+    close(descriptor);
+    errno = EINVAL;
+    return -1;
+}
+
+}  // namespace
+
+int openRegularFileInGameFolder(std::string_view path) {
+    return keepRegularFile(openInGameFolder(path, O_RDONLY | O_NONBLOCK));
+}
+
+int openRegularFile(std::string_view path) {
+    return keepRegularFile(open(resolvePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+}
+
 bool existsInGameFolder(std::string_view path) {
     int descriptor = openInGameFolder(path, O_PATH);
     if (descriptor < 0) return false;

@@ -98,6 +98,12 @@ bool samePathIgnoringCase(std::string_view a, std::string_view b);
 
 // Opens the path below the game folder with open(2) flags (O_CLOEXEC is added); a descriptor or -1.
 int openInGameFolder(std::string_view path, int flags, unsigned mode = 0666);
+// Opens a regular file below the game folder for reading, without blocking: a named pipe, a device or
+// a folder never holds the caller and gives -1 (errno EINVAL); a path that leads outside gives -1
+// (errno EXDEV). A descriptor.
+int openRegularFileInGameFolder(std::string_view path);
+// The same for a file anywhere (the system's own files).
+int openRegularFile(std::string_view path);
 // True when the path exists and lies inside the game folder after links are followed.
 bool existsInGameFolder(std::string_view path);
 // The path relative to the game folder of the place that path names once symbolic links are followed

@@ -1,11 +1,18 @@
 #include "sound/midi_library.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "base/error_report.h"
+#include "platform/audio/midi_file_check.h"
 #include "platform/audio/midi_synth.h"
 #include "platform/files.h"
+#include "platform/message_box.h"
+#include "uitext/ui_text.h"
 
 MidiLibraryFunctions g_ggs4Functions;
 
@@ -62,21 +69,15 @@ MidiLibraryFunctions fluidSynthFunctions() {
 
 }  // namespace
 
-std::string findMidiSoundFont(const std::string& gameFolder) {
+std::string gameSoundFontPath(const std::string& gameFolder) {
     std::vector<platform::DirectoryEntry> entries;
-    if (platform::listDirectory(gameFolder.empty() ? "." : gameFolder, entries)) {
-        std::vector<std::string> names;
-        for (const platform::DirectoryEntry& entry : entries)
-            if (!entry.isDirectory && endsWithSf2(entry.name)) names.push_back(entry.name);
-        std::sort(names.begin(), names.end());
-        if (!names.empty()) {
-            std::string folder = gameFolder;
-            if (!folder.empty() && folder.back() != '/') folder += '/';
-            return folder + names.front();
-        }
-    }
-    for (const std::string& path : systemSoundFontPaths()) {
-        if (platform::fileExists(path)) return path;
+    if (!platform::listDirectory(gameFolder.empty() ? "." : gameFolder, entries)) return std::string();
+    // The listing is in name order.
+    for (const platform::DirectoryEntry& entry : entries) {
+        if (entry.isDirectory || !endsWithSf2(entry.name)) continue;
+        std::string path = gameFolder;
+        if (!path.empty() && path.back() != '/') path += '/';
+        return path.append(entry.name);
     }
     return std::string();
 }
@@ -89,9 +90,38 @@ std::vector<std::string>& systemSoundFontPaths() {
     return paths;
 }
 
+namespace {
+
+// Starts the synthesiser with the soundfont of the open file (closed here); false when it holds none.
+bool openSynthWith(int descriptor) {
+    if (descriptor < 0) return false;
+    const bool opened = platform::openMidiSynth(descriptor);
+    close(descriptor);
+    return opened;
+}
+
+// Says that the game's soundfont cannot be used, and why when it leads outside the game folder.
+void reportUnusableSoundFont(const std::string& path, int error) {
+    std::string name = path.substr(path.rfind('/') + 1);
+    if (error == EXDEV) name = gameFolderRefusalText().append("\r\n").append(name);
+    platform::showMessageBox(translateUiText(u"サウンドデータを正常に読み込めませんでした"), name);
+}
+
+}  // namespace
+
 bool openMidiLibrary(const std::string& gameFolder) {
-    const std::string soundFont = findMidiSoundFont(gameFolder);
-    if (soundFont.empty() || !platform::openMidiSynth(soundFont)) return false;
+    bool opened = false;
+    const std::string own = gameSoundFontPath(gameFolder);
+    if (!own.empty()) {
+        const int descriptor = platform::openRegularFileInGameFolder(own);
+        const int error = errno;
+        opened = openSynthWith(descriptor);
+        if (!opened) reportUnusableSoundFont(own, descriptor < 0 ? error : 0);
+    }
+    const std::vector<std::string>& system = systemSoundFontPaths();
+    for (size_t i = 0; !opened && i < system.size(); ++i)
+        opened = openSynthWith(platform::openRegularFile(system[i]));
+    if (!opened) return false;
     g_ggs4Functions = fluidSynthFunctions();
     return true;
 }
@@ -128,8 +158,16 @@ int32_t midiPlayerPosition() {
     g_ggs4Functions.getPlayerStatus(record, 20);
     return readInt32(record, 8);
 }
-void midiAddList(const void* image, int size, int listId) {
-    if (g_ggs4Functions.addListFromMemory) g_ggs4Functions.addListFromMemory(image, size, 1, listId);
+bool midiAddList(const void* image, int size, int listId) {
+    if (!g_ggs4Functions.addListFromMemory) return true;
+    // A file the synthesiser could not play to an end never reaches it; the id forgets its old file.
+    if (size <= 0 ||
+        platform::checkMidiFile(image, static_cast<size_t>(size)) != platform::MidiFileFault::None) {
+        midiDeleteListItem(listId);
+        return false;
+    }
+    g_ggs4Functions.addListFromMemory(image, size, 1, listId);
+    return true;
 }
 void midiDeleteListItem(int listId) {
     if (g_ggs4Functions.deleteListItem) g_ggs4Functions.deleteListItem(listId);

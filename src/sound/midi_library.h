@@ -27,13 +27,16 @@ struct MidiLibraryFunctions {
 
 extern MidiLibraryFunctions g_ggs4Functions;
 
-// The soundfont the MIDI library plays with: the first ".sf2" file of the game folder (by name), else
-// the General MIDI soundfont of the system; empty when there is none.
-std::string findMidiSoundFont(const std::string& gameFolder);
-// The system soundfonts looked for after the game folder, in order (tests replace them).
+// The game folder's soundfont: the path of its first ".sf2" file (by name); empty when it has none.
+std::string gameSoundFontPath(const std::string& gameFolder);
+// The system's General MIDI soundfonts, tried in order after the game folder's (tests replace them).
 std::vector<std::string>& systemSoundFontPaths();
-// Starts the synthesiser with the soundfont found for the game folder and fills g_ggs4Functions;
-// false (and the table left empty) when no soundfont can be loaded: the library is missing.
+// Starts the synthesiser and fills g_ggs4Functions. The soundfont is the game folder's when it can be
+// used, else the first of the system's that can. Every soundfont is opened as a regular file without
+// blocking, the game folder's through the confined open; a game soundfont that cannot be used (a link
+// out of the game folder, a named pipe or device, a damaged file) is named in a message and the
+// system's is tried. False (and the table left empty) when no soundfont can be loaded: the library
+// is missing.
 bool openMidiLibrary(const std::string& gameFolder);
 // Empties the table and stops the synthesiser (shutdown).
 void closeMidiLibrary();
@@ -47,7 +50,9 @@ void midiRestart();
 void midiSetMasterTempo(float factor);
 void midiSetMasterVolume(int value);
 int32_t midiPlayerPosition();  // 0 when the call is missing
-void midiAddList(const void* image, int size, int listId);
+// False when the image is no MIDI file the library can play (then the list id holds nothing); true
+// when it was registered, or when the library has no such call.
+bool midiAddList(const void* image, int size, int listId);
 void midiDeleteListItem(int listId);
 void midiClearList();
 int32_t midiFileLength(int listId);  // 0 when the call is missing

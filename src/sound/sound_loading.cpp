@@ -20,10 +20,19 @@
 
 namespace {
 
-// Reads a sound file whole; false when it cannot be opened. A file larger than any sound file gives
-// an empty image (nothing of it is read), which no decoder takes.
-bool readSoundFile(const std::string& path, std::string& image) {
-    return readWholeDataFile(path.c_str(), image, kMaxSoundFileBytes) != WholeFileRead::Missing;
+// Reads a sound file whole; false when it cannot be opened. A file larger than any file of its kind
+// gives an empty image (nothing of it is read), which no decoder and no MIDI check takes.
+bool readSoundFile(const std::string& path, std::string& image, std::int64_t maxBytes = kMaxSoundFileBytes) {
+    return readWholeDataFile(path.c_str(), image, maxBytes) != WholeFileRead::Missing;
+}
+
+bool readMidiFile(const std::string& path, std::string& image) {
+    return readSoundFile(path, image, kMaxMidiFileBytes);
+}
+
+// A MIDI file that the library refused: damaged, or too large to be a MIDI file.
+void reportDamagedMidi(const std::string& name) {
+    reportSound(translateUiTextCopy(u"サウンドデータを正常に読み込めませんでした"), name, std::string());
 }
 
 bool endsInMidi(std::string_view path) {
@@ -111,17 +120,18 @@ void SoundManager::loadByName(int kind, int32_t row, const std::string& name) {
                     currentEventLocationText());
     }
     std::string bytes;
-    if (!readSoundFile(path, bytes)) {
+    const bool midiRow = kind == SoundBgm && midiStateOf(row) == 1;
+    if (!(midiRow ? readMidiFile(path, bytes) : readSoundFile(path, bytes))) {
         reportSound(translateUiTextCopy(u"音声ファイル読み込みエラー"),
                     formatSoundMessage(translateUiText(u"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」が見つかりません\n"), path.c_str()),
                     std::string());
         return;
     }
-    const auto image = std::make_shared<const std::string>(std::move(bytes));
-    if (kind == SoundBgm && midiStateOf(row) == 1) {
-        midiAddList(image->data(), static_cast<int>(image->size()), row + 1);
+    if (midiRow) {
+        if (!midiAddList(bytes.data(), static_cast<int>(bytes.size()), row + 1)) reportDamagedMidi(path);
         return;
     }
+    const auto image = std::make_shared<const std::string>(std::move(bytes));
     if (kind == SoundBgm) midiDeleteListItem(row + 1);
     const int handle = loadSound(kind, image);
     if (handle == -1) return;
@@ -138,7 +148,7 @@ void SoundManager::loadMidi() {
         const std::string path = soundDataPath(name);
         if (!endsInMidi(path)) continue;
         std::string image;
-        if (!readSoundFile(path, image)) {
+        if (!readMidiFile(path, image)) {
             reportSound(
                 translateUiTextCopy(u"MIDI読み込みエラー"),
                 formatSoundMessage(translateUiText(u"[初期化]MIDIファイル Type%d-%d:%s が見つかりません\n"),
@@ -147,7 +157,12 @@ void SoundManager::loadMidi() {
             setMidiState(bgmMidiState, row, -1);
             continue;
         }
-        if (g_midiAvailable) midiAddList(image.data(), static_cast<int>(image.size()), row + 1);
+        // A file the library refuses is reported once, here, and its row plays nothing.
+        if (g_midiAvailable && !midiAddList(image.data(), static_cast<int>(image.size()), row + 1)) {
+            reportDamagedMidi(name);
+            setMidiState(bgmMidiState, row, -1);
+            continue;
+        }
         setMidiState(bgmMidiState, row, 1);
     }
     midiListReady = true;

@@ -1,15 +1,19 @@
-// MIDI through FluidSynth, mixed by the mixer: play, key shift, tempo, positions, pause. Needs the
-// system's General MIDI soundfont (installed by scripts/install-deps).
+// MIDI through FluidSynth, mixed by the mixer: play, key shift, tempo, positions, pause; the MIDI
+// check and the copy of a file that the synthesiser gets; damaged files never holding the mixer.
+// Needs the system's General MIDI soundfont (installed by scripts/install-deps).
 #include "platform/audio/midi_synth.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "platform/audio/midi_file_check.h"
 #include "platform/audio/midi_timing.h"
+#include "platform/files.h"
 #include "support/sound_fixtures.h"
 
 namespace {
@@ -21,7 +25,11 @@ class MidiSynthTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(std::filesystem::exists(kSoundFont)) << "scripts/install-deps installs the soundfont";
         ASSERT_TRUE(platform::startAudio(platform::AudioOutput::Offline));
-        ASSERT_TRUE(platform::openMidiSynth(kSoundFont));
+        const int soundFont = platform::openRegularFile(kSoundFont);
+        ASSERT_GE(soundFont, 0);
+        const bool opened = platform::openMidiSynth(soundFont);
+        close(soundFont);
+        ASSERT_TRUE(opened);
         // The master volume and the tempo outlive a closed synthesiser: full volume, normal tempo.
         platform::setMidiMasterVolume(0);
         platform::setMidiTempo(1.0f);
@@ -117,6 +125,42 @@ TEST_F(MidiSynthTest, TempoPositionLengthAndPause) {
     EXPECT_EQ(peak(render(4800)), 0.0);
 }
 
+TEST_F(MidiSynthTest, OnlyFilesTheCheckLetsThroughReachTheSynthesiserAndThosePlay) {
+    const std::string tune = buildMidiFile({{0, 480, 60}});
+    for (const UnusualMidiFile& file : unusualMidiFiles()) {
+        SCOPED_TRACE(file.name);
+        const bool playable = file.fault == platform::MidiFileFault::None;
+        ASSERT_TRUE(platform::addMidiListItem(2, tune.data(), tune.size()));
+        EXPECT_EQ(platform::addMidiListItem(2, file.bytes.data(), file.bytes.size()), playable);
+        // A refused file leaves the id empty, not holding the tune it held before.
+        ASSERT_EQ(platform::playMidi(2, 0, 0), playable);
+        if (!playable) continue;
+        render(4800);
+        EXPECT_GT(platform::midiPositionMilliseconds(), 50);
+        EXPECT_TRUE(platform::midiPlaying());
+    }
+}
+
+TEST_F(MidiSynthTest, AFileThePlayerCannotPlayNeverHoldsTheMixer) {
+    // Handed over unchecked, a damaged file is started again at most a few times in one render, so
+    // every render comes back (one that never did froze the whole program).
+    for (const UnusualMidiFile& file : unusualMidiFiles()) {
+        if (file.fault == platform::MidiFileFault::None) continue;
+        SCOPED_TRACE(file.name);
+        ASSERT_TRUE(platform::addUncheckedMidiListItemForTests(3, file.bytes.data(), file.bytes.size()));
+        ASSERT_TRUE(platform::playMidi(3, 0, 0));
+        render(48000);
+        platform::stopMidi();
+    }
+    // A tune still loops by itself, without a gap: half a second, played for a second and a quarter.
+    const std::string half = buildMidiFile({{0, 480, 69}});
+    ASSERT_TRUE(platform::addMidiListItem(4, half.data(), half.size()));
+    ASSERT_TRUE(platform::playMidi(4, 0, 0));
+    render(60000);
+    EXPECT_TRUE(platform::midiPlaying());
+    EXPECT_NEAR(platform::midiPositionMilliseconds(), 250, 40);
+}
+
 TEST(MidiTimingTest, TicksAndMillisecondsFollowTheTempoChanges) {
     // 120 bpm for the first 960 ticks (1 s), then 60 bpm.
     std::string file = buildMidiFile({{0, 1920, 60}}, 500000, 80, 0, {{960, 1000000}});
@@ -129,10 +173,71 @@ TEST(MidiTimingTest, TicksAndMillisecondsFollowTheTempoChanges) {
     EXPECT_EQ(timing.millisecondsToTicks(500), 480);
     EXPECT_EQ(timing.millisecondsToTicks(2000), 1440);
     EXPECT_FALSE(timing.read("RIFF0000000000", 14));
-    // A track cut short keeps what was read before the cut.
+    // A file cut short has no timing: it is not played at all.
     file.resize(file.size() - 6);
-    EXPECT_TRUE(timing.read(file.data(), file.size()));
-    EXPECT_EQ(timing.ticksToMilliseconds(1440), 2000);
+    EXPECT_FALSE(timing.read(file.data(), file.size()));
+    EXPECT_EQ(timing.lengthTicks(), 0);
+}
+
+TEST(MidiFileCheckTest, DamagedFilesAreRefusedAndRareLegalOnesRewrittenAsOnePlainTrack) {
+    for (const UnusualMidiFile& file : unusualMidiFiles()) {
+        SCOPED_TRACE(file.name);
+        platform::PlayableMidi playable;
+        ASSERT_EQ(platform::checkMidiFile(file.bytes.data(), file.bytes.size(), &playable), file.fault);
+        if (file.fault != platform::MidiFileFault::None) continue;
+        EXPECT_EQ(playable.lengthTicks, file.lengthTicks);
+        // The copy is one track of the same length, which passes the check unchanged.
+        ASSERT_GE(playable.bytes.size(), 22u);
+        EXPECT_EQ(playable.bytes.substr(8, 4), std::string("\0\0\0\1", 4));
+        platform::PlayableMidi again;
+        ASSERT_EQ(platform::checkMidiFile(playable.bytes.data(), playable.bytes.size(), &again),
+                  platform::MidiFileFault::None);
+        EXPECT_EQ(again.bytes, playable.bytes);
+        EXPECT_EQ(again.lengthTicks, playable.lengthTicks);
+        EXPECT_EQ(again.division, playable.division);
+    }
+    // SMPTE timing: 25 frames of 40 ticks, so a second is 1000 ticks.
+    platform::MidiTiming timing;
+    for (const UnusualMidiFile& file : unusualMidiFiles())
+        if (file.name == "smpte-25-frames.mid") {
+            ASSERT_TRUE(timing.read(file.bytes.data(), file.bytes.size()));
+        }
+    EXPECT_EQ(timing.lengthMilliseconds(), 1000);
+    EXPECT_EQ(timing.millisecondsToTicks(250), 250);
+}
+
+TEST(MidiFileCheckTest, TracksMergeInTimeAndKeepWhatTheSynthesiserPlays) {
+    // Track 1: a tempo, a note on channel 0 with its running-status end, a lyric. Track 2: at tick 0 a
+    // program change and a text; at 240 a system-exclusive message; at 480 a note on channel 1.
+    const std::string first(
+        "\x00\xFF\x51\x03\x07\xA1\x20"
+        "\x00\x90\x3C\x40\x83\x60\x3C\x00"
+        "\x00\xFF\x05\x02la"
+        "\x00\xFF\x2F\x00",
+        25);
+    const std::string second(
+        "\x00\xC1\x05\x00\xFF\x01\x01x"
+        "\x81\x70\xF0\x03\x7E\x7F\xF7"
+        "\x81\x70\x91\x40\x40\x60\x81\x40\x00"
+        "\x00\xFF\x2F\x00",
+        28);
+    const std::string file = midiHeader(1, 2, 96) + midiChunk("MTrk", first) + midiChunk("MTrk", second);
+    platform::PlayableMidi playable;
+    ASSERT_EQ(platform::checkMidiFile(file.data(), file.size(), &playable), platform::MidiFileFault::None);
+    const std::string merged(
+        "\x00\xFF\x51\x03\x07\xA1\x20"  // the first track first at tick 0
+        "\x00\x90\x3C\x40"
+        "\x00\xC1\x05"
+        "\x81\x70\xF0\x03\x7E\x7F\xF7"  // 240
+        "\x81\x70\x90\x3C\x00"          // 480: the status comes back
+        "\x00\x91\x40\x40"
+        "\x60\x81\x40\x00"  // 576
+        "\x00\xFF\x2F\x00",
+        38);
+    EXPECT_EQ(playable.bytes, midiHeader(0, 1, 96) + midiChunk("MTrk", merged));
+    EXPECT_EQ(playable.lengthTicks, 576);
+    ASSERT_EQ(playable.tempos.size(), 1u);
+    EXPECT_EQ(playable.tempos[0].microsecondsPerQuarter, 500000);
 }
 
 }  // namespace

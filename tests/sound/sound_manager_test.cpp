@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "base/shared_globals.h"
 #include "data/database.h"
+#include "data/file_size_limits.h"
 #include "data/game_settings.h"
 #include "platform/audio/audio.h"
 #include "sound/sound_test_game.h"
@@ -180,6 +183,38 @@ TEST_F(SoundManagerTest, TheBgmScanRegistersExactMidiExtensionsOnly) {
     g_soundManager.play(SoundBgm, 2, 0, 0, -1);
     EXPECT_EQ(rowHandle(SoundBgm, 2), 0);
     EXPECT_EQ(g_gameSystemState.bgmId, 2);
+}
+
+TEST_F(SoundManagerTest, AMidiFileTheLibraryCannotPlayIsReportedOnceAndPlaysNothing) {
+    recordMidiCalls();
+    const std::string tune = buildMidiFile({{0, 480, 60}});
+    folder.writeFile("good.mid", tune);
+    folder.writeFile("cut.mid", tune.substr(0, tune.size() - 4));
+    // A tune followed by a sparse tail: larger than any MIDI file, so nothing of it is read.
+    folder.writeFile("huge.mid", tune);
+    std::filesystem::resize_file(folder.path() + "Data/huge.mid", kMaxMidiFileBytes + 1);
+    setRow(SoundBgm, 0, "good.mid");
+    setRow(SoundBgm, 1, "cut.mid");
+    setRow(SoundBgm, 2, "huge.mid");
+    g_soundManager.play(SoundBgm, 1, 0, 0, -1);
+    // The scan registers the good file; each refused one leaves its list id empty and is reported.
+    EXPECT_EQ(midiCalls(), (std::vector<std::string>{"add 1", "delete 2", "delete 3"}));
+    EXPECT_EQ(g_soundManager.bgmMidiState[0], 1);
+    EXPECT_EQ(g_soundManager.bgmMidiState[1], -1);
+    EXPECT_EQ(g_soundManager.bgmMidiState[2], -1);
+    EXPECT_EQ(ReportCapture::reports(),
+              (std::vector<std::string>{"サウンドデータを正常に読み込めませんでした\ncut.mid\n",
+                                        "サウンドデータを正常に読み込めませんでした\nhuge.mid\n"}));
+    // Playing a refused row starts nothing and reports nothing more.
+    midiCalls().clear();
+    g_soundManager.play(SoundBgm, 2, 0, 0, -1);
+    EXPECT_EQ(g_gameSystemState.bgmId, 2);
+    EXPECT_EQ(midiCalls(), std::vector<std::string>{});
+    EXPECT_EQ(ReportCapture::reports().size(), 2u);
+    // By name, the refused file is reported with its path; its scratch row's list id holds nothing.
+    const int32_t row = g_soundManager.playByName(SoundBgm, 0, 0, 100, 100, 0, "cut.mid");
+    EXPECT_EQ(midiCalls(), std::vector<std::string>{std::string("delete ").append(std::to_string(row + 1))});
+    EXPECT_EQ(ReportCapture::reports().back(), "サウンドデータを正常に読み込めませんでした\nData/cut.mid\n");
 }
 
 TEST_F(SoundManagerTest, OldGameDataPlaysAtFortyPercentOfTheScale) {

@@ -32,7 +32,7 @@ TEST(SoundRuntime, TheOpeningEventsMusicFadesInAndTheGamesSoundFontServesMidi) {
     ASSERT_TRUE(writeGameFolder(folder.path(), plan));
     folder.write("Data/BGM/theme.wav", encodeFloatWav(sineStereo(220, 48000, 48000 * 2, 0.2f), 48000));
     folder.write("Data/BGM/tune.mid", buildMidiFile({{0, 960, 60}}));
-    std::filesystem::copy_file(findMidiSoundFont(""), folder / "Music.SF2");
+    std::filesystem::copy_file(systemSoundFontPaths().front(), folder / "Music.SF2");
     // Only the game's own soundfont is there to be found.
     const std::vector<std::string> soundFonts = systemSoundFontPaths();
     systemSoundFontPaths().clear();
@@ -61,22 +61,16 @@ TEST(SoundRuntime, TheOpeningEventsMusicFadesInAndTheGamesSoundFontServesMidi) {
     EXPECT_FALSE(platform::audioStarted());
 }
 
-TEST(SoundRuntime, SoundFontsAreLookedForInTheGameFolderFirst) {
+TEST(SoundRuntime, TheGamesSoundFontIsItsFirstSf2FileByName) {
     ScratchFolder folder;
     folder.write("b.sf2", "x");
     folder.write("a.Sf2", "x");
     folder.write("notes.txt", "x");
-    EXPECT_EQ(findMidiSoundFont(folder.path()), folder / "a.Sf2");
-    const std::vector<std::string> soundFonts = systemSoundFontPaths();
-    systemSoundFontPaths() = {folder / "missing.sf2", folder / "b.sf2"};
+    std::filesystem::create_directory(folder / "0.sf2");
+    EXPECT_EQ(gameSoundFontPath(folder.path()), folder / "a.Sf2");
     std::filesystem::remove(folder / "a.Sf2");
     std::filesystem::remove(folder / "b.sf2");
-    EXPECT_EQ(findMidiSoundFont(folder.path()), "");
-    // A soundfont FluidSynth cannot read leaves the library missing.
-    folder.write("bad.sf2", "not a soundfont");
-    EXPECT_FALSE(openMidiLibrary(folder.path()));
-    EXPECT_EQ(g_ggs4Functions.play, nullptr);
-    systemSoundFontPaths() = soundFonts;
+    EXPECT_EQ(gameSoundFontPath(folder.path()), "");
 }
 
 }  // namespace

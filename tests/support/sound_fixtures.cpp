@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <map>
 
 std::vector<float> sineStereo(double hertz, int rate, int frames, float amplitude) {
     std::vector<float> out(static_cast<size_t>(frames) * 2);
@@ -175,63 +174,4 @@ std::string encodeOggVorbis(const std::vector<float>& stereo, int rate,
     vorbis_comment_clear(&comment);
     vorbis_info_clear(&info);
     return out;
-}
-
-namespace {
-
-void putBigEndian(std::string& out, uint32_t value, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-void putVariable(std::string& out, uint32_t value) {
-    char bytes[5];
-    int n = 0;
-    bytes[n++] = static_cast<char>(value & 0x7F);
-    while ((value >>= 7) != 0) bytes[n++] = static_cast<char>((value & 0x7F) | 0x80);
-    while (n > 0) out.push_back(bytes[--n]);
-}
-
-}  // namespace
-
-std::string buildMidiFile(const std::vector<MidiNote>& notes, int microsecondsPerQuarter, int program,
-                          int endTick, const std::vector<std::pair<int, int>>& tempoChanges) {
-    // Events by tick: note offs before note ons at the same tick.
-    std::multimap<std::pair<int, int>, std::string> events;
-    for (const MidiNote& note : notes) {
-        std::string on{static_cast<char>(0x90 | note.channel), static_cast<char>(note.key), 100};
-        std::string off{static_cast<char>(0x80 | note.channel), static_cast<char>(note.key), 0};
-        events.emplace(std::make_pair(note.startTick, 1), on);
-        events.emplace(std::make_pair(note.startTick + note.lengthTicks, 0), off);
-        endTick = std::max(endTick, note.startTick + note.lengthTicks);
-    }
-    for (const auto& [tick, tempo] : tempoChanges) {
-        std::string change("\xFF\x51\x03", 3);
-        putBigEndian(change, static_cast<uint32_t>(tempo), 3);
-        events.emplace(std::make_pair(tick, -1), change);
-    }
-    std::string track;
-    putVariable(track, 0);
-    track += "\xFF\x51\x03";
-    putBigEndian(track, static_cast<uint32_t>(microsecondsPerQuarter), 3);
-    putVariable(track, 0);
-    track.push_back(static_cast<char>(0xC0));
-    track.push_back(static_cast<char>(program));
-    int tick = 0;
-    for (const auto& [key, bytes] : events) {
-        putVariable(track, static_cast<uint32_t>(key.first - tick));
-        tick = key.first;
-        track += bytes;
-    }
-    putVariable(track, static_cast<uint32_t>(endTick - tick));
-    track += std::string("\xFF\x2F\x00", 3);
-
-    std::string file = "MThd";
-    putBigEndian(file, 6, 4);
-    putBigEndian(file, 0, 2);
-    putBigEndian(file, 1, 2);
-    putBigEndian(file, 480, 2);
-    file += "MTrk";
-    putBigEndian(file, static_cast<uint32_t>(track.size()), 4);
-    file += track;
-    return file;
 }

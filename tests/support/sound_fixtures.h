@@ -1,10 +1,12 @@
 #pragma once
 // Sound files for tests and benchmarks, written at run time: PCM and other libsndfile containers,
 // Ogg Vorbis through the libvorbis encoder (with comment tags such as "LOOPSTART="), and tiny
-// Standard MIDI Files built by hand.
+// Standard MIDI Files built by hand (support/midi_fixtures.h).
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "support/midi_fixtures.h"
 
 // Interleaved stereo sine: `frames` frames at `rate`, the right channel at half the amplitude.
 std::vector<float> sineStereo(double hertz, int rate, int frames, float amplitude = 0.5f);
@@ -23,17 +25,3 @@ std::string encodeOggVorbis(const std::vector<float>& stereo, int rate,
 // bytes in the middle of the file changed as a bad copy would: the pages there fail their checksum.
 // `intact` receives the file before the damage.
 std::string oggVorbisDamagedMidWay(int seconds, std::string* intact = nullptr);
-
-// One note of a MIDI file: start and length in ticks (480 per quarter note).
-struct MidiNote {
-    int startTick;
-    int lengthTicks;
-    int key;
-    int channel = 0;
-};
-// A format-0 Standard MIDI File: tempo microseconds per quarter note, a program change on channel 0,
-// the notes, the end of track after the last note (or at endTick when later).
-// tempoChanges: (tick, microseconds per quarter note) after the first tempo.
-std::string buildMidiFile(const std::vector<MidiNote>& notes, int microsecondsPerQuarter = 500000,
-                          int program = 80, int endTick = 0,
-                          const std::vector<std::pair<int, int>>& tempoChanges = {});

@@ -1,10 +1,15 @@
 #include "platform/audio/midi_synth.h"
 
 #include <fluidsynth.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -17,8 +22,13 @@ namespace platform {
 
 namespace {
 
+// The player loops its file by itself, so that the loop is seamless; but it may start its file again
+// at most this many times in one render. A file with nothing to play (which the check keeps away)
+// would otherwise be started again and again without end inside one render, under the mixer's lock.
+constexpr int kLoopsPerRender = 4;
+
 struct MidiFile {
-    std::string bytes;
+    std::string bytes;  // what the player reads: the checked copy
     MidiTiming timing;
 };
 
@@ -41,6 +51,98 @@ MidiState& state() {
 }
 
 using Guard = std::lock_guard<std::recursive_mutex>;
+
+// ---- The soundfont, read from an open file ----------------------------------------------------------
+//
+// The synthesiser's loaders open a soundfont by the name they are given. Ours reads the descriptor
+// that openMidiSynth was handed instead; the name is longer than any path the system opens, so the
+// loaders the synthesiser has built in (which it tries after ours fails, on a damaged soundfont) fail
+// at once without touching the file system: no file is opened by name, no pipe can hold the start.
+
+int g_soundFontDescriptor = -1;  // set while openMidiSynth loads (main thread only)
+
+const char* soundFontName() {
+    static const std::string name = [] {
+        std::string text(1, '/');
+        text.append(PATH_MAX + 1, 's');
+        return text;
+    }();
+    return name.c_str();
+}
+
+struct SoundFontReader {
+    int descriptor;
+    int64_t position = 0;
+};
+
+void* openSoundFont(const char* name) {
+    if (g_soundFontDescriptor < 0 || name == nullptr || std::string(name) != soundFontName()) return nullptr;
+    return new (std::nothrow) SoundFontReader{g_soundFontDescriptor};
+}
+
+int readSoundFont(void* buffer, fluid_long_long_t count, void* handle) {
+    auto* reader = static_cast<SoundFontReader*>(handle);
+    char* out = static_cast<char*>(buffer);
+    if (count < 0) return FLUID_FAILED;
+    while (count > 0) {
+        const size_t piece = static_cast<size_t>(std::min<fluid_long_long_t>(count, 1 << 30));
+        const ssize_t got = pread(reader->descriptor, out, piece, reader->position);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return FLUID_FAILED;  // an error, or the file ends short of what its chunks say
+        out += got;
+        count -= got;
+        reader->position += got;
+    }
+    return FLUID_OK;
+}
+
+int seekSoundFont(void* handle, fluid_long_long_t offset, int origin) {
+    auto* reader = static_cast<SoundFontReader*>(handle);
+    int64_t base = 0;
+    if (origin == SEEK_CUR) {
+        base = reader->position;
+    } else if (origin == SEEK_END) {
+        struct stat info;
+        if (fstat(reader->descriptor, &info) != 0) return FLUID_FAILED;
+        base = info.st_size;
+    } else if (origin != SEEK_SET) {
+        return FLUID_FAILED;
+    }
+    if (offset < -base || offset > INT64_MAX - base) return FLUID_FAILED;
+    reader->position = base + offset;
+    return FLUID_OK;
+}
+
+fluid_long_long_t tellSoundFont(void* handle) {
+    return static_cast<SoundFontReader*>(handle)->position;
+}
+
+int closeSoundFont(void* handle) {
+    delete static_cast<SoundFontReader*>(handle);
+    return FLUID_OK;
+}
+
+// A synthesiser with the soundfont of the descriptor; null when it cannot be made or loaded.
+fluid_synth_t* newSynthWithSoundFont(fluid_settings_t* settings, int descriptor) {
+    fluid_synth_t* synth = new_fluid_synth(settings);
+    if (synth == nullptr) return nullptr;
+    fluid_sfloader_t* loader = new_fluid_defsfloader(settings);
+    if (loader == nullptr) {
+        delete_fluid_synth(synth);
+        return nullptr;
+    }
+    fluid_sfloader_set_callbacks(loader, openSoundFont, readSoundFont, seekSoundFont, tellSoundFont,
+                                 closeSoundFont);
+    fluid_synth_add_sfloader(synth, loader);  // the synthesiser owns it, and tries it first
+    g_soundFontDescriptor = descriptor;
+    const int loaded = fluid_synth_sfload(synth, soundFontName(), 1);
+    g_soundFontDescriptor = -1;
+    if (loaded == FLUID_FAILED) {
+        delete_fluid_synth(synth);
+        return nullptr;
+    }
+    return synth;
+}
 
 // Note events pass through here on their way from the player to the synthesiser.
 int playbackHandler(void* data, fluid_midi_event_t* event) {
@@ -67,6 +169,7 @@ void renderMidi(float* out, int frames) {
     if (s.synth == nullptr || s.player == nullptr) return;
     if (s.buffer.size() < static_cast<size_t>(frames) * 2) s.buffer.resize(static_cast<size_t>(frames) * 2);
     float* buffer = s.buffer.data();
+    fluid_player_set_loop(s.player, kLoopsPerRender);
     fluid_synth_write_float(s.synth, frames, buffer, 0, 2, buffer, 1, 2);
     const float gain = s.gain;
     for (int i = 0; i < frames * 2; ++i) out[i] += buffer[i] * gain;
@@ -85,25 +188,32 @@ void dropPlayer(MidiState& s) {
 
 }  // namespace
 
-bool openMidiSynth(const std::string& soundFontPath) {
-    Guard guard(audioLock());
-    MidiState& s = state();
-    if (s.synth != nullptr) return true;
+bool openMidiSynth(int soundFontDescriptor) {
+    if (midiSynthOpen()) return true;
+    // The synthesiser's messages go nowhere: what fails is reported by the callers, in the game's terms.
     for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level)
         fluid_set_log_function(level, nullptr, nullptr);
-    s.settings = new_fluid_settings();
-    if (s.settings == nullptr) return false;
-    fluid_settings_setnum(s.settings, "synth.sample-rate", kMixerRate);
-    fluid_settings_setnum(s.settings, "synth.gain", 0.5);
-    fluid_settings_setstr(s.settings, "player.timing-source", "sample");
-    s.synth = new_fluid_synth(s.settings);
-    if (s.synth == nullptr || fluid_synth_sfload(s.synth, soundFontPath.c_str(), 1) == FLUID_FAILED) {
-        if (s.synth != nullptr) delete_fluid_synth(s.synth);
-        delete_fluid_settings(s.settings);
-        s.synth = nullptr;
-        s.settings = nullptr;
+    if (soundFontDescriptor < 0) return false;
+    // The soundfont (megabytes) is read while the mixer plays on; the synthesiser joins it after.
+    fluid_settings_t* settings = new_fluid_settings();
+    if (settings == nullptr) return false;
+    fluid_settings_setnum(settings, "synth.sample-rate", kMixerRate);
+    fluid_settings_setnum(settings, "synth.gain", 0.5);
+    fluid_settings_setstr(settings, "player.timing-source", "sample");
+    fluid_synth_t* synth = newSynthWithSoundFont(settings, soundFontDescriptor);
+    if (synth == nullptr) {
+        delete_fluid_settings(settings);
         return false;
     }
+    Guard guard(audioLock());
+    MidiState& s = state();
+    if (s.synth != nullptr) {
+        delete_fluid_synth(synth);
+        delete_fluid_settings(settings);
+        return true;
+    }
+    s.settings = settings;
+    s.synth = synth;
     setAudioSource(renderMidi);
     return true;
 }
@@ -127,13 +237,30 @@ bool midiSynthOpen() {
 }
 
 bool addMidiListItem(int id, const void* data, std::size_t size) {
+    if (!midiSynthOpen()) return false;
+    // The check reads every event; the mixer plays on meanwhile.
+    PlayableMidi playable;
+    const bool usable = checkMidiFile(data, size, &playable) == MidiFileFault::None;
+    Guard guard(audioLock());
+    MidiState& s = state();
+    if (s.synth == nullptr) return false;
+    if (!usable) {
+        s.list.erase(id);
+        return false;
+    }
+    MidiFile& file = s.list[id];
+    file.timing = MidiTiming(playable);
+    file.bytes = std::move(playable.bytes);
+    return true;
+}
+
+bool addUncheckedMidiListItemForTests(int id, const void* data, std::size_t size) {
     Guard guard(audioLock());
     MidiState& s = state();
     if (s.synth == nullptr || data == nullptr) return false;
-    MidiFile file;
-    if (!file.timing.read(data, size)) return false;
+    MidiFile& file = s.list[id];
+    file.timing = MidiTiming();
     file.bytes.assign(static_cast<const char*>(data), size);
-    s.list[id] = std::move(file);
     return true;
 }
 
@@ -159,13 +286,14 @@ bool playMidi(int id, int64_t positionMilliseconds, int keyShift) {
     s.keyShift = std::clamp(keyShift, -24, 24);
     fluid_player_set_playback_callback(s.player, playbackHandler, &s);
     fluid_player_add_mem(s.player, found->second.bytes.data(), found->second.bytes.size());
-    fluid_player_set_loop(s.player, -1);
+    fluid_player_set_loop(s.player, kLoopsPerRender);
     fluid_player_set_tempo(s.player, FLUID_PLAYER_TEMPO_INTERNAL, s.tempo);
     fluid_player_play(s.player);
     if (positionMilliseconds > 0) {
         // The player reads its file on its first step; a seek before that is lost. One short step is
         // run here (its sound dropped), and the seek silences what it started.
         float discard[64 * 2];
+        fluid_player_set_loop(s.player, kLoopsPerRender);
         fluid_synth_write_float(s.synth, 64, discard, 0, 2, discard, 1, 2);
         const int64_t tick = found->second.timing.millisecondsToTicks(positionMilliseconds);
         fluid_player_seek(s.player, static_cast<int>(std::min<int64_t>(tick, INT32_MAX)));

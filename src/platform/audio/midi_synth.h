@@ -5,21 +5,28 @@
 // the master volume m (the MIDI library's scale, 0 and below) is a gain of 10^(m / 40), silent at -127
 // and below. Positions are milliseconds of the file's own time.
 //
+// Only files that pass the MIDI check reach the synthesiser, and the player loops by itself at most a
+// few times in one render of the mixer, so the mixer's lock is never held for work without a bound.
+//
 // Every call is a no-op until openMidiSynth has loaded a soundfont, and after closeMidiSynth.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace platform {
 
-// Starts the synthesiser with the soundfont; false when it cannot be loaded.
-bool openMidiSynth(const std::string& soundFontPath);
+// Starts the synthesiser with the soundfont read from an open file (the caller keeps the descriptor
+// and may close it afterwards); false when it holds no soundfont the synthesiser can load. The
+// synthesiser opens no file by name.
+bool openMidiSynth(int soundFontDescriptor);
 void closeMidiSynth();
 bool midiSynthOpen();
 
-// Registers a copy of a MIDI file under an id, replacing what the id held; false when it is no MIDI
-// file.
+// Registers a MIDI file under an id, replacing what the id held: the copy of it that the MIDI check
+// makes. False when it is no MIDI file the check lets through; then the id holds nothing.
 bool addMidiListItem(int id, const void* data, std::size_t size);
+// The same without the check, the bytes handed to the synthesiser as they are: for tests of what the
+// player does with a file it cannot play.
+bool addUncheckedMidiListItemForTests(int id, const void* data, std::size_t size);
 void deleteMidiListItem(int id);
 void clearMidiList();
 

@@ -1,0 +1,334 @@
+#include "platform/audio/midi_file_check.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <queue>
+
+namespace platform {
+
+namespace {
+
+// The longest delta time a variable-length number of four bytes holds; a track may run no longer, so
+// every delta of the merged track fits one number too.
+constexpr int64_t kLongestTicks = 0x0FFFFFFF;
+
+constexpr uint8_t kMeta = 0xFF;
+constexpr uint8_t kSystemExclusive = 0xF0;
+constexpr uint8_t kEscape = 0xF7;
+constexpr uint8_t kEndOfTrack = 0x2F;
+constexpr uint8_t kTempo = 0x51;
+
+uint32_t bigEndian(const uint8_t* p, int bytes) {
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) value = value << 8 | p[i];
+    return value;
+}
+
+// One event of a track as it stands in the file.
+struct Event {
+    int64_t tick = 0;
+    uint8_t status = 0;  // a channel message's status, kSystemExclusive, kEscape or kMeta
+    uint8_t metaType = 0;
+    const uint8_t* data = nullptr;  // a channel message's data bytes, or the message's body
+    uint32_t length = 0;
+};
+
+// Reads the events of one track chunk in order. Running status is the last channel message's status;
+// a meta or system-exclusive event in between does not cancel it (files that rely on this play as
+// their authors heard them, and a data byte cannot be read any other way).
+class TrackReader {
+  public:
+    TrackReader(const uint8_t* begin, const uint8_t* end) : p_(begin), end_(end) {}
+
+    // The next event; at the end of the track (its end event, or the last byte of its chunk) done()
+    // turns true instead and the event is not one.
+    MidiFileFault next(Event& event) {
+        if (p_ == end_) {
+            done_ = true;
+            return MidiFileFault::None;
+        }
+        uint32_t delta = 0;
+        if (MidiFileFault fault = number(delta); fault != MidiFileFault::None) return fault;
+        tick_ += delta;
+        if (tick_ > kLongestTicks) return MidiFileFault::TooLong;
+        if (p_ == end_) return MidiFileFault::CutShort;
+        uint8_t status = *p_;
+        if (status & 0x80) {
+            ++p_;
+        } else if (running_ != 0) {
+            status = running_;
+        } else {
+            return MidiFileFault::NoStatus;
+        }
+        event = Event{};
+        event.tick = tick_;
+        event.status = status;
+        if (status == kMeta) {
+            if (p_ == end_) return MidiFileFault::CutShort;
+            event.metaType = *p_++;
+            if (MidiFileFault fault = body(event); fault != MidiFileFault::None) return fault;
+            if (event.metaType == kEndOfTrack) done_ = true;
+            return MidiFileFault::None;
+        }
+        if (status == kSystemExclusive || status == kEscape) return body(event);
+        // System common and real-time messages belong to a wire, not a file: their length is unknown.
+        if (status > 0xF0) return MidiFileFault::BadEvent;
+        running_ = status;
+        // Program change (0xCn) and channel pressure (0xDn) carry one data byte, the others two.
+        const uint32_t count = (status & 0xE0) == 0xC0 ? 1 : 2;
+        if (static_cast<size_t>(end_ - p_) < count) return MidiFileFault::CutShort;
+        for (uint32_t i = 0; i < count; ++i)
+            if (p_[i] & 0x80) return MidiFileFault::BadEvent;
+        event.data = p_;
+        event.length = count;
+        p_ += count;
+        return MidiFileFault::None;
+    }
+
+    bool done() const { return done_; }
+    // The tick of the last event read (at the end: where the track ends).
+    int64_t tick() const { return tick_; }
+
+  private:
+    MidiFileFault number(uint32_t& value) {
+        value = 0;
+        for (int i = 0; i < 4; ++i) {
+            if (p_ == end_) return MidiFileFault::CutShort;
+            const uint8_t byte = *p_++;
+            value = value << 7 | (byte & 0x7F);
+            if ((byte & 0x80) == 0) return MidiFileFault::None;
+        }
+        return MidiFileFault::BadNumber;
+    }
+
+    // A length and that many bytes.
+    MidiFileFault body(Event& event) {
+        if (MidiFileFault fault = number(event.length); fault != MidiFileFault::None) return fault;
+        if (event.length > static_cast<size_t>(end_ - p_)) return MidiFileFault::CutShort;
+        event.data = p_;
+        p_ += event.length;
+        return MidiFileFault::None;
+    }
+
+    const uint8_t* p_;
+    const uint8_t* end_;
+    int64_t tick_ = 0;
+    uint8_t running_ = 0;
+    bool done_ = false;
+};
+
+struct TrackSpan {
+    const uint8_t* begin;
+    const uint8_t* end;
+};
+
+void putNumber(std::string& out, uint32_t value) {
+    char bytes[4];
+    int count = 0;
+    do {
+        bytes[count++] = static_cast<char>(value & 0x7F);
+        value >>= 7;
+    } while (value != 0);
+    while (count > 1) out.push_back(static_cast<char>(bytes[--count] | 0x80));
+    out.push_back(bytes[0]);
+}
+
+void putBigEndian(std::string& out, uint32_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+// Writes the merged track: the events the synthesiser plays, in the order given.
+class TrackWriter {
+  public:
+    TrackWriter(std::string& out, std::vector<MidiTempoChange>& tempos) : out_(out), tempos_(tempos) {}
+
+    void tempo(int64_t tick, uint32_t microsecondsPerQuarter) {
+        delta(tick);
+        out_.append("\xFF\x51\x03", 3);
+        putBigEndian(out_, microsecondsPerQuarter, 3);
+        status_ = 0;
+        tempos_.push_back({tick, microsecondsPerQuarter});
+    }
+
+    // Channel messages, system-exclusive messages and tempo changes; the rest plays no part.
+    void event(const Event& e, bool fileTempos) {
+        if (e.status == kMeta) {
+            if (fileTempos && e.metaType == kTempo && e.length == 3) {
+                const uint32_t value = bigEndian(e.data, 3);
+                if (value > 0) tempo(e.tick, value);  // a tempo of 0 has no meaning: the last one holds
+            }
+            return;
+        }
+        // An escape (0xF7) sends bytes as they are, for a wire; the synthesiser has no use for them.
+        if (e.status == kEscape || e.length == 0) return;
+        delta(e.tick);
+        if (e.status == kSystemExclusive) {
+            out_.push_back(static_cast<char>(kSystemExclusive));
+            putNumber(out_, e.length);
+            status_ = 0;  // the synthesiser's reader takes the next data byte as part of a meta event
+        } else if (e.status != status_) {
+            out_.push_back(static_cast<char>(e.status));
+            status_ = e.status;
+        }
+        out_.append(reinterpret_cast<const char*>(e.data), e.length);
+    }
+
+    void end(int64_t tick) {
+        delta(tick);
+        out_.append("\xFF\x2F\x00", 3);
+    }
+
+  private:
+    void delta(int64_t tick) {
+        putNumber(out_, static_cast<uint32_t>(tick - tick_));
+        tick_ = tick;
+    }
+
+    std::string& out_;
+    std::vector<MidiTempoChange>& tempos_;
+    int64_t tick_ = 0;
+    uint8_t status_ = 0;
+};
+
+// Merges the tracks in time into `out`; the tracks have been read once already, so none fails.
+MidiFileFault mergeTracks(const std::vector<TrackSpan>& tracks, int64_t length, bool fileTempos,
+                          TrackWriter& writer) {
+    struct Pending {
+        TrackReader reader;
+        Event event;
+        size_t index;
+    };
+    std::vector<Pending> pending;
+    pending.reserve(tracks.size());
+    // Earliest tick first; at the same tick the earlier track, as the file's player would send them.
+    auto later = [&pending](size_t a, size_t b) {
+        const Pending& x = pending[a];
+        const Pending& y = pending[b];
+        return x.event.tick != y.event.tick ? x.event.tick > y.event.tick : x.index > y.index;
+    };
+    std::priority_queue<size_t, std::vector<size_t>, decltype(later)> queue(later);
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        pending.push_back({TrackReader(tracks[i].begin, tracks[i].end), Event{}, i});
+        if (MidiFileFault fault = pending.back().reader.next(pending.back().event);
+            fault != MidiFileFault::None)
+            return fault;
+        if (!pending.back().reader.done()) queue.push(i);
+    }
+    while (!queue.empty()) {
+        Pending& track = pending[queue.top()];
+        queue.pop();
+        writer.event(track.event, fileTempos);
+        if (MidiFileFault fault = track.reader.next(track.event); fault != MidiFileFault::None) return fault;
+        if (!track.reader.done()) queue.push(track.index);
+    }
+    writer.end(length);
+    return MidiFileFault::None;
+}
+
+// The copy the synthesiser plays: one track of the merged events.
+MidiFileFault writePlayableCopy(const std::vector<TrackSpan>& tracks, int64_t length, int division,
+                                uint32_t smpteTempo, PlayableMidi& playable) {
+    PlayableMidi result;
+    result.division = division;
+    result.lengthTicks = length;
+    std::string& out = result.bytes;
+    out.append("MThd", 4);
+    putBigEndian(out, 6, 4);
+    putBigEndian(out, 0, 2);  // format 0: one track
+    putBigEndian(out, 1, 2);
+    putBigEndian(out, static_cast<uint32_t>(division), 2);
+    out.append("MTrk", 4);
+    const size_t lengthAt = out.size();
+    putBigEndian(out, 0, 4);
+    TrackWriter writer(out, result.tempos);
+    if (smpteTempo != 0) writer.tempo(0, smpteTempo);  // the file's own tempo changes mean nothing
+    if (MidiFileFault fault = mergeTracks(tracks, length, smpteTempo == 0, writer);
+        fault != MidiFileFault::None)
+        return fault;
+    // A merged track can outgrow its file (each event may get its status byte back), past what a
+    // chunk length holds only when the file was gigabytes long.
+    if (out.size() - lengthAt - 4 > INT32_MAX) return MidiFileFault::TooLarge;
+    const uint32_t trackLength = static_cast<uint32_t>(out.size() - lengthAt - 4);
+    for (int i = 0; i < 4; ++i) out[lengthAt + i] = static_cast<char>(trackLength >> (8 * (3 - i)));
+    playable = std::move(result);
+    return MidiFileFault::None;
+}
+
+MidiFileFault readMidiFile(const uint8_t* bytes, std::size_t size, PlayableMidi* playable) {
+    if (bytes == nullptr || size < 8 || std::memcmp(bytes, "MThd", 4) != 0) return MidiFileFault::NotMidi;
+    // Later versions of the format may lengthen the header; what follows its six bytes is skipped.
+    const uint32_t headerLength = bigEndian(bytes + 4, 4);
+    if (headerLength > size - 8) return MidiFileFault::CutShort;
+    if (headerLength < 6) return MidiFileFault::BadHeader;
+    const uint32_t format = bigEndian(bytes + 8, 2);
+    const uint32_t declaredTracks = bigEndian(bytes + 10, 2);
+    const uint32_t division = bigEndian(bytes + 12, 2);
+    if (format > 2) return MidiFileFault::BadHeader;
+    if (declaredTracks == 0) return MidiFileFault::NoTracks;
+
+    // SMPTE timing counts ticks per frame at 24, 25, 29.97 (drop frame, stored as 29) or 30 frames per
+    // second: as a tick division, a quarter note of one second (1.001 s at 29.97) of frames.
+    int outputDivision = static_cast<int>(division);
+    uint32_t smpteTempo = 0;
+    if (division & 0x8000) {
+        const int framesPerSecond = 256 - static_cast<int>(division >> 8);
+        const int ticksPerFrame = static_cast<int>(division & 0xFF);
+        if (ticksPerFrame == 0) return MidiFileFault::BadHeader;
+        if (framesPerSecond == 29) {
+            outputDivision = 30 * ticksPerFrame;
+            smpteTempo = 1001000;
+        } else if (framesPerSecond == 24 || framesPerSecond == 25 || framesPerSecond == 30) {
+            outputDivision = framesPerSecond * ticksPerFrame;
+            smpteTempo = 1000000;
+        } else {
+            return MidiFileFault::BadHeader;
+        }
+    } else if (division == 0) {
+        return MidiFileFault::BadHeader;
+    }
+
+    // The declared number of track chunks, with other chunks among them; what follows the last is
+    // not read.
+    std::vector<TrackSpan> tracks;
+    size_t position = 8 + size_t{headerLength};
+    while (tracks.size() < declaredTracks) {
+        if (size - position < 8) return MidiFileFault::CutShort;
+        const uint8_t* chunk = bytes + position;
+        for (int i = 0; i < 4; ++i)
+            if (chunk[i] < 0x20 || chunk[i] > 0x7E) return MidiFileFault::BadChunk;
+        const uint32_t length = bigEndian(chunk + 4, 4);
+        if (length > size - position - 8) return MidiFileFault::CutShort;
+        if (std::memcmp(chunk, "MTrk", 4) == 0) tracks.push_back({chunk + 8, chunk + 8 + length});
+        position += 8 + size_t{length};
+    }
+
+    // Every event of every track is read before anything is written: the file's length is the end of
+    // its longest track.
+    int64_t length = 0;
+    for (const TrackSpan& track : tracks) {
+        TrackReader reader(track.begin, track.end);
+        Event event;
+        while (true) {
+            if (MidiFileFault fault = reader.next(event); fault != MidiFileFault::None) return fault;
+            if (reader.done()) break;
+        }
+        length = std::max(length, reader.tick());
+    }
+    if (length == 0) return MidiFileFault::NoLength;
+    if (playable == nullptr) return MidiFileFault::None;
+    return writePlayableCopy(tracks, length, outputDivision, smpteTempo, *playable);
+}
+
+}  // namespace
+
+MidiFileFault checkMidiFile(const void* data, std::size_t size, PlayableMidi* playable) {
+    try {
+        return readMidiFile(static_cast<const uint8_t*>(data), size, playable);
+    } catch (const std::bad_alloc&) {
+        return MidiFileFault::TooLarge;
+    }
+}
+
+}  // namespace platform

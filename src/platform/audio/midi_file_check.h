@@ -1,0 +1,54 @@
+#pragma once
+// The check a MIDI file passes before the synthesiser gets it, and the copy of it that the synthesiser
+// plays. A Standard MIDI File is read whole: its header, its track chunks (well-formed chunks of other
+// kinds among them are skipped), and every event of every track. A file that is cut short, holds a
+// number or an event that cannot be read, has no track or nothing to play (every track ends at tick
+// 0) is refused, so the synthesiser's player never meets a file it cannot play to an end.
+//
+// What passes is rewritten as one track of the same ticks (the tracks merged in time, a track's
+// events before a later track's at the same tick), holding what the synthesiser plays: channel
+// messages, system-exclusive messages, tempo changes, and the end of the track at the file's length.
+// SMPTE timing (frames per second and ticks per frame) becomes the equal tick division and tempo.
+// The synthesiser's player reads only this plain form, whatever the file's own form and number of
+// tracks.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class MidiFileFault {
+    None,
+    NotMidi,    // no "MThd" header
+    BadHeader,  // a header shorter than six bytes, an unknown format, a division of 0, an unknown
+                // SMPTE frame rate or 0 ticks per frame
+    NoTracks,   // the header declares no track
+    CutShort,   // the header, a chunk, a declared track or an event runs past the end of its bytes
+    BadChunk,   // a chunk whose type is not four printable characters
+    BadNumber,  // a variable-length number longer than four bytes
+    NoStatus,   // data bytes where no running status could complete them
+    BadEvent,   // a system message that a file cannot hold, or a status byte among a message's data
+    TooLong,    // a track longer than 0x0FFFFFFF ticks
+    NoLength,   // nothing to play: every track ends at tick 0
+    TooLarge,   // the copy does not fit in memory, or in one track chunk
+};
+
+// A tempo from a tick on.
+struct MidiTempoChange {
+    int64_t tick;
+    int64_t microsecondsPerQuarter;
+};
+
+// The copy of a file that the synthesiser plays, and its timing.
+struct PlayableMidi {
+    std::string bytes;                    // a format-0 Standard MIDI File
+    int division = 0;                     // ticks per quarter note of `bytes`
+    std::vector<MidiTempoChange> tempos;  // in tick order; 500000 microseconds per quarter before the first
+    int64_t lengthTicks = 0;              // where the track ends (its end event), above 0
+};
+
+// None when the file can be played; then `playable`, when given, receives the copy to play.
+MidiFileFault checkMidiFile(const void* data, std::size_t size, PlayableMidi* playable = nullptr);
+
+}  // namespace platform

@@ -1,0 +1,123 @@
+#include "support/program_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/files.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Only a guard against a program that never ends.
+constexpr std::chrono::seconds kExitGuard{60};
+
+// Starts the program on the game folder, headless; SIGTERM reaches it with its default disposition.
+// -1 when it could not be started.
+pid_t startProgramHeadless(const std::string& program, const std::string& folder) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        if (text.rfind("SDL_VIDEODRIVER=", 0) == 0 || text.rfind("SDL_AUDIODRIVER=", 0) == 0 ||
+            text.rfind("QUORVEL_FRAMES=", 0) == 0)
+            continue;
+        environment.push_back(text);
+    }
+    environment.insert(environment.end(),
+                       {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "QUORVEL_FRAMES=2000000000"});
+    std::vector<char*> envp;
+    for (std::string& text : environment) envp.push_back(text.data());
+    envp.push_back(nullptr);
+    std::string programPath = program;
+    std::string folderPath = folder;
+    std::vector<char*> argv = {programPath.data(), folderPath.data(), nullptr};
+
+    const std::string out = folder + "/program-output.txt";
+    const std::string err = folder + "/program-errors.txt";
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGTERM);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    pid_t child = -1;
+    const int failed =
+        posix_spawn(&child, programPath.c_str(), &files, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&files);
+    return failed == 0 ? child : -1;
+}
+
+// Reaps the child; false (after killing it) when it has not ended within the guard.
+bool waitForExit(pid_t child, int* status) {
+    const auto deadline = Clock::now() + kExitGuard;
+    while (Clock::now() < deadline) {
+        if (waitpid(child, status, WNOHANG) == child) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, status, 0);
+    return false;
+}
+
+// Waits until the file exists while the child runs. False when the child ended first, or when neither
+// happened within the guard (then the child is killed); either way the child is reaped.
+bool waitForFileWhileRunning(pid_t child, const std::string& path) {
+    int status = 0;
+    for (const auto deadline = Clock::now() + kExitGuard; Clock::now() < deadline;) {
+        if (access(path.c_str(), F_OK) == 0) return true;
+        if (waitpid(child, &status, WNOHANG) == child) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return false;
+}
+
+}  // namespace
+
+std::string runUntilFileThenTerminate(const std::string& program, const std::string& gameFolder,
+                                      const std::string& filePath) {
+    const std::string errors = gameFolder + "/program-errors.txt";
+    const pid_t child = startProgramHeadless(program, gameFolder);
+    if (child < 0) return "the program could not be started";
+    if (!waitForFileWhileRunning(child, filePath))
+        return std::string("the game never wrote ")
+            .append(filePath)
+            .append(": ")
+            .append(programFileText(errors));
+    kill(child, SIGTERM);
+    int status = 0;
+    if (!waitForExit(child, &status)) return "the program did not quit on SIGTERM";
+    if (!WIFEXITED(status))
+        return std::string("ended by signal ")
+            .append(std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0));
+    if (WEXITSTATUS(status) != 0)
+        return std::string("exit status ")
+            .append(std::to_string(WEXITSTATUS(status)))
+            .append(": ")
+            .append(programFileText(errors));
+    // The normal end of a headless run, after the frame loop saw the request.
+    if (programFileText(gameFolder + "/program-output.txt").find("frames headless") == std::string::npos)
+        return "no closing line of a headless run";
+    return std::string();
+}
+
+std::string programFileText(const std::string& path) {
+    std::string bytes;
+    return platform::readFile(path, bytes) ? bytes : std::string();
+}
