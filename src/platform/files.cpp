@@ -74,6 +74,19 @@ bool writeAll(int descriptor, std::string_view bytes) {
     return true;
 }
 
+// Copies what remains of the source to the target in pieces, so that a large file never stands whole
+// in memory.
+bool copyBytes(int source, int target) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = read(source, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return false;
+        if (count == 0) return true;
+        if (!writeAll(target, std::string_view(buffer, static_cast<size_t>(count)))) return false;
+    }
+}
+
 void syncFolderOf(const std::string& path) {
     int descriptor = open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return;
@@ -298,18 +311,7 @@ bool copyFile(std::string_view from, std::string_view to) {
         close(source);
         return false;
     }
-    bool ok = replaceAtomically(to, [&](int target) {
-        char buffer[65536];
-        while (true) {
-            ssize_t count = read(source, buffer, sizeof buffer);
-            if (count < 0) {
-                if (errno == EINTR) continue;
-                return false;
-            }
-            if (count == 0) return true;
-            if (!writeAll(target, std::string_view(buffer, static_cast<size_t>(count)))) return false;
-        }
-    });
+    bool ok = replaceAtomically(to, [source](int target) { return copyBytes(source, target); });
     close(source);
     return ok;
 }
@@ -739,17 +741,8 @@ bool copyFileInGameFolder(std::string_view from, std::string_view to) {
         errno = EISDIR;
         return false;
     }
-    // Copied in pieces: a large file never stands whole in memory.
-    const bool ok = replaceAtomicallyInGameFolder(to, [source](int target) {
-        std::vector<char> buffer(65536);
-        for (;;) {
-            const ssize_t count = read(source, buffer.data(), buffer.size());
-            if (count < 0 && errno == EINTR) continue;
-            if (count < 0) return false;
-            if (count == 0) return true;
-            if (!writeAll(target, std::string_view(buffer.data(), static_cast<size_t>(count)))) return false;
-        }
-    });
+    const bool ok =
+        replaceAtomicallyInGameFolder(to, [source](int target) { return copyBytes(source, target); });
     const int saved = errno;
     close(source);
     errno = saved;
