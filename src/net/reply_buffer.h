@@ -1,13 +1,15 @@
 #pragma once
 // The body of a reply as it arrives, held once: in blocks that are filled in turn and never moved, so
 // that a growing body is never copied, whatever length the server announced (or did not). The blocks
-// are handed out in order to be written or turned into the reply text, and released as they go.
+// are handed out in order to be written or turned into the reply text, and released as they go; their
+// memory goes back to the system at once (see platform/page_block.h).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/page_block.h"
 
 class ReplyBuffer {
   public:
@@ -27,6 +29,11 @@ class ReplyBuffer {
     void clear();
 
   private:
-    std::vector<std::string> blocks_;
+    struct Block {
+        platform::PageBlock memory;
+        size_t used = 0;
+        std::string_view bytes() const { return std::string_view(memory.data(), used); }
+    };
+    std::vector<Block> blocks_;
     int64_t size_ = 0;
 };
