@@ -10,6 +10,7 @@
 #include "base/error_report.h"
 #include "base/string_helpers.h"
 #include "net/download_job.h"
+#include "net/reply_buffer.h"
 #include "platform/clock.h"
 #include "platform/exclusive_file.h"
 #include "platform/files.h"
@@ -20,8 +21,6 @@
 namespace {
 
 constexpr int TempFileAttempts = 10;
-// A server may announce any length: no more than this is reserved before the bytes arrive.
-constexpr int32_t MaxReservedBytes = 64 * 1024 * 1024;
 
 // The code of a failed file operation: 0x80070000 with the low 16 bits of the error number.
 int32_t fileErrorCode(int error) {
@@ -59,11 +58,14 @@ class Worker : public platform::HttpResponseSink {
     int32_t uptimeSeconds() const { return static_cast<int32_t>(r_.clock() / 1000); }
     void updateCounters();
     bool createTempFile();
-    bool finishFiles();
+    bool writeTempFile();
+    void makeReplyText();
+    bool copyToDestination();
 
     DownloadRequest& r_;
     platform::ExclusiveWriteFile tempFile_;
-    std::string reply_;
+    std::string tempName_;  // the worker's own copy of the temporary file's name
+    ReplyBuffer reply_;
     bool tooLong_ = false;
 };
 
@@ -76,6 +78,7 @@ bool Worker::createTempFile() {
         r_.fileResult = fileErrorCode(error);
         if (error == 0) {
             r_.tempPath = name;
+            tempName_ = name;
             return true;
         }
     }
@@ -93,10 +96,6 @@ bool Worker::onResponse(int status, int64_t contentLength) {
     const int32_t total = contentLength < 0 ? NoContentLength : static_cast<int32_t>(contentLength);
     r_.totalBytes = total;
     r_.bytesReceived = 0;
-    // The announced length is reserved at once (up to a bound), so that the body is read without
-    // growing the buffer; it grows past that only for a body longer than announced or reserved.
-    if (total != NoContentLength)
-        reply_.reserve(static_cast<size_t>(std::min<int32_t>(total, MaxReservedBytes)));
     return pause(500);
 }
 
@@ -113,7 +112,7 @@ void Worker::updateCounters() {
 }
 
 bool Worker::onBody(const char* bytes, size_t size) {
-    if (static_cast<int64_t>(reply_.size()) + static_cast<int64_t>(size) > MaxReplyBytes) {
+    if (reply_.size() + static_cast<int64_t>(size) > MaxReplyBytes) {
         tooLong_ = true;
         return false;
     }
@@ -122,32 +121,48 @@ bool Worker::onBody(const char* bytes, size_t size) {
     return keepGoing();
 }
 
-// Writes the body to the temporary file and copies it to the destination; false after a failure
-// (its texts set) or when the request was abandoned meanwhile.
-bool Worker::finishFiles() {
+// Writes the body to the temporary file and closes it; false after a failure (its texts set). No lock
+// is held: a request abandoned meanwhile has had the file deleted by name, and the bytes go nowhere.
+bool Worker::writeTempFile() {
+    const bool written = reply_.forEachBlock([this](std::string_view block) { return tempFile_.write(block); });
+    if (!written) r_.fileResult = fileErrorCode(errno);
+    const bool flushed = written && tempFile_.flush();
+    if (written && !flushed) r_.fileResult = fileErrorCode(errno);
+    const bool closed = tempFile_.close();
+    if (written && flushed && closed) return true;
+    fail(translateUiTextCopy(u"ネット接続エラー：一時ファイルが作成できませんでした"), tempName_);
+    return false;
+}
+
+// The reply text for the result variable: the body up to its first zero byte, converted from the game's
+// code page when asked. The body's blocks are released as the text grows, so the two are never held
+// whole at once.
+void Worker::makeReplyText() {
+    std::string text;
+    text.reserve(reply_.textLength());
+    if (r_.convertReply) {
+        platform::CodePageConverter converter(codePageOfLocaleName(r_.localeName), platform::CodePageUtf8);
+        reply_.takeText([&](std::string_view piece, bool last) { converter.convert(piece, last, text); });
+    } else {
+        reply_.takeText([&](std::string_view piece, bool) { text.append(piece); });
+    }
+    r_.replyText = std::move(text);
+}
+
+// Copies the temporary file to the destination and deletes it; false after a failure (its texts set)
+// or when the request was abandoned meanwhile.
+bool Worker::copyToDestination() {
     std::lock_guard<std::mutex> lock(r_.commitLock);
     if (r_.abandoned) return false;
-    if (!r_.memoryOnly) {
-        const bool written = tempFile_.write(reply_);
-        if (!written) r_.fileResult = fileErrorCode(errno);
-        const bool flushed = written && tempFile_.flush();
-        if (written && !flushed) r_.fileResult = fileErrorCode(errno);
-        const bool closed = tempFile_.close();
-        if (!written || !flushed || !closed) {
-            fail(translateUiTextCopy(u"ネット接続エラー：一時ファイルが作成できませんでした"), r_.tempPath);
-            return false;
-        }
-    }
-    if (r_.resultVariable == -2 || r_.memoryOnly) return true;
     std::string destination = r_.targetPath;
     if (!destination.empty() && (destination.back() == '/' || destination.back() == '\\'))
-        destination += "/" + r_.fileName;
+        destination.append("/").append(r_.fileName);
     // The target is a file that game data names: the copy cannot be led out of the game folder by a
     // symbolic link, and it replaces the target only when complete.
-    const bool copied = platform::copyFileInGameFolder(r_.tempPath, destination);
+    const bool copied = platform::copyFileInGameFolder(tempName_, destination);
     const int copyError = errno;
     std::error_code ignored;
-    std::filesystem::remove(r_.tempPath, ignored);
+    std::filesystem::remove(tempName_, ignored);
     r_.tempPath.clear();
     if (!copied && copyError == EXDEV) {
         fail(gameFolderRefusalText(), destination);
@@ -229,15 +244,11 @@ void Worker::run() {
         for (int k = 0; k < 4; ++k)
             if (r_.startHistory[tested[k]] >= uptimeSeconds() - 30 && !pause(waits[k])) return;
     }
-    if (r_.resultVariable > 0) {
-        // The reply is a text: it ends at its first zero byte.
-        std::string text = reply_.substr(0, reply_.find('\0'));
-        if (r_.convertReply)
-            text =
-                platform::convertCodePage(text, codePageOfLocaleName(r_.localeName), platform::CodePageUtf8);
-        r_.replyText = std::move(text);
-    }
-    if (!finishFiles()) return;
+    if (!r_.memoryOnly && !writeTempFile()) return;
+    if (r_.resultVariable > 0) makeReplyText();
+    reply_.clear();
+    // A result of -2 keeps the body in the temporary file; a memory-only request has none.
+    if (!r_.memoryOnly && r_.resultVariable != -2 && !copyToDestination()) return;
     r_.outcome = 1;
 }
 

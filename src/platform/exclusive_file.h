@@ -1,7 +1,8 @@
 #pragma once
 // A file written by one owner at a time: opening takes an exclusive lock on it, so a second opener of
 // the same name fails while the first holds it (as a file opened without sharing does elsewhere). The
-// file is created or emptied; a symbolic link in its place is not followed.
+// file is created or emptied. It lies in the game folder and is opened through its confined open: a
+// symbolic link in its place is not followed, and a named pipe or a device there is refused at once.
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,8 @@ class ExclusiveWriteFile {
     ExclusiveWriteFile& operator=(const ExclusiveWriteFile&) = delete;
 
     // Opens the file; 0 on success, else the system's error number (EWOULDBLOCK when another owner
-    // holds it). A file that is already open is closed first.
+    // holds it, EISDIR when something other than a regular file is in its place, EXDEV when the path
+    // leads out of the game folder). A file that is already open is closed first.
     int open(std::string_view path);
     bool isOpen() const { return fd_ >= 0; }
     // Writes every byte (retrying short writes); false on any failure.

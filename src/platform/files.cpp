@@ -74,6 +74,19 @@ bool writeAll(int descriptor, std::string_view bytes) {
     return true;
 }
 
+// Copies what remains of the source to the target in pieces, so that a large file never stands whole
+// in memory.
+bool copyBytes(int source, int target) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = read(source, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return false;
+        if (count == 0) return true;
+        if (!writeAll(target, std::string_view(buffer, static_cast<size_t>(count)))) return false;
+    }
+}
+
 void syncFolderOf(const std::string& path) {
     int descriptor = open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return;
@@ -298,18 +311,7 @@ bool copyFile(std::string_view from, std::string_view to) {
         close(source);
         return false;
     }
-    bool ok = replaceAtomically(to, [&](int target) {
-        char buffer[65536];
-        while (true) {
-            ssize_t count = read(source, buffer, sizeof buffer);
-            if (count < 0) {
-                if (errno == EINTR) continue;
-                return false;
-            }
-            if (count == 0) return true;
-            if (!writeAll(target, std::string_view(buffer, static_cast<size_t>(count)))) return false;
-        }
-    });
+    bool ok = replaceAtomically(to, [source](int target) { return copyBytes(source, target); });
     close(source);
     return ok;
 }
@@ -699,7 +701,11 @@ bool listDirectoryInGameFolder(std::string_view path, std::vector<DirectoryEntry
     return true;
 }
 
-bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes) {
+namespace {
+
+// Writes a temporary file beside the target through fill, flushes it and renames it over the target
+// (whose mode is kept); a link in the target's place is replaced, never written through.
+bool replaceAtomicallyInGameFolder(std::string_view path, const std::function<bool(int)>& fill) {
     std::string relative;
     if (!gameRelativePath(path, relative)) return false;
     std::string folder, name;
@@ -711,12 +717,10 @@ bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes) 
     // Read access, not a path only: the folder is flushed after the rename.
     int parent = openInGameFolder(folder, O_RDONLY | O_DIRECTORY);
     if (parent < 0) return false;
-    // The mode of the file replaced is kept; a link in the target's place is replaced, not followed.
     mode_t mode = 0644;
     struct stat existing;
     if (fstatat(parent, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode))
         mode = existing.st_mode & 07777;
-    // A temporary file beside the target, renamed over it.
     std::random_device random;
     std::string temporary;
     int target = -1;
@@ -727,7 +731,7 @@ bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes) 
         if (target < 0 && errno != EEXIST) break;
     }
     if (target >= 0) reachedStep(AtomicWriteStep::TemporaryCreated);
-    bool ok = target >= 0 && fchmod(target, mode) == 0 && writeAll(target, bytes);
+    bool ok = target >= 0 && fchmod(target, mode) == 0 && fill(target);
     if (ok) reachedStep(AtomicWriteStep::TemporaryFilled);
     ok = ok && fsync(target) == 0;
     if (ok) reachedStep(AtomicWriteStep::TemporarySynced);
@@ -743,10 +747,28 @@ bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes) 
     return ok;
 }
 
+}  // namespace
+
+bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes) {
+    return replaceAtomicallyInGameFolder(path, [&](int target) { return writeAll(target, bytes); });
+}
+
 bool copyFileInGameFolder(std::string_view from, std::string_view to) {
-    std::string bytes;
-    if (!readFileInGameFolder(from, bytes)) return false;
-    return writeFileAtomicInGameFolder(to, bytes);
+    // Non-blocking, so that a named pipe cannot hold the caller; only a regular file is copied.
+    const int source = openInGameFolder(from, O_RDONLY | O_NONBLOCK);
+    if (source < 0) return false;
+    struct stat info;
+    if (fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(source);
+        errno = EISDIR;
+        return false;
+    }
+    const bool ok =
+        replaceAtomicallyInGameFolder(to, [source](int target) { return copyBytes(source, target); });
+    const int saved = errno;
+    close(source);
+    errno = saved;
+    return ok;
 }
 
 void useRealPathContainmentForTests(bool on) {

@@ -2,8 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace platform {
 
@@ -30,6 +32,10 @@ struct UrlDeleter {
 struct Transfer {
     HttpResponseSink& sink;
     CURL* curl = nullptr;
+    // The response whose headers are arriving carries a "Location:" header.
+    bool hasLocation = false;
+    // The response is a redirect that libcurl follows: neither its headers nor its body are the reply.
+    bool redirecting = false;
     bool responded = false;
     bool refused = false;
     bool stopped = false;
@@ -48,19 +54,46 @@ bool announceResponse(Transfer& t) {
     return !t.refused;
 }
 
+bool startsWithIgnoringCase(std::string_view line, std::string_view prefix) {
+    if (line.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(line[i])) != prefix[i]) return false;
+    return true;
+}
+
+// True when the header line's value (after the colon) holds more than blanks.
+bool hasValue(std::string_view line) {
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return false;
+    return line.find_first_not_of(" \t\r\n", colon + 1) != std::string_view::npos;
+}
+
 size_t onHeaderLine(char* line, size_t size, size_t count, void* user) {
     Transfer& t = *static_cast<Transfer*>(user);
     const size_t bytes = size * count;
-    const bool blank = (bytes == 2 && line[0] == '\r' && line[1] == '\n') || (bytes == 1 && line[0] == '\n');
-    if (!blank || t.responded) return bytes;
-    // The end of one response's headers: interim answers and redirects that are followed are not the
-    // final response.
+    const std::string_view text(line, bytes);
+    if (t.responded) return bytes;
+    // Each response (an interim answer, a redirect, the reply) begins with its status line.
+    if (startsWithIgnoringCase(text, "http/")) {
+        t.hasLocation = false;
+        t.redirecting = false;
+        return bytes;
+    }
+    if (startsWithIgnoringCase(text, "location:")) {
+        t.hasLocation = hasValue(text);
+        return bytes;
+    }
+    const bool blank = text == "\r\n" || text == "\n";
+    if (!blank) return bytes;
+    // The end of one response's headers. Interim answers are not the reply, and neither is a
+    // redirect: with a location libcurl follows it itself (its body is skipped), or fails the
+    // transfer when it may not (too many, or to a scheme other than http and https).
     long status = 0;
     curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 100 && status < 200) return bytes;
-    if (status >= 300 && status < 400) {
-        char* next = nullptr;
-        if (curl_easy_getinfo(t.curl, CURLINFO_REDIRECT_URL, &next) == CURLE_OK && next) return bytes;
+    if (status >= 300 && status < 400 && t.hasLocation) {
+        t.redirecting = true;
+        return bytes;
     }
     return announceResponse(t) ? bytes : 0;
 }
@@ -68,6 +101,7 @@ size_t onHeaderLine(char* line, size_t size, size_t count, void* user) {
 size_t onBodyBytes(char* bytes, size_t size, size_t count, void* user) {
     Transfer& t = *static_cast<Transfer*>(user);
     const size_t length = size * count;
+    if (t.redirecting) return length;
     if (!announceResponse(t)) return 0;
     if (!t.sink.onBody(bytes, length)) {
         t.stopped = true;
@@ -142,6 +176,8 @@ HttpResult runHttpRequest(const HttpRequest& request, HttpResponseSink& sink) {
     auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
     set(curl_easy_setopt(c, CURLOPT_URL, request.url.c_str()));
     set(curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https"));
+    // Redirects are followed, at most ten in a row and only to http and https: a loop, an eleventh
+    // redirect or one to another scheme fails the transfer.
     set(curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
     set(curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L));
     set(curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L));

@@ -1,6 +1,7 @@
 #pragma once
 // One HTTP or HTTPS request through libcurl, run on the calling thread (the download worker). The
 // server's certificate and host name are always verified against the system's certificate store.
+// Redirects are followed (at most ten in a row, to http and https only); only the final reply counts.
 // The caller hears of the response through a sink: once when the status line and headers of the final
 // response have arrived, then for every chunk of the body; the sink can stop the transfer at any point.
 #include <cstdint>

@@ -150,49 +150,62 @@ const char* iconvNameOfCodePage(int codePage) {
 }
 
 std::string convertCodePage(std::string_view bytes, int fromCodePage, int toCodePage) {
-    const char* fromName = iconvNameOfCodePage(fromCodePage);
-    const char* toName = iconvNameOfCodePage(toCodePage);
-    if (fromCodePage != CodePageUtf16 && toCodePage != CodePageUtf16 && isAsciiOnly(bytes)) {
-        return std::string(bytes);
-    }
-    iconv_t descriptor = iconvCache().get(fromName, toName);
-    if (descriptor == reinterpret_cast<iconv_t>(-1)) return std::string();
-    iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+    std::string out;
+    out.reserve(bytes.size());
+    CodePageConverter(fromCodePage, toCodePage).convert(bytes, true, out);
+    return out;
+}
 
-    const std::string replacement = replacementFor(toCodePage);
-    std::string out(bytes.size() * 2 + 16, '\0');
-    size_t used = 0;
-    char* in = const_cast<char*>(bytes.data());
-    size_t inLeft = bytes.size();
-    auto ensureRoom = [&](size_t room) {
-        if (out.size() - used < room) out.resize(out.size() * 2 + room);
-    };
-    while (true) {
-        char* outPointer = out.data() + used;
-        size_t outLeft = out.size() - used;
-        size_t result = inLeft > 0 ? iconv(descriptor, &in, &inLeft, &outPointer, &outLeft)
-                                   : iconv(descriptor, nullptr, nullptr, &outPointer, &outLeft);
-        int error = errno;
-        used = static_cast<size_t>(outPointer - out.data());
+CodePageConverter::CodePageConverter(int fromCodePage, int toCodePage)
+    : from_(fromCodePage),
+      to_(toCodePage),
+      replacement_(replacementFor(toCodePage)),
+      asciiPassesThrough_(fromCodePage != CodePageUtf16 && toCodePage != CodePageUtf16) {}
+
+void CodePageConverter::convert(std::string_view piece, bool last, std::string& out) {
+    // ASCII stays as it is between the code pages we know, so it is copied without iconv.
+    if (pending_.empty() && asciiPassesThrough_ && isAsciiOnly(piece)) {
+        out.append(piece);
+        return;
+    }
+    iconv_t descriptor = iconvCache().get(iconvNameOfCodePage(from_), iconvNameOfCodePage(to_));
+    if (descriptor == reinterpret_cast<iconv_t>(-1)) return;
+    // A character cut at the end of the previous piece is completed by the start of this one.
+    std::string joined;
+    if (!pending_.empty()) {
+        joined = std::move(pending_);
+        pending_.clear();
+        joined.append(piece);
+        piece = joined;
+    }
+    iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+    // Converted through a small buffer, so that `out` grows only by what the text needs.
+    char buffer[16384];
+    char* in = const_cast<char*>(piece.data());
+    size_t inLeft = piece.size();
+    for (;;) {
+        char* outPointer = buffer;
+        size_t outLeft = sizeof buffer;
+        const size_t result = inLeft > 0 ? iconv(descriptor, &in, &inLeft, &outPointer, &outLeft)
+                                         : iconv(descriptor, nullptr, nullptr, &outPointer, &outLeft);
+        const int error = errno;
+        out.append(buffer, static_cast<size_t>(outPointer - buffer));
         if (result != static_cast<size_t>(-1)) {
             if (inLeft == 0) break;
             continue;
         }
-        if (error == E2BIG) {
-            ensureRoom(out.size() + 16);
-        } else if (error == EILSEQ || error == EINVAL) {
-            size_t skip = unconvertibleLength(in, inLeft, fromCodePage);
-            in += skip;
-            inLeft -= skip;
-            ensureRoom(replacement.size());
-            std::memcpy(out.data() + used, replacement.data(), replacement.size());
-            used += replacement.size();
-        } else {
+        if (error == E2BIG) continue;
+        if (error == EINVAL && !last) {
+            // The piece ends inside a character: the rest of it comes with the next piece.
+            pending_.assign(in, inLeft);
             break;
         }
+        if (error != EILSEQ && error != EINVAL) break;
+        const size_t skip = unconvertibleLength(in, inLeft, from_);
+        in += skip;
+        inLeft -= skip;
+        out.append(replacement_);
     }
-    out.resize(used);
-    return out;
 }
 
 }  // namespace platform

@@ -22,4 +22,25 @@ const char* iconvNameOfCodePage(int codePage);
 // conversion goes on. A UTF-16 source or result is a byte string of native-order 16-bit units.
 std::string convertCodePage(std::string_view bytes, int fromCodePage, int toCodePage);
 
+// The same conversion for a text that comes in pieces (a large reply, converted while its pieces are
+// released): the pieces converted in turn give what convertCodePage gives for the whole text, a
+// character cut between two pieces included. The result is appended to `out` without room to spare,
+// so a caller that reserved the final size gets no second buffer.
+class CodePageConverter {
+  public:
+    CodePageConverter(int fromCodePage, int toCodePage);
+    CodePageConverter(const CodePageConverter&) = delete;
+    CodePageConverter& operator=(const CodePageConverter&) = delete;
+    // Converts the next piece; `last` marks the end of the text, where a character left incomplete
+    // becomes a replacement.
+    void convert(std::string_view piece, bool last, std::string& out);
+
+  private:
+    int from_;
+    int to_;
+    std::string replacement_;
+    bool asciiPassesThrough_;
+    std::string pending_;  // the start of a character cut at the end of the previous piece
+};
+
 }  // namespace platform

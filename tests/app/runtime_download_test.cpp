@@ -18,6 +18,7 @@
 #include "state/scene_control.h"
 #include "support/event_builder.h"
 #include "support/loopback_http_server.h"
+#include "support/named_pipe_trap.h"
 #include "support/runtime_harness.h"
 
 namespace {
@@ -96,6 +97,48 @@ TEST(RuntimeDownload, WritingMinusOneToSystemValue48AbandonsTheDownload) {
     g_downloadJob.poll();
     EXPECT_FALSE(std::filesystem::exists(folder / "dl/big.bin"));
     EXPECT_FALSE(std::filesystem::exists(folder / "big.bin_tmp"));
+}
+
+// A named pipe in the game folder named like the download's temporary file holds neither the download
+// nor its abort nor the game's exit: the worker takes the next name at once, and the game abandons the
+// running download through system value 48 and then ends.
+TEST(RuntimeDownload, APipeNamedLikeTheTemporaryFileHoldsNeitherTheDownloadNorItsAbort) {
+    LoopbackHttpServer server;
+    // One chunk of the body, then nothing: the download is surely running when the game abandons it.
+    const auto gate = std::make_shared<ChunkGate>();
+    gate->letThrough(1);
+    server.serve("/piped.bin",
+                 {200, std::string(100000, 'p'), true, "application/octet-stream", 4096, 0, 0, gate});
+    ScratchFolder folder;
+    NamedPipeTrap trap({folder / "piped.bin_tmp"});
+    ASSERT_TRUE(trap.made());
+    trap.arm(60000);
+    EventListBuilder opening;
+    opening.add(260, {0, 0, 0}, {server.localhostUrl() + "/piped.bin", "dl/"});
+    // Wait, a frame at a time, for the first chunk (system value 43 reads 4096).
+    opening.add(170).in();
+    opening.add(111, {1, 9000043, 4096, 0x10 | 2});
+    opening.add(401, {1}).in().add(171).out();
+    opening.add(499);
+    opening.add(180, {1}).out();
+    opening.add(498);
+    opening.add(121, {9000048, -1, 0, 0});
+    opening.add(121, {2000002, 9000048, 0, 0});
+    opening.add(121, {2000000, 1, 0, 0});
+    RuntimeHarness harness;
+    ASSERT_TRUE(runGame(harness, folder, opening));
+    EXPECT_EQ(harness.number(2000000), 1);
+    EXPECT_EQ(harness.number(2000002), -1);
+    EXPECT_FALSE(g_downloadJob.busy());
+    harness.stop();
+    trap.disarm();
+    EXPECT_FALSE(trap.hadToStepIn()) << "the download blocked opening the pipe";
+    EXPECT_TRUE(trap.stillPipes());
+    EXPECT_TRUE(g_downloadJob.waitForWorkers(60000));
+    // The poll joins the ended workers (see above).
+    g_downloadJob.poll();
+    EXPECT_FALSE(std::filesystem::exists(folder / "dl/piped.bin"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "piped.bin_tmp1"));
 }
 
 // The test-play data reload (F11) and the F12 reset abandon a running download.

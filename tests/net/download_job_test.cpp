@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -10,6 +11,7 @@
 #include "net/download_fixture.h"
 #include "runner/event_runner.h"
 #include "runner/runner_handle.h"
+#include "support/named_pipe_trap.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -117,7 +119,8 @@ TEST_F(DownloadTest, ProgressIsPublishedFrameByFrameAndDoneOnlyOnceTheReplyIsInP
         gate->open();
         ASSERT_TRUE(pollUntil(
             [&] {
-                if (published()[5] == 1) replyInPlaceWhenDone = g_variableStore.getString(ReplyVariable) == body;
+                if (published()[5] == 1)
+                    replyInPlaceWhenDone = g_variableStore.getString(ReplyVariable) == body;
                 return !job_.busy();
             },
             &frames));
@@ -164,7 +167,8 @@ TEST_F(DownloadTest, AStatusOtherThan200EndsSilentlyAndReleasesTheWaitingRunner)
 TEST_F(DownloadTest, AbortMidTransferReleasesAtOnceDeletesTheTemporaryFileAndAcceptsANewRequest) {
     LoopbackHttpServer server;
     const auto gate = std::make_shared<ChunkGate>();
-    server.serve("/slow/big.bin", {200, patternBytes(400000), true, "application/octet-stream", 4096, 0, 0, gate});
+    server.serve("/slow/big.bin",
+                 {200, patternBytes(400000), true, "application/octet-stream", 4096, 0, 0, gate});
     server.serve("/small.txt", {200, "small"});
     job_.abort();  // nothing runs: nothing changes
     EXPECT_FALSE(job_.busy());
@@ -358,6 +362,66 @@ TEST_F(DownloadTest, TemporaryFileTroubleFailsTheDownloadWithItsReport) {
     EXPECT_EQ(reports()[0][1], root_ + "t.bin_tmp");
     EXPECT_FALSE(exists("dl3/t.bin"));
     EXPECT_FALSE(exists("t.bin_tmp"));
+}
+
+// Something other than a regular file at the temporary name (a named pipe, with or without a reader,
+// or a link leading out of the game folder) is a name that cannot be had: the worker goes on to the
+// next name at once, never blocking in open(), and leaves what it found alone. With no name to be had
+// the download fails with its report.
+TEST_F(DownloadTest, PipesAndLinksAtTheTemporaryNameAreRefusedWithoutHoldingTheDownload) {
+    g_uiLanguage = 0;
+    LoopbackHttpServer server;
+    server.serve("/p.bin", {200, patternBytes(5000)});
+    char pattern[] = "/tmp/quorvel-outside-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string outside = std::string(pattern) + "/";
+    struct Case {
+        std::string what;
+        int pipes;  // pipes at the first names: "p.bin_tmp", "p.bin_tmp1", ...
+        bool reader;
+        bool linkOut;  // a link to a file outside at the first name instead
+        bool done;
+    };
+    const Case cases[] = {
+        {"a pipe at the first name", 1, false, false, true},
+        {"a pipe with a reader at the first name", 1, true, false, true},
+        {"a link out at the first name", 0, false, true, true},
+        {"pipes at every name", 10, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reports().clear();
+        std::vector<std::string> names;
+        for (int k = 0; k < c.pipes; ++k) names.push_back(root_ + "p.bin_tmp" + (k ? std::to_string(k) : ""));
+        NamedPipeTrap trap(names);
+        ASSERT_TRUE(trap.made());
+        const int reader = c.reader ? open(names[0].c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        if (c.linkOut) std::filesystem::create_symlink(outside + "target", root_ + "p.bin_tmp");
+        trap.arm(DeadlockGuardMs);
+        ASSERT_TRUE(startGet(server.localhostUrl() + "/p.bin", "dl/"));
+        const Published last = pollUntilIdle().back();
+        trap.disarm();
+        EXPECT_FALSE(trap.hadToStepIn()) << "the worker blocked opening a pipe";
+        if (reader >= 0) close(reader);
+        EXPECT_TRUE(trap.stillPipes());
+        EXPECT_EQ(last[5], c.done ? 1 : -1);
+        if (c.done) {
+            EXPECT_TRUE(reports().empty());
+            EXPECT_TRUE(read("dl/p.bin") == patternBytes(5000));
+            EXPECT_FALSE(exists("p.bin_tmp1"));  // the name used instead is gone again
+        } else {
+            ASSERT_EQ(reports().size(), 1u);
+            EXPECT_EQ(reports()[0][0], "ネット接続エラー：一時ファイルが作成できませんでした");
+            EXPECT_FALSE(exists("dl/p.bin"));
+        }
+        EXPECT_FALSE(std::filesystem::exists(outside + "target"));
+        std::error_code ignored;
+        std::filesystem::remove(root_ + "dl/p.bin", ignored);
+        for (const std::string& name : names) std::filesystem::remove(name, ignored);
+        std::filesystem::remove(root_ + "p.bin_tmp", ignored);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(outside, ignored);
 }
 
 TEST_F(DownloadTest, TheWaitingRunnerIsReachedOnlyWhileItExistsAndFollowedWhenItMoves) {

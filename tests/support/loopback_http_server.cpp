@@ -41,6 +41,16 @@ const char* reasonOf(int status) {
     switch (status) {
         case 200:
             return "OK";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 303:
+            return "See Other";
+        case 307:
+            return "Temporary Redirect";
+        case 308:
+            return "Permanent Redirect";
         case 404:
             return "Not Found";
         case 500:
@@ -157,7 +167,8 @@ void ChunkGate::open() {
 
 bool ChunkGate::takeTurn(int milliseconds) {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!changed_.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return open_ || allowed_ > 0; }))
+    if (!changed_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                           [&] { return open_ || allowed_ > 0; }))
         return false;
     if (!open_) --allowed_;
     return true;
@@ -251,26 +262,51 @@ void LoopbackHttpServer::handle(int fd) {
         if (found != routes_.end()) response = found->second;
     }
     if (response.delayBeforeHeadersMs > 0 && !pause(response.delayBeforeHeadersMs)) return;
-    std::string headers = "HTTP/1.1 " + std::to_string(response.status) + " " + reasonOf(response.status) +
-                          "\r\nContent-Type: " + response.contentType + "\r\nConnection: close\r\n";
-    if (response.sendLength) headers += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+    const int64_t bodyBytes =
+        response.generatedBytes > 0 ? response.generatedBytes : static_cast<int64_t>(response.body.size());
+    std::string headers = "HTTP/1.1 ";
+    headers.append(std::to_string(response.status)).append(" ").append(reasonOf(response.status));
+    headers.append("\r\nContent-Type: ").append(response.contentType).append("\r\nConnection: close\r\n");
+    if (!response.location.empty()) headers.append("Location: ").append(response.location).append("\r\n");
+    if (response.sendLength)
+        headers.append("Content-Length: ").append(std::to_string(bodyBytes)).append("\r\n");
     headers += "\r\n";
     if (!sendAll(fd, headers.data(), headers.size())) {
         ++broken_;
         return;
     }
     if (request.method == "HEAD") return;
-    const size_t chunk =
-        response.chunkBytes > 0 ? static_cast<size_t>(response.chunkBytes) : response.body.size();
-    for (size_t at = 0; at < response.body.size(); at += chunk) {
+    const int64_t chunk = response.chunkBytes > 0 ? response.chunkBytes : std::max<int64_t>(bodyBytes, 1);
+    std::string generated;
+    for (int64_t at = 0; at < bodyBytes; at += chunk) {
         if (response.chunkDelayMs > 0 && !pause(response.chunkDelayMs)) return;
         if (response.gate && !waitForTurn(*response.gate, fd)) {
             ++broken_;
             return;
         }
-        if (!sendAll(fd, response.body.data() + at, std::min(chunk, response.body.size() - at))) {
-            ++broken_;
-            return;
+        const size_t size = static_cast<size_t>(std::min(chunk, bodyBytes - at));
+        if (response.generatedBytes == 0) {
+            if (!sendAll(fd, response.body.data() + at, size)) {
+                ++broken_;
+                return;
+            }
+            continue;
+        }
+        // A generated body is sent in pieces of at most 1 MiB cut from one pattern, whatever the chunk
+        // size.
+        if (generated.empty()) {
+            generated.resize((1 << 20) + 26);
+            for (size_t i = 0; i < generated.size(); ++i)
+                generated[i] = generatedByte(static_cast<int64_t>(i));
+        }
+        for (size_t done = 0; done < size;) {
+            const size_t piece = std::min<size_t>(size - done, 1 << 20);
+            const size_t phase = static_cast<size_t>((at + static_cast<int64_t>(done)) % 26);
+            if (!sendAll(fd, generated.data() + phase, piece)) {
+                ++broken_;
+                return;
+            }
+            done += piece;
         }
     }
     ::shutdown(fd, SHUT_WR);

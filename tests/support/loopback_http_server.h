@@ -42,7 +42,17 @@ struct LoopbackResponse {
     // When set, each chunk waits until the gate lets it through (after the pause above). A client
     // that goes away meanwhile ends the response.
     std::shared_ptr<ChunkGate> gate = nullptr;
+    // Sent as a "Location:" header when not empty (a redirect).
+    std::string location = std::string();
+    // Above 0: the body is this many bytes of generatedByte(i), made while they are sent, in place of
+    // `body` (a large reply that the server never holds).
+    int64_t generatedBytes = 0;
 };
+
+// Byte i of a generated body: printable ASCII, no zero byte, so that it is also a text.
+inline char generatedByte(int64_t i) {
+    return static_cast<char>('a' + i % 26);
+}
 
 struct LoopbackRequest {
     std::string method;
