@@ -247,7 +247,6 @@ bool removeEmptyDirectory(std::string_view path) {
 
 namespace {
 
-// Reads a whole regular file from an open descriptor and closes it.
 // Reads a whole regular file from an open descriptor and closes it; a file that grows past maxBytes
 // while it is read fails with EFBIG.
 bool readDescriptor(int descriptor, std::string& bytes, std::uint64_t maxBytes = UINT64_MAX) {
@@ -304,15 +303,14 @@ bool writeFileAtomic(std::string_view path, std::string_view bytes) {
 }
 
 bool copyFile(std::string_view from, std::string_view to) {
-    int source = open(resolvePath(from).c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is copied, and a link in its place is not followed: the files copied are
+    // ones a game folder holds, and a named pipe there must not hold the caller in open().
+    const int source = openRegularFile(from, O_NOFOLLOW);
     if (source < 0) return false;
-    struct stat info;
-    if (fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(source);
-        return false;
-    }
-    bool ok = replaceAtomically(to, [source](int target) { return copyBytes(source, target); });
+    const bool ok = replaceAtomically(to, [source](int target) { return copyBytes(source, target); });
+    const int saved = errno;
     close(source);
+    errno = saved;
     return ok;
 }
 
@@ -598,8 +596,8 @@ int openRegularFileInGameFolder(std::string_view path) {
     return keepRegularFile(openInGameFolder(path, O_RDONLY | O_NONBLOCK));
 }
 
-int openRegularFile(std::string_view path) {
-    return keepRegularFile(open(resolvePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+int openRegularFile(std::string_view path, int extraFlags) {
+    return keepRegularFile(open(resolvePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | extraFlags));
 }
 
 bool existsInGameFolder(std::string_view path) {
@@ -754,15 +752,8 @@ bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes) 
 }
 
 bool copyFileInGameFolder(std::string_view from, std::string_view to) {
-    // Non-blocking, so that a named pipe cannot hold the caller; only a regular file is copied.
-    const int source = openInGameFolder(from, O_RDONLY | O_NONBLOCK);
+    const int source = openRegularFileInGameFolder(from);
     if (source < 0) return false;
-    struct stat info;
-    if (fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(source);
-        errno = EISDIR;
-        return false;
-    }
     const bool ok =
         replaceAtomicallyInGameFolder(to, [source](int target) { return copyBytes(source, target); });
     const int saved = errno;

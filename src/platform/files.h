@@ -102,8 +102,8 @@ int openInGameFolder(std::string_view path, int flags, unsigned mode = 0666);
 // a folder never holds the caller and gives -1 (errno EINVAL); a path that leads outside gives -1
 // (errno EXDEV). A descriptor.
 int openRegularFileInGameFolder(std::string_view path);
-// The same for a file anywhere (the system's own files).
-int openRegularFile(std::string_view path);
+// The same for a file anywhere (the system's own files); extraFlags are added to the open (O_NOFOLLOW).
+int openRegularFile(std::string_view path, int extraFlags = 0);
 // True when the path exists and lies inside the game folder after links are followed.
 bool existsInGameFolder(std::string_view path);
 // The path relative to the game folder of the place that path names once symbolic links are followed

@@ -7,6 +7,7 @@
 
 #include "base/file_helpers.h"
 #include "platform/files.h"
+#include "support/named_pipe_trap.h"
 #include "support/temp_folder_test.h"
 
 namespace {
@@ -89,6 +90,28 @@ TEST_F(TempFolder, CopyDirectoryTreeRefusals) {
     EXPECT_EQ(read("src/a.txt"), "a");
     EXPECT_FALSE(fs::exists(root_ + "src/inner"));
     EXPECT_FALSE(fs::exists(root_ + "dst"));
+}
+
+// The staging folder of downloads is moved at start-up: a named pipe there must not hold the program
+// in open(), and a link there is not followed out of the folder.
+TEST_F(TempFolder, CopyDirectoryTreeNeitherWaitsOnAPipeNorFollowsALink) {
+    // The move stops at the first entry it cannot move, so each is tried alone.
+    fs::create_directories(root_ + "src");
+    {
+        NamedPipeTrap trap({root_ + "src/pipe.txt"});
+        ASSERT_TRUE(trap.made());
+        trap.arm(60000);
+        EXPECT_EQ(copyDirectoryTree(root_ + "src", root_ + "dst"), 0);
+        trap.disarm();
+        EXPECT_FALSE(trap.hadToStepIn()) << "the copy blocked opening a named pipe";
+        EXPECT_FALSE(fs::exists(root_ + "dst/pipe.txt"));
+        fs::remove(root_ + "src/pipe.txt");
+    }
+    write("outside/secret.txt", "secret");
+    fs::create_symlink(root_ + "outside/secret.txt", root_ + "src/link.txt");
+    EXPECT_EQ(copyDirectoryTree(root_ + "src", root_ + "dst"), 0);
+    EXPECT_FALSE(fs::exists(root_ + "dst/link.txt"));
+    EXPECT_EQ(read("outside/secret.txt"), "secret");
 }
 
 TEST_F(TempFolder, WriteTextFileUsesCrLf) {
