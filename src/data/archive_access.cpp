@@ -77,11 +77,12 @@ bool resolveLocked(const std::string& path, ArchivePathResolution& out) {
     return false;
 }
 
-StreamValue hookOpenEntry(const char* path) {
+StreamValue hookOpenEntry(const char* path, int64_t maxDecodedBytes) {
     std::lock_guard guard(g_openArchives.lock());
     ArchivePathResolution where;
     if (path == nullptr || !resolveLocked(path, where)) return 0;
-    auto stream = ArchiveStream::open(*g_openArchives.archiveAt(where.archiveIndex), where.innerPath);
+    auto stream =
+        ArchiveStream::open(*g_openArchives.archiveAt(where.archiveIndex), where.innerPath, maxDecodedBytes);
     if (!stream) {
         g_openArchives.dropUse(where.archiveIndex);
         return 0;
