@@ -102,7 +102,8 @@ FuzzSeeds fuzzSeeds() {
     // Entries and a table that declare more than they hold: one entry beyond what the walk accepts,
     // with the Huffman layer over its LZ layer, and a table padded with zeros.
     ArchiveNode tree = sampleTree();
-    tree.children.push_back(ArchiveNode::packedFile("declares-more.bin", lzEncodeWithZeroTail({'z'}, 100 << 20)));
+    tree.children.push_back(
+        ArchiveNode::packedFile("declares-more.bin", lzEncodeWithZeroTail({'z'}, 100 << 20)));
     ArchiveBuildOptions o;
     o.scrambled = false;
     o.packing = ArchivePacking::Both;

@@ -34,6 +34,6 @@ inline constexpr std::int64_t kMaxPreloadedArchiveBytes = 128 * kMebibyte;
 
 // The most any one read of game data may take when its caller names no kind (a movie streamed from
 // an archive, "Game.ini"): the largest of the limits above.
-inline constexpr std::int64_t kMaxAnyDataFileBytes =
-    std::max({kMaxMapFileBytes, kMaxDatabaseFileBytes, kMaxCommonEventFileBytes, kMaxTilesetFileBytes,
-              kMaxGameDatBytes, kMaxImageFileBytes, kMaxSoundFileBytes, kMaxTextFileBytes, kMaxSaveFileBytes});
+inline constexpr std::int64_t kMaxAnyDataFileBytes = std::max(
+    {kMaxMapFileBytes, kMaxDatabaseFileBytes, kMaxCommonEventFileBytes, kMaxTilesetFileBytes,
+     kMaxGameDatBytes, kMaxImageFileBytes, kMaxSoundFileBytes, kMaxTextFileBytes, kMaxSaveFileBytes});

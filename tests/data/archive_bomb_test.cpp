@@ -47,8 +47,9 @@ std::vector<uint8_t> archiveWithBomb(const std::string& folder, const std::strin
     ArchiveBuildOptions options;
     options.packing = packing;
     return buildArchive(
-        ArchiveNode::folder("", {ArchiveNode::folder(folder, {ArchiveNode::packedFile(
-                                                                 name, lzEncodeWithZeroTail({}, declared))})}),
+        ArchiveNode::folder(
+            "", {ArchiveNode::folder(folder,
+                                     {ArchiveNode::packedFile(name, lzEncodeWithZeroTail({}, declared))})}),
         options);
 }
 
@@ -149,16 +150,19 @@ TEST_F(ArchiveBombs, EntriesWithinTheCapDecodeAndImplausibleLayersAreDamaged) {
         ASSERT_TRUE(writeBytesToFile(game_ / "Data.zelk", buildArchive(root, options)));
         forgetArchives();
         std::string bytes;
-        ASSERT_EQ(readWholeDataFile((g_gameDataPath + "zeros.bin").c_str(), bytes, kDeclared), WholeFileRead::Done);
+        ASSERT_EQ(readWholeDataFile((g_gameDataPath + "zeros.bin").c_str(), bytes, kDeclared),
+                  WholeFileRead::Done);
         ASSERT_EQ(bytes.size(), kDeclared);
         EXPECT_EQ(bytes.substr(0, 2), "hi");
         EXPECT_EQ(bytes.find_first_not_of('\0', 2), std::string::npos);
         EXPECT_EQ(readWholeDataFile((g_gameDataPath + "zeros.bin").c_str(), bytes, kDeclared - 1),
                   WholeFileRead::TooLarge);
 
-        EXPECT_EQ(readWholeDataFile((g_gameDataPath + "padded.bin").c_str(), bytes, 1000), WholeFileRead::Missing);
+        EXPECT_EQ(readWholeDataFile((g_gameDataPath + "padded.bin").c_str(), bytes, 1000),
+                  WholeFileRead::Missing);
         game_.write("Data/padded.bin", "loose");
-        EXPECT_EQ(readWholeDataFile((g_gameDataPath + "padded.bin").c_str(), bytes, 1000), WholeFileRead::Done);
+        EXPECT_EQ(readWholeDataFile((g_gameDataPath + "padded.bin").c_str(), bytes, 1000),
+                  WholeFileRead::Done);
         EXPECT_EQ(bytes, "loose");
         std::remove((g_gameDataPath + "padded.bin").c_str());
     }
@@ -200,20 +204,20 @@ TEST(ArchiveTableBomb, ATableDeclaringMoreThanAnyTableCanHoldFailsTheArchive) {
 // program with the damaged-file message and exit status 1, a map gives the damaged-map message.
 TEST_F(ArchiveBombs, LoadersTakeAnArchivedBombAsTheyTakeALooseFileOverTheCap) {
     g_uiLanguage = 0;
-    ASSERT_TRUE(writeBytesToFile(game_ / "Data.zelk",
-                                 archiveWithBomb("BasicData", "Game.dat", kFourGiBLess1, ArchivePacking::Both)));
+    ASSERT_TRUE(writeBytesToFile(
+        game_ / "Data.zelk", archiveWithBomb("BasicData", "Game.dat", kFourGiBLess1, ArchivePacking::Both)));
     GameSettings settings;
-    EXPECT_EXIT(loadGameDat(settings, g_gameDataPath + "BasicData/Game.dat", true), testing::ExitedWithCode(1),
-                "Game.dat が破損しているか");
+    EXPECT_EXIT(loadGameDat(settings, g_gameDataPath + "BasicData/Game.dat", true),
+                testing::ExitedWithCode(1), "Game.dat が破損しているか");
     std::remove((game_ / "Data.zelk").c_str());
     forgetArchives();
     game_.write("Data/BasicData/Game.dat", "");
     ASSERT_EQ(::truncate((g_gameDataPath + "BasicData/Game.dat").c_str(), kMaxGameDatBytes + 1), 0);
-    EXPECT_EXIT(loadGameDat(settings, g_gameDataPath + "BasicData/Game.dat", true), testing::ExitedWithCode(1),
-                "Game.dat が破損しているか");
+    EXPECT_EXIT(loadGameDat(settings, g_gameDataPath + "BasicData/Game.dat", true),
+                testing::ExitedWithCode(1), "Game.dat が破損しているか");
 
-    ASSERT_TRUE(writeBytesToFile(game_ / "Data.zelk",
-                                 archiveWithBomb("MapData", "Map000.mps", kNineHundredMB, ArchivePacking::Lz)));
+    ASSERT_TRUE(writeBytesToFile(
+        game_ / "Data.zelk", archiveWithBomb("MapData", "Map000.mps", kNineHundredMB, ArchivePacking::Lz)));
     forgetArchives();
     MessageCapture messages;
     MapData map;

@@ -38,10 +38,10 @@ ArchiveNode* findNode(ArchiveNode& root, const std::string& path) {
 
 struct Bomb {
     const char* what;
-    const char* entry;          // the file the bomb replaces; null: the table block is the bomb
-    uint32_t declared;          // decoded size declared by the entry or the table
-    ArchivePacking packing;     // of the bomb entry
-    const char* expected;       // part of the message the program ends with
+    const char* entry;       // the file the bomb replaces; null: the table block is the bomb
+    uint32_t declared;       // decoded size declared by the entry or the table
+    ArchivePacking packing;  // of the bomb entry
+    const char* expected;    // part of the message the program ends with
 };
 
 // The demo plan packed into "Data.zelk" (kind 10, so opened with the built-in key) with the bomb in
@@ -73,12 +73,12 @@ TEST(Program, ArchiveBombsEndAsDamagedWithinBoundedMemory) {
     const Bomb bombs[] = {
         {"Game.dat declaring 4 GiB - 1", "BasicData/Game.dat", 0xFFFFFFFFu, ArchivePacking::Lz,
          "Game.dat が破損しているか"},
-        {"Game.dat declaring 1.5 GB, Huffman over LZ", "BasicData/Game.dat", 1500000000u, ArchivePacking::Both,
-         "Game.dat が破損しているか"},
+        {"Game.dat declaring 1.5 GB, Huffman over LZ", "BasicData/Game.dat", 1500000000u,
+         ArchivePacking::Both, "Game.dat が破損しているか"},
         {"start map declaring 900 MB", "MapData/Map000.mps", 900000000u, ArchivePacking::Lz,
          "マップデータ MapData/Map000.mps が破損しているか"},
-        {"start map declaring 900 MB, Huffman over LZ", "MapData/Map000.mps", 900000000u, ArchivePacking::Both,
-         "マップデータ MapData/Map000.mps が破損しているか"},
+        {"start map declaring 900 MB, Huffman over LZ", "MapData/Map000.mps", 900000000u,
+         ArchivePacking::Both, "マップデータ MapData/Map000.mps が破損しているか"},
         // The archive cannot be opened at all: the game's files are missing, the first database ends it.
         {"table block declaring 4 GiB - 1", nullptr, 0xFFFFFFFFu, ArchivePacking::Plain, "DataBase"},
     };
@@ -89,8 +89,10 @@ TEST(Program, ArchiveBombsEndAsDamagedWithinBoundedMemory) {
                                           << outcome.output;
         ASSERT_TRUE(WIFEXITED(status)) << bomb.what << "\n" << outcome.output;
         EXPECT_EQ(WEXITSTATUS(status), 1) << bomb.what << "\n" << outcome.output;
-        EXPECT_NE(outcome.output.find(bomb.expected), std::string::npos) << bomb.what << "\n" << outcome.output;
-        EXPECT_EQ(outcome.output.find("メモリが不足"), std::string::npos) << bomb.what << "\n" << outcome.output;
+        EXPECT_NE(outcome.output.find(bomb.expected), std::string::npos) << bomb.what << "\n"
+                                                                         << outcome.output;
+        EXPECT_EQ(outcome.output.find("メモリが不足"), std::string::npos) << bomb.what << "\n"
+                                                                          << outcome.output;
     }
 }
 
