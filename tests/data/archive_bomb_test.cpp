@@ -12,6 +12,7 @@
 
 #include "base/main_globals.h"
 #include "data/archive_access.h"
+#include "data/archive_access_fixture.h"
 #include "data/archive_file.h"
 #include "data/archive_stream.h"
 #include "data/file_layer.h"
@@ -53,28 +54,16 @@ std::vector<uint8_t> archiveWithBomb(const std::string& folder, const std::strin
         options);
 }
 
-class ArchiveBombs : public ::testing::Test {
+class ArchiveBombs : public ArchiveAccessTest {
   protected:
     void SetUp() override {
-        installArchiveAccess();
-        setArchiveExtension("zelk");
-        setArchiveKeyText(nullptr);
-        setArchiveFilePriority(0);
-        forgetArchives();
+        ArchiveAccessTest::SetUp();
         previousDataPath_ = g_gameDataPath;
         g_gameDataPath = game_ / "Data/";
     }
     void TearDown() override {
-        closeAllDataFiles();
-        shutdownArchiveAccess();
-        setArchiveExtension("");
+        ArchiveAccessTest::TearDown();
         g_gameDataPath = previousDataPath_;
-    }
-
-    // Forgets every open archive: the next read opens "Data.zelk" as it now is.
-    void forgetArchives() {
-        shutdownArchiveAccess();
-        installArchiveAccess();
     }
 
     ScratchFolder game_;
