@@ -146,7 +146,7 @@ std::vector<uint8_t> lzEncodeWithZeroTail(const std::vector<uint8_t>& head, uint
             --left;
             continue;
         }
-        // A piece shorter than the minimum must not be left over for the end.
+        // No run shorter than the shortest reference may be left over for the end.
         size_t length = static_cast<size_t>(std::min<uint64_t>(left, LzMaxMatchLength));
         if (left - length > 0 && left - length < LzMinMatchLength) length -= LzMinMatchLength;
         appendReference(out, escape, length, 1);
