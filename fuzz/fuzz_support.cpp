@@ -21,6 +21,13 @@
 #include "platform/files.h"
 #include "support/sample_payloads.h"
 
+// One allocation above 1,100 MB is a finding, in the fuzzer and in the replay alike, however they are
+// started: no input may make the program ask for more than the largest file of any kind (1 GB) and a
+// little besides. ASAN_OPTIONS in the environment can still change it.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
+    return "max_allocation_size_mb=1100:allocator_may_return_null=0";
+}
+
 namespace {
 
 std::string g_scratch;

@@ -34,10 +34,14 @@ bool readFile(const std::filesystem::path& path, std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The paths as given, taken from the current folder before the process moves into its scratch
+    // folder.
+    std::vector<std::filesystem::path> roots;
+    for (int i = 1; i < argc; ++i) roots.push_back(std::filesystem::absolute(argv[i]));
     prepareFuzzProcess();
     disableInputWatch();
     if (argc == 3 && std::strcmp(argv[1], "--write-seeds") == 0) {
-        const std::filesystem::path folder = argv[2];
+        const std::filesystem::path folder = roots[1];
         std::filesystem::create_directories(folder);
         for (const auto& [name, bytes] : fuzzSeeds()) {
             std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
@@ -54,10 +58,12 @@ int main(int argc, char** argv) {
         runOne(bytes);
         ++count;
     }
-    for (int i = 1; i < argc; ++i) {
+    for (const std::filesystem::path& root : roots) {
         // A target without regression inputs has no folder of them.
-        const std::filesystem::path root = argv[i];
-        if (!std::filesystem::exists(root)) continue;
+        if (!std::filesystem::exists(root)) {
+            std::fprintf(stderr, "no inputs at %s\n", root.c_str());
+            continue;
+        }
         std::vector<std::filesystem::path> files;
         if (std::filesystem::is_directory(root)) {
             for (const auto& entry : std::filesystem::recursive_directory_iterator(root))

@@ -50,8 +50,9 @@ for name in "${targets[@]}"; do
   mkdir -p "$corpus" "$artifacts" "$build/fuzz-replayed"
   inputs=("$corpus" "$build/fuzz-seeds/$name")
   [ -d "$here/regressions/$name" ] && inputs+=("$here/regressions/$name")
-  # An input that takes more than 2 GB (in one allocation or in all) or runs longer than 10 s counts
-  # as a finding: a small file must not make the program take gigabytes or stall.
+  # An input that takes more than 2 GB in all (more than 1,100 MB in one allocation: the limit built
+  # into the targets) or runs longer than 10 s counts as a finding: a small file must not make the
+  # program take gigabytes or stall.
   # The command target watches its inputs' processor time itself (InputWatch); libFuzzer's clock-time
   # limit is only its backstop there, so that a busy machine does not make a finding of a slow input.
   timeout_seconds=10

@@ -1,4 +1,5 @@
 // Archives: opening (from disk and in memory), finds over every folder, and reads of every file.
+// Compressed entries and compressed table blocks reach the decoders through the archive.
 #include <functional>
 
 #include "data/archive_file.h"
@@ -6,6 +7,7 @@
 #include "data/archive_stream.h"
 #include "fuzz_support.h"
 #include "support/archive_builder.h"
+#include "support/archive_encoders.h"
 #include "support/sample_payloads.h"
 
 namespace {
@@ -13,6 +15,9 @@ namespace {
 // Bounds on the work one input may cause, so that the fuzzer stays fast; the reader itself has none.
 constexpr int kMaxFinds = 256;
 constexpr std::size_t kMaxReadBytes = 8 << 20;
+// What the walk accepts from one file, as a loader accepts its kind's largest size: an entry that
+// declares more opens undecoded.
+constexpr std::int64_t kMaxDecodedEntryBytes = 64 << 20;
 
 void walk(const ArchiveFile& archive, const std::string& folder, int depth, int& finds, std::size_t& readBytes) {
     if (depth > 8) return;
@@ -27,7 +32,7 @@ void walk(const ArchiveFile& archive, const std::string& folder, int depth, int&
             walk(archive, path + "/", depth + 1, finds, readBytes);
             continue;
         }
-        auto stream = ArchiveStream::open(archive, path);
+        auto stream = ArchiveStream::open(archive, path, kMaxDecodedEntryBytes);
         if (!stream) continue;
         std::vector<std::uint8_t> buffer(4096);
         while (readBytes < kMaxReadBytes) {
@@ -80,6 +85,9 @@ FuzzSeeds fuzzSeeds() {
         {"huffman", ArchivePacking::Huffman, false, true, 932},
         {"both", ArchivePacking::Both, true, true, 65001},
         {"mixed", ArchivePacking::Mixed, true, true, 932},
+        // Not scrambled, so that a change of the input is a change of what the decoders read.
+        {"both-unscrambled", ArchivePacking::Both, false, true, 65001},
+        {"mixed-unscrambled", ArchivePacking::Mixed, false, true, 932},
     };
     for (const auto& k : kinds) {
         ArchiveBuildOptions o;
@@ -91,5 +99,15 @@ FuzzSeeds fuzzSeeds() {
         o.huffmanSpanKb = 1;
         seeds.emplace_back(k.name, fuzzBytes(buildArchive(sampleTree(), o)));
     }
+    // Entries and a table that declare more than they hold: one entry beyond what the walk accepts,
+    // with the Huffman layer over its LZ layer, and a table padded with zeros.
+    ArchiveNode tree = sampleTree();
+    tree.children.push_back(
+        ArchiveNode::packedFile("declares-more.bin", lzEncodeWithZeroTail({'z'}, 100 << 20)));
+    ArchiveBuildOptions o;
+    o.scrambled = false;
+    o.packing = ArchivePacking::Both;
+    o.paddedTableSize = 256 << 10;
+    seeds.emplace_back("declares-more", fuzzBytes(buildArchive(tree, o)));
     return seeds;
 }

@@ -25,6 +25,7 @@
 #include "base/string_helpers.h"
 #include "data/archive_access.h"
 #include "data/archive_format.h"
+#include "data/archive_table.h"
 #include "data/common_event.h"
 #include "data/data_location.h"
 #include "data/data_message.h"
@@ -196,6 +197,10 @@ bool probeGameData(int& kindInHand) {
     return true;
 }
 
+// The data archive, or else the archives of the data folder in name order (the order the listing
+// gives on every machine), each preloaded within the memory budget while the table of open archives
+// has room; the first archive left without a slot is named in a message, and nothing after it is
+// tried (no slot will free up before the game starts).
 void preloadArchives() {
     g_preloadedArchives.clear();
     int64_t budget = std::min<int64_t>(platform::availableMemoryBytes() / 10 * 6, 3145728000LL);
@@ -206,7 +211,7 @@ void preloadArchives() {
         candidates.push_back(dataArchive);
     } else {
         std::vector<platform::DirectoryEntry> entries;
-        platform::listDirectory(g_gameDataPath, entries);
+        platform::listDirectory(g_gameDataPath, entries);  // sorted by name
         for (const platform::DirectoryEntry& e : entries) {
             if (!e.isDirectory && e.name.size() > ArchiveExtension.size() &&
                 platform::samePathIgnoringCase(e.name.substr(e.name.size() - ArchiveExtension.size()),
@@ -219,7 +224,16 @@ void preloadArchives() {
         const int64_t size = getDataFileSize(path.c_str());
         if (size > 0 && size < kMaxPreloadedArchiveBytes && size < budget) {
             budget -= size;
-            if (preloadArchive(path.c_str(), 0) >= 0) g_preloadedArchives.push_back(path);
+            const int result = preloadArchive(path.c_str(), 0);
+            if (result >= 0) g_preloadedArchives.push_back(path);
+            if (result == ArchiveTableFull) {
+                platform::showMessageBox(
+                    translateUiText(u"読み込みエラー"),
+                    formatUiText(
+                        u"アーカイブ %s を開けませんでした。\r\n同時に開けるアーカイブは %d 個までです。",
+                        path.c_str(), g_openArchives.capacity()));
+                break;
+            }
         }
         platform::processMessages();
     }

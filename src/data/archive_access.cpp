@@ -3,13 +3,16 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "data/archive_find.h"
 #include "data/archive_stream.h"
 #include "data/archive_table.h"
 #include "data/file_layer.h"
+#include "data/file_layer_internal.h"
 #include "platform/files.h"
+#include "uitext/ui_text.h"
 
 namespace {
 
@@ -35,6 +38,18 @@ struct PathCache {
 
 PathCache g_pathCache;
 std::vector<std::unique_ptr<FindRecord>> g_finds;  // find value = index; guarded by the table lock
+// Archives already reported as left unopened for want of a slot; guarded by the table lock.
+std::set<std::string> g_reportedUnopened;
+
+// Says once per archive that it could not be opened because every slot of the table is in use; the
+// paths below its folder are then looked for on the disk.
+void reportTableFull(const std::string& archivePath) {
+    if (!g_reportedUnopened.insert(archivePath).second) return;
+    const std::string text =
+        formatUiText(u"アーカイブ %s を開けませんでした。\r\n同時に開けるアーカイブは %d 個までです。",
+                     archivePath.c_str(), g_openArchives.capacity());
+    fileLayerLog((text + "\n").c_str());
+}
 
 std::string upperAscii(std::string text) {
     for (char& c : text) {
@@ -67,6 +82,7 @@ bool resolveLocked(const std::string& path, ArchivePathResolution& out) {
         const std::string folder = absolute.substr(0, end);
         const std::string candidate = platform::resolvePath(folder + extension);
         const int index = g_openArchives.findOrOpenArchive(candidate, -1, keyText);
+        if (index == ArchiveTableFull) reportTableFull(candidate);
         if (index >= 0) {
             g_pathCache = {true, upperAscii(folder), candidate, index};
             out = {index, absolute.substr(end + 1)};
@@ -77,11 +93,12 @@ bool resolveLocked(const std::string& path, ArchivePathResolution& out) {
     return false;
 }
 
-StreamValue hookOpenEntry(const char* path) {
+StreamValue hookOpenEntry(const char* path, int64_t maxDecodedBytes) {
     std::lock_guard guard(g_openArchives.lock());
     ArchivePathResolution where;
     if (path == nullptr || !resolveLocked(path, where)) return 0;
-    auto stream = ArchiveStream::open(*g_openArchives.archiveAt(where.archiveIndex), where.innerPath);
+    auto stream =
+        ArchiveStream::open(*g_openArchives.archiveAt(where.archiveIndex), where.innerPath, maxDecodedBytes);
     if (!stream) {
         g_openArchives.dropUse(where.archiveIndex);
         return 0;
@@ -199,6 +216,7 @@ void shutdownArchiveAccess() {
     std::lock_guard guard(g_openArchives.lock());
     g_finds.clear();
     g_pathCache = {};
+    g_reportedUnopened.clear();
     g_openArchives.closeUnusedArchives(true);
 }
 

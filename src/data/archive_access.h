@@ -5,7 +5,9 @@
 // A path lies in an archive when, for one of the folders above it, a file named like that folder plus
 // "." and the archive extension exists: "Data/BasicData/Game.dat" is served from "Data.zelk" (entry
 // "BasicData/Game.dat") when that archive exists, else from "Data/BasicData.zelk" (entry "Game.dat"),
-// and so on. The last archive found is remembered, so paths below the same folder skip the walk.
+// and so on. The last archive found is remembered, so paths below the same folder skip the walk. An
+// archive that cannot be opened because every slot of the table is in use is named once in the log,
+// and the paths below its folder are looked for on the disk.
 #include <string>
 
 // Registers the archive module with the file layer (the kit's start-up); paths are served only from the
@@ -24,8 +26,9 @@ bool resolveArchivePath(const std::string& path, ArchivePathResolution& out);
 // Forgets the last archive found.
 void clearArchivePathCache();
 
-// Opens the archive at the path loaded whole into memory, keeping one use for the caller: 0, or -1 when
-// it cannot be opened. The asynchronous flag must be 0.
+// Opens the archive at the path loaded whole into memory, keeping one use for the caller: 0, -1 when
+// it cannot be opened, ArchiveTableFull (data/archive_table.h) when every slot of the table of open
+// archives is in use. The asynchronous flag must be 0.
 int preloadArchive(const char* path, int asyncFlag = 0);
 // Gives back the use of a preloaded archive and closes archives nobody uses; 0, also for a path that is
 // not open.

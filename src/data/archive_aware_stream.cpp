@@ -48,7 +48,7 @@ OpenFileRecord* recordOf(StreamValue stream) {
 }
 
 StreamValue openArchiveEntry(const char* path) {
-    return g_hooksSet && g_hooks.openEntry ? g_hooks.openEntry(path) : 0;
+    return g_hooksSet && g_hooks.openEntry ? g_hooks.openEntry(path, openDecodeLimit()) : 0;
 }
 
 StreamValue archiveAwareOpen(const char* path, int cacheFlag, int blockFlag, int asyncFlag) {

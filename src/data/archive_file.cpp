@@ -28,6 +28,13 @@ bool fits(uint64_t a, uint64_t b, uint64_t limit) {
 // Most bytes one LZ stream byte can stand for: a four-byte reference copies at most 8,195 bytes.
 constexpr uint64_t LzMaxExpansion = 2049;
 
+// The largest table block that is decoded from a compressed one. The table lists every file and
+// folder of the archive, each with a 72-byte file entry and a name record of at least 12 bytes (a
+// folder also with a 32-byte folder entry), so 128 MiB holds well over a million entries: far more
+// than any game's data folder has files. A compressed table declaring more is damaged, and is refused
+// before its buffer is made (a stored table is read as it is, and so is bounded by the file itself).
+constexpr uint64_t MaxDecodedTableBytes = uint64_t{128} << 20;
+
 }  // namespace
 
 std::unique_ptr<ArchiveFile> ArchiveFile::open(const std::string& path, const char* keyText, bool inMemory) {
@@ -111,13 +118,18 @@ bool ArchiveFile::loadTable(const uint8_t* headerBytes) {
         if (!readFile(header_.tableOffset, table_.data(), table_.size())) return false;
         if (scrambled_) xorArchiveBytes(table_.data(), table_.size(), 0, key_);
     } else {
-        // Stored as a Huffman stream of an LZ stream, running to the end of the file.
+        // Stored as a Huffman stream of an LZ stream, running to the end of the file. Every size is
+        // checked before the buffer it asks for is made: the table against its bound, the LZ stream
+        // against the table it decodes to (at most two bytes per byte besides its header) and against
+        // the Huffman stream (at least one coded bit per byte).
+        if (tableSize > MaxDecodedTableBytes) return false;
         std::vector<uint8_t> stored(fileSize_ - header_.tableOffset);
         if (!readFile(header_.tableOffset, stored.data(), stored.size())) return false;
         if (scrambled_) xorArchiveBytes(stored.data(), stored.size(), 0, key_);
         const int64_t lzSize = huffmanDecode(stored.data(), stored.size(), nullptr, 0);
         if (lzSize < static_cast<int64_t>(LzHeaderSize) ||
-            static_cast<uint64_t>(lzSize) / 8 > stored.size()) {
+            static_cast<uint64_t>(lzSize) / 8 > stored.size() ||
+            static_cast<uint64_t>(lzSize) > 2 * tableSize + LzHeaderSize) {
             return false;
         }
         std::vector<uint8_t> lz(static_cast<size_t>(lzSize));
@@ -340,15 +352,4 @@ std::string ArchiveFile::entryKeyText(const ArchiveEntryRef& ref) const {
     }
     if (text.size() > MaxEntryKeyTextLength) text.resize(MaxEntryKeyTextLength);
     return text;
-}
-
-std::shared_ptr<const uint8_t[]> ArchiveFile::lastDecoded(uint64_t entryOffset) const {
-    std::lock_guard guard(lastDecodedLock_);
-    return entryOffset == lastDecodedEntry_ ? lastDecoded_ : nullptr;
-}
-
-void ArchiveFile::keepLastDecoded(uint64_t entryOffset, std::shared_ptr<const uint8_t[]> data) const {
-    std::lock_guard guard(lastDecodedLock_);
-    lastDecodedEntry_ = entryOffset;
-    lastDecoded_ = std::move(data);
 }

@@ -8,7 +8,6 @@
 // root so that a folder reached twice (a cycle) makes the archive damaged. Later lookups rely on that.
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,11 +61,6 @@ class ArchiveFile {
     // Copies `count` stored bytes that start `offset` bytes after the data base. The bytes come from the
     // memory image (already unscrambled) or the disk file (still scrambled). False on a read failure.
     bool readStored(uint64_t offset, uint8_t* buffer, size_t count) const;
-    // The decoded data of the compressed entry opened last, kept so that the usual pattern (size query,
-    // then open and read) decodes each entry once. Null when that entry was not the last one decoded.
-    std::shared_ptr<const uint8_t[]> lastDecoded(uint64_t entryOffset) const;
-    void keepLastDecoded(uint64_t entryOffset, std::shared_ptr<const uint8_t[]> data) const;
-
     // True when readStored gives bytes that still need unscrambling.
     bool storedBytesScrambled() const { return scrambled_ && !inMemory_; }
 
@@ -94,7 +88,4 @@ class ArchiveFile {
     std::vector<uint8_t> table_;
     // File entries of file kind, reachable from the root (filled by the tree check).
     std::vector<ArchiveEntryRef> files_;
-    mutable std::mutex lastDecodedLock_;
-    mutable uint64_t lastDecodedEntry_ = ArchiveNone;
-    mutable std::shared_ptr<const uint8_t[]> lastDecoded_;
 };

@@ -46,7 +46,8 @@ bool decodeArchiveEntryData(const ArchiveFileEntry& e, uint8_t spanKb, const uin
     return lzDecode(work.get(), e.lzSize, out, size) == static_cast<int64_t>(size);
 }
 
-std::unique_ptr<ArchiveStream> ArchiveStream::open(const ArchiveFile& archive, std::string_view innerPath) {
+std::unique_ptr<ArchiveStream> ArchiveStream::open(const ArchiveFile& archive, std::string_view innerPath,
+                                                   int64_t maxDecodedBytes) {
     ArchiveEntryRef ref;
     if (!archive.findEntry(innerPath, ref)) return nullptr;
     std::unique_ptr<ArchiveStream> stream(new ArchiveStream());
@@ -56,25 +57,28 @@ std::unique_ptr<ArchiveStream> ArchiveStream::open(const ArchiveFile& archive, s
         stream->key_ = deriveArchiveKey(archive.entryKeyText(ref));
         stream->unscramble_ = true;
     }
-    const bool compressed = stream->entry_.hasLz() || stream->entry_.hasHuffman();
-    if (compressed && stream->entry_.dataSize > 0 && !stream->decode(ref.entryOffset)) return nullptr;
+    const ArchiveFileEntry& e = stream->entry_;
+    stream->compressed_ = e.hasLz() || e.hasHuffman();
+    // The declared size decides before anything is allocated: an entry larger than the caller accepts
+    // stays undecoded, so a small archive that declares gigabytes costs nothing.
+    const bool wanted = maxDecodedBytes >= 0 && e.dataSize <= static_cast<uint64_t>(maxDecodedBytes);
+    if (stream->compressed_ && e.dataSize > 0 && wanted && !stream->decode()) return nullptr;
     return stream;
 }
 
-bool ArchiveStream::decode(uint64_t entryOffset) {
-    decoded_ = archive_->lastDecoded(entryOffset);
-    if (decoded_) return true;
-    const uint64_t run = archiveStoredRunSize(entry_, archive_->header().huffmanSpanKb);
+bool ArchiveStream::decode() {
+    const uint8_t span = archive_->header().huffmanSpanKb;
+    // An LZ stream spends at most two bytes on each byte it decodes to (an escape byte written twice)
+    // besides its header; a longer one is damaged, and is refused before its buffers are made.
+    if (entry_.hasLz() && entry_.lzSize > 2 * entry_.dataSize + LzHeaderSize) return false;
+    const uint64_t run = archiveStoredRunSize(entry_, span);
     std::unique_ptr<uint8_t[]> stored = allocate(run);
-    std::shared_ptr<uint8_t[]> decoded = allocate(entry_.dataSize);
+    std::unique_ptr<uint8_t[]> decoded = allocate(entry_.dataSize);
     if (!stored || !decoded) return false;
     if (!archive_->readStored(entry_.dataOffset, stored.get(), run)) return false;
     if (unscramble_) xorArchiveBytes(stored.get(), run, entry_.dataSize, key_);
-    if (!decodeArchiveEntryData(entry_, archive_->header().huffmanSpanKb, stored.get(), run, decoded.get())) {
-        return false;
-    }
-    decoded_ = decoded;
-    archive_->keepLastDecoded(entryOffset, std::move(decoded));
+    if (!decodeArchiveEntryData(entry_, span, stored.get(), run, decoded.get())) return false;
+    decoded_ = std::move(decoded);
     return true;
 }
 
@@ -85,7 +89,8 @@ size_t ArchiveStream::read(void* buffer, size_t count) {
     }
     if (count > entry_.dataSize - position_) count = static_cast<size_t>(entry_.dataSize - position_);
     uint8_t* out = static_cast<uint8_t*>(buffer);
-    if (decoded_) {
+    if (compressed_) {
+        if (!decoded_) return 0;  // left undecoded: larger than its caller accepts
         std::memcpy(out, decoded_.get() + position_, count);
     } else {
         if (!archive_->readStored(entry_.dataOffset + position_, out, count)) return 0;

@@ -8,12 +8,19 @@
 #include <string_view>
 
 #include "data/archive_file.h"
+#include "data/file_size_limits.h"
 
 class ArchiveStream {
   public:
     // Opens the file entry at the path inside the archive (UTF-8); null when there is no such file or
     // its data is damaged or cannot be read. The archive must outlive the stream.
-    static std::unique_ptr<ArchiveStream> open(const ArchiveFile& archive, std::string_view innerPath);
+    //
+    // A compressed entry is decoded at open only when its declared size is at most maxDecodedBytes,
+    // the most the caller accepts from the file; nothing is allocated for it before that check. A
+    // larger one opens undecoded: its size is known (so the caller can refuse it) and reads give
+    // nothing.
+    static std::unique_ptr<ArchiveStream> open(const ArchiveFile& archive, std::string_view innerPath,
+                                               int64_t maxDecodedBytes = kMaxAnyDataFileBytes);
 
     // Copies up to `count` bytes from the read position and advances it; 0 (and the end flag set) at
     // the end of the entry. Fewer bytes than asked only at the end or on a read failure.
@@ -27,13 +34,14 @@ class ArchiveStream {
 
   private:
     ArchiveStream() = default;
-    bool decode(uint64_t entryOffset);
+    bool decode();
 
     const ArchiveFile* archive_ = nullptr;
     ArchiveFileEntry entry_;
     ArchiveKey key_{};
     bool unscramble_ = false;  // plain reads still need unscrambling
-    std::shared_ptr<const uint8_t[]> decoded_;
+    bool compressed_ = false;
+    std::unique_ptr<uint8_t[]> decoded_;  // null for a plain entry, or one left undecoded
     uint64_t position_ = 0;
     bool endFlag_ = false;
 };

@@ -1,5 +1,7 @@
 #include "data/archive_table.h"
 
+#include "platform/files.h"
+
 namespace {
 
 bool equalIgnoringAsciiCase(const std::string& a, const std::string& b) {
@@ -39,7 +41,10 @@ int OpenArchiveTable::findOrOpenArchive(const std::string& path, int cachedIndex
         return index;
     }
     if (used_ >= static_cast<int>(slots_.size())) closeUnusedArchives(false);
-    if (used_ >= static_cast<int>(slots_.size())) return -1;
+    if (used_ >= static_cast<int>(slots_.size())) {
+        // Only an archive that is there is one that could not be opened for want of a slot.
+        return platform::existsInGameFolder(path) && platform::fileExists(path) ? ArchiveTableFull : -1;
+    }
     std::unique_ptr<ArchiveFile> archive = ArchiveFile::open(path, keyText, inMemory);
     if (!archive) return -1;
     for (size_t i = 0; i < slots_.size(); ++i) {
@@ -79,7 +84,8 @@ int OpenArchiveTable::closeUnusedArchives(bool all) {
 
 int OpenArchiveTable::preloadArchive(const std::string& path, const char* keyText) {
     std::lock_guard guard(lock_);
-    return findOrOpenArchive(path, -1, keyText, true) >= 0 ? 0 : -1;
+    const int index = findOrOpenArchive(path, -1, keyText, true);
+    return index >= 0 ? 0 : index;
 }
 
 int OpenArchiveTable::releasePreloadedArchive(const std::string& path) {
@@ -88,4 +94,10 @@ int OpenArchiveTable::releasePreloadedArchive(const std::string& path) {
     if (index >= 0) dropUse(index);
     closeUnusedArchives(false);
     return 0;
+}
+
+void OpenArchiveTable::setCapacityForTests(int capacity) {
+    std::lock_guard guard(lock_);
+    closeUnusedArchives(true);
+    slots_ = std::vector<Slot>(static_cast<size_t>(capacity > 0 ? capacity : 1));
 }

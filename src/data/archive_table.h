@@ -10,6 +10,10 @@
 
 #include "data/archive_file.h"
 
+// What findOrOpenArchive and preloadArchive give when the file exists but every slot of the table is
+// in use, even after unused archives are closed.
+inline constexpr int ArchiveTableFull = -2;
+
 class OpenArchiveTable {
   public:
     static constexpr int DefaultCapacity = 4096;
@@ -17,8 +21,9 @@ class OpenArchiveTable {
 
     // Index of the archive at the disk path, opening it when it is not open yet (from disk, or whole
     // into memory with inMemory), with the key text (null: the default key text). The cached index is
-    // tried first. Takes one use; -1 when the archive cannot be opened or every slot is in use even
-    // after unused archives are closed. Call under lock().
+    // tried first. Takes one use; -1 when the archive cannot be opened, ArchiveTableFull when the
+    // file is there but every slot is in use even after unused archives are closed. Call under
+    // lock().
     int findOrOpenArchive(const std::string& path, int cachedIndex, const char* keyText,
                           bool inMemory = false);
     // The archive in a used slot, null otherwise.
@@ -27,17 +32,22 @@ class OpenArchiveTable {
     void dropUse(int index);
     int useCount(int index) const;
     int usedSlots() const { return used_; }
+    int capacity() const { return static_cast<int>(slots_.size()); }
     // Closes every archive whose use count is 0 or less (every archive with all); returns the number of
     // archives seen.
     int closeUnusedArchives(bool all);
 
-    // Opens the archive loaded whole into memory and keeps one use for the caller: 0, -1 on failure.
+    // Opens the archive loaded whole into memory and keeps one use for the caller: 0, -1 on failure,
+    // ArchiveTableFull when no slot is left for it.
     int preloadArchive(const std::string& path, const char* keyText);
     // Drops the caller's use of a preloaded archive and closes unused archives; 0, also when the path is
     // not open.
     int releasePreloadedArchive(const std::string& path);
 
     std::mutex& lock() { return lock_; }
+
+    // Tests give the table fewer slots, so that filling it is cheap; every archive is closed first.
+    void setCapacityForTests(int capacity);
 
   private:
     struct Slot {

@@ -1,6 +1,7 @@
 // Public operations of the file layer: file handles, whole-file reads, finds and settings.
 #include "data/file_layer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "data/file_layer_internal.h"
+#include "data/file_size_limits.h"
 #include "platform/files.h"
 
 StreamFunctionTable g_streamFunctions = archiveAwareStreamFunctions();
@@ -48,6 +50,32 @@ std::size_t utf16Units(const char* text) {
     return units;
 }
 
+thread_local std::int64_t t_openDecodeLimit = kMaxAnyDataFileBytes;
+
+// Opens through slot 0 for a caller that accepts at most maxBytes from the file.
+StreamValue openStreamWithin(const char* path, int asyncFlag, std::int64_t maxBytes) {
+    const std::int64_t previous = t_openDecodeLimit;
+    t_openDecodeLimit = maxBytes;
+    const StreamValue stream = g_streamFunctions.open(path, 0, 1, asyncFlag);
+    t_openDecodeLimit = previous;
+    return stream;
+}
+
+// openDataFile for a caller that accepts at most maxBytes.
+int openDataFileWithin(const char* path, int asyncFlag, std::int64_t maxBytes) {
+    if (path == nullptr || g_streamFunctions.open == nullptr) return 0;
+    {
+        std::lock_guard lock(g_handleMutex);
+        if (static_cast<int>(g_handles.size()) >= kMaxOpenHandles || g_nextHandle == 0x7FFFFFFF) return 0;
+    }
+    StreamValue stream = openStreamWithin(path, asyncFlag, maxBytes);
+    if (stream == 0) return 0;
+    std::lock_guard lock(g_handleMutex);
+    int handle = g_nextHandle++;
+    g_handles.emplace(handle, FileHandle{stream});
+    return handle;
+}
+
 StreamValue streamOfHandle(int handle) {
     std::lock_guard lock(g_handleMutex);
     auto it = g_handles.find(handle);
@@ -69,18 +97,12 @@ bool streamFunctionTableIsDefault() {
            sameSlots(g_streamFunctions, archiveAwareStreamFunctions());
 }
 
+std::int64_t openDecodeLimit() {
+    return t_openDecodeLimit;
+}
+
 int openDataFile(const char* path, int asyncFlag) {
-    if (path == nullptr || g_streamFunctions.open == nullptr) return 0;
-    {
-        std::lock_guard lock(g_handleMutex);
-        if (static_cast<int>(g_handles.size()) >= kMaxOpenHandles || g_nextHandle == 0x7FFFFFFF) return 0;
-    }
-    StreamValue stream = g_streamFunctions.open(path, 0, 1, asyncFlag);
-    if (stream == 0) return 0;
-    std::lock_guard lock(g_handleMutex);
-    int handle = g_nextHandle++;
-    g_handles.emplace(handle, FileHandle{stream});
-    return handle;
+    return openDataFileWithin(path, asyncFlag, kMaxAnyDataFileBytes);
 }
 
 std::int64_t readDataFile(void* buffer, std::int64_t byteCount, int handle) {
@@ -106,7 +128,8 @@ int closeDataFile(int handle) {
 
 std::int64_t getDataFileSize(const char* path) {
     if (path == nullptr || g_streamFunctions.open == nullptr) return -1;
-    StreamValue stream = g_streamFunctions.open(path, 0, 1, 0);
+    // The size alone: an archive entry declares it, so nothing is decoded.
+    StreamValue stream = openStreamWithin(path, 0, 0);
     if (stream == 0) return -1;
     std::int64_t size = -1;
     if (g_streamFunctions.seek(stream, 0, 2) == 0) size = g_streamFunctions.tell(stream);
@@ -136,8 +159,9 @@ int closeDataFileFind(std::intptr_t findValue) {
 }
 
 WholeFileRead readWholeDataFile(const char* path, std::string& out, std::int64_t maxBytes) {
-    // One open serves the size and the read, so a refused file is reported once.
-    const int handle = openDataFile(path, 0);
+    // One open serves the size and the read, so a refused file is reported once. An archive entry
+    // larger than maxBytes opens undecoded: its declared size alone makes it too large.
+    const int handle = openDataFileWithin(path, 0, std::max<std::int64_t>(maxBytes, 0));
     const StreamValue stream = handle == 0 ? 0 : streamOfHandle(handle);
     std::int64_t size = -1;
     if (stream != 0 && g_streamFunctions.seek(stream, 0, 2) == 0) {

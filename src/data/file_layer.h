@@ -82,8 +82,10 @@ bool streamFunctionTableIsDefault();
 // caller's path as given (use `makeAbsoluteDataPath` to resolve it).
 struct ArchiveHooks {
     // Opens the entry for path when the path lies in an archive and the entry exists there; returns
-    // the archive module's own non-zero stream value, or 0 (the layer then tries the disk).
-    StreamValue (*openEntry)(const char* path);
+    // the archive module's own non-zero stream value, or 0 (the layer then tries the disk). An entry
+    // stored compressed is decoded now only when its declared size is at most maxDecodedBytes (what
+    // the caller accepts); a larger one opens undecoded, with its size known and nothing to read.
+    StreamValue (*openEntry)(const char* path, std::int64_t maxDecodedBytes);
     int (*close)(StreamValue entry);
     std::int64_t (*tell)(StreamValue entry);
     int (*seek)(StreamValue entry, std::int64_t offset, int origin);
@@ -112,7 +114,8 @@ int openDataFile(const char* path, int asyncFlag = 0);
 std::int64_t readDataFile(void* buffer, std::int64_t byteCount, int handle);
 // Closes a handle; 0, -1 for an invalid handle. Handle numbers are never reused.
 int closeDataFile(int handle);
-// Size in bytes (an archive entry's unpacked size); -1 when the file cannot be opened.
+// Size in bytes (an archive entry's unpacked size, as its archive declares it: nothing is decoded);
+// -1 when the file cannot be opened.
 std::int64_t getDataFileSize(const char* path);
 
 // Find by path or pattern; the find value, -1 when nothing matches. out may be null.
@@ -123,7 +126,8 @@ int closeDataFileFind(std::intptr_t findValue);
 enum class WholeFileRead { Done, Missing, TooLarge };
 // Reads a whole file into out through the layer (out's earlier storage is reused). Missing, with out
 // empty, when it cannot be opened or read whole; TooLarge, with nothing read, when it holds more than
-// maxBytes (the largest file of its kind, data/file_size_limits.h).
+// maxBytes (the largest file of its kind, data/file_size_limits.h). An archived file counts by the size
+// its entry declares, checked before anything of it is decoded.
 WholeFileRead readWholeDataFile(const char* path, std::string& out, std::int64_t maxBytes);
 
 // ---- Settings (made once, before the first data read) ---------------------------------------------

@@ -1,5 +1,12 @@
 #pragma once
 // Shared by the file layer's own translation units.
+#include <cstdint>
 
 // Writes a line of the file layer's resource messages to the log (stderr).
 void fileLayerLog(const char* message);
+
+// The most bytes the caller of the open now running accepts from the file (its kind's largest size):
+// an archive entry stored compressed is decoded at open only when its declared size is within it. A
+// size query accepts none, so it never decodes; an open whose caller names no kind accepts the largest
+// size of any kind. Set by the layer around each call of slot 0, on the calling thread.
+std::int64_t openDecodeLimit();

@@ -3,6 +3,7 @@
 // legally be is damaged: its loader gives its damaged-file message before a byte is read, so a huge
 // (or sparse) file never costs its size in memory or time. Each limit lies well above what the
 // format's own limits let a working game's file reach.
+#include <algorithm>
 #include <cstdint>
 
 inline constexpr std::int64_t kMebibyte = std::int64_t{1} << 20;
@@ -34,3 +35,9 @@ inline constexpr std::int64_t kMaxTextFileBytes = 64 * kMebibyte;
 inline constexpr std::int64_t kMaxSaveFileBytes = kMaxMapLayersBytes + 320 * kMebibyte;
 // An archive kept whole in memory (preloaded); larger archives are read entry by entry.
 inline constexpr std::int64_t kMaxPreloadedArchiveBytes = 128 * kMebibyte;
+
+// The most any one read of game data may take when its caller names no kind (a movie streamed from
+// an archive, "Game.ini"): the largest of the limits above.
+inline constexpr std::int64_t kMaxAnyDataFileBytes = std::max(
+    {kMaxMapFileBytes, kMaxDatabaseFileBytes, kMaxCommonEventFileBytes, kMaxTilesetFileBytes,
+     kMaxGameDatBytes, kMaxImageFileBytes, kMaxSoundFileBytes, kMaxTextFileBytes, kMaxSaveFileBytes});

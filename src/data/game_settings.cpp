@@ -33,6 +33,15 @@ void showNewerDataWarning(int dataVersion) {
     showDataMessageBox(text, translateUiText(u"エラー"));
 }
 
+// A "Game.dat" larger than any can be is not read. The game cannot run on without its basic data
+// (the restart would only report it missing), so the program ends with the damaged-file message.
+[[noreturn]] void failOversizedFile() {
+    showDataMessageBox(
+        translateUiText(u"基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません"),
+        translateUiText(u"読み込みエラー"));
+    exitOnUnusableData();
+}
+
 int reportDamaged() {
     showErrorReport(
         false,
@@ -130,7 +139,7 @@ int loadGameDatFromBuffer(GameSettings& s, std::string& bytes, bool showMessages
 int loadGameDat(GameSettings& settings, const std::string& path, bool showMessages, const char*) {
     std::string bytes;
     const WholeFileRead read = readWholeDataFile(path.c_str(), bytes, kMaxGameDatBytes);
-    if (read == WholeFileRead::TooLarge) return reportDamaged();
+    if (read == WholeFileRead::TooLarge) failOversizedFile();
     if (read != WholeFileRead::Done) {
         if (showMessages) {
             showDataMessageBox(

@@ -77,6 +77,8 @@ constexpr UiTextPair kEnglish[] = {
      u"*Tips: Save data created from nothing with [Write to save data] does not hold a variable DB"},
     {u"コモンイベントファイル \"%s\"が破損しています。",
      u"Common event file \"%s\" is damaged."},
+    {u"アーカイブ %s を開けませんでした。\r\n同時に開けるアーカイブは %d 個までです。",
+     u"The archive %s could not be opened:\r\nat most %d archives can be open at once."},
     // the variables and event interpreter
     {u"整数をコモンセルフの文字列域に代入しようとしました",
      u"Attempted to assign an integer to the string area of a common self variable"},

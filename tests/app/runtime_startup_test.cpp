@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -16,7 +18,9 @@
 #include "base/replay_recorder.h"
 #include "base/shared_globals.h"
 #include "data/archive_format.h"
+#include "data/archive_table.h"
 #include "data/database.h"
+#include "data/file_layer.h"
 #include "data/game_settings.h"
 #include "data/scratch_folder.h"
 #include "platform/events.h"
@@ -356,6 +360,61 @@ TEST(RuntimeStartup, StartUpClearsLeftoversRecoversFromAnUnfinishedStartAndPrelo
     EXPECT_EQ(ini.rfind("Start=0\r\nSoftModeFlag=0\r\nWindowModeFlag=1\r\n", 0), 0u) << ini;
     g_debugOptions = 0;
     platform::setRunWhileInactive(true);
+}
+
+// More archives in the data folder than the table of open archives holds: they are preloaded in name
+// order, whatever order the folder lists them in, the first one left without a slot is named, and the
+// game runs on from its loose files. The table is given 16 slots instead of 4,096, which takes minutes
+// to fill under the sanitizers.
+TEST(RuntimeStartup, ArchivesBeyondTheOpenArchiveTableAreNamedAndTheOthersPreloadInNameOrder) {
+    constexpr int kSlots = 16;
+    struct SmallTable {
+        SmallTable() { g_openArchives.setCapacityForTests(kSlots); }
+        ~SmallTable() { g_openArchives.setCapacityForTests(OpenArchiveTable::DefaultCapacity); }
+    } smallTable;
+    ScratchFolder folder;
+    ASSERT_TRUE(writeGameFolder(folder.path(), openingEventPlan()));
+    const std::vector<uint8_t> archive = archiveOfKind(8, 0, builtInArchiveKeyText(10));
+    const int count = kSlots + 2;
+    auto nameOf = [](int i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "a%05d.zelk", i);
+        return std::string(name);
+    };
+    // Written last to first, so that a listing in the order of creation would preload the last ones.
+    for (int i = count - 1; i >= 0; --i)
+        ASSERT_TRUE(writeBytesToFile(folder / ("Data/" + nameOf(i)), archive));
+
+    RuntimeHarness harness;
+    testing::internal::CaptureStderr();
+    const int result = harness.start(folder.path());
+    const std::string shown = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(result, 0) << shown;
+    ASSERT_EQ(g_preloadedArchives.size(), size_t{kSlots});
+    EXPECT_TRUE(std::is_sorted(g_preloadedArchives.begin(), g_preloadedArchives.end()));
+    EXPECT_EQ(g_preloadedArchives.front(), g_gameDataPath + nameOf(0));
+    const std::string firstLeft = g_gameDataPath + nameOf(kSlots);
+    EXPECT_NE(shown.find(firstLeft), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(nameOf(count - 1)), std::string::npos) << shown;  // nothing after it is tried
+    harness.stepFrames(1);
+    EXPECT_EQ(harness.number(2000002), 50);
+
+    // A file below the folder of an archive left without a slot comes from the disk; the log names
+    // the archive once.
+    folder.write("Data/a00016/note.txt", "loose");
+    testing::internal::CaptureStderr();
+    std::string note;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(readWholeDataFile((g_gameDataPath + "a00016/note.txt").c_str(), note, 100),
+                  WholeFileRead::Done);
+        EXPECT_EQ(note, "loose");
+    }
+    const std::string logged = testing::internal::GetCapturedStderr();
+    const size_t named = logged.find(firstLeft);
+    EXPECT_NE(named, std::string::npos) << logged;
+    EXPECT_EQ(logged.find(firstLeft, named + 1), std::string::npos) << logged;
+    harness.stop();
+    EXPECT_TRUE(g_preloadedArchives.empty());
 }
 
 TEST(RuntimeStartup, TestPlayLogsStartUpInTheSystemLanguageUntilGameDatChoosesTheGamesOwn) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "data/archive_access.h"
+#include "data/archive_access_fixture.h"
 #include "data/file_layer.h"
 #include "data/scratch_folder.h"
 #include "support/archive_builder.h"
@@ -13,23 +14,8 @@
 
 namespace {
 
-class ArchiveFileLayer : public ::testing::Test {
+class ArchiveFileLayer : public ArchiveAccessTest {
   protected:
-    void SetUp() override {
-        installArchiveAccess();
-        setArchiveExtension("zelk");
-        setArchiveKeyText(nullptr);
-        setArchiveFilePriority(0);
-        clearArchivePathCache();
-    }
-    void TearDown() override {
-        closeAllDataFiles();
-        shutdownArchiveAccess();
-        setArchiveExtension("");
-        setArchiveKeyText(nullptr);
-        setArchiveFilePriority(0);
-    }
-
     std::string read(const std::string& path) {
         std::string bytes;
         if (readWholeDataFile(path.c_str(), bytes, INT32_MAX) != WholeFileRead::Done) return "<missing>";

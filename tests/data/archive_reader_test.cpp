@@ -324,8 +324,10 @@ TEST(OpenArchiveTable, UsesAndCapacity) {
     // The same archive by another letter case is the same slot.
     EXPECT_EQ(table.findOrOpenArchive(scratch / "A.ZELK", -1, nullptr), a);
     EXPECT_EQ(table.useCount(a), 2);
-    // Full and every archive in use: the third fails.
-    EXPECT_EQ(table.findOrOpenArchive(scratch / "c.zelk", -1, nullptr), -1);
+    // Full and every archive in use: the third fails for want of a slot; a file that is not there
+    // fails as ever.
+    EXPECT_EQ(table.findOrOpenArchive(scratch / "c.zelk", -1, nullptr), ArchiveTableFull);
+    EXPECT_EQ(table.findOrOpenArchive(scratch / "none.zelk", -1, nullptr), -1);
     table.dropUse(b);
     // Archives without uses are closed to make room.
     const int c = table.findOrOpenArchive(scratch / "c.zelk", -1, nullptr);

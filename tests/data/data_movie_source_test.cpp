@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "data/archive_access.h"
+#include "data/archive_access_fixture.h"
 #include "data/data_movie_source.h"
 #include "data/file_layer.h"
 #include "platform/graphics/graphics.h"
@@ -17,21 +18,15 @@ namespace {
 
 const std::vector<uint32_t> kColours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0xFFFF00};
 
-class DataMovieSource : public ::testing::Test {
+class DataMovieSource : public ArchiveAccessTest {
   protected:
     void SetUp() override {
         ASSERT_TRUE(platform::startGraphics(16, 16));
-        installArchiveAccess();
-        setArchiveExtension("zelk");
-        setArchiveKeyText(nullptr);
-        setArchiveFilePriority(0);
-        clearArchivePathCache();
+        ArchiveAccessTest::SetUp();
     }
     void TearDown() override {
         platform::stopGraphics();
-        closeAllDataFiles();
-        shutdownArchiveAccess();
-        setArchiveExtension("");
+        ArchiveAccessTest::TearDown();
     }
 
     static uint32_t centre(int image) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/disk_stream.h"
+#include "data/file_size_limits.h"
 #include "data/scratch_folder.h"
 
 namespace {
@@ -121,8 +122,10 @@ struct FakeEntry {
     std::size_t pos = 0;
 };
 std::vector<FakeEntry> g_fakeEntries;
+std::vector<std::int64_t> g_fakeDecodeLimits;  // what each open was told its caller accepts
 
-StreamValue fakeOpen(const char* path) {
+StreamValue fakeOpen(const char* path, std::int64_t maxDecodedBytes) {
+    g_fakeDecodeLimits.push_back(maxDecodedBytes);
     if (std::strstr(path, "ARC") == nullptr) return 0;
     g_fakeEntries.push_back({"from-archive"});
     return g_fakeEntries.size();
@@ -170,12 +173,16 @@ TEST(FileLayer, ArchiveHooksServeClaimedPathsInPriorityOrder) {
     std::string text;
 
     setArchiveFilePriority(0);  // archive first
+    g_fakeDecodeLimits.clear();
     EXPECT_EQ(getDataFileSize(claimed.c_str()), 12);
     ASSERT_EQ(readWholeDataFile(claimed.c_str(), text, 100), WholeFileRead::Done);
     EXPECT_EQ(text, "from-archive");
     int handle = openDataFile(claimed.c_str(), 0);
     EXPECT_EQ(g_streamFunctions.archivedTest(0xF0000000u), 1);  // lowest slot holds the entry
     closeDataFile(handle);
+    // Each open tells the archive how much its caller accepts: nothing for a size query, the kind's
+    // largest size for a whole read, the largest of any kind for a plain open.
+    EXPECT_EQ(g_fakeDecodeLimits, (std::vector<std::int64_t>{0, 100, kMaxAnyDataFileBytes}));
 
     setArchiveFilePriority(1);  // disk first: the loose file wins
     ASSERT_EQ(readWholeDataFile(claimed.c_str(), text, 100), WholeFileRead::Done);
@@ -246,7 +253,7 @@ TEST(FileLayer, AbsolutePathsDropDotsAndDoubleSeparators) {
 
 namespace {
 
-StreamValue countingOpen(const char*) {
+StreamValue countingOpen(const char*, std::int64_t) {
     static StreamValue next = 1;
     return next++;
 }

@@ -2,16 +2,11 @@
 // ends with the runtime's own message and exit status, never with an abort.
 // Only meaningful without a sanitizer (whose allocator needs a vast address space of its own).
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "../data/scratch_folder.h"
+#include "program_under_limit.h"
 #include "support/event_builder.h"
 #include "support/runtime_harness.h"
 
@@ -21,48 +16,17 @@ namespace {
 // (about 200 MB) and its three layers (as much again) on top.
 constexpr rlim_t kAddressSpaceLimit = 500u << 20;
 
-// Runs the program on the folder with the address-space limit; its output goes to outputPath. The
-// wait status.
-int runProgramWithLimit(const std::string& folder, const std::string& outputPath) {
-    const pid_t child = fork();
-    if (child == 0) {
-        const rlimit limit{kAddressSpaceLimit, kAddressSpaceLimit};
-        FILE* out = std::fopen(outputPath.c_str(), "w");
-        if (out == nullptr || setrlimit(RLIMIT_AS, &limit) != 0) _exit(99);
-        dup2(fileno(out), STDOUT_FILENO);
-        dup2(fileno(out), STDERR_FILENO);
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("QUORVEL_FRAMES", "30", 1);
-        execl(QUORVEL_PROGRAM, QUORVEL_PROGRAM, folder.c_str(), static_cast<char*>(nullptr));
-        _exit(98);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return -1;
-    return status;
-}
-
-struct Outcome {
-    int status = -1;
-    std::string output;
-};
-
 // Writes the game folder of the plan and runs the program on it with the address-space limit.
-Outcome runGameWithLimit(const GameFolderPlan& plan) {
+ProgramOutcome runGameWithLimit(const GameFolderPlan& plan) {
     ScratchFolder game;
-    Outcome outcome;
-    if (!writeGameFolder(game.path(), plan)) return outcome;
-    const std::string output = game / "program-output.txt";
-    outcome.status = runProgramWithLimit(game.path(), output);
-    std::ifstream in(output);
-    outcome.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return outcome;
+    if (!writeGameFolder(game.path(), plan)) return {};
+    return runProgramWithLimit(game.path(), game / "program-output.txt", kAddressSpaceLimit);
 }
 
 // A 4096 x 4096 map, the largest square a map may be: the map loader takes the failed allocation as a
 // damaged map, reports it, and the game ends as a damaged map ends it, with exit status 1.
 TEST(OutOfMemory, AHugeLegalMapIsReportedAsDamaged) {
-    Outcome outcome;
+    ProgramOutcome outcome;
     {
         GameFolderPlan plan;
         plan.maps[0].header.width = 4096;
@@ -87,7 +51,7 @@ TEST(OutOfMemory, AnAllocationFailingOutsideALoaderEndsWithTheLastResortReport) 
     for (int i = 0; i < 40; ++i) opening.add(122, {kString, (1 << 8) | 1, kString});  // S0 += S0
     GameFolderPlan plan;
     plan.commonEvents.push_back(autoStartCommonEvent(opening.build()));
-    const Outcome outcome = runGameWithLimit(plan);
+    const ProgramOutcome outcome = runGameWithLimit(plan);
     const int status = outcome.status;
     ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << outcome.output;
     ASSERT_TRUE(WIFEXITED(status)) << outcome.output;

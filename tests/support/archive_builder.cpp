@@ -41,6 +41,12 @@ uint64_t appendName(std::vector<uint8_t>& table, const NameForms& f) {
     return offset;
 }
 
+uint64_t readLzDecodedSize(const std::vector<uint8_t>& lz) {
+    uint64_t size = 0;
+    for (int i = 3; i >= 0 && lz.size() >= 4; --i) size = (size << 8) | lz[static_cast<size_t>(i)];
+    return size;
+}
+
 // Huffman layer over `input`: the whole of it, or its first and last span KB with the middle after.
 std::vector<uint8_t> huffmanLayer(const std::vector<uint8_t>& input, uint8_t spanKb, uint64_t& huffmanSize) {
     if (!huffmanSpanIsPartial(spanKb, input.size())) {
@@ -121,7 +127,14 @@ std::vector<uint8_t> buildArchive(const ArchiveNode& root, const ArchiveBuildOpt
                 if (packing == ArchivePacking::Mixed) packing = static_cast<ArchivePacking>(fileIndex % 4);
                 ++fileIndex;
                 std::vector<uint8_t> stored;
-                if (child.data.empty() || packing == ArchivePacking::Plain) {
+                if (!child.lzStream.empty()) {
+                    e.dataSize = readLzDecodedSize(child.lzStream);
+                    e.lzSize = child.lzStream.size();
+                    stored = child.lzStream;
+                    if (packing == ArchivePacking::Huffman || packing == ArchivePacking::Both) {
+                        stored = huffmanLayer(child.lzStream, options.huffmanSpanKb, e.huffmanSize);
+                    }
+                } else if (child.data.empty() || packing == ArchivePacking::Plain) {
                     stored = child.data;
                 } else if (packing == ArchivePacking::Lz) {
                     stored = lzEncode(child.data);
@@ -161,7 +174,12 @@ std::vector<uint8_t> buildArchive(const ArchiveNode& root, const ArchiveBuildOpt
     table.insert(table.end(), folderTable.begin(), folderTable.end());
     header.tableSize = static_cast<uint32_t>(table.size());
     header.tableOffset = ArchiveHeaderSize + data.size();
-    if (options.compressTable) table = huffmanEncode(lzEncode(table));
+    if (options.compressTable && options.paddedTableSize > table.size()) {
+        header.tableSize = options.paddedTableSize;
+        table = huffmanEncode(lzEncodeWithZeroTail(table, options.paddedTableSize));
+    } else if (options.compressTable) {
+        table = huffmanEncode(lzEncode(table));
+    }
     if (options.scrambled) xorArchiveBytes(table.data(), table.size(), 0, deriveArchiveKey(keyText));
 
     std::vector<uint8_t> out(ArchiveHeaderSize);

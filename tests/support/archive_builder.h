@@ -23,6 +23,9 @@ struct ArchiveBuildOptions {
     uint32_t codePage = 65001;
     uint16_t programVersion = 0;  // kept in the high 16 bits of the header flags
     uint16_t formatVersion = 8;
+    // Above the table block's own size: the compressed table decodes to the table followed by zeros
+    // up to this size, which the header declares (a table that claims more than it holds).
+    uint32_t paddedTableSize = 0;
 };
 
 // One file or folder of an archive tree; names are UTF-8.
@@ -32,11 +35,21 @@ struct ArchiveNode {
     std::vector<uint8_t> data;
     std::vector<ArchiveNode> children;
     uint64_t lastWriteTime = 0;  // Windows file time
+    // When not empty, the file's LZ stream as it is stored (data is not used): the entry declares the
+    // stream's decoded size and has the LZ layer, with the Huffman layer over it when the packing is
+    // Huffman or Both. Makes entries that declare more than they hold.
+    std::vector<uint8_t> lzStream;
 
     static ArchiveNode file(std::string name, std::vector<uint8_t> data) {
         ArchiveNode n;
         n.name = std::move(name);
         n.data = std::move(data);
+        return n;
+    }
+    static ArchiveNode packedFile(std::string name, std::vector<uint8_t> lzStream) {
+        ArchiveNode n;
+        n.name = std::move(name);
+        n.lzStream = std::move(lzStream);
         return n;
     }
     static ArchiveNode folder(std::string name, std::vector<ArchiveNode> children) {

@@ -28,6 +28,25 @@ size_t referenceCost(size_t length, size_t distance) {
     return 2 + ((length - LzMinMatchLength) > 31 ? 1 : 0) + distanceWidth(distance - 1);
 }
 
+// Appends a back reference of length (4 to 8,195) and distance (1 to 2^24) to an LZ stream.
+void appendReference(std::vector<uint8_t>& out, uint8_t escape, size_t length, size_t distance) {
+    const size_t lengthField = length - LzMinMatchLength;
+    const size_t distanceField = distance - 1;
+    const unsigned width = distanceWidth(distanceField);
+    unsigned control = static_cast<unsigned>((lengthField & 31) << 3) | (width - 1);
+    if (lengthField > 31) control |= 4;
+    if (control >= escape) control += 1;  // never 256: the largest control used is 254
+    out.push_back(escape);
+    out.push_back(static_cast<uint8_t>(control));
+    if (lengthField > 31) out.push_back(static_cast<uint8_t>(lengthField >> 5));
+    for (unsigned i = 0; i < width; ++i) out.push_back(static_cast<uint8_t>(distanceField >> (8 * i)));
+}
+
+void appendLiteral(std::vector<uint8_t>& out, uint8_t escape, uint8_t byte) {
+    out.push_back(byte);
+    if (byte == escape) out.push_back(escape);
+}
+
 // Writes header bits most significant bit first.
 class HeaderBitWriter {
   public:
@@ -102,27 +121,38 @@ std::vector<uint8_t> lzEncode(const uint8_t* data, size_t size) {
             }
         }
         if (bestLength >= LzMinMatchLength && referenceCost(bestLength, bestDistance) < bestLength) {
-            const size_t lengthField = bestLength - LzMinMatchLength;
-            const size_t distanceField = bestDistance - 1;
-            const unsigned width = distanceWidth(distanceField);
-            unsigned control = static_cast<unsigned>((lengthField & 31) << 3) | (width - 1);
-            if (lengthField > 31) control |= 4;
-            if (control >= escape) control += 1;  // never 256: the largest control used is 254
-            out.push_back(escape);
-            out.push_back(static_cast<uint8_t>(control));
-            if (lengthField > 31) out.push_back(static_cast<uint8_t>(lengthField >> 5));
-            for (unsigned i = 0; i < width; ++i)
-                out.push_back(static_cast<uint8_t>(distanceField >> (8 * i)));
+            appendReference(out, escape, bestLength, bestDistance);
             for (size_t i = 0; i < bestLength; ++i) insert(pos + i);
             pos += bestLength;
         } else {
-            out.push_back(data[pos]);
-            if (data[pos] == escape) out.push_back(escape);
+            appendLiteral(out, escape, data[pos]);
             insert(pos);
             ++pos;
         }
     }
     putU32(out, 0, static_cast<uint32_t>(size));
+    putU32(out, 4, static_cast<uint32_t>(out.size()));
+    return out;
+}
+
+std::vector<uint8_t> lzEncodeWithZeroTail(const std::vector<uint8_t>& head, uint32_t decodedSize) {
+    std::vector<uint8_t> out = lzEncode(head);
+    if (decodedSize <= head.size()) return out;
+    const uint8_t escape = out[8];
+    appendLiteral(out, escape, 0);
+    for (uint64_t left = decodedSize - head.size() - 1; left > 0;) {
+        if (left < LzMinMatchLength) {
+            appendLiteral(out, escape, 0);
+            --left;
+            continue;
+        }
+        // No run shorter than the shortest reference may be left over for the end.
+        size_t length = static_cast<size_t>(std::min<uint64_t>(left, LzMaxMatchLength));
+        if (left - length > 0 && left - length < LzMinMatchLength) length -= LzMinMatchLength;
+        appendReference(out, escape, length, 1);
+        left -= length;
+    }
+    putU32(out, 0, decodedSize);
     putU32(out, 4, static_cast<uint32_t>(out.size()));
     return out;
 }

@@ -11,6 +11,11 @@ inline std::vector<uint8_t> lzEncode(const std::vector<uint8_t>& data) {
     return lzEncode(data.data(), data.size());
 }
 
+// LZ stream that decodes to head followed by zeros up to decodedSize bytes: head as lzEncode writes
+// it, then one zero and back references of distance 1 that repeat it, about four bytes for every 8 KB
+// of zeros. Makes archives whose entries or table declare far more than their stored bytes.
+std::vector<uint8_t> lzEncodeWithZeroTail(const std::vector<uint8_t>& head, uint32_t decodedSize);
+
 // Huffman stream of the bytes: weights are the byte counts scaled into 16 bits (a byte that occurs
 // keeps a weight of at least 1).
 std::vector<uint8_t> huffmanEncode(const uint8_t* data, size_t size);
