@@ -28,6 +28,13 @@ extern "C" __attribute__((visibility("default"), used)) const char* __asan_defau
     return "max_allocation_size_mb=1100:allocator_may_return_null=0";
 }
 
+// libvorbisfile 1.3.7 loses a few bytes of its own when the headers of a damaged stream cannot be
+// read, although the failed open is cleared; that is the library's leak, not ours, and would otherwise
+// stop every run of the sound targets at the input that shows it.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libvorbisfile.so\n";
+}
+
 namespace {
 
 std::string g_scratch;

@@ -4,17 +4,13 @@
 // size, and a result variable adds at most one more copy (the variable's own text).
 // Only meaningful without a sanitizer (whose allocator keeps freed memory for a while).
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "../data/scratch_folder.h"
+#include "program_under_limit.h"
 #include "support/event_builder.h"
 #include "support/loopback_http_server.h"
 #include "support/runtime_harness.h"
@@ -32,34 +28,13 @@ constexpr int FrameGuard = 20000;
 
 constexpr int32_t StringVariable = 3000000;  // string variable 0
 
-struct ProgramRun {
-    int status = -1;
-    int64_t peakBytes = 0;  // the peak resident size of the process
-    std::string output;
-};
-
-// Runs the program on the folder headless; its output goes to a file in the folder.
-ProgramRun runProgram(const ScratchFolder& folder) {
-    ProgramRun run;
-    const std::string outputPath = folder / "program-output.txt";
-    const pid_t child = fork();
-    if (child == 0) {
-        FILE* out = std::fopen(outputPath.c_str(), "w");
-        if (out == nullptr) _exit(99);
-        dup2(fileno(out), STDOUT_FILENO);
-        dup2(fileno(out), STDERR_FILENO);
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("QUORVEL_FRAMES", std::to_string(FrameGuard).c_str(), 1);
-        execl(QUORVEL_PROGRAM, QUORVEL_PROGRAM, folder.path().c_str(), static_cast<char*>(nullptr));
-        _exit(98);
-    }
-    rusage usage{};
-    if (child < 0 || wait4(child, &run.status, 0, &usage) != child) return run;
-    run.peakBytes = static_cast<int64_t>(usage.ru_maxrss) * 1024;
-    std::ifstream in(outputPath);
-    run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return run;
+// Runs the program on the folder headless, in the environment's language; its output goes to a file
+// in the folder.
+ProgramOutcome runHeadless(const ScratchFolder& folder) {
+    ProgramOptions options;
+    options.frames = FrameGuard;
+    options.language = nullptr;
+    return runProgram(folder.path(), folder / "program-output.txt", options);
 }
 
 struct Kind {
@@ -71,8 +46,8 @@ struct Kind {
 
 // A game that downloads the reply (waiting for it) and, once it is done, ends; when the download
 // fails it runs on to the frame guard.
-ProgramRun downloadIn(const Kind& kind, const LoopbackHttpServer& server, const std::string& path,
-                      int64_t size) {
+ProgramOutcome downloadIn(const Kind& kind, const LoopbackHttpServer& server, const std::string& path,
+                          int64_t size) {
     ScratchFolder folder;
     EventListBuilder opening;
     const int32_t optionsA = 0x2 | (kind.memoryOnly ? 0x1 : 0);
@@ -83,10 +58,10 @@ ProgramRun downloadIn(const Kind& kind, const LoopbackHttpServer& server, const 
     opening.add(499);
     GameFolderPlan plan;
     plan.commonEvents.push_back(autoStartCommonEvent(opening.build()));
-    ProgramRun run;
+    ProgramOutcome run;
     if (!writeGameFolder(folder.path(), plan)) return run;
     folder.write("Game.ini", "Proxy=NO\r\n");
-    run = runProgram(folder);
+    run = runHeadless(folder);
     const std::string saved = folder / std::string("dl").append(path);
     std::error_code error;
     const bool savedWhole = std::filesystem::file_size(saved, error) == static_cast<uint64_t>(size) && !error;
@@ -94,7 +69,7 @@ ProgramRun downloadIn(const Kind& kind, const LoopbackHttpServer& server, const 
     return run;
 }
 
-bool endedByItself(const ProgramRun& run) {
+bool endedByItself(const ProgramOutcome& run) {
     return WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0 &&
            run.output.find(std::string("ran ").append(std::to_string(FrameGuard)).append(" frames")) ==
                std::string::npos &&
@@ -116,9 +91,9 @@ TEST(Program, ADownloadHoldsItsReplyInMemoryOnce) {
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.what);
-        const ProgramRun base = downloadIn(kind, server, "/small.txt", SmallReply);
+        const ProgramOutcome base = downloadIn(kind, server, "/small.txt", SmallReply);
         ASSERT_TRUE(endedByItself(base)) << base.output;
-        const ProgramRun run = downloadIn(kind, server, "/large.txt", LargeReply);
+        const ProgramOutcome run = downloadIn(kind, server, "/large.txt", LargeReply);
         ASSERT_TRUE(endedByItself(run)) << run.output;
         const int64_t cost = run.peakBytes - base.peakBytes;
         std::printf("%s: a reply of %lld MiB costs %lld MiB (peak %lld MiB, %lld MiB with a small reply)\n",
