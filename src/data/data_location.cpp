@@ -1,5 +1,7 @@
 #include "data/data_location.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +15,16 @@ bool isRegularFile(const std::string& path) {
 }
 bool exists(const std::string& path) {
     return platform::fileExists(path) || platform::directoryExists(path);
+}
+
+// The file for reading through the game folder's confined open: only a regular file inside the game
+// folder, never a named pipe that would hold the start, nor a link leading out. Null otherwise.
+FILE* openProbe(const std::string& path) {
+    const int descriptor = platform::openRegularFileInGameFolder(path);
+    if (descriptor < 0) return nullptr;
+    FILE* file = ::fdopen(descriptor, "rb");
+    if (file == nullptr) ::close(descriptor);
+    return file;
 }
 
 uint32_t readLe(const uint8_t* p, int bytes) {
@@ -38,7 +50,7 @@ class RuntimeRandom {
 
 int probeArchiveVersion(const std::string& path) {
     // A folder named like an archive is not an archive: only a regular file is probed.
-    FILE* f = isRegularFile(path) ? std::fopen(platform::resolvePath(path).c_str(), "rb") : nullptr;
+    FILE* f = openProbe(path);
     if (f == nullptr) {
         std::string stem = path;
         const size_t dot = stem.rfind('.');
@@ -110,7 +122,7 @@ std::string findGameDataLocation(int mode, const std::string& exeFolder, const s
     }
     if (found.empty()) return {};
 
-    FILE* f = std::fopen(platform::resolvePath(found).c_str(), "rb");
+    FILE* f = openProbe(found);
     if (f == nullptr) return {};
     uint8_t file[L::FileSize] = {};
     const size_t got = std::fread(file, 1, sizeof(file), f);

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "data/archive_file.h"
 #include "data/scratch_folder.h"
 #include "support/archive_builder.h"
+#include "support/named_pipe_trap.h"
 
 namespace {
 
@@ -53,6 +56,29 @@ TEST(ProbeArchiveVersion, Kinds) {
     // A folder named like the archive is not an archive.
     scratch.write("Other.zelk/x", "x");
     EXPECT_EQ(probeArchiveVersion(scratch / "Other.zelk"), ArchiveKindDataMissing);
+}
+
+// Start-up probes only regular files inside the game folder: a named pipe named like the archive or
+// the information file must not hold the start, and a link out of the folder is not read.
+TEST(ProbeArchiveVersion, NeitherWaitsOnAPipeNorFollowsALinkOut) {
+    ScratchFolder scratch;
+    ScratchFolder outside;  // the game folder is now this one; scratch lies outside it
+    ASSERT_TRUE(writeBytesToFile(scratch / "Real.zelk", archiveWith(8, 314)));
+    ASSERT_TRUE(writeBytesToFile(scratch / "List.bin", buildArchiveInfoFile("outside key", 2, 77)));
+    std::filesystem::create_symlink(scratch / "Real.zelk", outside / "Linked.zelk");
+    std::filesystem::create_symlink(scratch / "List.bin", outside / "List.bin");
+    EXPECT_EQ(probeArchiveVersion(outside / "Linked.zelk"), ArchiveKindDataMissing);
+    std::string extension = ".zelk";
+    EXPECT_EQ(findGameDataLocation(-1, outside.path() + "/", "Data/", extension), "");
+    std::filesystem::remove(outside / "List.bin");
+
+    NamedPipeTrap trap({outside / "Piped.zelk", outside / "List.bin"});
+    ASSERT_TRUE(trap.made());
+    trap.arm(60000);
+    EXPECT_EQ(probeArchiveVersion(outside / "Piped.zelk"), ArchiveKindDataMissing);
+    EXPECT_EQ(findGameDataLocation(-1, outside.path() + "/", "Data/", extension), "");
+    trap.disarm();
+    EXPECT_FALSE(trap.hadToStepIn()) << "the start-up probe blocked opening a named pipe";
 }
 
 TEST(ProbeArchiveVersion, BuiltInKeysOpenTheirKinds) {
