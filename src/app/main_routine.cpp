@@ -227,11 +227,7 @@ void preloadArchives() {
             const int result = preloadArchive(path.c_str(), 0);
             if (result >= 0) g_preloadedArchives.push_back(path);
             if (result == ArchiveTableFull) {
-                platform::showMessageBox(
-                    translateUiText(u"読み込みエラー"),
-                    formatUiText(
-                        u"アーカイブ %s を開けませんでした。\r\n同時に開けるアーカイブは %d 個までです。",
-                        path.c_str(), g_openArchives.capacity()));
+                platform::showMessageBox(translateUiText(u"読み込みエラー"), archiveTableFullText(path));
                 break;
             }
         }

@@ -45,10 +45,7 @@ std::set<std::string> g_reportedUnopened;
 // paths below its folder are then looked for on the disk.
 void reportTableFull(const std::string& archivePath) {
     if (!g_reportedUnopened.insert(archivePath).second) return;
-    const std::string text =
-        formatUiText(u"アーカイブ %s を開けませんでした。\r\n同時に開けるアーカイブは %d 個までです。",
-                     archivePath.c_str(), g_openArchives.capacity());
-    fileLayerLog((text + "\n").c_str());
+    fileLayerLog(archiveTableFullText(archivePath).append("\n").c_str());
 }
 
 std::string upperAscii(std::string text) {
@@ -92,6 +89,15 @@ bool resolveLocked(const std::string& path, ArchivePathResolution& out) {
     }
     return false;
 }
+
+}  // namespace
+
+std::string archiveTableFullText(const std::string& archivePath) {
+    return formatUiText(u"アーカイブ %s を開けませんでした。\r\n同時に開けるアーカイブは %d 個までです。",
+                        archivePath.c_str(), g_openArchives.capacity());
+}
+
+namespace {
 
 StreamValue hookOpenEntry(const char* path, int64_t maxDecodedBytes) {
     std::lock_guard guard(g_openArchives.lock());

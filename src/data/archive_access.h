@@ -30,6 +30,8 @@ void clearArchivePathCache();
 // it cannot be opened, ArchiveTableFull (data/archive_table.h) when every slot of the table of open
 // archives is in use. The asynchronous flag must be 0.
 int preloadArchive(const char* path, int asyncFlag = 0);
+// The message that names an archive left unopened because every slot of the table is in use.
+std::string archiveTableFullText(const std::string& archivePath);
 // Gives back the use of a preloaded archive and closes archives nobody uses; 0, also for a path that is
 // not open.
 int releasePreloadedArchive(const char* path);

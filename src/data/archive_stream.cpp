@@ -58,11 +58,10 @@ std::unique_ptr<ArchiveStream> ArchiveStream::open(const ArchiveFile& archive, s
         stream->unscramble_ = true;
     }
     const ArchiveFileEntry& e = stream->entry_;
-    stream->compressed_ = e.hasLz() || e.hasHuffman();
     // The declared size decides before anything is allocated: an entry larger than the caller accepts
     // stays undecoded, so a small archive that declares gigabytes costs nothing.
     const bool wanted = maxDecodedBytes >= 0 && e.dataSize <= static_cast<uint64_t>(maxDecodedBytes);
-    if (stream->compressed_ && e.dataSize > 0 && wanted && !stream->decode()) return nullptr;
+    if (stream->compressed() && e.dataSize > 0 && wanted && !stream->decode()) return nullptr;
     return stream;
 }
 
@@ -89,7 +88,7 @@ size_t ArchiveStream::read(void* buffer, size_t count) {
     }
     if (count > entry_.dataSize - position_) count = static_cast<size_t>(entry_.dataSize - position_);
     uint8_t* out = static_cast<uint8_t*>(buffer);
-    if (compressed_) {
+    if (compressed()) {
         if (!decoded_) return 0;  // left undecoded: larger than its caller accepts
         std::memcpy(out, decoded_.get() + position_, count);
     } else {

@@ -35,12 +35,12 @@ class ArchiveStream {
   private:
     ArchiveStream() = default;
     bool decode();
+    bool compressed() const { return entry_.hasLz() || entry_.hasHuffman(); }
 
     const ArchiveFile* archive_ = nullptr;
     ArchiveFileEntry entry_;
     ArchiveKey key_{};
     bool unscramble_ = false;  // plain reads still need unscrambling
-    bool compressed_ = false;
     std::unique_ptr<uint8_t[]> decoded_;  // null for a plain entry, or one left undecoded
     uint64_t position_ = 0;
     bool endFlag_ = false;
