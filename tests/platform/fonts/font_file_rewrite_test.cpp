@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,43 +17,13 @@
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
+#include "support/font_fixtures.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path FixtureFont = fs::path(__FILE__).parent_path() / "fixtures" / "fixture_sans.ttf";
-constexpr char Family[] = "Quorvel Fixture Sans";
 constexpr int ScreenW = 120, ScreenH = 32;
-
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::uint32_t be32(const std::string& b, size_t at) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) << 24 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 16 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 8 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3]));
-}
-
-// The fixture font with `padding` zero bytes between its table directory and its tables, so that
-// every table lies past the first pages of the file: once the file is cut short, a read of any of
-// them through a mapping of the file finds no page at all.
-std::string paddedFont(std::uint32_t padding) {
-    std::string font = readBytes(FixtureFont);
-    if (font.size() < 12) return std::string();
-    const size_t tables = static_cast<unsigned char>(font[4]) << 8 | static_cast<unsigned char>(font[5]);
-    const size_t directoryEnd = 12 + 16 * tables;
-    for (size_t i = 0; i < tables; ++i) {
-        const size_t at = 12 + 16 * i + 8;
-        const std::uint32_t offset = be32(font, at) + padding;
-        for (int k = 0; k < 4; ++k) font[at + k] = static_cast<char>(offset >> (24 - 8 * k));
-    }
-    font.insert(directoryEnd, padding, '\0');
-    return font;
-}
 
 std::vector<std::uint32_t> screenPixels(int image) {
     int pitch = 0, w = 0, h = 0;
@@ -80,8 +49,8 @@ class GameFontFile : public ::testing::Test {
         root_ = fs::canonical(pattern);
         fs::create_directories(root_ / "game" / "Data");
         fontPath_ = root_ / "game" / "Data" / "game.ttf";
-        const std::string font = paddedFont(64 * 1024);
-        ASSERT_FALSE(font.empty()) << FixtureFont;
+        const std::string font = gameFontFileBytes();
+        ASSERT_FALSE(font.empty());
         std::ofstream(fontPath_, std::ios::binary) << font;
         previousGameFolder_ = platform::gameFolder();
         ASSERT_TRUE(platform::setGameFolder((root_ / "game").string()));
@@ -114,10 +83,10 @@ class GameFontFile : public ::testing::Test {
 };
 
 TEST_F(GameFontFile, IsNotMappedWhileItsFontIsInUse) {
-    const int font = platform::createFont(Family, 20, 6, platform::FontAntialiased, 0);
+    const int font = platform::createFont(kGameFontFamily, 20, 6, platform::FontAntialiased, 0);
     platform::FontInfo info;
     ASSERT_TRUE(platform::fontInfo(font, &info));
-    ASSERT_EQ(info.family, Family);
+    ASSERT_EQ(info.family, kGameFontFamily);
     ASSERT_TRUE(hasInk(drawn(font, "Abc")));
     std::ifstream maps("/proc/self/maps");
     for (std::string line; std::getline(maps, line);)
@@ -131,8 +100,8 @@ TEST_F(GameFontFile, TruncatedInPlaceBetweenTwoTextsKeepsDrawing) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const std::string& left : {std::string("\0\1\0\0\0", 5), std::string()}) {
         auto run = [&]() -> int {
-            const int first = platform::createFont(Family, 20, 6, platform::FontAntialiased, 0);
-            const int second = platform::createFont(Family, 20, 6, platform::FontAntialiased, 0);
+            const int first = platform::createFont(kGameFontFamily, 20, 6, platform::FontAntialiased, 0);
+            const int second = platform::createFont(kGameFontFamily, 20, 6, platform::FontAntialiased, 0);
             if (first <= 0 || second <= 0) return 2;
             const std::vector<std::uint32_t> before = drawn(first, "Hello 42");
             if (!hasInk(before)) return 3;
@@ -146,7 +115,7 @@ TEST_F(GameFontFile, TruncatedInPlaceBetweenTwoTextsKeepsDrawing) {
             // Once every font of the face is gone, the face goes with its copy; a new font of the family
             // reads the file again, finds no font in it and draws with the installed default.
             platform::deleteAllFonts();
-            const int again = platform::createFont(Family, 20, 6, platform::FontAntialiased, 0);
+            const int again = platform::createFont(kGameFontFamily, 20, 6, platform::FontAntialiased, 0);
             if (!platform::fontUsable(again) || !hasInk(drawn(again, "Hello"))) return 7;
             return 0;
         };
