@@ -76,9 +76,8 @@ FT_Face newFace(const FaceFile& file, std::shared_ptr<const std::string>* bytes)
         *bytes = gameFontBytes(file.path, relative);
         if (!*bytes || (*bytes)->empty()) return nullptr;
         const auto* data = reinterpret_cast<const FT_Byte*>((*bytes)->data());
-        if (FT_New_Memory_Face(g_library, data, static_cast<FT_Long>((*bytes)->size()), file.index, &face) !=
-            0)
-            return nullptr;
+        const auto size = static_cast<FT_Long>((*bytes)->size());
+        if (FT_New_Memory_Face(g_library, data, size, file.index, &face) != 0) return nullptr;
     } else if (FT_New_Face(g_library, real.c_str(), file.index, &face) != 0) {
         return nullptr;
     }
