@@ -136,6 +136,15 @@ FuzzSeeds fuzzSeeds() {
                                              .command(498, {})
                                              .command(210, {600100, 0})},
         {"pictures_in_every_form", pictures()},
+        // The game's font is cut short in place between two texts drawn in it.
+        {"game_font_overwritten_between_two_texts",
+         FuzzInputWriter()
+             .command(150, {0x0020, 1, 0, 1, 1, 0, 255, 0, 0, 100, 0, 0, 0x646464}, {"Hello 42"})
+             .command(180, {2})
+             .command(122, {S0, 0, 0}, {"evil"})
+             .command(122, {S0, 0x600, 0}, {"Data/game_font.ttf"})
+             .command(150, {0x0020, 2, 0, 1, 1, 0, 255, 0, 20, 100, 0, 0, 0x646464}, {"xyz ABC"})
+             .command(101, {}, {"More text: qwerty"})},
         {"move_routes",
          FuzzInputWriter()
              .routed(201, {-2}, someRoute(2))

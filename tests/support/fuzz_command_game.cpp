@@ -21,6 +21,7 @@
 #include "state/scene_control.h"
 #include "support/demo_game_art.h"
 #include "support/event_builder.h"
+#include "support/font_fixtures.h"
 #include "support/fuzz_commands.h"
 #include "support/guarded_game_folder.h"
 #include "support/loopback_http_server.h"
@@ -41,10 +42,11 @@ std::vector<std::uint8_t> bytesOf(const std::string& text) {
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-// Pictures, the window images, an icon, sounds and a movie.
+// Pictures, the window images, an icon, sounds, a movie and the game's own font.
 const FileList& gameFiles() {
     static const FileList files = [] {
         FileList f;
+        f.emplace_back("Data/game_font.ttf", bytesOf(gameFontFileBytes()));
         f.emplace_back("Data/Picture/pic.png", pngFileOf(8, 8, [](int x, int y) {
                            return 0xFF000000u | static_cast<std::uint32_t>(x * 32) << 16 |
                                   static_cast<std::uint32_t>(y * 32) << 8;
@@ -237,6 +239,8 @@ GameFolderPlan fuzzGamePlan(const std::vector<std::vector<EventCommand>>& lists)
     plan.windowImageFiles[1] = "SystemFile/window_skin.png";
     plan.windowImageFiles[2] = "SystemFile/cursor.png";
     plan.textColours = {{255, 255, 255}, {255, 0, 0}, {0, 255, 0}};
+    // Texts are drawn in the font the game ships, which its commands can overwrite.
+    plan.fontFaces[0] = kGameFontFamily;
     plan.soundLists[0] = {"Sound/bgm.ogg", "Sound/tune.mid"};
     plan.soundLists[1] = {"Sound/bgm.ogg"};
     plan.soundLists[2] = {"Sound/se.wav"};

@@ -2,8 +2,8 @@
 // The game the command fuzz target runs its inputs in: the command lists of an input (fuzzCommandLists)
 // become the common events and the pages of the map events of a game with two maps, whose events start
 // in parallel, by themselves, on the decide key and on touch; the game folder holds small pictures, a
-// window skin, sounds, a movie and two saves to load (one written by this program, one of an old
-// format), and the texts name a loopback HTTP server of this process. The run steps frames with keys
+// window skin, sounds, a movie, the font its texts are drawn in and two saves to load (one written by
+// this program, one of an old format), and the texts name a loopback HTTP server of this process. The run steps frames with keys
 // pressed, inside a guarded game folder.
 #include <cstddef>
 #include <cstdint>

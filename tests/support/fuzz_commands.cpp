@@ -4,6 +4,8 @@
 #include <climits>
 #include <iterator>
 
+#include "support/font_fixtures.h"
+
 namespace {
 
 // A command of the table: its code, the most integer arguments (after the code) and texts it may carry,
@@ -145,6 +147,8 @@ std::vector<std::string> buildTexts(const std::string& httpBase) {
         "Sound/tune.mid",
         "Movie/clip.ogv",
         "Movie/missing.avi",
+        "Data/game_font.ttf",
+        kGameFontFamily,
         "Save/SaveData01.sav",
         "Save/SaveData",
         "Save/Copy.sav",

@@ -5,14 +5,26 @@
 #include FT_OUTLINE_H
 #include FT_SIZES_H
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <map>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "platform/files.h"
 
 namespace platform::fontsys {
 
 namespace {
 
 FT_Library g_library = nullptr;
+
+// A font file of the game folder is read whole, but no further than this.
+constexpr std::uint64_t kMaxGameFontBytes = std::uint64_t{256} << 20;
 
 // Open faces by file and index; a face stays open while a font uses it.
 struct FaceKey {
@@ -23,6 +35,8 @@ struct FaceKey {
 struct OpenFace {
     FT_Face face = nullptr;
     int users = 0;
+    // The whole file, for a face opened from memory: FreeType reads it until the face is done.
+    std::shared_ptr<const std::string> bytes;
 };
 // Never destroyed, so that fonts still alive when static objects are torn down at exit can release
 // their faces.
@@ -31,20 +45,60 @@ std::map<FaceKey, OpenFace>& openFaces() {
     return *faces;
 }
 
+// The bytes of a font file inside the game folder (relative to it), read through the confined open;
+// a face of the same file already open shares its copy. Null when the file cannot be read.
+std::shared_ptr<const std::string> gameFontBytes(const std::string& path, const std::string& relative) {
+    for (const auto& [key, open] : openFaces())
+        if (key.path == path && open.bytes) return open.bytes;
+    try {
+        auto bytes = std::make_shared<std::string>();
+        if (!readFileInGameFolder(relative, *bytes, kMaxGameFontBytes)) return nullptr;
+        return bytes;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// Opens a face. FreeType maps a file it opens by name, and a read past the end of a mapped file that
+// has since been shortened faults (SIGBUS). The game can rewrite the files of its own folder at any
+// time, so a font file that lies there once links are followed is read into memory and opened from
+// there; the system's fonts, which no game can write, stay mapped. The mapped file is opened by its
+// real path, whose folders all lie outside the game folder, so the game cannot put one of its own
+// files in its place.
+FT_Face newFace(const FaceFile& file, std::shared_ptr<const std::string>* bytes) {
+    char* resolved = ::realpath(file.path.c_str(), nullptr);
+    if (resolved == nullptr) return nullptr;
+    const std::string real(resolved);
+    std::free(resolved);
+    FT_Face face = nullptr;
+    std::string relative;
+    if (realPathInGameFolder(real, relative)) {
+        *bytes = gameFontBytes(file.path, relative);
+        if (!*bytes || (*bytes)->empty()) return nullptr;
+        const auto* data = reinterpret_cast<const FT_Byte*>((*bytes)->data());
+        const auto size = static_cast<FT_Long>((*bytes)->size());
+        if (FT_New_Memory_Face(g_library, data, size, file.index, &face) != 0) return nullptr;
+    } else if (FT_New_Face(g_library, real.c_str(), file.index, &face) != 0) {
+        return nullptr;
+    }
+    return face;
+}
+
 FT_Face acquireFace(const FaceFile& file) {
     if (!g_library) return nullptr;
     FaceKey key{file.path, file.index};
     auto& faces = openFaces();
     auto it = faces.find(key);
     if (it == faces.end()) {
-        FT_Face face = nullptr;
-        if (FT_New_Face(g_library, file.path.c_str(), file.index, &face) != 0) return nullptr;
+        std::shared_ptr<const std::string> bytes;
+        FT_Face face = newFace(file, &bytes);
+        if (face == nullptr) return nullptr;
         if (!(face->face_flags & FT_FACE_FLAG_SCALABLE)) {
             FT_Done_Face(face);
             return nullptr;
         }
         FT_Select_Charmap(face, FT_ENCODING_UNICODE);
-        it = faces.emplace(key, OpenFace{face, 0}).first;
+        it = faces.emplace(key, OpenFace{face, 0, std::move(bytes)}).first;
     }
     ++it->second.users;
     return it->second.face;
