@@ -160,7 +160,8 @@ bool audioStarted() {
 int loadSoundFromMemory(const void* data, std::size_t size, SoundUse use) {
     if (!audioStarted() || data == nullptr) return -1;
     if (use == SoundUse::Music)
-        return loadSoundFromImage(std::make_shared<const std::string>(static_cast<const char*>(data), size), use);
+        return loadSoundFromImage(std::make_shared<const std::string>(static_cast<const char*>(data), size),
+                                  use);
     // Decoding takes a while; the device keeps playing meanwhile.
     std::shared_ptr<const DecodedSound> sound = decodeSound(data, size, SampleRateChoice::MixerRate);
     if (!sound) return -1;
@@ -263,15 +264,13 @@ int soundFrequency(int handle) {
 }
 
 bool setSoundLoopStartFrames(int handle, int64_t frames) {
-    return changeVoice(handle, [&](MixerVoice& v) {
-        v.setLoopStart(v.fromFileFrames(std::max<int64_t>(0, frames)));
-    });
+    return changeVoice(
+        handle, [&](MixerVoice& v) { v.setLoopStart(v.fromFileFrames(std::max<int64_t>(0, frames))); });
 }
 
 bool setSoundLoopEndFrames(int handle, int64_t frames) {
-    return changeVoice(handle, [&](MixerVoice& v) {
-        v.setLoopEnd(v.fromFileFrames(std::max<int64_t>(0, frames)));
-    });
+    return changeVoice(handle,
+                       [&](MixerVoice& v) { v.setLoopEnd(v.fromFileFrames(std::max<int64_t>(0, frames))); });
 }
 
 bool setSoundLoopStartMilliseconds(int handle, int64_t milliseconds) {
@@ -283,8 +282,7 @@ bool setSoundPositionMilliseconds(int handle, int64_t milliseconds) {
 }
 
 int64_t soundPositionMilliseconds(int handle) {
-    return readVoice<int64_t>(handle, -1,
-                              [](const MixerVoice& v) { return v.position() * 1000 / v.rate(); });
+    return readVoice<int64_t>(handle, -1, [](const MixerVoice& v) { return v.position() * 1000 / v.rate(); });
 }
 
 int64_t soundLengthMilliseconds(int handle) {
@@ -296,7 +294,7 @@ int64_t soundLengthMilliseconds(int handle) {
 void renderAudio(float* out, int frames) {
     if (out == nullptr || frames <= 0) return;
     std::fill(out, out + static_cast<size_t>(frames) * 2, 0.0f);
-    Guard guard(audioLock());
+    std::unique_lock<std::recursive_mutex> guard(audioLock());
     AudioState& s = state();
     if (!s.started) return;
     if (s.scratch.size() < static_cast<size_t>(frames) * 2) s.scratch.resize(static_cast<size_t>(frames) * 2);
@@ -309,7 +307,10 @@ void renderAudio(float* out, int frames) {
     for (int handle : s.streams.handles()) {
         if (AudioStream* stream = s.streams.find(handle)) stream->mixInto(out, frames);
     }
-    if (s.source != nullptr) s.source(out, frames);
+    // The source renders after the lock: the game's thread takes it every frame.
+    const AudioSource source = s.source;
+    guard.unlock();
+    if (source != nullptr) source(out, frames);
 }
 
 void setAudioSource(AudioSource source) {
