@@ -160,8 +160,7 @@ bool audioStarted() {
 int loadSoundFromMemory(const void* data, std::size_t size, SoundUse use) {
     if (!audioStarted() || data == nullptr) return -1;
     if (use == SoundUse::Music)
-        return loadSoundFromImage(std::make_shared<const std::string>(static_cast<const char*>(data), size),
-                                  use);
+        return loadSoundFromImage(std::make_shared<const std::string>(static_cast<const char*>(data), size), use);
     // Decoding takes a while; the device keeps playing meanwhile.
     std::shared_ptr<const DecodedSound> sound = decodeSound(data, size, SampleRateChoice::MixerRate);
     if (!sound) return -1;
@@ -264,13 +263,15 @@ int soundFrequency(int handle) {
 }
 
 bool setSoundLoopStartFrames(int handle, int64_t frames) {
-    return changeVoice(
-        handle, [&](MixerVoice& v) { v.setLoopStart(v.fromFileFrames(std::max<int64_t>(0, frames))); });
+    return changeVoice(handle, [&](MixerVoice& v) {
+        v.setLoopStart(v.fromFileFrames(std::max<int64_t>(0, frames)));
+    });
 }
 
 bool setSoundLoopEndFrames(int handle, int64_t frames) {
-    return changeVoice(handle,
-                       [&](MixerVoice& v) { v.setLoopEnd(v.fromFileFrames(std::max<int64_t>(0, frames))); });
+    return changeVoice(handle, [&](MixerVoice& v) {
+        v.setLoopEnd(v.fromFileFrames(std::max<int64_t>(0, frames)));
+    });
 }
 
 bool setSoundLoopStartMilliseconds(int handle, int64_t milliseconds) {
@@ -282,7 +283,8 @@ bool setSoundPositionMilliseconds(int handle, int64_t milliseconds) {
 }
 
 int64_t soundPositionMilliseconds(int handle) {
-    return readVoice<int64_t>(handle, -1, [](const MixerVoice& v) { return v.position() * 1000 / v.rate(); });
+    return readVoice<int64_t>(handle, -1,
+                              [](const MixerVoice& v) { return v.position() * 1000 / v.rate(); });
 }
 
 int64_t soundLengthMilliseconds(int handle) {
