@@ -75,6 +75,7 @@ void MidiSequencer::start(fluid_synth_t* synth, std::shared_ptr<const MidiSong> 
     fluid_synth_system_reset(synth);
     song_ = std::move(song);
     keyShift_ = keyShift;
+    loopedAt_ = -1;
     rewind();
     tick_ = static_cast<double>(std::max<int64_t>(0, tick));
     seekTick_ = std::max<int64_t>(0, tick);
@@ -215,6 +216,7 @@ void MidiSequencer::sendDueEvents(fluid_synth_t* synth) {
             if (looped) return;
             const double carried =
                 std::min(tick_ - static_cast<double>(next_.tick), static_cast<double>(next_.tick));
+            loopedAt_ = next_.tick;
             fluid_synth_system_reset(synth);
             rewind();
             tick_ = std::max(0.0, carried);
@@ -233,7 +235,8 @@ void MidiSequencer::advance(int frames, int sampleRate, double tempoFactor) {
     // A seek whose events have not all been sent holds the time where it is.
     if (!next_.end && next_.tick < seekTick_) return;
     const double quarters = static_cast<double>(frames) / sampleRate * 1e6 / static_cast<double>(tempo_);
-    tick_ += quarters * song_->division * tempoFactor;
+    // Far past the end of any track (a track ends by 0x0FFFFFFF), and far inside what a tick holds.
+    tick_ = std::min(tick_ + quarters * song_->division * tempoFactor, 4.0 * 0x0FFFFFFF);
 }
 
 int64_t MidiSequencer::positionMilliseconds() const {

@@ -56,6 +56,10 @@ class MidiSequencer {
     void advance(int frames, int sampleRate, double tempoFactor);
     // Where the song is, in milliseconds of the file's own time; 0 when nothing plays.
     int64_t positionMilliseconds() const;
+    // The tick at which the track ended when it last started again (-1 before it has); whether it
+    // rests, having ended at tick 0.
+    int64_t loopedAt() const { return loopedAt_; }
+    bool resting() const { return resting_; }
 
   private:
     struct Event {
@@ -81,6 +85,7 @@ class MidiSequencer {
     int64_t seekTick_ = 0;  // notes before this tick are left out
     int64_t seekMilliseconds_ = 0;
     bool resting_ = false;  // ended at tick 0: nothing more to send
+    int64_t loopedAt_ = -1;
     // The tempo and where it began, in ticks and in microseconds of the file's time.
     int64_t tempo_ = 500000;
     int64_t tempoTick_ = 0;
