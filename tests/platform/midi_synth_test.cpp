@@ -139,7 +139,8 @@ TEST_F(MidiSynthTest, OnlyFilesTheCheckLetsThroughReachTheSynthesiserAndThosePla
         // A refused file leaves the id empty, not holding the tune it held before.
         ASSERT_EQ(platform::playMidi(2, 0, 0), playable);
         if (!playable) continue;
-        render(4800);
+        // (The 65,535 controllers at tick 0 of one file take a few steps of the sequencer to send.)
+        render(19200);
         EXPECT_GT(platform::midiPositionMilliseconds(), 50);
         EXPECT_TRUE(platform::midiPlaying());
     }

@@ -232,8 +232,8 @@ void MidiSequencer::sendDueEvents(fluid_synth_t* synth) {
 
 void MidiSequencer::advance(int frames, int sampleRate, double tempoFactor) {
     if (!song_ || resting_ || sampleRate <= 0) return;
-    // A seek whose events have not all been sent holds the time where it is.
-    if (!next_.end && next_.tick < seekTick_) return;
+    // Events due and not sent yet (more than a step sends, or a seek's) hold the time where it is.
+    if (!next_.end && next_.tick <= static_cast<int64_t>(tick_)) return;
     const double quarters = static_cast<double>(frames) / sampleRate * 1e6 / static_cast<double>(tempo_);
     // Far past the end of any track (a track ends by 0x0FFFFFFF), and far inside what a tick holds.
     tick_ = std::min(tick_ + quarters * song_->division * tempoFactor, 4.0 * 0x0FFFFFFF);
