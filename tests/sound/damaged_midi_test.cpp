@@ -1,6 +1,7 @@
 // Damaged MIDI music in a running game: each damaged file of the BGM list is reported once, as sound
-// data that could not be loaded, and plays nothing; the rare legal files play; and through all of it
-// the frames go on while the mixer renders beside them.
+// data that could not be loaded, and plays nothing; the rare legal files play, silent ones too, without
+// a report; and through all of it the frames go on while the mixer renders beside them, even while the
+// audio thread is held inside the MIDI render.
 #include <gtest/gtest.h>
 
 #include <atomic>
