@@ -7,9 +7,10 @@
 // renders the step, and the time moves on by the step at the file's tempo times the tempo multiplier.
 // A step sends at most kMidiEventsPerStep events; events due beyond that wait for the next step, and
 // the time waits with them, so that no file, however dense, makes one step cost more than that many
-// events (a file denser than that plays slower than written, its events in their order and spacing). A track that ends
-// after tick 0 starts again from its beginning (the synthesiser reset, as between two songs), at most
-// once in a step; one that ends at tick 0 has nothing to loop and rests after its events.
+// events (a file denser than that plays slower than written, its events in their order and spacing).
+// A track that ends after tick 0 starts again from its beginning (the synthesiser reset, as between
+// two songs), at most once in a step; one that ends at tick 0 has nothing to loop and rests after its
+// events.
 #include <fluidsynth/types.h>
 
 #include <cstddef>
