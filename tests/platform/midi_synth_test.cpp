@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/audio.h"
@@ -135,7 +139,8 @@ TEST_F(MidiSynthTest, OnlyFilesTheCheckLetsThroughReachTheSynthesiserAndThosePla
         // A refused file leaves the id empty, not holding the tune it held before.
         ASSERT_EQ(platform::playMidi(2, 0, 0), playable);
         if (!playable) continue;
-        render(4800);
+        // (The 65,535 controllers at tick 0 of one file take a few steps of the sequencer to send.)
+        render(19200);
         EXPECT_GT(platform::midiPositionMilliseconds(), 50);
         EXPECT_TRUE(platform::midiPlaying());
     }
@@ -159,6 +164,144 @@ TEST_F(MidiSynthTest, AFileThePlayerCannotPlayNeverHoldsTheMixer) {
     render(60000);
     EXPECT_TRUE(platform::midiPlaying());
     EXPECT_NEAR(platform::midiPositionMilliseconds(), 250, 40);
+}
+
+TEST_F(MidiSynthTest, SilentFilesRegisterAndPlayNothingWithoutSpinning) {
+    for (const UnusualMidiFile& file : silentMidiFiles()) {
+        SCOPED_TRACE(file.name);
+        platform::PlayableMidi playable;
+        ASSERT_EQ(platform::checkMidiFile(file.bytes.data(), file.bytes.size(), &playable),
+                  platform::MidiFileFault::None);
+        EXPECT_EQ(playable.lengthTicks, 0);
+        ASSERT_TRUE(platform::addMidiListItem(5, file.bytes.data(), file.bytes.size()));
+        EXPECT_EQ(platform::midiLengthMilliseconds(5), 0);
+        // What played before stops; the silent file plays on (as a loop would) and sounds nothing.
+        ASSERT_TRUE(platform::playMidi(1, 0, 0));
+        render(4800);
+        ASSERT_TRUE(platform::playMidi(5, 0, 0));
+        render(48000);
+        EXPECT_LT(peak(render(48000)), 1e-4);  // the reverb of the tune dies away
+        EXPECT_TRUE(platform::midiPlaying());
+        EXPECT_EQ(platform::midiPositionMilliseconds(), 0);
+        // A start position past its end starts it too.
+        ASSERT_TRUE(platform::playMidi(5, 3000, 0));
+        render(4800);
+        EXPECT_TRUE(platform::midiPlaying());
+    }
+}
+
+// Holds the thread that renders inside its MIDI render until released; tells when it is held.
+struct RenderLatch {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = false;
+    bool released = false;
+
+    static RenderLatch& the() {
+        static RenderLatch latch;
+        return latch;
+    }
+    static void hook() {
+        RenderLatch& l = the();
+        std::unique_lock<std::mutex> guard(l.lock);
+        l.held = true;
+        l.changed.notify_all();
+        l.changed.wait(guard, [&] { return l.released; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> guard(lock);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+TEST_F(MidiSynthTest, TheGamesCallsNeverWaitWhileTheAudioThreadRenders) {
+    // A file of a megabyte and a half, four seconds long, registered beside the one that plays: what
+    // the game does meanwhile includes registering and starting it.
+    const std::string large = buildMidiFile(std::vector<MidiNote>(200000, MidiNote{0, 480 * 8, 60}));
+    ASSERT_TRUE(platform::playMidi(1, 0, 0));
+    render(4800);
+    const std::string wav = encodeFloatWav(std::vector<float>(9600, 0.1f), 48000);
+    const int effect = platform::loadSoundFromMemory(wav.data(), wav.size());
+    ASSERT_GT(effect, 0);
+
+    RenderLatch& latch = RenderLatch::the();
+    platform::setMidiRenderHookForTests(&RenderLatch::hook);
+    std::thread audio([] {
+        std::vector<float> block(2 * 1024);
+        platform::renderAudio(block.data(), 1024);
+    });
+    {
+        std::unique_lock<std::mutex> guard(latch.lock);
+        ASSERT_TRUE(latch.changed.wait_for(guard, std::chrono::seconds(120), [&] { return latch.held; }));
+    }
+    // A watchdog: calls that waited for the render would hang; after a generous while it lets the
+    // render go, and the test fails instead.
+    std::atomic<bool> done{false}, timedOut{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 1200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!done) {
+            timedOut = true;
+            latch.release();
+        }
+    });
+    // What a frame does with the music and the mixer, and what the MIDI library's other calls do.
+    platform::setMidiMasterVolume(-20);
+    platform::setMidiTempo(1.5f);
+    platform::midiPlaying();
+    platform::midiPositionMilliseconds();
+    platform::midiLengthMilliseconds(1);
+    platform::pauseMidi();
+    platform::resumeMidi();
+    EXPECT_TRUE(platform::addMidiListItem(6, large.data(), large.size()));
+    EXPECT_TRUE(platform::playMidi(6, 1000, 3));
+    EXPECT_TRUE(platform::midiPlaying());
+    EXPECT_EQ(platform::midiPositionMilliseconds(), 1000);
+    platform::stopMidi();
+    EXPECT_FALSE(platform::midiPlaying());
+    EXPECT_TRUE(platform::playMidi(1, 0, 0));
+    platform::deleteMidiListItem(6);
+    platform::soundPlayingState(effect);
+    platform::playSound(effect, false, true);
+    platform::setSoundVolume(effect, 100);
+    platform::takeDamagedSound();
+    done = true;
+    EXPECT_FALSE(timedOut) << "a call waited for the render";
+    latch.release();
+    audio.join();
+    watchdog.join();
+    platform::setMidiRenderHookForTests(nullptr);
+    // The requests made meanwhile take effect at the next render: the first file plays from its start.
+    render(4800);
+    EXPECT_TRUE(platform::midiPlaying());
+    EXPECT_NEAR(platform::midiPositionMilliseconds(), 100 * 1.5, 40);
+    platform::deleteSound(effect);
+}
+
+TEST_F(MidiSynthTest, AFileOfFourMegabytesPlaysAndLoops) {
+    // One note at 600 beats a minute and 32,767 ticks a quarter note, under a volume controller on
+    // every tick: four megabytes of events played in about four seconds.
+    constexpr int kDivision = 32767;
+    std::string track("\x00\xFF\x51\x03\x01\x86\xA0\x00\xC0\x50\x00\x90\x45\x64\x00\xB1\x07\x64", 18);
+    int ticks = 0;
+    while (track.size() < (4u << 20)) {
+        track.append("\x01\x07\x64", 3);  // running status: controller 7 on channel 1
+        ++ticks;
+    }
+    track.append("\x00\x80\x45\x00\x00\xFF\x2F\x00", 8);
+    const std::string file = midiHeader(0, 1, kDivision) + midiChunk("MTrk", track);
+    ASSERT_GE(file.size(), 4u << 20);
+    ASSERT_TRUE(platform::addMidiListItem(7, file.data(), file.size()));
+    const int64_t length = platform::midiLengthMilliseconds(7);
+    EXPECT_NEAR(length, ticks * 100.0 / kDivision, 2);
+    ASSERT_TRUE(platform::playMidi(7, 0, 0));
+    render(9600);
+    EXPECT_GT(peak(render(9600)), 0.01);
+    // Played past its end by a fifth of a second: it has started again.
+    render(static_cast<int>(length * 48) - 19200 + 9600);
+    EXPECT_TRUE(platform::midiPlaying());
+    EXPECT_NEAR(platform::midiPositionMilliseconds(), 200, 40);
+    EXPECT_GT(peak(render(4800)), 0.01);
 }
 
 TEST(MidiTimingTest, TicksAndMillisecondsFollowTheTempoChanges) {

@@ -104,8 +104,6 @@ std::vector<UnusualMidiFile> unusualMidiFiles() {
          MidiFileFault::CutShort},
         {"no-tracks.mid", midiHeader(0, 0, 480) + midiChunk("MTrk", kNote + kEnd), MidiFileFault::NoTracks},
         {"header-alone.mid", midiHeader(0, 1, 480), MidiFileFault::CutShort},
-        {"end-of-track-only.mid", oneTrackFile(kEnd), MidiFileFault::NoLength},
-        {"empty-track.mid", oneTrackFile(""), MidiFileFault::NoLength},
         {"header-length-fffffff0.mid", midiHeader(0, 1, 480, 0xFFFFFFF0) + midiChunk("MTrk", kNote + kEnd),
          MidiFileFault::CutShort},
         {"junk-chunk-before-the-track.mid",
@@ -123,7 +121,6 @@ std::vector<UnusualMidiFile> unusualMidiFiles() {
          MidiFileFault::NoStatus},
         {"smpte-zero-ticks-per-frame.mid", midiHeader(0, 1, 0xE700) + midiChunk("MTrk", kNote + kEnd),
          MidiFileFault::BadHeader},
-        {"tracks-65535-empty.mid", manyTracks(65535, ""), MidiFileFault::NoLength},
         {"tracks-65535-declared-one-present.mid", midiHeader(1, 65535, 480) + midiChunk("MTrk", kNote + kEnd),
          MidiFileFault::CutShort},
         {"system-common-message.mid", oneTrackFile(bytesOf("\x00\xF2\x00\x00", 4) + kNote + kEnd),
@@ -168,4 +165,26 @@ std::vector<UnusualMidiFile> unusualMidiFiles() {
          MidiFileFault::None, 480},
     };
     return files;
+}
+
+std::vector<UnusualMidiFile> silentMidiFiles() {
+    const std::string tempo = bytesOf("\x00\xFF\x51\x03\x07\xA1\x20", 7);
+    const std::string program = bytesOf("\x00\xC0\x05", 3);
+    const std::string reset = bytesOf("\x00\xF0\x05\x7E\x7F\x09\x01\xF7", 8);  // General MIDI on
+    return {
+        {"end-of-track-only.mid", oneTrackFile(kEnd), MidiFileFault::None},
+        {"empty-track.mid", oneTrackFile(""), MidiFileFault::None},
+        {"tempo-and-program.mid", oneTrackFile(tempo + program + kEnd), MidiFileFault::None},
+        {"setup-at-tick-0.mid",
+         oneTrackFile(reset + tempo + program + bytesOf("\x00\xB0\x07\x64\x00\x0A\x40\x00\xFF\x03\x01x", 12) +
+                      kEnd),
+         MidiFileFault::None},
+        {"format-1-three-silent-tracks.mid",
+         midiHeader(1, 3, 480) + midiChunk("MTrk", tempo + kEnd) + midiChunk("MTrk", program + kEnd) +
+             midiChunk("MTrk", ""),
+         MidiFileFault::None},
+        {"smpte-silent.mid", midiHeader(0, 1, 0xE728) + midiChunk("MTrk", program + kEnd),
+         MidiFileFault::None},
+        {"tracks-65535-empty.mid", manyTracks(65535, ""), MidiFileFault::None},
+    };
 }

@@ -40,3 +40,5 @@ struct UnusualMidiFile {
 // Damaged files (each of which used to hang the synthesiser's player) and playable files of rare
 // forms, each small.
 std::vector<UnusualMidiFile> unusualMidiFiles();
+// Legal files with nothing to sound: every track ends at tick 0 (games play them to silence the music).
+std::vector<UnusualMidiFile> silentMidiFiles();

@@ -296,7 +296,7 @@ int64_t soundLengthMilliseconds(int handle) {
 void renderAudio(float* out, int frames) {
     if (out == nullptr || frames <= 0) return;
     std::fill(out, out + static_cast<size_t>(frames) * 2, 0.0f);
-    Guard guard(audioLock());
+    std::unique_lock<std::recursive_mutex> guard(audioLock());
     AudioState& s = state();
     if (!s.started) return;
     if (s.scratch.size() < static_cast<size_t>(frames) * 2) s.scratch.resize(static_cast<size_t>(frames) * 2);
@@ -309,7 +309,10 @@ void renderAudio(float* out, int frames) {
     for (int handle : s.streams.handles()) {
         if (AudioStream* stream = s.streams.find(handle)) stream->mixInto(out, frames);
     }
-    if (s.source != nullptr) s.source(out, frames);
+    // The source renders after the lock: the game's thread takes it every frame.
+    const AudioSource source = s.source;
+    guard.unlock();
+    if (source != nullptr) source(out, frames);
 }
 
 void setAudioSource(AudioSource source) {

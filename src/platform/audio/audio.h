@@ -77,8 +77,9 @@ int64_t soundLengthMilliseconds(int handle);    // -1 unknown handle
 // device open the device pulls it; offline the caller does.
 void renderAudio(float* out, int frames);
 
-// A further source the mixer adds after the sound handles (the MIDI synthesiser). Called under the
-// mixer's lock; null removes it.
+// A further source the mixer adds after the sound handles (the MIDI synthesiser). Called on the
+// rendering thread after the mixer's lock is released, so it guards its own state (and may still be
+// called once just after it was removed); null removes it.
 using AudioSource = void (*)(float* out, int frames);
 void setAudioSource(AudioSource source);
 

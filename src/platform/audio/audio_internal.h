@@ -1,5 +1,5 @@
 #pragma once
-// The mixer's lock, shared with the MIDI synthesiser whose player the mixer drives.
+// The mixer's lock.
 #include <mutex>
 
 namespace platform {

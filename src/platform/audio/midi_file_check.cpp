@@ -316,7 +316,6 @@ MidiFileFault readMidiFile(const uint8_t* bytes, std::size_t size, PlayableMidi*
         }
         length = std::max(length, reader.tick());
     }
-    if (length == 0) return MidiFileFault::NoLength;
     if (playable == nullptr) return MidiFileFault::None;
     return writePlayableCopy(tracks, length, outputDivision, smpteTempo, *playable);
 }

@@ -2,8 +2,9 @@
 // The check a MIDI file passes before the synthesiser gets it, and the copy of it that the synthesiser
 // plays. A Standard MIDI File is read whole: its header, its track chunks (well-formed chunks of other
 // kinds among them are skipped), and every event of every track. A file that is cut short, holds a
-// number or an event that cannot be read, has no track or nothing to play (every track ends at tick
-// 0) is refused, so the synthesiser's player never meets a file it cannot play to an end.
+// number or an event that cannot be read, or has no track is refused, so the player never meets a
+// file it cannot play to an end. A file with nothing to sound (every track ends at tick 0) is a file
+// like any other: games use such files to silence the music.
 //
 // What passes is rewritten as one track of the same ticks (the tracks merged in time, a track's
 // events before a later track's at the same tick), holding what the synthesiser plays: channel
@@ -30,7 +31,6 @@ enum class MidiFileFault {
     NoStatus,   // data bytes where no running status could complete them
     BadEvent,   // a system message that a file cannot hold, or a status byte among a message's data
     TooLong,    // a track longer than 0x0FFFFFFF ticks
-    NoLength,   // nothing to play: every track ends at tick 0
     TooLarge,   // the copy does not fit in memory, or in one track chunk
 };
 
@@ -45,7 +45,7 @@ struct PlayableMidi {
     std::string bytes;                    // a format-0 Standard MIDI File
     int division = 0;                     // ticks per quarter note of `bytes`
     std::vector<MidiTempoChange> tempos;  // in tick order; 500000 microseconds per quarter before the first
-    int64_t lengthTicks = 0;              // where the track ends (its end event), above 0
+    int64_t lengthTicks = 0;  // where the track ends (its end event); 0 when nothing follows tick 0
 };
 
 // None when the file can be played; then `playable`, when given, receives the copy to play.

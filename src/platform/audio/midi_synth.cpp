@@ -6,15 +6,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/audio.h"
-#include "platform/audio/audio_internal.h"
+#include "platform/audio/midi_sequencer.h"
 #include "platform/audio/midi_timing.h"
 #include "platform/audio/sound_decoder.h"
 
@@ -22,35 +26,58 @@ namespace platform {
 
 namespace {
 
-// The player loops its file by itself, so that the loop is seamless; but it may start its file again
-// at most this many times in one render. A file with nothing to play (which the check keeps away)
-// would otherwise be started again and again without end inside one render, under the mixer's lock.
-constexpr int kLoopsPerRender = 4;
+// Three locks, none held for long by the thread that renders while the game's thread waits on it:
+// - `render` is held while the synthesiser renders (and while it is made or deleted); only the
+//   opening and closing of the synthesiser take it on the game's side.
+// - `mailbox` carries the game's requests to the renderer and what the renderer reports back; each
+//   side holds it for a few assignments only.
+// - `list` guards the registered files, which the renderer never reads: it gets the file it plays
+//   through the mailbox, already checked and read.
+// What the game reads each frame (playing, position) and sets each frame (volume, tempo) are atomics.
 
-struct MidiFile {
-    std::string bytes;  // what the player reads: the checked copy
-    MidiTiming timing;
+// What the game asks of the renderer, taken at the start of each render.
+struct Mailbox {
+    std::mutex lock;
+    uint64_t posted = 0;   // requests made
+    uint64_t applied = 0;  // requests the renderer has taken
+    bool songChanged = false;
+    std::shared_ptr<const MidiSong> song;  // to start; null: stop
+    int64_t startTick = 0;
+    int64_t startMilliseconds = 0;
+    int keyShift = 0;
+    bool paused = false;
+    bool hasSong = false;  // what the requests leave playing
+    // Songs the renderer let go of, freed on the game's side: a large file is not freed while the
+    // audio waits.
+    std::vector<std::shared_ptr<const MidiSong>> retired;
 };
 
 struct MidiState {
+    std::mutex render;
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
-    fluid_player_t* player = nullptr;
-    std::map<int, MidiFile> list;
-    int playingId = 0;
-    int keyShift = 0;
-    float tempo = 1.0f;
-    float gain = 1.0f;
+    MidiSequencer sequencer;  // with the fields below, the renderer's own
     bool paused = false;
     std::vector<float> buffer;
+    std::vector<std::shared_ptr<const MidiSong>> letGo;  // until the next report
+
+    Mailbox mailbox;
+
+    std::mutex list;
+    std::map<int, std::shared_ptr<const MidiSong>> songs;
+
+    std::atomic<bool> open{false};
+    std::atomic<float> tempo{1.0f};
+    std::atomic<float> gain{1.0f};
+    std::atomic<bool> playing{false};
+    std::atomic<int64_t> position{0};
+    std::atomic<void (*)()> renderHook{nullptr};
 };
 
 MidiState& state() {
     static MidiState* s = new MidiState;  // outlives every global that stops the music at exit
     return *s;
 }
-
-using Guard = std::lock_guard<std::recursive_mutex>;
 
 // ---- The soundfont, read from an open file ----------------------------------------------------------
 //
@@ -144,48 +171,88 @@ fluid_synth_t* newSynthWithSoundFont(fluid_settings_t* settings, int descriptor)
     return synth;
 }
 
-// Note events pass through here on their way from the player to the synthesiser.
-int playbackHandler(void* data, fluid_midi_event_t* event) {
-    MidiState& s = *static_cast<MidiState*>(data);
-    const int type = fluid_midi_event_get_type(event);
-    const bool note = type == 0x80 || type == 0x90 || type == 0xA0;
-    if (!note || s.keyShift == 0 || fluid_midi_event_get_channel(event) == 9)
-        return fluid_synth_handle_midi_event(s.synth, event);
-    const int key = fluid_midi_event_get_key(event) + s.keyShift;
-    if (key < 0 || key > 127) return FLUID_OK;
-    fluid_midi_event_t* shifted = new_fluid_midi_event();
-    fluid_midi_event_set_type(shifted, type);
-    fluid_midi_event_set_channel(shifted, fluid_midi_event_get_channel(event));
-    fluid_midi_event_set_key(shifted, key);
-    fluid_midi_event_set_velocity(shifted, fluid_midi_event_get_velocity(event));
-    const int result = fluid_synth_handle_midi_event(s.synth, shifted);
-    delete_fluid_midi_event(shifted);
-    return result;
+// Hands a request to the renderer: `change` fills the mailbox under its lock. The songs the renderer
+// let go of are freed here, after the lock.
+template <class Change>
+void post(Change&& change) {
+    MidiState& s = state();
+    std::vector<std::shared_ptr<const MidiSong>> retired;
+    {
+        std::lock_guard<std::mutex> guard(s.mailbox.lock);
+        change(s.mailbox);
+        ++s.mailbox.posted;
+        s.playing = s.mailbox.hasSong && !s.mailbox.paused;
+        retired.swap(s.mailbox.retired);
+    }
 }
 
-// Called by the mixer under its lock: the synthesiser's next frames, which also move the player on.
+// The renderer takes the requests made since its last render (under the render lock) and carries
+// them out after letting go of the mailbox.
+void takeRequests(MidiState& s) {
+    Mailbox& m = s.mailbox;
+    bool songChanged = false;
+    std::shared_ptr<const MidiSong> song;
+    int64_t tick = 0, milliseconds = 0;
+    int keyShift = 0;
+    bool paused = s.paused;
+    {
+        std::lock_guard<std::mutex> guard(m.lock);
+        if (m.applied == m.posted) return;
+        m.applied = m.posted;
+        songChanged = std::exchange(m.songChanged, false);
+        song = std::move(m.song);
+        tick = m.startTick;
+        milliseconds = m.startMilliseconds;
+        keyShift = m.keyShift;
+        paused = m.paused;
+    }
+    if (songChanged) {
+        if (std::shared_ptr<const MidiSong> old = s.sequencer.release()) s.letGo.push_back(std::move(old));
+        fluid_synth_all_sounds_off(s.synth, -1);
+        if (song) s.sequencer.start(s.synth, std::move(song), tick, milliseconds, keyShift);
+        s.paused = false;
+    }
+    if (paused != s.paused) {
+        s.paused = paused;
+        if (paused) fluid_synth_all_notes_off(s.synth, -1);
+    }
+}
+
+// Reports where the song is, unless a request came meanwhile (which set what the game reads), and
+// hands the songs let go of to the game's side.
+void publish(MidiState& s) {
+    Mailbox& m = s.mailbox;
+    std::lock_guard<std::mutex> guard(m.lock);
+    for (std::shared_ptr<const MidiSong>& song : s.letGo) m.retired.push_back(std::move(song));
+    s.letGo.clear();
+    if (m.applied != m.posted) return;
+    s.position = s.sequencer.positionMilliseconds();
+    s.playing = s.sequencer.playing() && !s.paused;
+}
+
+// Called by the mixer, outside its own lock: the synthesiser's next frames, step by step with the
+// events due.
 void renderMidi(float* out, int frames) {
     MidiState& s = state();
-    if (s.synth == nullptr || s.player == nullptr) return;
+    std::lock_guard<std::mutex> guard(s.render);
+    if (s.synth == nullptr) return;
+    takeRequests(s);
+    if (void (*hook)() = s.renderHook.load()) hook();
     if (s.buffer.size() < static_cast<size_t>(frames) * 2) s.buffer.resize(static_cast<size_t>(frames) * 2);
     float* buffer = s.buffer.data();
-    fluid_player_set_loop(s.player, kLoopsPerRender);
-    fluid_synth_write_float(s.synth, frames, buffer, 0, 2, buffer, 1, 2);
-    const float gain = s.gain;
+    const double tempo = s.tempo.load();
+    for (int done = 0; done < frames; done += kMidiStepFrames) {
+        const int step = std::min(kMidiStepFrames, frames - done);
+        const bool moving = !s.paused && s.sequencer.playing();
+        if (moving) s.sequencer.sendDueEvents(s.synth);
+        float* at = buffer + static_cast<size_t>(done) * 2;
+        fluid_synth_write_float(s.synth, step, at, 0, 2, at, 1, 2);
+        if (moving) s.sequencer.advance(step, kMixerRate, tempo);
+    }
+    publish(s);
+    const float gain = s.gain.load();
     for (int i = 0; i < frames * 2; ++i) out[i] += buffer[i] * gain;
 }
-
-void dropPlayer(MidiState& s) {
-    if (s.player != nullptr) {
-        fluid_player_stop(s.player);
-        delete_fluid_player(s.player);
-        s.player = nullptr;
-    }
-    if (s.synth != nullptr) fluid_synth_all_sounds_off(s.synth, -1);
-    s.playingId = 0;
-    s.paused = false;
-}
-
 }  // namespace
 
 bool openMidiSynth(int soundFontDescriptor) {
@@ -199,164 +266,176 @@ bool openMidiSynth(int soundFontDescriptor) {
     if (settings == nullptr) return false;
     fluid_settings_setnum(settings, "synth.sample-rate", kMixerRate);
     fluid_settings_setnum(settings, "synth.gain", 0.5);
-    fluid_settings_setstr(settings, "player.timing-source", "sample");
     fluid_synth_t* synth = newSynthWithSoundFont(settings, soundFontDescriptor);
     if (synth == nullptr) {
         delete_fluid_settings(settings);
         return false;
     }
-    Guard guard(audioLock());
     MidiState& s = state();
-    if (s.synth != nullptr) {
-        delete_fluid_synth(synth);
-        delete_fluid_settings(settings);
-        return true;
+    {
+        std::lock_guard<std::mutex> guard(s.render);
+        if (s.synth != nullptr) {
+            delete_fluid_synth(synth);
+            delete_fluid_settings(settings);
+            return true;
+        }
+        s.settings = settings;
+        s.synth = synth;
+        s.paused = false;
     }
-    s.settings = settings;
-    s.synth = synth;
+    s.open = true;
     setAudioSource(renderMidi);
     return true;
 }
 
 void closeMidiSynth() {
-    Guard guard(audioLock());
     MidiState& s = state();
-    if (s.synth == nullptr) return;
+    if (!s.open.exchange(false)) return;
     setAudioSource(nullptr);
-    dropPlayer(s);
-    delete_fluid_synth(s.synth);
-    delete_fluid_settings(s.settings);
-    s.synth = nullptr;
-    s.settings = nullptr;
-    s.list.clear();
+    post([](Mailbox& m) {
+        m.songChanged = false;
+        m.song.reset();
+        m.hasSong = false;
+        m.paused = false;
+        state().position = 0;
+    });
+    std::shared_ptr<const MidiSong> playing;
+    {
+        std::lock_guard<std::mutex> guard(s.render);
+        playing = s.sequencer.release();
+        {
+            std::lock_guard<std::mutex> mailbox(s.mailbox.lock);
+            s.mailbox.applied = s.mailbox.posted;  // the requests die with the synthesiser
+        }
+        delete_fluid_synth(s.synth);
+        delete_fluid_settings(s.settings);
+        s.synth = nullptr;
+        s.settings = nullptr;
+        s.letGo.clear();
+    }
+    std::lock_guard<std::mutex> guard(s.list);
+    s.songs.clear();
 }
 
 bool midiSynthOpen() {
-    Guard guard(audioLock());
-    return state().synth != nullptr;
+    return state().open.load();
 }
 
 bool addMidiListItem(int id, const void* data, std::size_t size) {
     if (!midiSynthOpen()) return false;
-    // The check reads every event; the mixer plays on meanwhile.
+    // The check reads every event, here on the caller's thread: the renderer never reads a file.
     PlayableMidi playable;
-    const bool usable = checkMidiFile(data, size, &playable) == MidiFileFault::None;
-    Guard guard(audioLock());
+    std::shared_ptr<const MidiSong> song;
+    if (checkMidiFile(data, size, &playable) == MidiFileFault::None) song = makeMidiSong(std::move(playable));
     MidiState& s = state();
-    if (s.synth == nullptr) return false;
-    if (!usable) {
-        s.list.erase(id);
-        return false;
+    std::shared_ptr<const MidiSong> replaced;  // freed after the lock
+    std::lock_guard<std::mutex> guard(s.list);
+    auto found = s.songs.find(id);
+    if (found != s.songs.end()) {
+        replaced = std::move(found->second);
+        s.songs.erase(found);
     }
-    MidiFile& file = s.list[id];
-    file.timing = MidiTiming(playable);
-    file.bytes = std::move(playable.bytes);
+    if (!song) return false;
+    s.songs[id] = std::move(song);
     return true;
 }
 
 bool addUncheckedMidiListItemForTests(int id, const void* data, std::size_t size) {
-    Guard guard(audioLock());
+    if (!midiSynthOpen() || data == nullptr) return false;
     MidiState& s = state();
-    if (s.synth == nullptr || data == nullptr) return false;
-    MidiFile& file = s.list[id];
-    file.timing = MidiTiming();
-    file.bytes.assign(static_cast<const char*>(data), size);
+    std::lock_guard<std::mutex> guard(s.list);
+    s.songs[id] = makeUncheckedMidiSong(data, size);
     return true;
 }
 
 void deleteMidiListItem(int id) {
-    Guard guard(audioLock());
-    state().list.erase(id);
+    MidiState& s = state();
+    std::lock_guard<std::mutex> guard(s.list);
+    s.songs.erase(id);
 }
 
 void clearMidiList() {
-    Guard guard(audioLock());
-    state().list.clear();
+    MidiState& s = state();
+    std::lock_guard<std::mutex> guard(s.list);
+    s.songs.clear();
 }
 
 bool playMidi(int id, int64_t positionMilliseconds, int keyShift) {
-    Guard guard(audioLock());
+    if (!midiSynthOpen()) return false;
     MidiState& s = state();
-    if (s.synth == nullptr) return false;
-    dropPlayer(s);
-    auto found = s.list.find(id);
-    if (found == s.list.end()) return false;
-    s.player = new_fluid_player(s.synth);
-    if (s.player == nullptr) return false;
-    s.keyShift = std::clamp(keyShift, -24, 24);
-    fluid_player_set_playback_callback(s.player, playbackHandler, &s);
-    fluid_player_add_mem(s.player, found->second.bytes.data(), found->second.bytes.size());
-    fluid_player_set_loop(s.player, kLoopsPerRender);
-    fluid_player_set_tempo(s.player, FLUID_PLAYER_TEMPO_INTERNAL, s.tempo);
-    fluid_player_play(s.player);
-    if (positionMilliseconds > 0) {
-        // The player reads its file on its first step; a seek before that is lost. One short step is
-        // run here (its sound dropped), and the seek silences what it started.
-        float discard[64 * 2];
-        fluid_player_set_loop(s.player, kLoopsPerRender);
-        fluid_synth_write_float(s.synth, 64, discard, 0, 2, discard, 1, 2);
-        const int64_t tick = found->second.timing.millisecondsToTicks(positionMilliseconds);
-        fluid_player_seek(s.player, static_cast<int>(std::min<int64_t>(tick, INT32_MAX)));
+    std::shared_ptr<const MidiSong> song;
+    {
+        std::lock_guard<std::mutex> guard(s.list);
+        auto found = s.songs.find(id);
+        if (found != s.songs.end()) song = found->second;
     }
-    s.playingId = id;
-    return true;
+    // The tick of the position is found here, not by the renderer.
+    int64_t tick = 0, milliseconds = 0;
+    if (song && positionMilliseconds > 0) {
+        tick = std::min(song->timing.millisecondsToTicks(positionMilliseconds), song->timing.lengthTicks());
+        milliseconds = song->timing.ticksToMilliseconds(tick);
+    }
+    const bool found = song != nullptr;
+    post([&](Mailbox& m) {
+        m.songChanged = true;
+        m.song = std::move(song);
+        m.startTick = tick;
+        m.startMilliseconds = milliseconds;
+        m.keyShift = std::clamp(keyShift, -24, 24);
+        m.hasSong = found;
+        m.paused = false;
+        s.position = milliseconds;
+    });
+    return found;
 }
 
 void stopMidi() {
-    Guard guard(audioLock());
-    dropPlayer(state());
+    if (!midiSynthOpen()) return;
+    post([](Mailbox& m) {
+        m.songChanged = true;
+        m.song.reset();
+        m.hasSong = false;
+        m.paused = false;
+        state().position = 0;
+    });
 }
 
 void pauseMidi() {
-    Guard guard(audioLock());
-    MidiState& s = state();
-    if (s.player == nullptr || s.paused) return;
-    fluid_player_stop(s.player);
-    fluid_synth_all_notes_off(s.synth, -1);
-    s.paused = true;
+    if (!midiSynthOpen()) return;
+    post([](Mailbox& m) { m.paused = m.hasSong; });
 }
 
 void resumeMidi() {
-    Guard guard(audioLock());
-    MidiState& s = state();
-    if (s.player == nullptr || !s.paused) return;
-    fluid_player_play(s.player);
-    s.paused = false;
+    if (!midiSynthOpen()) return;
+    post([](Mailbox& m) { m.paused = false; });
 }
 
 void setMidiTempo(float factor) {
-    Guard guard(audioLock());
-    MidiState& s = state();
     if (!(factor > 0.001f)) factor = 0.001f;
-    s.tempo = std::min(factor, 100.0f);
-    if (s.player != nullptr) fluid_player_set_tempo(s.player, FLUID_PLAYER_TEMPO_INTERNAL, s.tempo);
+    state().tempo = std::min(factor, 100.0f);
 }
 
 void setMidiMasterVolume(int value) {
-    Guard guard(audioLock());
     state().gain = value <= -127 ? 0.0f : static_cast<float>(std::pow(10.0, std::min(value, 0) / 40.0));
 }
 
 bool midiPlaying() {
-    Guard guard(audioLock());
-    MidiState& s = state();
-    return s.player != nullptr && !s.paused && fluid_player_get_status(s.player) == FLUID_PLAYER_PLAYING;
+    return state().playing.load();
 }
 
 int64_t midiPositionMilliseconds() {
-    Guard guard(audioLock());
-    MidiState& s = state();
-    if (s.player == nullptr) return 0;
-    auto found = s.list.find(s.playingId);
-    if (found == s.list.end()) return 0;
-    return found->second.timing.ticksToMilliseconds(fluid_player_get_current_tick(s.player));
+    return state().position.load();
 }
 
 int64_t midiLengthMilliseconds(int id) {
-    Guard guard(audioLock());
     MidiState& s = state();
-    auto found = s.list.find(id);
-    return found == s.list.end() ? 0 : found->second.timing.lengthMilliseconds();
+    std::lock_guard<std::mutex> guard(s.list);
+    auto found = s.songs.find(id);
+    return found == s.songs.end() ? 0 : found->second->timing.lengthMilliseconds();
+}
+
+void setMidiRenderHookForTests(void (*hook)()) {
+    state().renderHook = hook;
 }
 
 }  // namespace platform

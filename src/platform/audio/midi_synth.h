@@ -5,8 +5,11 @@
 // the master volume m (the MIDI library's scale, 0 and below) is a gain of 10^(m / 40), silent at -127
 // and below. Positions are milliseconds of the file's own time.
 //
-// Only files that pass the MIDI check reach the synthesiser, and the player loops by itself at most a
-// few times in one render of the mixer, so the mixer's lock is never held for work without a bound.
+// A file is checked and read when it is registered, on the caller's thread; the thread that renders
+// the synthesiser only plays what it is handed (see midi_sequencer.h), and renders outside the mixer's
+// lock. The game's calls never wait for a render: they leave requests that the next render takes, and
+// what they read (playing, position) the last render left behind. A file with nothing after tick 0
+// plays nothing and rests.
 //
 // Every call is a no-op until openMidiSynth has loaded a soundfont, and after closeMidiSynth.
 #include <cstddef>
@@ -24,7 +27,7 @@ bool midiSynthOpen();
 // Registers a MIDI file under an id, replacing what the id held: the copy of it that the MIDI check
 // makes. False when it is no MIDI file the check lets through; then the id holds nothing.
 bool addMidiListItem(int id, const void* data, std::size_t size);
-// The same without the check, the bytes handed to the synthesiser as they are: for tests of what the
+// The same without the check, the bytes handed to the player as they are: for tests of what the
 // player does with a file it cannot play.
 bool addUncheckedMidiListItemForTests(int id, const void* data, std::size_t size);
 void deleteMidiListItem(int id);
@@ -42,5 +45,8 @@ bool midiPlaying();
 int64_t midiPositionMilliseconds();
 // The length of an id's file; 0 for an unknown id.
 int64_t midiLengthMilliseconds(int id);
+
+// Tests: a call that each render makes while it holds the synthesiser, before it renders; null for none.
+void setMidiRenderHookForTests(void (*hook)());
 
 }  // namespace platform

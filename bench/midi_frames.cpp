@@ -1,0 +1,193 @@
+// MIDI at the size cap while the game's frames run, with an audio thread rendering beside them as the
+// device would: the longest time the game's thread spends in what a frame does with the sound (the
+// mixer's calls, the MIDI volume, position and playing state, and the start of the music), as a share
+// of the frame of 16.6 ms (goal under 5 %); and the longest audio block in which the music started or
+// looped, as a ratio of an ordinary block (the median) of the same run. Two files of 16 MB: dense
+// notes, started again every second; and system-exclusive messages at tick 0 before a short tune,
+// which loops. The time each file takes to register (checked and read on the game's thread, once) is
+// printed too.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/file_size_limits.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/midi_synth.h"
+#include "platform/files.h"
+#include "ratio_reporter.h"
+#include "support/midi_fixtures.h"
+#include "support/sound_fixtures.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kFrameMilliseconds = 1000.0 / 60;
+
+enum Case { kDenseNotes, kExclusiveAtTickZero };
+const char* const kCaseNames[] = {"dense notes, started every second",
+                                  "system-exclusive messages at tick 0, looping"};
+
+void putVariable(std::string& out, uint32_t value) {
+    char bytes[5];
+    int n = 0;
+    bytes[n++] = static_cast<char>(value & 0x7F);
+    while ((value >>= 7) != 0) bytes[n++] = static_cast<char>((value & 0x7F) | 0x80);
+    while (n > 0) out.push_back(bytes[--n]);
+}
+
+// A file of one track filling the cap.
+std::string fileAtTheCap(int which) {
+    const size_t cap = static_cast<size_t>(kMaxMidiFileBytes) - 64;
+    std::string track;
+    track.reserve(cap);
+    if (which == kDenseNotes) {
+        // A chord of four notes on every tick, each held for a tick.
+        track.append("\x00\xC0\x00", 3);
+        for (int tick = 0; track.size() + 64 < cap; ++tick) {
+            const char root = static_cast<char>(36 + tick % 48);
+            for (int i = 0; i < 4; ++i) track += {'\x00', '\x90', static_cast<char>(root + 4 * i), '\x50'};
+            for (int i = 0; i < 4; ++i)
+                track += {static_cast<char>(i == 0 ? 1 : 0), '\x80', static_cast<char>(root + 4 * i), '\x00'};
+        }
+    } else {
+        const std::string message("\x00\xF0\x05\x7D\x01\x02\x03\xF7", 8);  // non-commercial: ignored
+        while (track.size() + message.size() + 32 < cap) track += message;
+        // Then half a second of a note.
+        track.append("\x00\x90\x45\x64", 4);
+        putVariable(track, 480);
+        track.append("\x80\x45\x00", 3);
+    }
+    track.append("\x00\xFF\x2F\x00", 4);
+    return midiHeader(0, 1, 480) + midiChunk("MTrk", track);
+}
+
+struct CaseResult {
+    double registerMilliseconds = 0;
+    double longestWaitMilliseconds = 0;
+    double longestStartOrLoopBlock = 0;
+    double medianBlock = 0;
+    int startsAndLoops = 0;
+};
+CaseResult g_results[2];
+
+void BM_FrameWaitWithMidiAtTheCap(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    const std::string file = fileAtTheCap(which);
+    const std::string wav = encodeFloatWav(std::vector<float>(9600, 0.1f), 48000);
+    CaseResult& result = g_results[which];
+    for (auto _ : state) {
+        const int effect = platform::loadSoundFromMemory(wav.data(), wav.size());
+        platform::playSound(effect, true, true);
+        const Clock::time_point registering = Clock::now();
+        if (!platform::addMidiListItem(1, file.data(), file.size())) state.SkipWithError("not registered");
+        result.registerMilliseconds =
+            std::chrono::duration<double, std::milli>(Clock::now() - registering).count();
+
+        // The audio thread: renders a block of 1024 frames each 21.3 ms as the device asks for them
+        // (at once when it falls behind), noting how long each took and whether the music started or
+        // looped in it (its position went back).
+        std::atomic<bool> stop{false};
+        std::atomic<int> startsAndLoops{0};
+        std::vector<double> ordinary, seams;
+        std::thread audio([&] {
+            std::vector<float> block(2 * 1024);
+            int64_t last = platform::midiPositionMilliseconds();
+            Clock::time_point due = Clock::now();
+            while (!stop) {
+                due += std::chrono::microseconds(1024 * 1000000 / 48000);
+                std::this_thread::sleep_until(due);
+                const Clock::time_point begin = Clock::now();
+                platform::renderAudio(block.data(), 1024);
+                const double took = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+                const int64_t now = platform::midiPositionMilliseconds();
+                if (now < last) {
+                    seams.push_back(took);
+                    ++startsAndLoops;
+                } else {
+                    ordinary.push_back(took);
+                }
+                last = now;
+            }
+        });
+
+        // The game's thread: a frame every 16.6 ms, for at most 30 s, until the music has started or
+        // looped three times.
+        double longest = 0;
+        Clock::time_point next = Clock::now();
+        for (int frame = 0; frame < 60 * 30 && startsAndLoops < 3; ++frame) {
+            next += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(next);
+            const Clock::time_point begin = Clock::now();
+            if (frame % 60 == 0 && (which == kDenseNotes || frame == 0)) platform::playMidi(1, 0, 0);
+            platform::takeDamagedSound();
+            platform::soundPlayingState(effect);
+            platform::setSoundVolume(effect, frame % 256);
+            platform::setMidiMasterVolume(-(frame % 20));
+            benchmark::DoNotOptimize(platform::midiPlaying());
+            benchmark::DoNotOptimize(platform::midiPositionMilliseconds());
+            longest =
+                std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+        }
+        stop = true;
+        audio.join();
+        platform::stopMidi();
+        platform::deleteMidiListItem(1);
+        platform::deleteSound(effect);
+
+        result.longestWaitMilliseconds = longest;
+        result.startsAndLoops = startsAndLoops;
+        result.longestStartOrLoopBlock = seams.empty() ? 0 : *std::max_element(seams.begin(), seams.end());
+        if (!ordinary.empty()) {
+            std::nth_element(ordinary.begin(), ordinary.begin() + ordinary.size() / 2, ordinary.end());
+            result.medianBlock = ordinary[ordinary.size() / 2];
+        }
+        state.SetIterationTime(longest / 1000);
+    }
+}
+BENCHMARK(BM_FrameWaitWithMidiAtTheCap)
+    ->Arg(kDenseNotes)
+    ->Arg(kExclusiveAtTickZero)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    platform::startAudio(platform::AudioOutput::Offline);
+    const int soundFont = platform::openRegularFile("/usr/share/sounds/sf2/default-GM.sf2");
+    const bool opened = soundFont >= 0 && platform::openMidiSynth(soundFont);
+    if (soundFont >= 0) close(soundFont);
+    if (!opened) {
+        std::fprintf(stderr, "no General MIDI soundfont (scripts/install-deps installs one)\n");
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (int which : {kDenseNotes, kExclusiveAtTickZero}) {
+        const CaseResult& r = g_results[which];
+        std::printf("\n%s (%.1f MB):\n", kCaseNames[which],
+                    static_cast<double>(kMaxMidiFileBytes) / (1 << 20));
+        std::printf("registering, on the game's thread, once: %.1f ms\n", r.registerMilliseconds);
+        std::printf("longest wait of a frame: %.3f ms, %.2f %% of the frame (goal < 5 %%)\n",
+                    r.longestWaitMilliseconds, 100 * r.longestWaitMilliseconds / kFrameMilliseconds);
+        if (r.medianBlock > 0)
+            std::printf(
+                "longest block at a start or loop (%d seen): %.3f ms, %.2f x the median block (%.3f ms)\n",
+                r.startsAndLoops, r.longestStartOrLoopBlock, r.longestStartOrLoopBlock / r.medianBlock,
+                r.medianBlock);
+    }
+    benchmark::Shutdown();
+    platform::closeMidiSynth();
+    platform::stopAudio();
+    return 0;
+}
