@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -102,10 +104,13 @@ TEST(Program, TwelveImageBombsShownAsPicturesStayWithinTheImageBudget) {
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
     EXPECT_EQ(run.output.find("ran 600 frames"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("メモリが不足"), std::string::npos) << run.output;
-    // The bombs past the budget were refused like files that do not decode, each with its report.
-    const size_t refused = occurrences(run.output, "画像データにできませんでした");
-    EXPECT_GE(refused, 8u) << run.output;
-    EXPECT_LT(refused, static_cast<size_t>(Bombs)) << run.output;
+    // The bombs past the budget were refused like files that do not decode, each with its report in the
+    // error log.
+    std::ifstream logFile(game / "Game_ErrorLog.txt", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    const size_t refused = occurrences(log, "画像データにできませんでした");
+    EXPECT_GE(refused, 8u) << log;
+    EXPECT_LT(refused, static_cast<size_t>(Bombs)) << log;
     EXPECT_LT(run.peakBytes, PeakLimit);
 }
 
