@@ -56,7 +56,12 @@ int32_t loadPictureFile(const std::string& name) {
     // A file larger than any image does not decode: nothing of it is read.
     const WholeFileRead read = readWholeDataFile(path.c_str(), bytes, kMaxImageFileBytes);
     if (read == WholeFileRead::Missing) return reportMissing();
-    const int image = bytes.empty() ? -1 : platform::loadImageFromMemory(bytes.data(), bytes.size());
+    bool overBudget = false;
+    int image = bytes.empty() ? -1 : platform::loadImageFromMemory(bytes.data(), bytes.size(), &overBudget);
+    // Past the image budget, the cached images that no picture shows make room, and the load is tried
+    // once more; an image that still does not fit fails like one that does not decode.
+    if (image <= 0 && overBudget && dropUnshownPictureImages())
+        image = platform::loadImageFromMemory(bytes.data(), bytes.size());
     if (image <= 0) {
         reportUndecodable(path);
         return -1;
@@ -184,6 +189,24 @@ void clearPictureImageCache() {
     g_pictureImageWidths.clear();
     g_pictureImageHeights.clear();
     g_pictureImageFlags.clear();
+}
+
+bool dropUnshownPictureImages() {
+    auto shown = [](int32_t image) {
+        for (const Picture& picture : g_pictureList.pictures) {
+            if (picture.drawHandle == image || picture.savedDrawHandle == image) return true;
+        }
+        return false;
+    };
+    bool dropped = false;
+    for (size_t row = g_pictureImageHandles.size(); row-- > 0;) {
+        const int32_t image = g_pictureImageHandles[row];
+        // A capture row holds no image of its own; a row without an image frees nothing.
+        if (image <= 0 || isCaptureImage(image) || shown(image)) continue;
+        removePictureImageRow(row);
+        dropped = true;
+    }
+    return dropped;
 }
 
 void purgeReleasedPictureImages() {

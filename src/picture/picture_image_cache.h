@@ -29,6 +29,10 @@ int findPictureImageRow(const std::string& name, int32_t divX, int32_t divY);
 void clearPictureImageCache();
 // Deletes the images of a row and erases it from every column.
 void removePictureImageRow(size_t row);
+// Frees the cached images that no picture of the live list shows (its own image, or the one its private
+// copy was made from), the captures excepted; true when any was freed. Loads that pass the image
+// budget call it before they try again.
+bool dropUnshownPictureImages();
 // Frees the cached images that pictures let go of and that no picture of the live list shows any
 // more, then forgets the released names.
 void purgeReleasedPictureImages();

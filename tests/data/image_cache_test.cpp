@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/report_test_support.h"
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/image_budget.h"
+#include "support/report_test_support.h"
 
 namespace {
 
@@ -105,6 +106,35 @@ TEST_F(ImageCacheTest, RefusalsAreReported) {
     EXPECT_EQ(ReportCapture::reports().size(), 5u);
     EXPECT_EQ(platform::imageCount(), imagesBefore);
     EXPECT_TRUE(g_imageCache.names.empty());
+}
+
+// An image that would pass the image budget is refused like a file that does not decode, with the same
+// report; once the cache lets go of its images, the same file loads.
+TEST_F(ImageCacheTest, AnImagePastTheBudgetFailsLikeADamagedOne) {
+    folder.writeImage("first.png", 32, 32);
+    folder.writeImage("second.png", 32, 32);
+    folder.writeFile("junk.png", "not an image");
+    const uint64_t budget = platform::setImageBudget(platform::imageBytesInUse() + 32 * 32 * 4 + 100);
+    ASSERT_TRUE(loadCachedGraphic(2, 2, 0, "first.png"));
+    EXPECT_FALSE(loadCachedGraphic(1, 1, 0, "second.png"));
+    EXPECT_EQ(loadDividedGraphic(2, 2, nullptr, false, "second.png"), -1);
+    EXPECT_FALSE(loadCachedGraphic(1, 1, 0, "junk.png"));
+    EXPECT_EQ(loadDividedGraphic(2, 2, nullptr, false, "junk.png"), -1);
+    // The reports read the same but for the file's name.
+    auto named = [](std::string text, const std::string& name) {
+        for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at))
+            text.replace(at, name.size(), "*");
+        return text;
+    };
+    const std::vector<std::string>& reports = ReportCapture::reports();
+    ASSERT_EQ(reports.size(), 4u);
+    EXPECT_EQ(named(reports[0], "second.png"), named(reports[2], "junk.png"));
+    EXPECT_EQ(named(reports[1], "second.png"), named(reports[3], "junk.png"));
+    EXPECT_EQ(g_imageCache.entries.size(), 1u);
+
+    releaseCachedGraphics();
+    EXPECT_TRUE(loadCachedGraphic(1, 1, 0, "second.png"));
+    platform::setImageBudget(budget);
 }
 
 TEST_F(ImageCacheTest, ReloadKeepsOrRenewsHandlesAndGoesOnPastMissingFiles) {

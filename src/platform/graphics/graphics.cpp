@@ -20,7 +20,7 @@ bool startGraphics(int screenWidth, int screenHeight) {
     GraphicsState* s = state();
     s->screenWidth = screenWidth;
     s->screenHeight = screenHeight;
-    s->backScreen = addImage(screenWidth, screenHeight, true, false);
+    s->backScreen = addImage(screenWidth, screenHeight, ImageKind::BackScreen, false);
     if (s->backScreen < 0) {
         setState(nullptr);
         return false;
@@ -51,10 +51,12 @@ void backScreenSize(int* width, int* height) {
 
 namespace {
 
-// Copies decoded pixels into a store (replacing its storage when the size changed).
+// Copies decoded pixels into a store (replacing its storage, and its share of the image budget, when
+// the size changed).
 void fillStore(PixelStore& store, DecodedImage&& decoded) {
     if (store.width != decoded.width || store.height != decoded.height) {
         store.pixels = std::move(decoded.pixels);
+        store.bytes = std::move(decoded.bytes);
         store.width = decoded.width;
         store.height = decoded.height;
         store.version++;
@@ -103,13 +105,16 @@ bool targetRect(int x1, int y1, int x2, int y2, Image** target, Rect* r) {
 
 }  // namespace
 
-int loadImageFromMemory(const void* data, std::size_t size) {
+int loadImageFromMemory(const void* data, std::size_t size, bool* overBudget) {
+    if (overBudget) *overBudget = false;
     if (!state()) return -1;
     DecodedImage decoded;
-    if (!decodeImage(data, size, MaxImageSide, decoded)) return -1;
-    int handle = addImage(decoded.width, decoded.height, false, true);
-    if (Image* image = findImage(handle)) fillStore(*image->store_, std::move(decoded));
-    return handle;
+    if (!decodeImage(data, size, MaxImageSide, decoded)) {
+        if (overBudget) *overBudget = decoded.overBudget;
+        return -1;
+    }
+    // The decoded pixels become the image's own: no second copy is made.
+    return addDecodedImage(std::move(decoded));
 }
 
 bool reloadImageFromMemory(int handle, const void* data, std::size_t size) {
@@ -131,10 +136,10 @@ bool reloadImageFromMemory(int handle, const void* data, std::size_t size) {
 }
 
 int makeImage(int width, int height, bool withAlpha) {
-    return addImage(width, height, false, withAlpha);
+    return addImage(width, height, ImageKind::Image, withAlpha);
 }
 int makeScreen(int width, int height, bool withAlpha) {
-    return addImage(width, height, true, withAlpha);
+    return addImage(width, height, ImageKind::Screen, withAlpha);
 }
 
 int makeSubImage(int parent, int x, int y, int width, int height) {
@@ -203,7 +208,7 @@ void imagePixelsChanged(int handle) {
 }
 
 int makeSoftImage(int width, int height) {
-    return addImage(width, height, false, true, true);
+    return addImage(width, height, ImageKind::Soft, true);
 }
 
 bool deleteSoftImage(int soft) {
@@ -235,7 +240,7 @@ bool copyScreenToSoftImage(int x1, int y1, int x2, int y2, int soft) {
 int imageFromSoftImage(int soft) {
     Image* src = findSoft(soft);
     if (!src) return -1;
-    int handle = addImage(src->width(), src->height(), false, true);
+    int handle = addImage(src->width(), src->height(), ImageKind::Image, true);
     Image* image = findImage(handle);
     if (!image) return -1;
     copyRect(image->pixels(), image->pitch(), src->pixels(), src->pitch(), src->width(), src->height());

@@ -26,12 +26,15 @@ void backScreenSize(int* width, int* height);
 // --- Images ---------------------------------------------------------------------------------------
 
 // Makes an image from a file held in memory (PNG, JPEG, TIFF or BMP, told apart by their first
-// bytes). -1 for anything that is not a complete, readable image of at most 16384 x 16384 pixels.
-int loadImageFromMemory(const void* data, std::size_t size);
+// bytes). -1 for anything that is not a complete, readable image of at most 16384 x 16384 pixels, and
+// for an image whose declared size would pass the image budget (image_budget.h); then *overBudget,
+// when given, tells the budget was the reason, so a cache may let go of images and try again.
+int loadImageFromMemory(const void* data, std::size_t size, bool* overBudget = nullptr);
 // Replaces the pixels of an existing image with a new file image; the sub-images made from it see the
 // new pixels. False (and the old pixels kept) when the file does not decode.
 bool reloadImageFromMemory(int image, const void* data, std::size_t size);
-// A new image of the given size filled with transparent black (or opaque black without alpha).
+// A new image of the given size filled with transparent black (or opaque black without alpha); -1 on
+// a bad size or past the image budget, as for every image, screen and soft image made below.
 int makeImage(int width, int height, bool withAlpha);
 // A view of the rectangle (x, y, width, height) of another image that shares its pixels; the
 // rectangle must lie inside the parent. Drawing into the parent shows in the view.

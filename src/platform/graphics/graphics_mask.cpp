@@ -51,6 +51,8 @@ int loadMaskFromMemory(const void* data, std::size_t size) {
     DecodedImage decoded;
     if (!decodeImage(data, size, MaxImageSide, decoded)) return -1;
     auto mask = std::make_unique<MaskImage>();
+    // A mask image keeps a byte a pixel, from the same image budget.
+    if (!mask->bytes.take(decoded.pixels.size())) return -1;
     mask->width = decoded.width;
     mask->height = decoded.height;
     mask->levels.resize(decoded.pixels.size());

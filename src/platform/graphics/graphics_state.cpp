@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/graphics/image_codec.h"
+
 namespace platform::gfx {
 
 namespace {
@@ -83,18 +85,43 @@ Image* targetImage() {
     return s->targetCache;
 }
 
-int addImage(int width, int height, bool isScreen, bool hasAlpha, bool soft) {
+namespace {
+
+int addStore(std::shared_ptr<PixelStore> store, bool isScreen, bool hasAlpha, bool soft) {
+    GraphicsState* s = state();
+    const int width = store->width, height = store->height;
+    auto image = std::make_unique<Image>(std::move(store), 0, 0, width, height, isScreen, hasAlpha);
+    image->isWhole_ = true;
+    return soft ? s->softImages.add(std::move(image)) : s->images.add(std::move(image));
+}
+
+}  // namespace
+
+int addImage(int width, int height, ImageKind kind, bool hasAlpha) {
     GraphicsState* s = state();
     if (!s || width <= 0 || height <= 0 || width > MaxImageSide || height > MaxImageSide) return -1;
     auto store = std::make_shared<PixelStore>();
-    store->pixels.assign(static_cast<size_t>(width) * height, hasAlpha ? 0u : 0xFF000000u);
+    const size_t count = static_cast<size_t>(width) * height;
+    if (kind != ImageKind::BackScreen && !store->bytes.take(count * sizeof(uint32_t))) return -1;
+    store->pixels.assign(count, hasAlpha ? 0u : 0xFF000000u);
     store->width = width;
     store->height = height;
     store->version = 1;
     store->opaque = !hasAlpha;
-    auto image = std::make_unique<Image>(std::move(store), 0, 0, width, height, isScreen, hasAlpha);
-    image->isWhole_ = true;
-    return soft ? s->softImages.add(std::move(image)) : s->images.add(std::move(image));
+    return addStore(std::move(store), kind == ImageKind::Screen || kind == ImageKind::BackScreen, hasAlpha,
+                    kind == ImageKind::Soft);
+}
+
+int addDecodedImage(DecodedImage&& decoded) {
+    if (!state()) return -1;
+    auto store = std::make_shared<PixelStore>();
+    store->pixels = std::move(decoded.pixels);
+    store->bytes = std::move(decoded.bytes);
+    store->width = decoded.width;
+    store->height = decoded.height;
+    store->version = 1;
+    store->opaque = allOpaque(store->pixels);
+    return addStore(std::move(store), false, true, false);
 }
 
 }  // namespace platform::gfx

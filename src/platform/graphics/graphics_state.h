@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/graphics/image_budget.h"
 #include "platform/handle_table.h"
 
 namespace platform::gfx {
@@ -23,6 +24,8 @@ struct PixelStore {
     // Every pixel is known to have alpha 255, so blits may copy instead of blending. Cleared whenever
     // pixels may change in ways that are not tracked (direct access, being a draw target).
     bool opaque = false;
+    // The share of the image budget the pixels take, given back with them.
+    ImageBytes bytes;
 };
 bool allOpaque(const std::vector<uint32_t>& pixels);
 
@@ -75,6 +78,7 @@ class Image {
 
 struct MaskImage {
     std::vector<uint8_t> levels;
+    ImageBytes bytes;
     int width = 0;
     int height = 0;
 };
@@ -101,7 +105,7 @@ struct GraphicsState {
     DrawState draw;
     std::vector<uint8_t> maskPlane;  // screenWidth x screenHeight, empty when none
     bool maskPlaneExists = false;
-    std::vector<uint32_t> scratch;  // sampled source pixels of transformed draws
+    std::vector<uint32_t> scratch;       // sampled source pixels of transformed draws
     std::vector<int32_t> sampleColumns;  // source column of each target column of a stretch
     // The draw target's image, looked up once per target; cleared whenever images are deleted.
     Image* targetCache = nullptr;
@@ -120,7 +124,12 @@ inline Image* findImage(int handle) {
 }
 // The current draw target (null when stale or not started).
 Image* targetImage();
-// Makes an image over a new store; -1 on a bad size.
-int addImage(int width, int height, bool isScreen, bool hasAlpha, bool soft = false);
+enum class ImageKind { Image, Screen, Soft, BackScreen };
+// Makes an image over a new store; -1 on a bad size or when its pixels would pass the image budget
+// (the back screen alone stands outside the budget).
+int addImage(int width, int height, ImageKind kind, bool hasAlpha);
+// Makes an image over the pixels of a decoded file, which keep their share of the budget.
+struct DecodedImage;
+int addDecodedImage(DecodedImage&& decoded);
 
 }  // namespace platform::gfx

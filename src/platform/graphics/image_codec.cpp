@@ -1,6 +1,7 @@
 #include "platform/graphics/image_codec.h"
 
 #include <algorithm>
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,14 @@ bool sizeOk(long w, long h, int maxSide) {
     return w > 0 && h > 0 && w <= maxSide && h <= maxSide && static_cast<long long>(w) * h <= (1LL << 26);
 }
 
+// Takes the decoded pixels' share of the image budget (w x h at 4 bytes) and, into `scratch`, the bytes
+// of the decoder's own buffers that grow with the whole image; false when the budget cannot give them.
+bool takeBudget(uint64_t w, uint64_t h, uint64_t scratchBytes, ImageBytes& scratch, DecodedImage& out) {
+    if (out.bytes.take(w * h * sizeof(uint32_t)) && scratch.take(scratchBytes)) return true;
+    out.overBudget = true;
+    return false;
+}
+
 int32_t readLe32(const uint8_t* p) {
     return static_cast<int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24));
 }
@@ -56,18 +65,23 @@ bool decodePng(const void* data, std::size_t size, int maxSide, DecodedImage& ou
         png_image_free(&image);
         return false;
     }
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+    ImageBytes scratch;  // libpng needs rows only
+    if (!takeBudget(image.width, image.height, 0, scratch, out)) {
+        png_image_free(&image);
+        return false;
+    }
+    // Straight colour in the byte order of an ARGB32 word, written straight into the pixels and then
+    // premultiplied in place.
+    image.format = std::endian::native == std::endian::little ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    out.pixels.resize(static_cast<size_t>(image.width) * image.height);
+    if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) {
         png_image_free(&image);
         return false;
     }
     out.width = static_cast<int>(image.width);
     out.height = static_cast<int>(image.height);
-    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
-    for (size_t i = 0; i < out.pixels.size(); ++i) {
-        const uint8_t* p = &rgba[i * 4];
-        out.pixels[i] = premultiply(p[3], p[0], p[1], p[2]);
+    for (uint32_t& p : out.pixels) {
+        if ((p >> 24) != 255) p = premultiply(p >> 24, (p >> 16) & 255, (p >> 8) & 255, p & 255);
     }
     return true;
 }
@@ -85,14 +99,30 @@ void jpegQuiet(j_common_ptr info, int level) {
     if (level < 0) info->err->num_warnings++;
 }
 
+// A progressive file, or one whose components come in separate scans, is decoded through a buffer of
+// every coefficient of the image (two bytes a sample); a plain one needs rows only.
+uint64_t wholeImageCoefficientBytes(const jpeg_decompress_struct* info) {
+    if (!info->progressive_mode && info->comps_in_scan >= info->num_components) return 0;
+    auto roundUp = [](uint64_t n, uint64_t m) { return m == 0 ? n : (n + m - 1) / m * m; };
+    uint64_t bytes = 0;
+    for (int c = 0; c < info->num_components; ++c) {
+        const jpeg_component_info& comp = info->comp_info[c];
+        bytes += roundUp(comp.width_in_blocks, static_cast<uint64_t>(comp.h_samp_factor)) *
+                 roundUp(comp.height_in_blocks, static_cast<uint64_t>(comp.v_samp_factor)) * sizeof(JBLOCK);
+    }
+    return bytes;
+}
+
 // Kept out of the function that calls setjmp, so no object with a destructor lives across longjmp.
 bool decodeJpegInto(jpeg_decompress_struct* info, JpegError* err, const void* data, std::size_t size,
-                    int maxSide, DecodedImage& out, std::vector<uint8_t>& row) {
+                    int maxSide, DecodedImage& out, std::vector<uint8_t>& row, ImageBytes& scratch) {
     if (setjmp(err->jump)) return false;
     jpeg_create_decompress(info);
     jpeg_mem_src(info, static_cast<const unsigned char*>(data), static_cast<unsigned long>(size));
     if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) return false;
     if (!sizeOk(info->image_width, info->image_height, maxSide)) return false;
+    if (!takeBudget(info->image_width, info->image_height, wholeImageCoefficientBytes(info), scratch, out))
+        return false;
     info->out_color_space = JCS_RGB;
     jpeg_start_decompress(info);
     if (info->output_components != 3) return false;
@@ -122,7 +152,8 @@ bool decodeJpeg(const void* data, std::size_t size, int maxSide, DecodedImage& o
     err.mgr.error_exit = jpegFail;
     err.mgr.emit_message = jpegQuiet;
     std::vector<uint8_t> row;
-    bool ok = decodeJpegInto(&info, &err, data, size, maxSide, out, row);
+    ImageBytes scratch;
+    bool ok = decodeJpegInto(&info, &err, data, size, maxSide, out, row, scratch);
     jpeg_destroy_decompress(&info);
     return ok;
 }
@@ -177,21 +208,29 @@ bool decodeTiff(const void* data, std::size_t size, int maxSide, DecodedImage& o
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
     bool ok = sizeOk(w, h, maxSide);
-    std::vector<uint32_t> raster;
+    ImageBytes scratch;
     if (ok) {
-        raster.resize(static_cast<size_t>(w) * h);
+        // The RGBA reader decodes one strip or tile at a time (one per plane when the planes are
+        // separate), whose size the file declares.
+        uint16_t planar = PLANARCONFIG_CONTIG, samples = 1;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        uint64_t block = TIFFIsTiled(tif) ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
+        if (planar == PLANARCONFIG_SEPARATE) block *= std::clamp<uint16_t>(samples, 1, 4);
+        ok = takeBudget(w, h, block, scratch, out);
+    }
+    if (ok) {
+        out.pixels.resize(static_cast<size_t>(w) * h);
         // The RGBA reader gives A, B, G, R bytes from high to low with the alpha already associated.
-        ok = TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0) == 1;
+        ok = TIFFReadRGBAImageOriented(tif, w, h, out.pixels.data(), ORIENTATION_TOPLEFT, 0) == 1;
     }
     TIFFClose(tif);
     if (!ok) return false;
     out.width = static_cast<int>(w);
     out.height = static_cast<int>(h);
-    out.pixels.resize(raster.size());
-    for (size_t i = 0; i < raster.size(); ++i) {
-        uint32_t p = raster[i];
+    for (uint32_t& p : out.pixels) {
         uint32_t a = TIFFGetA(p), r = TIFFGetR(p), g = TIFFGetG(p), b = TIFFGetB(p);
-        out.pixels[i] = (a << 24) | (std::min(r, a) << 16) | (std::min(g, a) << 8) | std::min(b, a);
+        p = (a << 24) | (std::min(r, a) << 16) | (std::min(g, a) << 8) | std::min(b, a);
     }
     return true;
 }
@@ -202,38 +241,50 @@ bool decodeBmp(const void* data, std::size_t size, int maxSide, DecodedImage& ou
     const auto* b = static_cast<const uint8_t*>(data);
     int32_t headerSize = readLe32(b + 14);
     long w, h;
+    int bitsPerPixel;
     if (headerSize == 12) {
         w = b[18] | (b[19] << 8);
         h = b[20] | (b[21] << 8);
+        bitsPerPixel = b[24] | (b[25] << 8);
     } else {
+        if (size < 30) return false;
         w = readLe32(b + 18);
         h = readLe32(b + 22);
         if (h < 0 && h != INT32_MIN) h = -h;  // top-down rows
+        bitsPerPixel = b[28] | (b[29] << 8);
     }
     if (!sizeOk(w, h, maxSide)) return false;
+    // SDL's reader holds the whole file's pixels at their own depth (at least a byte each, rows padded
+    // to four bytes) while they are converted into ours.
+    const uint64_t surfaceBytes =
+        (static_cast<uint64_t>(w) * std::clamp((bitsPerPixel + 7) / 8, 1, 4) + 3) / 4 * 4 * h;
+    ImageBytes scratch;
+    if (!takeBudget(w, h, surfaceBytes, scratch, out)) return false;
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (!rw) return false;
     SDL_Surface* surface = SDL_LoadBMP_RW(rw, 1);
     if (!surface) return false;
-    bool ok = sizeOk(surface->w, surface->h, maxSide);
-    SDL_Surface* argb = ok ? SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
-    SDL_FreeSurface(surface);
-    if (!argb) return false;
-    out.width = argb->w;
-    out.height = argb->h;
-    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
-    SDL_LockSurface(argb);
-    for (int y = 0; y < out.height; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
-                                                            static_cast<size_t>(y) * argb->pitch);
-        for (int x = 0; x < out.width; ++x) {
-            uint32_t p = row[x];
-            out.pixels[static_cast<size_t>(y) * out.width + x] =
-                premultiply(p >> 24, (p >> 16) & 255, (p >> 8) & 255, p & 255);
+    bool ok = surface->w == w && surface->h == h;
+    if (ok) {
+        out.width = surface->w;
+        out.height = surface->h;
+        out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+        // Converted by a plain copy (no blending) straight into the pixels.
+        SDL_Surface* argb = SDL_CreateRGBSurfaceWithFormatFrom(out.pixels.data(), out.width, out.height, 32,
+                                                               out.width * 4, SDL_PIXELFORMAT_ARGB8888);
+        ok = argb != nullptr && SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE) == 0 &&
+             SDL_BlitSurface(surface, nullptr, argb, nullptr) == 0;
+        SDL_FreeSurface(argb);
+        // A file without alpha is opaque, whatever the copy left in the alpha byte.
+        if (ok && surface->format->Amask == 0) {
+            for (uint32_t& p : out.pixels) p |= 0xFF000000u;
         }
     }
-    SDL_UnlockSurface(argb);
-    SDL_FreeSurface(argb);
+    SDL_FreeSurface(surface);
+    if (!ok) return false;
+    for (uint32_t& p : out.pixels) {
+        if ((p >> 24) != 255) p = premultiply(p >> 24, (p >> 16) & 255, (p >> 8) & 255, p & 255);
+    }
     return true;
 }
 
@@ -254,7 +305,11 @@ bool decodeImage(const void* data, std::size_t size, int maxSide, DecodedImage& 
     } else if (b[0] == 'B' && b[1] == 'M') {
         ok = decodeBmp(data, size, maxSide, out);
     }
-    if (!ok) out = DecodedImage{};
+    if (!ok) {
+        const bool overBudget = out.overBudget;
+        out = DecodedImage{};
+        out.overBudget = overBudget;
+    }
     return ok;
 }
 

@@ -138,6 +138,52 @@ TEST_F(GraphicsTest, JpegAndBmpAndTiffRoundTrips) {
     EXPECT_EQ(pixel(t, 0, 0), 0xFF0A141Eu);
 }
 
+// BMP files of the depths SDL writes give the same premultiplied pixels: palette indexes and 24-bit
+// colour opaque, 32-bit colour with its alpha.
+TEST_F(GraphicsTest, BmpDepthsLoadTheirColoursAndAlpha) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        Uint32 format;
+        uint32_t written[2];  // palette indexes or pixels in the surface's format
+        uint32_t expected[2];
+    };
+    const Case cases[] = {
+        {"palette", SDL_PIXELFORMAT_INDEX8, {1, 0}, {0xFFA0B0C0u, 0xFF102030u}},
+        {"24-bit", SDL_PIXELFORMAT_RGB24, {0x102030, 0xA0B0C0}, {0xFF102030u, 0xFFA0B0C0u}},
+        {"32-bit with alpha", SDL_PIXELFORMAT_ARGB8888, {0x80FF0000u, 0x00FFFFFFu}, {0x80800000u, 0u}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 2, 1, SDL_BITSPERPIXEL(c.format), c.format);
+        ASSERT_NE(s, nullptr);
+        auto* row = static_cast<uint8_t*>(s->pixels);
+        if (c.format == SDL_PIXELFORMAT_INDEX8) {
+            const SDL_Color colours[2] = {{0x10, 0x20, 0x30, 255}, {0xA0, 0xB0, 0xC0, 255}};
+            SDL_SetPaletteColors(s->format->palette, colours, 0, 2);
+            row[0] = static_cast<uint8_t>(c.written[0]), row[1] = static_cast<uint8_t>(c.written[1]);
+        } else {
+            for (int x = 0; x < 2; ++x) {
+                const uint32_t v = c.written[x];
+                if (c.format == SDL_PIXELFORMAT_RGB24) {
+                    row[x * 3] = static_cast<uint8_t>(v >> 16), row[x * 3 + 1] = static_cast<uint8_t>(v >> 8);
+                    row[x * 3 + 2] = static_cast<uint8_t>(v);
+                } else {
+                    reinterpret_cast<uint32_t*>(row)[x] = v;
+                }
+            }
+        }
+        const std::string path = dir.path() + "/d.bmp";
+        ASSERT_EQ(SDL_SaveBMP(s, path.c_str()), 0);
+        SDL_FreeSurface(s);
+        const auto bytes = readFile(path);
+        const int image = loadImageFromMemory(bytes.data(), bytes.size());
+        ASSERT_GT(image, 0);
+        EXPECT_EQ(pixel(image, 0, 0), c.expected[0]);
+        EXPECT_EQ(pixel(image, 1, 0), c.expected[1]);
+    }
+}
+
 TEST_F(GraphicsTest, SubImagesShareTheirParentsPixelsAndReloadKeepsThem) {
     int parent = imageOf(4, 2, {1, 2, 3, 4, 5, 6, 7, 8});
     int cell = makeSubImage(parent, 2, 1, 2, 1);
