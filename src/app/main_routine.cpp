@@ -386,9 +386,10 @@ int startGame(const std::string& commandLine) {
     g_exeFolder = currentFolderWithSlash();
     if (!gameFolderUsable(g_exeFolder)) return -1;
     g_gameDataPath = g_exeFolder + DataFolderPrefix;
-    // Temporary files of replacements that were killed before they finished (saves, "Game.ini") go;
-    // those that another running copy of the program is writing stay.
-    platform::removeStaleTemporaryFilesInGameFolder("");
+    // Temporary files of replacements that were killed before they finished go: those of the saves
+    // and of "Game.ini" (the game's own files beside it stay); those that another running copy of the
+    // program is writing stay too.
+    platform::removeStaleTemporaryFilesInGameFolder("", "Game.ini");
     platform::removeStaleTemporaryFilesInGameFolder("Save");
     if (g_isTestPlay && platform::fileExists(g_exeFolder + "Game_PosErrorStop.txt")) g_debugOptions |= 1;
 

@@ -723,9 +723,10 @@ std::atomic<bool> g_forceNamedTemporaries{false};
 constexpr std::string_view kTemporaryMark = ".tmp-";
 
 // A name that a replacement gives its temporary file: the target's name, ".tmp-" and digits.
-bool isTemporaryFileName(std::string_view name) {
+bool isTemporaryFileName(std::string_view name, std::string_view target) {
     const size_t mark = name.rfind(kTemporaryMark);
     if (mark == std::string_view::npos || mark == 0) return false;
+    if (!target.empty() && name.substr(0, mark) != target) return false;
     const std::string_view digits = name.substr(mark + kTemporaryMark.size());
     return !digits.empty() &&
            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -818,7 +819,7 @@ bool copyFileInGameFolder(std::string_view from, std::string_view to) {
     return ok;
 }
 
-int removeStaleTemporaryFilesInGameFolder(std::string_view folder) {
+int removeStaleTemporaryFilesInGameFolder(std::string_view folder, std::string_view target) {
     const int descriptor = openInGameFolder(folder, O_RDONLY | O_DIRECTORY);
     if (descriptor < 0) return 0;
     DIR* directory = fdopendir(descriptor);
@@ -828,7 +829,7 @@ int removeStaleTemporaryFilesInGameFolder(std::string_view folder) {
     }
     std::vector<std::string> candidates;
     while (dirent* entry = readdir(directory)) {
-        if (isTemporaryFileName(entry->d_name)) candidates.emplace_back(entry->d_name);
+        if (isTemporaryFileName(entry->d_name, target)) candidates.emplace_back(entry->d_name);
     }
     int removed = 0;
     const int parent = dirfd(directory);

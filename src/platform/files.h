@@ -146,8 +146,8 @@ bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes);
 bool copyFileInGameFolder(std::string_view from, std::string_view to);
 // Removes the temporary files of atomic replacements that were killed before they finished
 // ("<name>.tmp-<digits>", regular files no live writer holds locked) from the folder below the game
-// folder; the number removed.
-int removeStaleTemporaryFilesInGameFolder(std::string_view folder);
+// folder; only those of the one target name when it is given. The number removed.
+int removeStaleTemporaryFilesInGameFolder(std::string_view folder, std::string_view target = {});
 // Tests make atomic replacements use named temporary files from the start (true), as on a file system
 // without unnamed files, or unnamed ones again where possible (false).
 void useNamedTemporaryFilesForTests(bool on);

@@ -142,6 +142,12 @@ TEST_F(PlatformFiles, TemporaryFilesOfLiveWritersStayAndThoseOfKilledOnesGo) {
                                                        "notes.tmp-draft", "plain.tmp-"}));
     EXPECT_EQ(read("Save/Save01.sav"), "newer");
     EXPECT_EQ(platform::removeStaleTemporaryFilesInGameFolder("missing"), 0);
+    // Only those of the one target when it is named.
+    write("Game.ini.tmp-3", "left");
+    write("other.dat.tmp-4", "the game's own");
+    EXPECT_EQ(platform::removeStaleTemporaryFilesInGameFolder("", "Game.ini"), 1);
+    EXPECT_FALSE(fs::exists(root_ + "Game.ini.tmp-3"));
+    EXPECT_EQ(read("other.dat.tmp-4"), "the game's own");
 }
 
 TEST_F(PlatformFiles, CopyFileReplacesTheTarget) {
