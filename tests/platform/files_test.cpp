@@ -120,6 +120,13 @@ void sweepWhileFilled(platform::AtomicWriteStep step) {
 TEST_F(PlatformFiles, TemporaryFilesOfLiveWritersStayAndThoseOfKilledOnesGo) {
     ScopedGameFolder game(root_);
     write("Save/Save01.sav", "old");
+    // The observer and the temporary kind are put back however the test ends.
+    struct Restore {
+        ~Restore() {
+            platform::setAtomicWriteObserver(nullptr);
+            platform::useNamedTemporaryFilesForTests(false);
+        }
+    } restore;
     platform::setAtomicWriteObserver(sweepWhileFilled);
     ASSERT_TRUE(platform::writeFileAtomicInGameFolder("Save/Save01.sav", "new"));
     EXPECT_EQ(g_namesDuringWrite,
@@ -127,7 +134,6 @@ TEST_F(PlatformFiles, TemporaryFilesOfLiveWritersStayAndThoseOfKilledOnesGo) {
     EXPECT_EQ(g_sweptDuringWrite, 0);
     platform::useNamedTemporaryFilesForTests(true);
     ASSERT_TRUE(platform::writeFileAtomicInGameFolder("Save/Save01.sav", "newer"));
-    platform::useNamedTemporaryFilesForTests(false);
     platform::setAtomicWriteObserver(nullptr);
     EXPECT_EQ(g_namesDuringWrite.size(), 2u);  // named, and locked against the sweep
     EXPECT_EQ(g_sweptDuringWrite, 0);
