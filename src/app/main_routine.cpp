@@ -425,8 +425,7 @@ int startGame(const std::string& commandLine) {
 
     const int tileCode = gameSettingByte(0);
     if (tileCode == 48 || tileCode == 40 || tileCode == 32 || tileCode == 16) g_tileSize = tileCode;
-    const ScreenChoice screen =
-        chooseScreenSize(gameSettingWord(16), gameSettingWord(17), gameSettingByte(21) >= 1);
+    const ScreenChoice screen = chooseScreenSize(gameSettingWord(16), gameSettingWord(17), gameSettingByte(21) >= 1);
     g_screenScale = screen.scale;
     g_screenWidth = screen.width;
     g_screenHeight = screen.height;

@@ -126,8 +126,7 @@ void refreshTestPlayData() {
     platform::drawBox(0, 0, drawnWidth(), drawnHeight(), 0x000000, true);
     platform::setBlendMode(1, 255);
     const char16_t* lines[] = {
-        (u"【注意】テストプレイ時はShiftを押しながらF11で全画面化になります（【非テストプレイ時】ならF11だけ"
-         u"で"
+        (u"【注意】テストプレイ時はShiftを押しながらF11で全画面化になります（【非テストプレイ時】ならF11だけで"
          u"全画面化です！）"),
         u"・マップファイル",
         u"・タイルセット設定",

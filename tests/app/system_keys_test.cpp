@@ -143,9 +143,7 @@ TEST_F(SystemKeysTest, KeysReachTheServicesOfTheOtherSubsystems) {
         press(c.fKey);
         EXPECT_EQ(calls, c.calls) << "F" << c.fKey << " test play " << c.testPlay << " shift " << c.shift;
         EXPECT_EQ(g_resetRequested, c.reset) << "F" << c.fKey;
-        if (c.fKey == 11) {
-            EXPECT_EQ(g_testPlayRefreshRequested, c.reset ? 1 : 0);
-        }
+        if (c.fKey == 11) { EXPECT_EQ(g_testPlayRefreshRequested, c.reset ? 1 : 0); }
     }
     g_inputState.shiftHeld = false;
     g_selectedTextToClipboardF2 = 0;
