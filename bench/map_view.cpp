@@ -24,6 +24,7 @@
 #include "platform/graphics/graphics_draw.h"
 #include "state/game_system_state.h"
 #include "state/scene_control.h"
+#include "support/image_files.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ void writeImage(const std::string& path, int w, int h, bool soft) {
                 a == 0 ? 0u : (a << 24 | uint32_t(x * 7 & 255) << 16 | uint32_t(y * 5 & 255) << 8 | 0x80);
         }
     platform::imagePixelsChanged(image);
-    platform::saveImagePng(image, path);
+    saveImagePngFile(image, path);
     platform::deleteImage(image);
 }
 

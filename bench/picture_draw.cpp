@@ -19,6 +19,7 @@
 #include "picture/picture_list.h"
 #include "platform/graphics/graphics.h"
 #include "state/game_system_state.h"
+#include "support/image_files.h"
 #include "support/report_test_support.h"
 
 namespace {
@@ -64,7 +65,7 @@ struct Fixture {
             int pitch = 0;
             fillSprite(platform::imagePixels(image, &pitch), w, h, pitch);
             platform::imagePixelsChanged(image);
-            platform::saveImagePng(image, folder.path() + "Data/" + name(k));
+            saveImagePngFile(image, folder.path() + "Data/" + name(k));
             platform::deleteImage(image);
             pixman_image_t* ref = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, nullptr, 0);
             fillSprite(pixman_image_get_data(ref), w, h, pixman_image_get_stride(ref) / 4);

@@ -3,10 +3,6 @@
 #include "platform/graphics/image_codec.h"
 #include "support/sample_payloads.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 namespace {
 
 constexpr int kMaxImageSide = 16384;
@@ -24,11 +20,8 @@ FuzzSeeds fuzzSeeds() {
     FuzzSeeds seeds = {{"png", fuzzBytes(samplePngFile(16, 9, 1))}};
     std::vector<std::uint32_t> pixels(12 * 8);
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
-    const std::string path = fuzzScratchFolder() + "seed.jpg";
-    if (platform::gfx::writeJpeg(path, pixels.data(), 12, 8, 12, 80)) {
-        std::ifstream in(path, std::ios::binary);
-        seeds.emplace_back("jpeg", std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-    }
+    std::string jpeg;
+    if (platform::gfx::encodeJpeg(pixels.data(), 12, 8, 12, 80, jpeg)) seeds.emplace_back("jpeg", jpeg);
     // A 2 x 2 BMP of 24-bit pixels.
     std::string bmp = "BM" + fuzzU32(70) + fuzzU32(0) + fuzzU32(54) + fuzzU32(40) + fuzzU32(2) + fuzzU32(2) +
                       std::string("\x01\x00\x18\x00", 4) + fuzzU32(0) + fuzzU32(16) + fuzzU32(2835) +

@@ -41,14 +41,12 @@ std::string errorLogPath() {
 }
 
 bool appendLogLine(const std::string& path, const char* line) {
-    // Binary mode, so that each line ends in exactly one CR LF; a line feed inside a part (several
-    // messages end in one) is written as CR LF too. A file that cannot be opened is left alone:
-    // earlier reports stay readable.
+    // Each line ends in exactly one CR LF; a line feed inside a part (several messages end in one) is
+    // written as CR LF too. A file that cannot be opened is left alone: earlier reports stay readable.
+    // Through the game folder's writing open: a link at the log's name leading out of the folder, or a
+    // named pipe there, is not written.
     std::string bytes = platform::toCrLf(line == nullptr ? "" : line) + "\r\n";
-    std::FILE* file = std::fopen(path.c_str(), "ab");
-    if (file == nullptr) return false;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    return platform::appendFileInGameFolder(path, bytes);
 }
 
 std::string formatNumber(const char* format, int value) {
@@ -178,8 +176,8 @@ bool appendErrorLog(const char* line) {
 
 void flushRepeatedErrorReport() {
     if (s_lastLogged.repeats > 0) {
-        const std::string line = formatNumber(translateUiText(u"（同じエラーがさらに %d 回発生しました）"),
-                                              s_lastLogged.repeats);
+        const std::string line =
+            formatNumber(translateUiText(u"（同じエラーがさらに %d 回発生しました）"), s_lastLogged.repeats);
         appendLogLine(s_lastLogged.logPath, line.c_str());
         appendLogLine(s_lastLogged.logPath, "--------------------");
         ErrorReportLinks& links = errorReportLinks();
@@ -218,7 +216,8 @@ static std::string shellEventLocationText() {
     return text;
 }
 
-static void showErrorReportBox(bool flushPendingSaves, std::string part1, std::string part2, std::string part3) {
+static void showErrorReportBox(bool flushPendingSaves, std::string part1, std::string part2,
+                               std::string part3) {
     ErrorReportLinks& links = errorReportLinks();
     if (*links.resetRequested || g_sceneControl.g_sceneState <= 0) return;
     if (flushPendingSaves) links.writePendingSaves();

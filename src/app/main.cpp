@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,9 +20,13 @@
 
 namespace {
 
-bool isFolder(const char* path) {
+// Whether the argument names the game folder: an existing folder, or a path that the system cannot
+// look up for a reason other than a missing name (too long, a folder on the way that cannot be
+// searched, a loop of links), which is a game folder that cannot be entered.
+bool namesGameFolder(const char* path) {
     struct stat info {};
-    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+    if (stat(path, &info) == 0) return S_ISDIR(info.st_mode);
+    return errno != ENOENT && errno != ENOTDIR;
 }
 
 int g_headlessFrameLimit = 0;
@@ -39,9 +44,9 @@ void countedFrameStep(FramePacer& pacer) {
 int main(int argc, char** argv) {
     platform::rememberProgramArguments(argc, argv);
     int first = 1;
-    if (argc > 1 && isFolder(argv[1])) {
+    if (argc > 1 && namesGameFolder(argv[1])) {
         if (chdir(argv[1]) != 0) {
-            std::fprintf(stderr, "quorvel: cannot enter the game folder %s\n", argv[1]);
+            reportUnusableGameFolder(argv[1]);
             return 1;
         }
         first = 2;

@@ -254,15 +254,38 @@ void removePrivateFonts() {
     }
 }
 
+// The current folder however long its path, ending in "/"; empty when it cannot be told (it was
+// removed, or a folder above it cannot be read).
 std::string currentFolderWithSlash() {
-    char buffer[4096];
-    if (!getcwd(buffer, sizeof buffer)) return "./";
-    std::string folder = buffer;
+    char* current = getcwd(nullptr, 0);
+    if (current == nullptr) return std::string();
+    std::string folder = current;
+    std::free(current);
     if (folder.empty() || folder.back() != '/') folder += '/';
     return folder;
 }
 
+// The game folder can be entered and read by its path: its files are opened by paths that start with
+// it, so a path too long for the system (over 4,096 bytes) is as unusable as a folder without the
+// permission to list it. On failure a message names the folder.
+bool gameFolderUsable(const std::string& folder) {
+    std::vector<platform::DirectoryEntry> entries;
+    if (!folder.empty() && platform::setGameFolder(folder) &&
+        platform::listDirectoryInGameFolder("", entries))
+        return true;
+    reportUnusableGameFolder(folder.empty() ? std::string(".") : folder);
+    return false;
+}
+
 }  // namespace
+
+void reportUnusableGameFolder(const std::string& folder) {
+    g_uiLanguage = platform::isJapaneseLocale() ? 0 : 1;
+    errorBox(formatMessage(
+        translateUiText(
+            u"以下のゲームフォルダに入れないか、中を読めませんでした、起動を中止します。\r\n\r\n %s"),
+        folder));
+}
 
 std::vector<std::string> splitCommandLine(const std::string& commandLine) {
     std::vector<std::string> tokens;
@@ -361,8 +384,13 @@ int startGame(const std::string& commandLine) {
     writeStartupLog(u"Main 初期化開始\n");
 
     g_exeFolder = currentFolderWithSlash();
-    platform::setGameFolder(g_exeFolder);
+    if (!gameFolderUsable(g_exeFolder)) return -1;
     g_gameDataPath = g_exeFolder + DataFolderPrefix;
+    // Temporary files of replacements that were killed before they finished go: those of the saves
+    // and of "Game.ini" (the game's own files beside it stay); those that another running copy of the
+    // program is writing stay too.
+    platform::removeStaleTemporaryFilesInGameFolder("", "Game.ini");
+    platform::removeStaleTemporaryFilesInGameFolder("Save");
     if (g_isTestPlay && platform::fileExists(g_exeFolder + "Game_PosErrorStop.txt")) g_debugOptions |= 1;
 
     enableArchiveAccess(1);
@@ -458,7 +486,7 @@ int startGame(const std::string& commandLine) {
     preloadArchives();
     // A repeat count still held from an earlier run in this process goes to that run's log first.
     flushRepeatedErrorReport();
-    platform::removeFile(g_exeFolder + "Game_ErrorLog.txt");
+    platform::removeFileInGameFolder("Game_ErrorLog.txt");
     updateWindowCaption(1);
     if (g_isWindowed != 0 && commandLineAsksForDebugWindow(g_commandLine)) createDebugWindow();
     // The MIDI library is used only when the game asks for it: FluidSynth with a soundfont of the game
@@ -467,10 +495,11 @@ int startGame(const std::string& commandLine) {
         if (openMidiLibrary(g_exeFolder)) {
             midiOpenDevice(gameSettingByte(6) == 0 ? -1 : -1100, 0);
         } else {
-            platform::showMessageBox(translateUiText(u"初期化失敗"),
-                                     translateUiText(u"実行ファイルの場所に「 GuruGuruSMF4.dll "
-                                                     u"」が見つかりませんでした。\r\nMIDI再生なしで起動します。"),
-                                     platform::MessageBoxButtons::OkCancel);
+            platform::showMessageBox(
+                translateUiText(u"初期化失敗"),
+                translateUiText(u"実行ファイルの場所に「 GuruGuruSMF4.dll "
+                                u"」が見つかりませんでした。\r\nMIDI再生なしで起動します。"),
+                platform::MessageBoxButtons::OkCancel);
             g_midiAvailable = 0;
         }
     }

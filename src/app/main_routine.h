@@ -23,6 +23,8 @@ struct ScreenChoice {
 };
 ScreenChoice chooseScreenSize(int gameWidth, int gameHeight, bool snapToStandard);
 
+// The message that the game folder cannot be entered or read, naming it (before start-up as well).
+void reportUnusableGameFolder(const std::string& folder);
 // Start-up: everything up to and including the first restart. 0 when the game is ready to run its
 // main loop; -1 after a start-up failure that was reported.
 int startGame(const std::string& commandLine);

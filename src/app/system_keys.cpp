@@ -183,8 +183,11 @@ bool takeScreenshot() {
 
     int width = g_screenWidth, height = g_screenHeight;
     int copy = platform::makeImage(width, height, false);
+    // Written through the game folder's writing open: a link at the name leading out of the folder, or
+    // a named pipe or a device there, fails like any file that cannot be written.
+    std::string png;
     bool saved = copy != -1 && platform::copyScreenToImage(0, 0, width, height, copy) &&
-                 platform::saveImagePng(copy, exeFolderUtf8() + name);
+                 platform::encodeImagePng(copy, png) && platform::writeFileInGameFolder(name, png);
     platform::deleteImage(copy);
 
     int font = platform::createFont(platform::defaultFontFace(), 12, platform::defaultFontThickness(),

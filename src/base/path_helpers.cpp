@@ -73,19 +73,19 @@ std::string withTrailingSeparator(std::string_view folder) {
 }
 
 int moveTree(const std::string& source, const std::string& target) {
-    platform::makeDirectory(target);
+    platform::makeDirectoryInGameFolder(target);
     std::vector<platform::DirectoryEntry> entries;
-    if (!platform::listDirectory(source, entries)) return 0;
+    if (!platform::listDirectoryInGameFolder(source, entries)) return 0;
     for (const platform::DirectoryEntry& entry : entries) {
         if (entry.name.starts_with(".")) continue;
         std::string from = source + entry.name;
         std::string to = target + entry.name;
         if (entry.isDirectory && !entry.isSymbolicLink) {
             if (moveTree(from + "/", to + "/") == 0) return 0;
-            platform::removeEmptyDirectory(from);
+            platform::removeEmptyDirectoryInGameFolder(from);
         } else {
-            if (!platform::copyFile(from, to)) return 0;
-            platform::removeFile(from);
+            if (!platform::copyFileInGameFolder(from, to)) return 0;
+            platform::removeFileInGameFolder(from);
         }
     }
     return 1;

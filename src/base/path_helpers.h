@@ -28,7 +28,9 @@ bool isProtectedGameDataFile(std::string_view path);
 // Moves the files and sub-folders of the source folder into the target folder (created when missing),
 // replacing files of the same name; names starting with "." stay. The source folder itself stays,
 // empty. 1 on success, 0 when a folder name is empty, the source is missing, the two name the same
-// folder (in any letter case), the target lies inside the source, or a move or copy fails.
+// folder (in any letter case), the target lies inside the source, or a move or copy fails. Both folders
+// lie in the game folder: every file is read, written and removed through its confined opens, so no
+// link leads the move out of it and no named pipe holds it.
 int copyDirectoryTree(std::string_view sourceFolder, std::string_view targetFolder);
 
 // The game folder, which stands for the executable's folder, ending in a separator.

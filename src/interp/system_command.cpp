@@ -3,6 +3,7 @@
 // view's tile drawing reads. Every path comes from game data, so each must name a place inside the game
 // folder and must not pass through a symbolic link.
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -97,12 +98,15 @@ bool EventRunner::cmdSystemExtended() {
     };
     // A path that would leave the game folder, as written or through a symbolic link, is reported and
     // the operation skipped.
-    auto refused = [](const std::string& path) {
-        if (isSafeGamePath(1, path) && platform::pathStaysInGameFolder(path)) return false;
+    auto reportRefused = [](const std::string& path) {
         reportRunnerError(
             translateUiTextCopy(
                 u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
             path, currentEventLocationText());
+    };
+    auto refused = [&](const std::string& path) {
+        if (isSafeGamePath(1, path) && platform::pathStaysInGameFolder(path)) return false;
+        reportRefused(path);
         return true;
     };
     switch (operation) {
@@ -112,14 +116,20 @@ bool EventRunner::cmdSystemExtended() {
         case OpCreateFolder: {
             // One folder, without its parents; an existing folder or a missing parent is no error.
             const std::string& folder = text(0);
-            if (!refused(folder)) platform::makeDirectory(folder);
+            if (!refused(folder) && !platform::makeDirectoryInGameFolder(folder) && errno == EXDEV)
+                reportRefused(folder);
             return true;
         }
         case OpScreenshot: {
             const std::string file = expanded();
-            if (!refused(file))
-                platform::saveScreenJpeg(0, 0, g_screenWidth, g_screenHeight, platform::resolvePathInGameFolder(file),
-                                         kScreenshotQuality);
+            if (refused(file)) return true;
+            // Through the game folder's writing open: a link at the name that leads out is refused, and a
+            // named pipe or a device there fails at once, as any file that cannot be written does.
+            std::string jpeg;
+            if (platform::encodeScreenJpeg(0, 0, g_screenWidth, g_screenHeight, kScreenshotQuality, jpeg) &&
+                !platform::writeFileInGameFolder(file, jpeg) && errno == EXDEV) {
+                reportRefused(file);
+            }
             return true;
         }
         case OpCopyFile: {

@@ -292,5 +292,5 @@ void removeDownloadFolder() {
     if (!platform::directoryExists(staging)) return;
     if (dataFolder.back() == '/' || dataFolder.back() == '\\') dataFolder.pop_back();
     copyDirectoryTree(staging, dataFolder);
-    platform::removeEmptyDirectory(staging);
+    platform::removeEmptyDirectoryInGameFolder(staging);
 }

@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/files.h"
@@ -18,15 +17,10 @@ int ExclusiveWriteFile::open(std::string_view path) {
     close();
     const std::string name(path);
     if (name.empty() || name.find('\0') != std::string::npos) return EINVAL;
-    // Through the game folder's confined open, and non-blocking: a named pipe in the file's place must
-    // not hold the caller in open() (nor a device); only a regular file is taken.
-    const int fd = openInGameFolder(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0644);
+    // Through the game folder's writing open: a named pipe or a device in the file's place does not
+    // hold the caller in open(), only a regular file is taken, and a link in its place is refused.
+    const int fd = openWritableFileInGameFolder(name, O_NOFOLLOW, 0644);
     if (fd < 0) return errno != 0 ? errno : EIO;
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return EISDIR;
-    }
     // Empty the file only once it is ours: another owner's bytes stay untouched.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
         const int error = errno;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -37,13 +38,6 @@ bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
 bool pathExists(const std::string& path) {
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
-}
-
-std::string parentOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
 }
 
 // The first name in byte order in the folder that equals the wanted name apart from letter case.
@@ -87,51 +81,29 @@ bool copyBytes(int source, int target) {
     }
 }
 
-void syncFolderOf(const std::string& path) {
-    int descriptor = open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return;
-    fsync(descriptor);
-    close(descriptor);
-}
-
 std::atomic<void (*)(AtomicWriteStep)> g_atomicWriteObserver{nullptr};
 
 void reachedStep(AtomicWriteStep step) {
     if (auto observer = g_atomicWriteObserver.load(std::memory_order_relaxed)) observer(step);
 }
 
-// Writes a temporary file next to the target through fill, flushes it and renames it over the target.
-bool replaceAtomically(std::string_view path, const std::function<bool(int)>& fill) {
-    std::string target = resolvePath(path);
-    if (target.empty() || target.back() == '/') return false;
-    std::string temporary = target + ".tmp-XXXXXX";
-    int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
-    if (descriptor < 0) return false;
-    reachedStep(AtomicWriteStep::TemporaryCreated);
-    struct stat existing;
-    mode_t mode = stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
-    fchmod(descriptor, mode);
-    bool ok = fill(descriptor);
-    if (ok) reachedStep(AtomicWriteStep::TemporaryFilled);
-    ok = ok && fsync(descriptor) == 0;
-    if (ok) reachedStep(AtomicWriteStep::TemporarySynced);
-    ok = close(descriptor) == 0 && ok;
-    if (ok && rename(temporary.c_str(), target.c_str()) == 0) {
-        reachedStep(AtomicWriteStep::Renamed);
-        syncFolderOf(target);
-        return true;
-    }
-    unlink(temporary.c_str());
-    return false;
+// The current folder, however long; empty when it cannot be told.
+std::string currentFolder() {
+    char* folder = getcwd(nullptr, 0);
+    if (folder == nullptr) return std::string();
+    std::string result(folder);
+    std::free(folder);
+    return result;
 }
 
 }  // namespace
 
 const std::string& gameFolder() {
+    // A current folder that cannot be told leaves the game folder empty, so that every confined open
+    // fails instead of taking "/" for the game folder.
     if (g_gameFolder.empty()) {
-        char buffer[4096];
-        if (getcwd(buffer, sizeof buffer) != nullptr) g_gameFolder = buffer;
-        if (g_gameFolder.empty() || g_gameFolder.back() != '/') g_gameFolder += '/';
+        g_gameFolder = currentFolder();
+        if (!g_gameFolder.empty() && g_gameFolder.back() != '/') g_gameFolder += '/';
     }
     return g_gameFolder;
 }
@@ -139,9 +111,9 @@ const std::string& gameFolder() {
 bool setGameFolder(std::string_view folder) {
     std::string resolved = resolvePath(folder);
     if (resolved.empty() || chdir(resolved.c_str()) != 0) return false;
-    char buffer[4096];
-    if (getcwd(buffer, sizeof buffer) == nullptr) return false;
-    g_gameFolder = buffer;
+    std::string current = currentFolder();
+    if (current.empty()) return false;
+    g_gameFolder = std::move(current);
     if (g_gameFolder.back() != '/') g_gameFolder += '/';
     return true;
 }
@@ -204,13 +176,6 @@ bool isWritableFile(std::string_view path) {
     const std::string resolved = resolvePath(path);
     struct stat info;
     return stat(resolved.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(resolved.c_str(), W_OK) == 0;
-}
-
-bool canOpenForWriting(std::string_view path) {
-    int descriptor = open(resolvePath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (descriptor < 0) return false;
-    close(descriptor);
-    return true;
 }
 
 bool directoryExists(std::string_view path) {
@@ -287,31 +252,8 @@ bool readFile(std::string_view path, std::string& bytes) {
     return readDescriptor(open(resolvePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK), bytes);
 }
 
-bool writeFile(std::string_view path, std::string_view bytes) {
-    int descriptor = open(resolvePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (descriptor < 0) return false;
-    bool ok = writeAll(descriptor, bytes);
-    return close(descriptor) == 0 && ok;
-}
-
 void setAtomicWriteObserver(void (*observer)(AtomicWriteStep step)) {
     g_atomicWriteObserver.store(observer, std::memory_order_relaxed);
-}
-
-bool writeFileAtomic(std::string_view path, std::string_view bytes) {
-    return replaceAtomically(path, [&](int descriptor) { return writeAll(descriptor, bytes); });
-}
-
-bool copyFile(std::string_view from, std::string_view to) {
-    // Only a regular file is copied, and a link in its place is not followed: the files copied are
-    // ones a game folder holds, and a named pipe there must not hold the caller in open().
-    const int source = openRegularFile(from, O_NOFOLLOW);
-    if (source < 0) return false;
-    const bool ok = replaceAtomically(to, [source](int target) { return copyBytes(source, target); });
-    const int saved = errno;
-    close(source);
-    errno = saved;
-    return ok;
 }
 
 std::string toCrLf(std::string_view text) {
@@ -326,7 +268,7 @@ std::string toCrLf(std::string_view text) {
 
 bool writeTextFileCrLf(std::string_view path, std::string_view text, bool atomic) {
     std::string bytes = toCrLf(text);
-    return atomic ? writeFileAtomic(path, bytes) : writeFile(path, bytes);
+    return atomic ? writeFileAtomicInGameFolder(path, bytes) : writeFileInGameFolder(path, bytes);
 }
 
 RenameResult renameNoReplace(std::string_view from, std::string_view to) {
@@ -389,11 +331,7 @@ bool listDirectory(std::string_view path, std::vector<DirectoryEntry>& entries) 
 
 std::string absolutePath(std::string_view path) {
     std::string full = normalizeSeparators(path);
-    if (full.empty() || full[0] != '/') {
-        char buffer[4096];
-        std::string current = getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
-        full = current + "/" + full;
-    }
+    if (full.empty() || full[0] != '/') full = currentFolder() + "/" + full;
     std::vector<std::string_view> parts;
     size_t position = 0;
     while (position <= full.size()) {
@@ -651,13 +589,92 @@ bool readFileInGameFolder(std::string_view path, std::string& bytes, std::uint64
     return readDescriptor(descriptor, bytes, maxBytes);
 }
 
-bool writeFileInGameFolder(std::string_view path, std::string_view bytes) {
-    int descriptor = openInGameFolder(path, O_WRONLY | O_CREAT | O_NONBLOCK, 0666);
-    if (descriptor < 0) return false;
+int openWritableFileInGameFolder(std::string_view path, int extraFlags, unsigned mode) {
+    // Non-blocking: opening a named pipe for writing then fails at once (ENXIO) when no reader holds
+    // it, and is refused below when one does.
+    const int descriptor = openInGameFolder(path, O_WRONLY | O_CREAT | O_NONBLOCK | extraFlags, mode);
+    if (descriptor < 0) return -1;
     struct stat info;
-    bool ok = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && ftruncate(descriptor, 0) == 0 &&
-              writeAll(descriptor, bytes);
-    return close(descriptor) == 0 && ok;
+    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) return descriptor;
+    close(descriptor);
+    errno = EISDIR;
+    return -1;
+}
+
+namespace {
+
+// Writes the bytes through the descriptor and closes it, keeping the first error's errno.
+bool writeAndClose(int descriptor, std::string_view bytes, bool truncate) {
+    if (descriptor < 0) return false;
+    bool ok = (!truncate || ftruncate(descriptor, 0) == 0) && writeAll(descriptor, bytes);
+    const int saved = errno;
+    ok = close(descriptor) == 0 && ok;
+    if (!ok && saved != 0) errno = saved;
+    return ok;
+}
+
+}  // namespace
+
+bool writeFileInGameFolder(std::string_view path, std::string_view bytes) {
+    return writeAndClose(openWritableFileInGameFolder(path), bytes, true);
+}
+
+bool appendFileInGameFolder(std::string_view path, std::string_view bytes) {
+    return writeAndClose(openWritableFileInGameFolder(path, O_APPEND), bytes, false);
+}
+
+namespace {
+
+// The folder before the last component of a path below the game folder, opened through the confined
+// open with the given flags, and that last component; -1 when the path names no entry or leads outside.
+int openParentInGameFolder(std::string_view path, int flags, std::string& name) {
+    std::string relative;
+    if (!gameRelativePath(path, relative)) return -1;
+    std::string folder;
+    splitLast(relative, folder, name);
+    if (name.empty() || name == "." || name == "..") {
+        errno = EISDIR;
+        return -1;
+    }
+    return openInGameFolder(folder, flags | O_DIRECTORY);
+}
+
+}  // namespace
+
+bool makeDirectoryInGameFolder(std::string_view path) {
+    std::string name;
+    const int parent = openParentInGameFolder(path, O_PATH, name);
+    if (parent < 0) return false;
+    // mkdirat never follows a link in the last component: a link there is an existing name, and only
+    // an existing folder counts as made.
+    bool ok = mkdirat(parent, name.c_str(), 0777) == 0;
+    struct stat info;
+    if (!ok && errno == EEXIST) ok = fstatat(parent, name.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode);
+    close(parent);
+    return ok;
+}
+
+namespace {
+
+bool unlinkInGameFolder(std::string_view path, int flags) {
+    std::string name;
+    const int parent = openParentInGameFolder(path, O_PATH, name);
+    if (parent < 0) return false;
+    const bool ok = unlinkat(parent, name.c_str(), flags) == 0;
+    const int saved = errno;
+    close(parent);
+    errno = saved;
+    return ok;
+}
+
+}  // namespace
+
+bool removeFileInGameFolder(std::string_view path) {
+    return unlinkInGameFolder(path, 0);
+}
+
+bool removeEmptyDirectoryInGameFolder(std::string_view path) {
+    return unlinkInGameFolder(path, AT_REMOVEDIR);
 }
 
 bool makeDirectoriesInGameFolder(std::string_view path) {
@@ -701,44 +718,84 @@ bool listDirectoryInGameFolder(std::string_view path, std::vector<DirectoryEntry
 
 namespace {
 
-// Writes a temporary file beside the target through fill, flushes it and renames it over the target
-// (whose mode is kept); a link in the target's place is replaced, never written through.
-bool replaceAtomicallyInGameFolder(std::string_view path, const std::function<bool(int)>& fill) {
-    std::string relative;
-    if (!gameRelativePath(path, relative)) return false;
-    std::string folder, name;
-    splitLast(relative, folder, name);
-    if (name.empty() || name == "." || name == "..") {
-        errno = EISDIR;
-        return false;
+std::atomic<bool> g_forceNamedTemporaries{false};
+
+constexpr std::string_view kTemporaryMark = ".tmp-";
+
+// A name that a replacement gives its temporary file: the target's name, ".tmp-" and digits.
+bool isTemporaryFileName(std::string_view name, std::string_view target) {
+    const size_t mark = name.rfind(kTemporaryMark);
+    if (mark == std::string_view::npos || mark == 0) return false;
+    if (!target.empty() && name.substr(0, mark) != target) return false;
+    const std::string_view digits = name.substr(mark + kTemporaryMark.size());
+    return !digits.empty() &&
+           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Gives the unnamed file the first free temporary name beside the target. The file is linked through
+// its /proc entry, which needs no privilege (a link by the descriptor itself does).
+bool nameTemporary(int file, int parent, const std::string& name, std::string& temporary) {
+    const std::string self = "/proc/self/fd/" + std::to_string(file);
+    std::random_device random;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temporary = name + std::string(kTemporaryMark) + std::to_string(random());
+        if (linkat(AT_FDCWD, self.c_str(), parent, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (errno != EEXIST) return false;
     }
+    return false;
+}
+
+// A new temporary file beside the target, named from the start (file systems without unnamed files).
+int createNamedTemporary(int parent, const std::string& name, std::string& temporary) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temporary = name + std::string(kTemporaryMark) + std::to_string(random());
+        const int file =
+            openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (file >= 0 || errno != EEXIST) return file;
+    }
+    return -1;
+}
+
+// Writes a temporary file beside the target through fill, flushes it and renames it over the target
+// (whose mode is kept); a link in the target's place is replaced, never written through. The temporary
+// file is unnamed until it is complete where the file system offers unnamed files (O_TMPFILE), so that
+// a writer killed meanwhile leaves nothing behind; a named one is locked while it is written, so that
+// the start-up sweep tells it from one whose writer was killed.
+bool replaceAtomicallyInGameFolder(std::string_view path, const std::function<bool(int)>& fill) {
+    std::string name;
     // Read access, not a path only: the folder is flushed after the rename.
-    int parent = openInGameFolder(folder, O_RDONLY | O_DIRECTORY);
+    const int parent = openParentInGameFolder(path, O_RDONLY, name);
     if (parent < 0) return false;
     mode_t mode = 0644;
     struct stat existing;
     if (fstatat(parent, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode))
         mode = existing.st_mode & 07777;
-    std::random_device random;
     std::string temporary;
     int target = -1;
-    for (int attempt = 0; attempt < 16 && target < 0; ++attempt) {
-        temporary = name + ".tmp-" + std::to_string(random());
-        target =
-            openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (target < 0 && errno != EEXIST) break;
+    bool unnamed = false;
+    if (!g_forceNamedTemporaries.load() && access("/proc/self/fd", X_OK) == 0) {
+        target = openat(parent, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        unnamed = target >= 0;
     }
+    if (!unnamed) target = createNamedTemporary(parent, name, temporary);
+    bool ok = target >= 0 && flock(target, LOCK_EX) == 0;
     if (target >= 0) reachedStep(AtomicWriteStep::TemporaryCreated);
-    bool ok = target >= 0 && fchmod(target, mode) == 0 && fill(target);
+    ok = ok && fchmod(target, mode) == 0 && fill(target);
     if (ok) reachedStep(AtomicWriteStep::TemporaryFilled);
     ok = ok && fsync(target) == 0;
     if (ok) reachedStep(AtomicWriteStep::TemporarySynced);
-    int saved = errno;
-    if (target >= 0) ok = close(target) == 0 && ok;
+    if (ok && unnamed) {
+        ok = nameTemporary(target, parent, name, temporary);
+        if (ok) reachedStep(AtomicWriteStep::TemporaryNamed);
+    }
+    const bool named = !temporary.empty() && (!unnamed || ok);
     if (ok) ok = renameat(parent, temporary.c_str(), parent, name.c_str()) == 0;
     if (ok) reachedStep(AtomicWriteStep::Renamed);
-    if (!ok) saved = errno;
-    if (!ok && target >= 0) unlinkat(parent, temporary.c_str(), 0);
+    int saved = errno;
+    // The lock is held until the temporary name is gone.
+    if (!ok && named) unlinkat(parent, temporary.c_str(), 0);
+    if (target >= 0 && close(target) != 0 && !ok) saved = errno;
     if (ok) fsync(parent);
     close(parent);
     errno = saved;
@@ -760,6 +817,39 @@ bool copyFileInGameFolder(std::string_view from, std::string_view to) {
     close(source);
     errno = saved;
     return ok;
+}
+
+int removeStaleTemporaryFilesInGameFolder(std::string_view folder, std::string_view target) {
+    const int descriptor = openInGameFolder(folder, O_RDONLY | O_DIRECTORY);
+    if (descriptor < 0) return 0;
+    DIR* directory = fdopendir(descriptor);
+    if (directory == nullptr) {
+        close(descriptor);
+        return 0;
+    }
+    std::vector<std::string> candidates;
+    while (dirent* entry = readdir(directory)) {
+        if (isTemporaryFileName(entry->d_name, target)) candidates.emplace_back(entry->d_name);
+    }
+    int removed = 0;
+    const int parent = dirfd(directory);
+    for (const std::string& name : candidates) {
+        // Only a regular file, not followed through a link, and only when no live writer holds it.
+        const int file = openat(parent, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (file < 0) continue;
+        struct stat info;
+        if (fstat(file, &info) == 0 && S_ISREG(info.st_mode) && flock(file, LOCK_EX | LOCK_NB) == 0 &&
+            unlinkat(parent, name.c_str(), 0) == 0) {
+            ++removed;
+        }
+        close(file);
+    }
+    closedir(directory);
+    return removed;
+}
+
+void useNamedTemporaryFilesForTests(bool on) {
+    g_forceNamedTemporaries.store(on);
 }
 
 void useRealPathContainmentForTests(bool on) {

@@ -31,9 +31,6 @@ bool fileExists(std::string_view path);       // a regular file (after resolvePa
 bool directoryExists(std::string_view path);  // a folder (after resolvePath)
 // The file exists and this process may write to it (its permissions allow it); nothing is opened.
 bool isWritableFile(std::string_view path);
-// Opens the file for writing without truncating it, creating it empty when it is missing, and closes
-// it again: whether a write could go there. The contents of an existing file are never touched.
-bool canOpenForWriting(std::string_view path);
 
 // Creates one folder; an existing folder is no error.
 bool makeDirectory(std::string_view path);
@@ -43,21 +40,18 @@ bool removeFile(std::string_view path);
 bool removeEmptyDirectory(std::string_view path);
 
 bool readFile(std::string_view path, std::string& bytes);
-// Writes the file in place, truncating it.
-bool writeFile(std::string_view path, std::string_view bytes);
-// Writes to a temporary name in the same folder, flushes it to disk and renames it over the target, so
-// the target holds either the old or the new bytes, never a mix.
-bool writeFileAtomic(std::string_view path, std::string_view bytes);
-// The steps of such a replacement. An observer (none by default) is called after each; a crash test
-// kills the writing process there and checks what the crash left on disk.
-enum class AtomicWriteStep { TemporaryCreated, TemporaryFilled, TemporarySynced, Renamed };
+// The steps of an atomic replacement (writeFileAtomicInGameFolder, copyFileInGameFolder). An observer
+// (none by default) is called after each; a crash test kills the writing process there and checks what
+// the crash left on disk. The temporary file has no name until it is complete (TemporaryNamed comes
+// right before the rename) where the file system offers unnamed files; elsewhere it is named from the
+// start and TemporaryNamed is not told.
+enum class AtomicWriteStep { TemporaryCreated, TemporaryFilled, TemporarySynced, TemporaryNamed, Renamed };
 void setAtomicWriteObserver(void (*observer)(AtomicWriteStep step));
-// Copies a file over the target, atomically as above.
-bool copyFile(std::string_view from, std::string_view to);
 
 // Every line feed not already preceded by a carriage return becomes CR LF.
 std::string toCrLf(std::string_view text);
-// Writes a text file with CR LF line ends (atomically when asked).
+// Writes a text file below the game folder with CR LF line ends, in place (writeFileInGameFolder) or
+// atomically (writeFileAtomicInGameFolder).
 bool writeTextFileCrLf(std::string_view path, std::string_view text, bool atomic);
 
 enum class RenameResult { Done, TargetExists, Failed };
@@ -120,20 +114,43 @@ std::string resolvePathInGameFolder(std::string_view path);
 // The whole file; false when it cannot be read, lies outside, or is larger than maxBytes (errno EFBIG,
 // told before anything is read).
 bool readFileInGameFolder(std::string_view path, std::string& bytes, std::uint64_t maxBytes = UINT64_MAX);
+// Every file the program writes, whoever chose its name, is opened through this call: a regular file
+// below the game folder opened for writing (O_WRONLY | O_CREAT | O_NONBLOCK and the extra flags, such as
+// O_APPEND or O_NOFOLLOW; never O_TRUNC, which would act before the file is known to be regular). A
+// named pipe, a device or a folder at the name never holds the caller and gives -1 (errno EISDIR); a
+// path that leads outside gives -1 (errno EXDEV). A descriptor, the file's bytes untouched.
+int openWritableFileInGameFolder(std::string_view path, int extraFlags = 0, unsigned mode = 0666);
 // Writes the file in place, truncating it; its folder must exist.
 bool writeFileInGameFolder(std::string_view path, std::string_view bytes);
+// Adds the bytes at the end of the file, creating it when it is missing; its folder must exist.
+bool appendFileInGameFolder(std::string_view path, std::string_view bytes);
+// Creates one folder below the game folder (not its parents); an existing folder is no error.
+bool makeDirectoryInGameFolder(std::string_view path);
+// Removes a file (or a link itself) below the game folder; a link on the way out of it is not followed.
+bool removeFileInGameFolder(std::string_view path);
+// Removes an empty folder below the game folder (not a link to one).
+bool removeEmptyDirectoryInGameFolder(std::string_view path);
 // Creates the folder and every missing parent, each below the game folder; an existing folder is no
 // error.
 bool makeDirectoriesInGameFolder(std::string_view path);
 // The folder's entries as listDirectory gives them.
 bool listDirectoryInGameFolder(std::string_view path, std::vector<DirectoryEntry>& entries);
-// Writes to a temporary name beside the target, flushes it and renames it over the target (whose mode
-// is kept), as writeFileAtomic does (with the same steps told to the observer); the target's folder
-// must exist. A link in the target's place is
-// replaced, never written through.
+// Writes a temporary file beside the target, flushes it to disk and renames it over the target (whose
+// mode is kept), so the target holds either the old or the new bytes, never a mix; the steps are told to
+// the observer. The target's folder must exist. A link in the target's place is replaced, never written
+// through. The temporary file is unnamed until it is complete where the file system allows; a named
+// one ("<name>.tmp-<digits>") is locked while it is written, so that a sweep tells it from one left by
+// a writer that was killed.
 bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes);
 // Copies a file over another, both inside the game folder; the target is replaced atomically.
 bool copyFileInGameFolder(std::string_view from, std::string_view to);
+// Removes the temporary files of atomic replacements that were killed before they finished
+// ("<name>.tmp-<digits>", regular files no live writer holds locked) from the folder below the game
+// folder; only those of the one target name when it is given. The number removed.
+int removeStaleTemporaryFilesInGameFolder(std::string_view folder, std::string_view target = {});
+// Tests make atomic replacements use named temporary files from the start (true), as on a file system
+// without unnamed files, or unnamed ones again where possible (false).
+void useNamedTemporaryFilesForTests(bool on);
 // Tests choose the real-path check instead of openat2 (true), or the kernel's walk again (false).
 void useRealPathContainmentForTests(bool on);
 

@@ -1,6 +1,5 @@
 // Saving the running game into a slot, the variables of save slots read and written without loading
 // the save, and the flush that writes the slots those writes changed.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,8 +78,8 @@ void SaveManager::prepareSlotWrite(int32_t slot, const std::string& name, std::s
     if (!g_exeFolder.empty() && relative.starts_with(g_exeFolder)) relative.erase(0, g_exeFolder.size());
     createGameFolderPath(relative);
     // Whether the file can be written: opened without truncation (a missing one is created empty), and
-    // only inside the game folder.
-    const int descriptor = platform::openInGameFolder(path, O_WRONLY | O_CREAT | O_NONBLOCK, 0666);
+    // only a regular file inside the game folder.
+    const int descriptor = platform::openWritableFileInGameFolder(path);
     if (descriptor >= 0) {
         close(descriptor);
     } else if (errno == EXDEV) {

@@ -38,6 +38,8 @@ constexpr UiTextPair kEnglish[] = {
      u"A failed start-up was detected last time.\r\nIf the start-up fails again, try one of the following [after closing the game].\r\n\r\n- Start [Config] and set [Graphic Display Mode] to [Software Mode].\r\n\r\n- Or open [Game.ini] and change the line [SoftModeFlag] to [SoftModeFlag=1]."},
     {u"以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s",
      u"The following game data folder was not found; start-up is stopped.\r\n\r\n %s"},
+    {u"以下のゲームフォルダに入れないか、中を読めませんでした、起動を中止します。\r\n\r\n %s",
+     u"The following game folder cannot be entered or read; start-up is stopped.\r\n\r\n %s"},
     {u"以下のゲームデータが古すぎるバージョンで読み込めないか、\r\nゲームデータと認識できませんでした。起動を中止します。\r\n\r\n %s",
      u"The following game data is of a version too old to load,\r\nor was not recognized as game data. Start-up is stopped.\r\n\r\n %s"},
     {u"以下のゲームデータの読み込みに失敗しました。起動を中止します。\r\n\r\n %s",

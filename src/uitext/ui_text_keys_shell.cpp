@@ -24,6 +24,7 @@ constexpr std::u16string_view kApplicationShell[] = {
     u"■ ",
     u"前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下のどちらかをお試しください。\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソフトウェアモード」にする。\r\n\r\n- または「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替える。",
     u"以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s",  // looked up through translateUiTextWide only
+    u"以下のゲームフォルダに入れないか、中を読めませんでした、起動を中止します。\r\n\r\n %s",
     u"以下のゲームデータが古すぎるバージョンで読み込めないか、\r\nゲームデータと認識できませんでした。起動を中止します。\r\n\r\n %s",  // looked up through translateUiTextWide only
     u"以下のゲームデータの読み込みに失敗しました。起動を中止します。\r\n\r\n %s",  // looked up through translateUiTextWide only
     u"以下の暗号化データは、現在の Quorvel では\r\n動作させられない未知のバージョンのため読み込めません。\r\n起動を中断します。\r\n\r\n %s",  // looked up through translateUiTextWide only

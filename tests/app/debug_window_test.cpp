@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/system_keys.h"
@@ -14,10 +16,12 @@
 #include "base/main_globals.h"
 #include "base/shared_globals.h"
 #include "data/scratch_folder.h"
+#include "platform/files.h"
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
 #include "support/event_builder.h"
+#include "support/named_pipe_trap.h"
 #include "support/report_test_support.h"
 #include "support/runtime_harness.h"
 #include "text/golden_image.h"
@@ -169,6 +173,42 @@ TEST_F(DebugWindowTest, SaveButtonWritesTheLogFile) {
     ASSERT_EQ(capture.reports().size(), 1u);
     EXPECT_NE(capture.reports()[0].find("DebugLog.txt"), std::string::npos);
     EXPECT_EQ(g_debugWindowOpen, 1);
+}
+
+// A "DebugLog.txt" that is a link leading out of the game folder, or a named pipe, is not written: the
+// save says it could not write the file, nothing outside changes, and the save button never waits.
+TEST_F(DebugWindowTest, SaveButtonNeitherFollowsALinkOutNorWaitsOnAPipe) {
+    TempGameFolder folder;
+    g_exeFolder = folder.path();
+    char pattern[] = "/tmp/quorvel-outside-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string outside = std::string(pattern) + "/target.txt";
+    std::ofstream(outside) << "untouched";
+    ReportCapture capture;
+    createDebugWindow();
+    g_debugLogText = "text the game chose\r\n";
+    const std::string log = folder.path() + "DebugLog.txt";
+
+    std::filesystem::create_symlink(outside, log);
+    ::testing::internal::CaptureStderr();
+    saveDebugLog();
+    std::string box = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(box.find("DebugLog.txt"), std::string::npos) << box;
+    std::string bytes;
+    EXPECT_TRUE(platform::readFile(outside, bytes));
+    EXPECT_EQ(bytes, "untouched");
+    std::filesystem::remove(log);
+
+    NamedPipeTrap trap({log});
+    ASSERT_TRUE(trap.made());
+    trap.arm(60000);
+    ::testing::internal::CaptureStderr();
+    saveDebugLog();
+    box = ::testing::internal::GetCapturedStderr();
+    trap.disarm();
+    EXPECT_FALSE(trap.hadToStepIn()) << "the save blocked opening a named pipe";
+    EXPECT_NE(box.find("DebugLog.txt"), std::string::npos) << box;
+    std::filesystem::remove_all(pattern);
 }
 
 // Through the running game: the start-up token opens the window in window mode (not in full screen),

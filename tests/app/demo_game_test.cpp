@@ -18,6 +18,7 @@
 #include "platform/key_scan_codes.h"
 #include "sound/sound_manager.h"
 #include "support/demo_game.h"
+#include "support/image_files.h"
 #include "support/report_test_support.h"
 #include "support/runtime_harness.h"
 #include "text/choice_window.h"
@@ -119,7 +120,7 @@ TEST_F(DemoGame, PlaysThroughItsOpeningWithScriptedInput) {
     // The badge has faded in at the top right: its rim colour is on screen.
     EXPECT_EQ(framePixel(560 + 32, 16 + 2), 0xFFF0C0u);
     if (const char* path = std::getenv("QUORVEL_SAVE_DEMO_FRAME"))
-        platform::saveImagePng(platform::backScreen(), path);
+        saveImagePngFile(platform::backScreen(), path);
 
     // Two messages to confirm, then "Yes" (the first choice) is decided.
     for (int i = 0; i < 3; ++i) press(platform::ScanZ, 2, 30);

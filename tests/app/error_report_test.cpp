@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +15,7 @@
 #include "save/save_manager.h"
 #include "state/runner_globals.h"
 #include "state/scene_control.h"
+#include "support/named_pipe_trap.h"
 #include "support/report_test_support.h"
 #include "support/screen_globals.h"
 #include "uitext/ui_text.h"
@@ -123,6 +125,31 @@ TEST_F(ErrorReportTest, AFailedLogOpenKeepsWhatIsThere) {
     std::filesystem::remove_all(folder.path() + "Game_ErrorLog.txt");
     EXPECT_TRUE(appendErrorLog("line"));
     EXPECT_EQ(folder.readFile("Game_ErrorLog.txt"), "line\r\n");
+}
+
+// A log name that is a link leading out of the game folder, or a named pipe, is not written: nothing
+// outside changes, and a report never waits on the pipe.
+TEST_F(ErrorReportTest, TheLogNeitherFollowsALinkOutNorWaitsOnAPipe) {
+    char pattern[] = "/tmp/quorvel-outside-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string outside = std::string(pattern) + "/target.txt";
+    std::ofstream(outside) << "untouched";
+    const std::string log = folder.path() + "Game_ErrorLog.txt";
+    std::filesystem::create_symlink(outside, log);
+    EXPECT_FALSE(appendErrorLog("line"));
+    std::string bytes;
+    EXPECT_TRUE(platform::readFile(outside, bytes));
+    EXPECT_EQ(bytes, "untouched");
+    std::filesystem::remove(log);
+    {
+        NamedPipeTrap trap({log});
+        ASSERT_TRUE(trap.made());
+        trap.arm(60000);
+        EXPECT_FALSE(appendErrorLog("line"));
+        trap.disarm();
+        EXPECT_FALSE(trap.hadToStepIn()) << "the log blocked opening a named pipe";
+    }
+    std::filesystem::remove_all(pattern);
 }
 
 std::vector<RunnerLocation> s_chain;

@@ -69,7 +69,7 @@ TEST(GameIni, OnlyTheFirst4999BytesOfTheFileAreRead) {
     };
     for (const Case& c : cases) {
         const std::string text = std::string(c.padding, ' ') + c.line + "\r\nDisplay_Number=2\r\n";
-        ASSERT_TRUE(platform::writeFile(folder / "Game.ini", text));
+        ASSERT_TRUE(platform::writeFileInGameFolder(folder / "Game.ini", text));
         int start = -1;
         readGameIni(&start, nullptr, nullptr, nullptr, nullptr);
         EXPECT_EQ(start, c.start) << c.padding << " blanks, " << c.line;
@@ -80,7 +80,7 @@ TEST(GameIni, OnlyTheFirst4999BytesOfTheFileAreRead) {
     std::string text = "Start=1\r\n";
     text += '\0';
     text += "Display_Number=2\r\n";
-    ASSERT_TRUE(platform::writeFile(folder / "Game.ini", text));
+    ASSERT_TRUE(platform::writeFileInGameFolder(folder / "Game.ini", text));
     int start = 0;
     readGameIni(&start, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(start, 1);

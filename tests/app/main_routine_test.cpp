@@ -1,12 +1,21 @@
 #include "app/main_routine.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/game_ini.h"
 #include "base/main_globals.h"
 #include "data/game_settings.h"
+#include "data/scratch_folder.h"
 #include "platform/window.h"
 #include "uitext/ui_text.h"
 
@@ -87,6 +96,115 @@ TEST(WindowCaption, TitleAndStartUpGauge) {
     g_gameSettings = savedSettings;
     g_uiLanguage = savedLanguage;
     g_softModeFlag = savedSoftMode;
+}
+
+// Twenty nested folders of 250 characters below the base: a folder whose path (over 5,000 bytes) is
+// longer than any path the system opens. Made one step at a time, relative to the one before. The
+// path, or empty when it could not be made.
+std::string makeOverLongFolder(const std::string& base) {
+    const std::string step(250, 'd');
+    std::string path = base;
+    int folder = open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < 20 && folder >= 0; ++i) {
+        const int made = mkdirat(folder, step.c_str(), 0777);
+        const int next = made == 0 ? openat(folder, step.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+        close(folder);
+        folder = next;
+        path += "/" + step;
+    }
+    if (folder < 0) return std::string();
+    close(folder);
+    return path;
+}
+
+struct ProgramEnd {
+    int status = -1;
+    std::string output;
+};
+
+// Runs the program headless with the game folder argument (none when empty) from the current folder
+// that `enter` leads to (a chain of folders below base, entered one at a time). A guard (SIGALRM after
+// two minutes) ends a program that never does.
+ProgramEnd runProgramFrom(const std::string& base, const std::string& enter, const std::string& argument) {
+    const std::string outputPath = base + "/program-output.txt";
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || chdir(base.c_str()) != 0) _exit(99);
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
+        for (size_t start = 0; start < enter.size();) {
+            size_t slash = enter.find('/', start);
+            if (slash == std::string::npos) slash = enter.size();
+            if (slash > start && chdir(enter.substr(start, slash - start).c_str()) != 0) _exit(98);
+            start = slash + 1;
+        }
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("QUORVEL_FRAMES", "1", 1);
+        setenv("LC_ALL", "en_US.UTF-8", 1);
+        alarm(120);
+        if (argument.empty()) {
+            execl(QUORVEL_PROGRAM, QUORVEL_PROGRAM, static_cast<char*>(nullptr));
+        } else {
+            execl(QUORVEL_PROGRAM, QUORVEL_PROGRAM, argument.c_str(), static_cast<char*>(nullptr));
+        }
+        _exit(97);
+    }
+    ProgramEnd end;
+    if (child < 0 || waitpid(child, &end.status, 0) != child) return end;
+    std::ifstream in(outputPath);
+    end.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return end;
+}
+
+// A game folder that cannot be entered or read stops start-up with a message that names it, whether it
+// is given on the command line or is the current folder: never with a message about a data file that
+// was looked for in the wrong place, and never with the whole file system taken for the game folder.
+TEST(GameFolder, OneThatCannotBeEnteredOrReadIsNamed) {
+    ScratchFolder base;
+    const std::string longFolder = makeOverLongFolder(base.path());
+    ASSERT_FALSE(longFolder.empty());
+    const std::string relativeLong = longFolder.substr(base.path().size() + 1);
+    struct Case {
+        const char* what;
+        std::string enter, argument, named;
+    };
+    std::vector<Case> cases = {
+        {"an over-long path as the argument", "", longFolder, longFolder},
+        {"an over-long current folder", relativeLong, "", longFolder},
+    };
+    // Permissions do not hold back the superuser.
+    if (geteuid() != 0) {
+        ASSERT_EQ(mkdir((base / "unreadable").c_str(), 0300), 0);
+        ASSERT_EQ(mkdir((base / "closed").c_str(), 0700), 0);
+        ASSERT_EQ(mkdir((base / "closed/game").c_str(), 0700), 0);
+        ASSERT_EQ(chmod((base / "closed").c_str(), 0600), 0);
+        cases.push_back({"a folder that cannot be listed", "", base / "unreadable", base / "unreadable"});
+        cases.push_back({"a folder that cannot be entered", "", base / "closed/game", base / "closed/game"});
+    }
+    for (const Case& c : cases) {
+        const ProgramEnd end = runProgramFrom(base.path(), c.enter, c.argument);
+        ASSERT_TRUE(WIFEXITED(end.status)) << c.what << "\n" << end.output;
+        EXPECT_EQ(WEXITSTATUS(end.status), 1) << c.what << "\n" << end.output;
+        EXPECT_NE(end.output.find("The following game folder cannot be entered or read"), std::string::npos)
+            << c.what << "\n"
+            << end.output;
+        EXPECT_NE(end.output.find(c.named), std::string::npos) << c.what << "\n" << end.output;
+        EXPECT_EQ(end.output.find("SysDataBase"), std::string::npos) << c.what << "\n" << end.output;
+    }
+    chmod((base / "closed").c_str(), 0700);
+    // The chain of long folders is removed one step at a time from its deepest end, each folder by
+    // its name in the one before.
+    std::vector<int> folders = {open(base.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
+    const std::string step = relativeLong.substr(0, relativeLong.find('/'));
+    while (folders.back() >= 0 && folders.size() <= 20)
+        folders.push_back(openat(folders.back(), step.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (size_t i = folders.size() - 1; i > 0; --i) {
+        if (folders[i] >= 0) close(folders[i]);
+        if (folders[i - 1] >= 0) unlinkat(folders[i - 1], step.c_str(), AT_REMOVEDIR);
+    }
+    if (folders[0] >= 0) close(folders[0]);
 }
 
 }  // namespace

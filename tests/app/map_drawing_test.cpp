@@ -14,6 +14,7 @@
 #include "map/map_state.h"
 #include "platform/graphics/graphics.h"
 #include "state/game_system_state.h"
+#include "support/image_files.h"
 #include "support/runtime_harness.h"
 
 namespace {
@@ -32,7 +33,7 @@ void writePng(const std::string& path, int width, int height,
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) pixels[y * pitch + x] = colour(x, y);
     platform::imagePixelsChanged(image);
-    ASSERT_TRUE(platform::saveImagePng(image, path));
+    ASSERT_TRUE(saveImagePngFile(image, path));
     platform::stopGraphics();
 }
 

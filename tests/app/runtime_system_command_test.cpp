@@ -17,6 +17,7 @@
 #include "platform/window.h"
 #include "state/game_system_state.h"
 #include "support/event_builder.h"
+#include "support/named_pipe_trap.h"
 #include "support/report_test_support.h"
 #include "support/runtime_harness.h"
 
@@ -135,6 +136,34 @@ TEST(RuntimeSystemCommand, WritesAScreenshotOfTheWholeScreen) {
     EXPECT_EQ(image.width, 640);
     EXPECT_EQ(image.height, 480);
     EXPECT_EQ(ReportCapture::reports().size(), 1u);
+}
+
+// Whatever lies at the screenshot's name in the game folder, the screenshot neither writes outside
+// nor waits: a link leading out (to a file or to a missing one) is refused and reported, and a named
+// pipe fails at once instead of holding the game in open(); the game goes on.
+TEST(RuntimeSystemCommand, AScreenshotNeitherFollowsALinkOutNorWaitsOnAPipe) {
+    ReportCapture reports;
+    ScratchFolder game, outside;
+    outside.write("target.jpg", "untouched");
+    fs::create_symlink(outside / "target.jpg", game / "link.jpg");
+    fs::create_symlink(outside / "missing.jpg", game / "dangling.jpg");
+    NamedPipeTrap trap({game / "pipe.jpg"});
+    ASSERT_TRUE(trap.made());
+    EventListBuilder opening;
+    for (const char* name : {"link.jpg", "dangling.jpg", "pipe.jpg"}) systemCommand(opening, 17, name);
+    RuntimeHarness harness;
+    trap.arm(60000);
+    runOpening(harness, game, opening);
+    trap.disarm();
+    harness.stop();
+
+    EXPECT_FALSE(trap.hadToStepIn()) << "the screenshot blocked opening a named pipe";
+    EXPECT_TRUE(trap.stillPipes());
+    EXPECT_EQ(fileText(outside / "target.jpg"), "untouched");
+    EXPECT_FALSE(fs::exists(outside / "missing.jpg"));
+    ASSERT_EQ(ReportCapture::reports().size(), 2u);
+    for (const std::string& report : ReportCapture::reports())
+        EXPECT_NE(report.find(kOutsideMessage), std::string::npos) << report;
 }
 
 // The map-setting text fills one entry of the five lists (frames and frame time at least 1); numbers

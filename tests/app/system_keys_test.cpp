@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "app/error_report.h"
 #include "app/error_report_links.h"
@@ -12,11 +17,13 @@
 #include "base/main_globals.h"
 #include "data/game_settings.h"
 #include "data/image_cache.h"
+#include "platform/files.h"
 #include "platform/graphics/graphics.h"
 #include "platform/window.h"
 #include "runner/runner_links.h"
 #include "state/game_system_state.h"
 #include "state/scene_control.h"
+#include "support/named_pipe_trap.h"
 #include "support/report_test_support.h"
 #include "support/screen_globals.h"
 
@@ -238,6 +245,74 @@ TEST_F(SystemKeysTest, ScreenshotGoesIntoTheGameFolder) {
     setScreenshotNoticeWait(before);
     platform::stopGraphics();
     platform::shutDown();
+}
+
+// The names the screenshot may take from a second ago to two minutes on, as it forms them from the
+// local time: a test can put something in the way at each of them.
+std::vector<std::string> comingScreenshotNames() {
+    std::vector<std::string> names;
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t t = now - 1; t <= now + 120; ++t) {
+        std::tm local{};
+        localtime_r(&t, &local);
+        platform::CalendarTime time;
+        time.year = local.tm_year + 1900;
+        time.month = local.tm_mon + 1;
+        time.day = local.tm_mday;
+        time.hour = local.tm_hour;
+        time.minute = local.tm_min;
+        time.second = local.tm_sec;
+        names.push_back(screenshotFileName(time));
+    }
+    return names;
+}
+
+// A game folder holding, at every name the screenshot may take, a link to a file outside or a named
+// pipe: the Print Screen key writes nothing outside, and the screenshot fails at once (saying so)
+// instead of holding the game in open() for ever.
+TEST_F(SystemKeysTest, ScreenshotNeitherFollowsALinkOutNorWaitsOnAPipe) {
+    TempGameFolder folder;
+    char pattern[] = "/tmp/quorvel-outside-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string outside = std::string(pattern) + "/target.png";
+    std::ofstream(outside) << "untouched";
+    ASSERT_EQ(platform::startUp(), 0);
+    platform::injectWindowActive(true);
+    ASSERT_TRUE(platform::startGraphics(64, 48));
+    g_screenWidth = 64;
+    g_screenHeight = 48;
+    g_screenScale = 1;
+    g_screenShotFlag = 1;
+    g_gameSettings.settingBytes[27] = 1;
+    ScreenshotNoticeWait before = setScreenshotNoticeWait(endNotice);
+    s_noticeWaits = 0;
+    const std::vector<std::string> names = comingScreenshotNames();
+
+    for (const std::string& name : names) std::filesystem::create_symlink(outside, folder.path() + name);
+    g_inputState.screenshotKeysHeld = true;
+    updateSystemKeys(false);
+    g_inputState.screenshotKeysHeld = false;
+    EXPECT_EQ(s_noticeWaits, 1);
+    std::string bytes;
+    EXPECT_TRUE(platform::readFile(outside, bytes));
+    EXPECT_EQ(bytes, "untouched");
+    for (const std::string& name : names) std::filesystem::remove(folder.path() + name);
+
+    std::vector<std::string> pipes;
+    for (const std::string& name : names) pipes.push_back(folder.path() + name);
+    NamedPipeTrap trap(pipes);
+    ASSERT_TRUE(trap.made());
+    trap.arm(60000);
+    EXPECT_FALSE(takeScreenshot());
+    trap.disarm();
+    EXPECT_FALSE(trap.hadToStepIn()) << "the screenshot blocked opening a named pipe";
+    EXPECT_TRUE(trap.stillPipes());
+    EXPECT_EQ(s_noticeWaits, 2);
+
+    setScreenshotNoticeWait(before);
+    platform::stopGraphics();
+    platform::shutDown();
+    std::filesystem::remove_all(pattern);
 }
 
 TEST_F(SystemKeysTest, ResetSystemRequestsKeepsThePointer) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 
 #include "base/file_helpers.h"
@@ -14,7 +16,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder : public TempFolderTest {};
+// The fresh folder is the game folder: moves and text files are written only inside it.
+class TempFolder : public TempFolderTest {
+  protected:
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        game_ = std::make_unique<ScopedGameFolder>(root_);
+    }
+    void TearDown() override {
+        game_.reset();
+        TempFolderTest::TearDown();
+    }
+    std::unique_ptr<ScopedGameFolder> game_;
+};
 
 TEST(IsSafeGamePath, Table) {
     struct Case {
@@ -107,11 +121,22 @@ TEST_F(TempFolder, CopyDirectoryTreeNeitherWaitsOnAPipeNorFollowsALink) {
         EXPECT_FALSE(fs::exists(root_ + "dst/pipe.txt"));
         fs::remove(root_ + "src/pipe.txt");
     }
-    write("outside/secret.txt", "secret");
-    fs::create_symlink(root_ + "outside/secret.txt", root_ + "src/link.txt");
+    // Outside the game folder: a file that a link in the staging folder names, and a folder that the
+    // staging folder itself is a link to. Nothing there is copied in, and nothing there is removed.
+    char pattern[] = "/tmp/quorvel-outside-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string outside = std::string(pattern) + "/";
+    std::ofstream(outside + "secret.txt") << "secret";
+    fs::create_symlink(outside + "secret.txt", root_ + "src/link.txt");
     EXPECT_EQ(copyDirectoryTree(root_ + "src", root_ + "dst"), 0);
     EXPECT_FALSE(fs::exists(root_ + "dst/link.txt"));
-    EXPECT_EQ(read("outside/secret.txt"), "secret");
+    fs::create_directory_symlink(outside, root_ + "staging");
+    EXPECT_EQ(copyDirectoryTree(root_ + "staging", root_ + "dst"), 0);
+    EXPECT_FALSE(fs::exists(root_ + "dst/secret.txt"));
+    std::string bytes;
+    EXPECT_TRUE(platform::readFile(outside + "secret.txt", bytes));
+    EXPECT_EQ(bytes, "secret");
+    fs::remove_all(outside);
 }
 
 TEST_F(TempFolder, WriteTextFileUsesCrLf) {

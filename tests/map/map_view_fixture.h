@@ -17,6 +17,7 @@
 #include "platform/graphics/graphics_draw.h"
 #include "state/game_system_state.h"
 #include "state/scene_control.h"
+#include "support/image_files.h"
 #include "support/report_test_support.h"
 
 // The expected frame: opaque colours (0xRRGGBB) painted rectangle by rectangle, clipped.
@@ -75,7 +76,7 @@ class MapViewFixture : public ::testing::Test {
                 pixels[y * pitch + x] = (c >> 24) == 0 ? 0u : c;  // only opaque or clear pixels
             }
         platform::imagePixelsChanged(image);
-        ASSERT_TRUE(platform::saveImagePng(image, folder.path() + "Data/" + name));
+        ASSERT_TRUE(saveImagePngFile(image, folder.path() + "Data/" + name));
         platform::deleteImage(image);
     }
 

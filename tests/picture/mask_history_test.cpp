@@ -12,6 +12,7 @@
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
 #include "platform/graphics/graphics_mask.h"
+#include "support/image_files.h"
 #include "support/report_test_support.h"
 #include "uitext/ui_text.h"
 
@@ -42,7 +43,7 @@ class MaskHistoryTest : public ::testing::Test {
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) pixels[y * pitch + x] = white(x, y) ? 0xFFFFFFFFu : 0xFF000000u;
         platform::imagePixelsChanged(image);
-        ASSERT_TRUE(platform::saveImagePng(image, folder.path() + "Data/" + name));
+        ASSERT_TRUE(saveImagePngFile(image, folder.path() + "Data/" + name));
         platform::deleteImage(image);
     }
     static std::vector<int> plane() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "picture/picture_fixture.h"
+#include "support/image_files.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ class PictureDraw : public PictureFixture {
         platform::drawBox(0, 0, width / 2, height, 0xFF0000, true);
         platform::drawBox(width / 2, 0, width, height, 0x00FF00, true);
         platform::setDrawTarget(platform::backScreen());
-        ASSERT_TRUE(platform::saveImagePng(image, folder_.path() + "Data/" + name));
+        ASSERT_TRUE(saveImagePngFile(image, folder_.path() + "Data/" + name));
         platform::deleteImage(image);
     }
     static void dataVersion(int16_t version) { g_gameSettings.settingWords[15] = version; }

@@ -16,6 +16,7 @@
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
 #include "state/game_system_state.h"
+#include "support/image_files.h"
 #include "support/report_test_support.h"
 
 inline constexpr int ScreenW = 160, ScreenH = 120;
@@ -55,7 +56,7 @@ class PictureFixture : public ::testing::Test {
         platform::setDrawTarget(image);
         platform::drawBox(0, 0, width, height, rgb, true);
         platform::setDrawTarget(platform::backScreen());
-        ASSERT_TRUE(platform::saveImagePng(image, folder_.path() + "Data/" + name));
+        ASSERT_TRUE(saveImagePngFile(image, folder_.path() + "Data/" + name));
         platform::deleteImage(image);
     }
     // A plain show now: no delay, not relative.

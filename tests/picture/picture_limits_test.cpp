@@ -10,6 +10,7 @@
 #include "base/save_cursor.h"
 #include "picture/picture_fixture.h"
 #include "picture/picture_ranges.h"
+#include "support/image_files.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ TEST_F(PictureLimits, APatternBeyondTheCellsNeverReadsPastThem) {
     platform::drawBox(0, 0, 32, 32, 0xFF0000, true);
     platform::drawBox(32, 0, 64, 32, 0x00FF00, true);
     platform::setDrawTarget(platform::backScreen());
-    ASSERT_TRUE(platform::saveImagePng(image, folder_.path() + "Data/two.png"));
+    ASSERT_TRUE(saveImagePngFile(image, folder_.path() + "Data/two.png"));
     platform::deleteImage(image);
 
     Picture p;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "picture/picture_fixture.h"
+#include "support/image_files.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ class PictureReload : public PictureFixture {
         platform::drawBox(0, 0, 100, 50, 0x00FF00, true);
         platform::drawBox(10, 20, 100, 50, 0xFF0000, true);
         platform::setDrawTarget(platform::backScreen());
-        ASSERT_TRUE(platform::saveImagePng(image, folder_.path() + "Data/" + name));
+        ASSERT_TRUE(saveImagePngFile(image, folder_.path() + "Data/" + name));
         platform::deleteImage(image);
     }
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "picture/picture_fixture.h"
+#include "support/image_files.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ TEST_F(PictureShapes, WindowEdgesAndCentreAreStretchedOrTiled) {
     platform::drawBox(10, 10, 15, 20, 0xFF0000, true);
     platform::drawBox(15, 10, 20, 20, 0x00FF00, true);
     platform::setDrawTarget(platform::backScreen());
-    ASSERT_TRUE(platform::saveImagePng(image, folder_.path() + "Data/win.png"));
+    ASSERT_TRUE(saveImagePngFile(image, folder_.path() + "Data/win.png"));
     platform::deleteImage(image);
 
     constexpr uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -56,44 +57,114 @@ TEST_F(PlatformFiles, ResolvePathLooksUpEachComponentIgnoringCase) {
 }
 
 TEST_F(PlatformFiles, AtomicWriteReplacesWholeAndLeavesNoTemporary) {
+    ScopedGameFolder game(root_);
     write("Save/Save01.sav", "old contents that are longer");
     chmod((root_ + "Save/Save01.sav").c_str(), 0640);
-    ASSERT_TRUE(platform::writeFileAtomic(root_ + "save/save01.sav", "new"));
+    ASSERT_TRUE(platform::writeFileAtomicInGameFolder(root_ + "save/save01.sav", "new"));
     EXPECT_EQ(read("Save/Save01.sav"), "new");
     EXPECT_EQ(names("Save"), std::vector<std::string>{"Save01.sav"});
     EXPECT_EQ(fs::status(root_ + "Save/Save01.sav").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
-    ASSERT_TRUE(platform::writeFileAtomic(root_ + "Save/fresh.sav", std::string("a\0b", 3)));
+    ASSERT_TRUE(platform::writeFileAtomicInGameFolder("Save/fresh.sav", std::string("a\0b", 3)));
     EXPECT_EQ(read("Save/fresh.sav"), std::string("a\0b", 3));
-    EXPECT_FALSE(platform::writeFileAtomic(root_ + "nowhere/file", "x"));
-    EXPECT_FALSE(platform::writeFileAtomic(root_ + "Save/", "x"));
+    EXPECT_FALSE(platform::writeFileAtomicInGameFolder("nowhere/file", "x"));
+    EXPECT_FALSE(platform::writeFileAtomicInGameFolder("Save/", "x"));
     EXPECT_EQ(names("Save"), (std::vector<std::string>{"Save01.sav", "fresh.sav"}));
 }
 
-// Whether a file could be written, asked without changing it: an existing file keeps its bytes, a
-// missing one is made empty, a folder or a missing folder cannot be written.
-TEST_F(PlatformFiles, WriteTestsNeverTruncate) {
+// The one open every write goes through: an existing file keeps its bytes until the writer changes
+// them, a missing one is made empty; a folder, a missing folder, a named pipe or a device at the name
+// is refused at once (a pipe without a reader would otherwise hold open() for ever).
+TEST_F(PlatformFiles, TheWritingOpenTakesOnlyRegularFilesAndNeverWaits) {
+    ScopedGameFolder game(root_);
     write("Save/Save01.sav", "kept");
-    EXPECT_TRUE(platform::isWritableFile(root_ + "Save/Save01.sav"));
-    EXPECT_TRUE(platform::canOpenForWriting(root_ + "Save/Save01.sav"));
+    ASSERT_EQ(mkfifo((root_ + "pipe.png").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", root_ + "device.txt");
+    const int kept = platform::openWritableFileInGameFolder("Save/Save01.sav");
+    ASSERT_GE(kept, 0);
+    close(kept);
     EXPECT_EQ(read("Save/Save01.sav"), "kept");
-    EXPECT_FALSE(platform::isWritableFile(root_ + "Save/Save02.sav"));
-    EXPECT_TRUE(platform::canOpenForWriting(root_ + "Save/Save02.sav"));
+    const int made = platform::openWritableFileInGameFolder("Save/Save02.sav");
+    ASSERT_GE(made, 0);
+    close(made);
     EXPECT_EQ(read("Save/Save02.sav"), "");
+    for (const char* path : {"Save", "missing/Save03.sav", "pipe.png", "device.txt"}) {
+        EXPECT_EQ(platform::openWritableFileInGameFolder(path), -1) << path;
+        EXPECT_FALSE(platform::writeFileInGameFolder(path, "x")) << path;
+        EXPECT_FALSE(platform::appendFileInGameFolder(path, "x")) << path;
+    }
+    EXPECT_TRUE(fs::is_fifo(root_ + "pipe.png"));
+    EXPECT_TRUE(platform::isWritableFile(root_ + "Save/Save01.sav"));
     EXPECT_FALSE(platform::isWritableFile(root_ + "Save"));
-    EXPECT_FALSE(platform::canOpenForWriting(root_ + "Save"));
-    EXPECT_FALSE(platform::canOpenForWriting(root_ + "missing/Save03.sav"));
+
+    EXPECT_TRUE(platform::appendFileInGameFolder("log.txt", "one"));
+    EXPECT_TRUE(platform::appendFileInGameFolder("log.txt", "two"));
+    EXPECT_EQ(read("log.txt"), "onetwo");
+}
+
+// While a replacement is written its temporary file has no name where the file system allows it, and
+// a named one (elsewhere) is locked: the start-up sweep removes only what killed writers left, never a
+// live writer's file, nor anything that is not a temporary file of a replacement.
+int g_sweptDuringWrite = -1;
+std::vector<std::string> g_namesDuringWrite;
+void sweepWhileFilled(platform::AtomicWriteStep step) {
+    if (step != platform::AtomicWriteStep::TemporaryFilled) return;
+    std::vector<platform::DirectoryEntry> entries;
+    platform::listDirectoryInGameFolder("Save", entries);
+    g_namesDuringWrite.clear();
+    for (const auto& entry : entries) g_namesDuringWrite.push_back(entry.name);
+    g_sweptDuringWrite = platform::removeStaleTemporaryFilesInGameFolder("Save");
+}
+
+TEST_F(PlatformFiles, TemporaryFilesOfLiveWritersStayAndThoseOfKilledOnesGo) {
+    ScopedGameFolder game(root_);
+    write("Save/Save01.sav", "old");
+    // The observer and the temporary kind are put back however the test ends.
+    struct Restore {
+        ~Restore() {
+            platform::setAtomicWriteObserver(nullptr);
+            platform::useNamedTemporaryFilesForTests(false);
+        }
+    } restore;
+    platform::setAtomicWriteObserver(sweepWhileFilled);
+    ASSERT_TRUE(platform::writeFileAtomicInGameFolder("Save/Save01.sav", "new"));
+    EXPECT_EQ(g_namesDuringWrite,
+              std::vector<std::string>{"Save01.sav"});  // the file being written is unnamed
+    EXPECT_EQ(g_sweptDuringWrite, 0);
+    platform::useNamedTemporaryFilesForTests(true);
+    ASSERT_TRUE(platform::writeFileAtomicInGameFolder("Save/Save01.sav", "newer"));
+    platform::setAtomicWriteObserver(nullptr);
+    EXPECT_EQ(g_namesDuringWrite.size(), 2u);  // named, and locked against the sweep
+    EXPECT_EQ(g_sweptDuringWrite, 0);
+    EXPECT_EQ(read("Save/Save01.sav"), "newer");
+
+    for (const char* name : {"Save01.sav.tmp-12345", "Game.ini.tmp-7", "notes.tmp-draft", "plain.tmp-"})
+        write(std::string("Save/") + name, "left");
+    fs::create_directory(root_ + "Save/folder.tmp-1");
+    fs::create_symlink(root_ + "Save/Save01.sav", root_ + "Save/link.tmp-2");
+    EXPECT_EQ(platform::removeStaleTemporaryFilesInGameFolder("Save"), 2);
+    EXPECT_EQ(names("Save"), (std::vector<std::string>{"Save01.sav", "folder.tmp-1", "link.tmp-2",
+                                                       "notes.tmp-draft", "plain.tmp-"}));
+    EXPECT_EQ(read("Save/Save01.sav"), "newer");
+    EXPECT_EQ(platform::removeStaleTemporaryFilesInGameFolder("missing"), 0);
+    // Only those of the one target when it is named.
+    write("Game.ini.tmp-3", "left");
+    write("other.dat.tmp-4", "the game's own");
+    EXPECT_EQ(platform::removeStaleTemporaryFilesInGameFolder("", "Game.ini"), 1);
+    EXPECT_FALSE(fs::exists(root_ + "Game.ini.tmp-3"));
+    EXPECT_EQ(read("other.dat.tmp-4"), "the game's own");
 }
 
 TEST_F(PlatformFiles, CopyFileReplacesTheTarget) {
+    ScopedGameFolder game(root_);
     write("a.bin", "source");
     write("b.bin", "target that was here");
-    EXPECT_TRUE(platform::copyFile(root_ + "A.BIN", root_ + "b.bin"));
+    EXPECT_TRUE(platform::copyFileInGameFolder("A.BIN", "b.bin"));
     EXPECT_EQ(read("b.bin"), "source");
     EXPECT_EQ(read("a.bin"), "source");
-    EXPECT_FALSE(platform::copyFile(root_ + "missing", root_ + "c.bin"));
-    EXPECT_FALSE(platform::copyFile(root_, root_ + "c.bin"));  // a folder is not copied as a file
+    EXPECT_FALSE(platform::copyFileInGameFolder("missing", "c.bin"));
+    EXPECT_FALSE(platform::copyFileInGameFolder(root_, "c.bin"));  // a folder is not copied as a file
     EXPECT_FALSE(fs::exists(root_ + "c.bin"));
 }
 
@@ -133,6 +204,7 @@ TEST_F(PlatformFiles, TextIsWrittenWithCrLf) {
         {"a\rb", "a\rb"},
     };
     for (const Case& c : cases) EXPECT_EQ(platform::toCrLf(c.text), c.written) << c.text;
+    ScopedGameFolder game(root_);
     ASSERT_TRUE(platform::writeTextFileCrLf(root_ + "Game.ini", "[Game]\nKey=1\n", true));
     EXPECT_EQ(read("Game.ini"), "[Game]\r\nKey=1\r\n");
     ASSERT_TRUE(platform::writeTextFileCrLf(root_ + "log.txt", "x\ny", false));
@@ -274,8 +346,8 @@ TEST_P(GameFolderFiles, WritesFoldersAndCopiesStayInside) {
     // Atomic replacement (saves): through a folder link inside, keeping the mode of the file replaced;
     // never into a folder that a link puts outside, nor through a link at the target.
     EXPECT_TRUE(platform::writeFileAtomicInGameFolder("in/saved.bin", "one"));
-    fs::permissions(root_ + "game/sub/saved.bin", fs::perms::owner_read | fs::perms::owner_write |
-                                                      fs::perms::group_read);
+    fs::permissions(root_ + "game/sub/saved.bin",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_TRUE(platform::writeFileAtomicInGameFolder("sub/saved.bin", "two"));
     EXPECT_EQ(read("game/sub/saved.bin"), "two");
     EXPECT_EQ(fs::status(root_ + "game/sub/saved.bin").permissions() & fs::perms::all,

@@ -22,6 +22,7 @@ struct ProgramOptions {
     rlim_t addressSpaceLimit = RLIM_INFINITY;
     int frames = 30;                       // headless frames before the program stops by itself
     const char* language = "ja_JP.UTF-8";  // LC_ALL; null leaves the environment's
+    unsigned guardSeconds = 0;             // SIGALRM ends a program still running then (0: no guard)
 };
 
 // Runs the program on the folder headless, with the options; its output goes to outputPath and is
@@ -40,6 +41,7 @@ inline ProgramOutcome runProgram(const std::string& folder, const std::string& o
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("QUORVEL_FRAMES", std::to_string(options.frames).c_str(), 1);
         if (options.language != nullptr) setenv("LC_ALL", options.language, 1);
+        if (options.guardSeconds != 0) alarm(options.guardSeconds);
         execl(QUORVEL_PROGRAM, QUORVEL_PROGRAM, folder.c_str(), static_cast<char*>(nullptr));
         _exit(98);
     }

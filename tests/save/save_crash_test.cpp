@@ -1,5 +1,6 @@
 // A save written over an existing one by a process that is killed at any moment: the slot holds
-// either the complete old save or a complete new one, never a torn file. The writer runs in a child
+// either the complete old save or a complete new one, never a torn file, and what the killed writers
+// left is gone at the next start. The writer runs in a child
 // process; the kill comes either at a chosen step of the file replacement or at a random moment
 // measured from the writer's own reports, so what is checked does not depend on the machine's speed.
 #include <gtest/gtest.h>
@@ -7,8 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "save_game_fixture.h"
 
@@ -50,36 +55,81 @@ void killAtChosenStep(platform::AtomicWriteStep step) {
     if (step == g_killAt) raise(SIGKILL);
 }
 
-TEST_F(SaveCrashTest, AWriterKilledAtEachStepOfTheReplacementLeavesTheOldOrTheNewSave) {
+// The temporary files in the save folder.
+std::vector<std::string> temporariesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".tmp-") != std::string::npos) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Run with unnamed temporary files (false) and, as on a file system without them, with temporary files
+// named from the start (true).
+class SaveKillTest : public SaveCrashTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        platform::useNamedTemporaryFilesForTests(GetParam());
+        SaveCrashTest::SetUp();
+    }
+    void TearDown() override { platform::useNamedTemporaryFilesForTests(false); }
+};
+
+// Writers killed at each step of the replacement leave the old or the new save, never a torn one, and
+// nothing that piles up: an unnamed temporary file goes with its writer, and whatever temporary file a
+// killed writer left is gone once the game starts again.
+TEST_P(SaveKillTest, WritersKilledAtEachStepLeaveTheOldOrTheNewSaveAndNothingAfterTheNextStart) {
+    const bool named = GetParam();
     struct Case {
         platform::AtomicWriteStep step;
         bool replaced;  // whether the slot then holds the new save
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {platform::AtomicWriteStep::TemporaryCreated, false},
         {platform::AtomicWriteStep::TemporaryFilled, false},
         {platform::AtomicWriteStep::TemporarySynced, false},
-        {platform::AtomicWriteStep::Renamed, true},
     };
+    // Only an unnamed temporary file gets its name as a step of its own.
+    if (!named) cases.push_back({platform::AtomicWriteStep::TemporaryNamed, false});
+    cases.push_back({platform::AtomicWriteStep::Renamed, true});
+    const std::string saveFolder = inGame("Save");
     int32_t onDisk = 1;
     int32_t next = 100;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.step));
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            g_killAt = c.step;
-            platform::setAtomicWriteObserver(killAtChosenStep);
-            setVar(3, next);
-            saveGameToSlot(1, kStem);
-            _exit(1);  // the step was never reached
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(static_cast<int>(c.step));
+            const std::vector<std::string> before = temporariesIn(saveFolder);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                g_killAt = c.step;
+                platform::setAtomicWriteObserver(killAtChosenStep);
+                setVar(3, next);
+                saveGameToSlot(1, kStem);
+                _exit(1);  // the step was never reached
+            }
+            ASSERT_TRUE(killedBySigkill(child));
+            if (c.replaced) onDisk = next;
+            EXPECT_EQ(savedValue(), onDisk);
+            // An unnamed temporary file goes with its writer.
+            if (!named && c.step < platform::AtomicWriteStep::TemporaryNamed) {
+                EXPECT_EQ(temporariesIn(saveFolder), before);
+            }
+            ++next;
         }
-        ASSERT_TRUE(killedBySigkill(child));
-        if (c.replaced) onDisk = next;
-        EXPECT_EQ(savedValue(), onDisk);
-        ++next;
     }
+    if (named) {
+        EXPECT_FALSE(temporariesIn(saveFolder).empty());
+    }
+    harness_.stop();
+    ASSERT_EQ(harness_.start(game_.path()), 0);
+    EXPECT_TRUE(temporariesIn(saveFolder).empty()) << temporariesIn(saveFolder).front();
+    EXPECT_EQ(savedValue(), onDisk);
 }
+
+INSTANTIATE_TEST_SUITE_P(UnnamedAndNamedTemporaries, SaveKillTest, ::testing::Bool());
 
 TEST_F(SaveCrashTest, AWriterKilledAtAnyMomentLeavesTheLastFinishedSaveOrTheOneInProgress) {
     using Clock = std::chrono::steady_clock;
@@ -118,7 +168,8 @@ TEST_F(SaveCrashTest, AWriterKilledAtAnyMomentLeavesTheLastFinishedSaveOrTheOneI
         ASSERT_TRUE(killedBySigkill(child));
         // The last save the writer reported: its reports are read to the end of the pipe.
         int32_t value = 0;
-        while (read(reportPipe[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value)) reported = value;
+        while (read(reportPipe[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value))
+            reported = value;
         close(reportPipe[0]);
 
         const int32_t saved = savedValue();

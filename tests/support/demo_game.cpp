@@ -10,6 +10,7 @@
 #include "support/demo_game_art.h"
 #include "support/demo_game_sounds.h"
 #include "support/event_builder.h"
+#include "support/image_files.h"
 #include "support/runtime_harness.h"
 #include "support/sample_payloads.h"
 
@@ -34,7 +35,7 @@ bool writePng(const std::string& path, int width, int height,
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) pixels[y * pitch + x] = colour(x, y);
     platform::imagePixelsChanged(image);
-    const bool written = platform::saveImagePng(image, path);
+    const bool written = saveImagePngFile(image, path);
     platform::deleteImage(image);
     return written;
 }

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/graphics/graphics.h"
 #include "state/scene_control.h"
+#include "support/image_files.h"
 
 namespace {
 ReportInput confirmAtOnce() {
@@ -89,7 +90,7 @@ TempGameFolder::~TempGameFolder() {
 
 void TempGameFolder::writeImage(const std::string& name, int width, int height) {
     int image = platform::makeImage(width, height, false);
-    platform::saveImagePng(image, path_ + "Data/" + name);
+    saveImagePngFile(image, path_ + "Data/" + name);
     platform::deleteImage(image);
 }
 

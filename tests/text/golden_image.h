@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/graphics/graphics.h"
+#include "support/image_files.h"
 
 // Resolved before main, while the current folder is still the one the tests started in (runtime
 // tests move into their game folder).
@@ -24,7 +25,7 @@ inline int goldenImageDifferences(const std::string& name, int image) {
     const std::filesystem::path golden = kGoldenImageFolder / name;
     if (std::getenv("QUORVEL_UPDATE_GOLDEN")) {
         std::filesystem::create_directories(golden.parent_path());
-        EXPECT_TRUE(platform::saveImagePng(image, golden.string()));
+        EXPECT_TRUE(saveImagePngFile(image, golden.string()));
     }
     std::ifstream in(golden, std::ios::binary);
     EXPECT_TRUE(in) << golden;

@@ -10,6 +10,7 @@
 #include "data/scratch_folder.h"
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics.h"
+#include "support/image_files.h"
 #include "text/font_cache.h"
 #include "text/font_cache_links.h"
 
@@ -119,7 +120,7 @@ TEST_F(TextIcons, RealImagesLoadWithTheirSizes) {
     ASSERT_TRUE(platform::startGraphics(8, 8));
     int image = platform::makeImage(5, 3, true);
     std::filesystem::create_directories(dir / "Data/BasicData");
-    ASSERT_TRUE(platform::saveImagePng(image, dir / "Data/BasicData/icon0042.png"));
+    ASSERT_TRUE(saveImagePngFile(image, dir / "Data/BasicData/icon0042.png"));
     dir.write("Data/BasicData/EncodedIconList.xxxxx", "icon0042.png\nicon0043.png\n");  // 43 is missing
     loadTextIcons();
     FontCache& c = g_fontCache;

@@ -14,6 +14,7 @@
 #include "platform/graphics/graphics_draw.h"
 #include "state/game_system_state.h"
 #include "state/scene_control.h"
+#include "support/image_files.h"
 #include "support/report_test_support.h"
 #include "text/font_cache.h"
 #include "text/golden_image.h"
@@ -418,7 +419,7 @@ TEST_F(TextRenderer, IconsAndCutImagesTakeTheirSizeInTheLine) {
     // "<CUT/X" 0-32 "/Y" 0-32 ">" draws the 32 x 32 top-left part of the file.
     TempGameFolder folder;
     const int picture = colourImage(64, 48, 0x00FF00);
-    ASSERT_TRUE(platform::saveImagePng(picture, folder.path() + "Data/pic.png"));
+    ASSERT_TRUE(saveImagePngFile(picture, folder.path() + "Data/pic.png"));
     platform::deleteImage(picture);
     TextObject cut = object(escape(EscapeCode::Image) + "<CUT/X0-32/Y0-32>pic.png]A");
     int width = 0, height = 0;

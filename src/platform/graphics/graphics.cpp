@@ -259,43 +259,43 @@ int softImageCount() {
     return s ? s->softImages.size() : 0;
 }
 
-bool saveImagePng(int handle, const std::string& path) {
+bool encodeImagePng(int handle, std::string& bytes) {
+    Image* image = findImage(handle);
+    return image && encodePng(image->pixels(), image->width(), image->height(), image->pitch(),
+                              image->hasAlpha_, bytes);
+}
+
+bool encodeImageJpeg(int handle, int quality, std::string& bytes) {
     Image* image = findImage(handle);
     return image &&
-           writePng(path, image->pixels(), image->width(), image->height(), image->pitch(), image->hasAlpha_);
+           encodeJpeg(image->pixels(), image->width(), image->height(), image->pitch(), quality, bytes);
 }
 
-bool saveImageJpeg(int handle, const std::string& path, int quality) {
-    Image* image = findImage(handle);
-    return image &&
-           writeJpeg(path, image->pixels(), image->width(), image->height(), image->pitch(), quality);
-}
-
-bool saveSoftImagePng(int soft, const std::string& path) {
+bool encodeSoftImagePng(int soft, std::string& bytes) {
     Image* image = findSoft(soft);
-    return image && writePng(path, image->pixels(), image->width(), image->height(), image->pitch(), true);
+    return image && encodePng(image->pixels(), image->width(), image->height(), image->pitch(), true, bytes);
 }
 
-bool saveSoftImageJpeg(int soft, const std::string& path, int quality) {
+bool encodeSoftImageJpeg(int soft, int quality, std::string& bytes) {
     Image* image = findSoft(soft);
     return image &&
-           writeJpeg(path, image->pixels(), image->width(), image->height(), image->pitch(), quality);
+           encodeJpeg(image->pixels(), image->width(), image->height(), image->pitch(), quality, bytes);
 }
 
-bool saveScreenPng(int x1, int y1, int x2, int y2, const std::string& path) {
+bool encodeScreenPng(int x1, int y1, int x2, int y2, std::string& bytes) {
     Image* target;
     Rect r;
     if (!targetRect(x1, y1, x2, y2, &target, &r)) return false;
-    return writePng(path, target->pixels() + static_cast<size_t>(r.y0) * target->pitch() + r.x0, r.width(),
-                    r.height(), target->pitch(), target->hasAlpha_);
+    return encodePng(target->pixels() + static_cast<size_t>(r.y0) * target->pitch() + r.x0, r.width(),
+                     r.height(), target->pitch(), target->hasAlpha_, bytes);
 }
 
-bool saveScreenJpeg(int x1, int y1, int x2, int y2, const std::string& path, int quality) {
+bool encodeScreenJpeg(int x1, int y1, int x2, int y2, int quality, std::string& bytes) {
     Image* target;
     Rect r;
     if (!targetRect(x1, y1, x2, y2, &target, &r)) return false;
-    return writeJpeg(path, target->pixels() + static_cast<size_t>(r.y0) * target->pitch() + r.x0, r.width(),
-                     r.height(), target->pitch(), quality);
+    return encodeJpeg(target->pixels() + static_cast<size_t>(r.y0) * target->pitch() + r.x0, r.width(),
+                      r.height(), target->pitch(), quality, bytes);
 }
 
 void presentBackScreen(bool smooth) {

@@ -77,16 +77,17 @@ int imageFromSoftImage(int soft);
 uint32_t* softImagePixels(int soft, int* pitchPixels);
 int softImageCount();
 
-// --- Writing files ----------------------------------------------------------------------------------
+// --- Encoding files ---------------------------------------------------------------------------------
 
-// Writes an image (or screen) as PNG or as JPEG with quality 1..100 (clamped). False on failure.
-bool saveImagePng(int image, const std::string& path);
-bool saveImageJpeg(int image, const std::string& path, int quality);
-bool saveSoftImagePng(int soft, const std::string& path);
-bool saveSoftImageJpeg(int soft, const std::string& path, int quality);
-// Writes the rectangle (x1, y1)-(x2, y2) of the current draw target.
-bool saveScreenPng(int x1, int y1, int x2, int y2, const std::string& path);
-bool saveScreenJpeg(int x1, int y1, int x2, int y2, const std::string& path, int quality);
+// An image (or the screen) encoded as a whole PNG file, or a JPEG file with quality 1..100 (clamped),
+// into bytes; the caller writes them through the game folder's writing open. False on failure.
+bool encodeImagePng(int image, std::string& bytes);
+bool encodeImageJpeg(int image, int quality, std::string& bytes);
+bool encodeSoftImagePng(int soft, std::string& bytes);
+bool encodeSoftImageJpeg(int soft, int quality, std::string& bytes);
+// The rectangle (x1, y1)-(x2, y2) of the current draw target.
+bool encodeScreenPng(int x1, int y1, int x2, int y2, std::string& bytes);
+bool encodeScreenJpeg(int x1, int y1, int x2, int y2, int quality, std::string& bytes);
 
 // --- Present ----------------------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <SDL.h>
@@ -313,8 +314,8 @@ bool decodeImage(const void* data, std::size_t size, int maxSide, DecodedImage& 
     return ok;
 }
 
-bool writePng(const std::string& path, const uint32_t* pixels, int width, int height, int pitch,
-              bool withAlpha) {
+bool encodePng(const uint32_t* pixels, int width, int height, int pitch, bool withAlpha, std::string& out) {
+    out.clear();
     if (!pixels || width <= 0 || height <= 0) return false;
     int channels = withAlpha ? 4 : 3;
     std::vector<uint8_t> bytes(static_cast<size_t>(width) * height * channels);
@@ -332,17 +333,21 @@ bool writePng(const std::string& path, const uint32_t* pixels, int width, int he
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = withAlpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    bool ok = png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), 0, nullptr) != 0;
+    // The largest a PNG of this image can be, uncompressed; the result is cut to what was written.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+    out.resize(size);
+    bool ok = png_image_write_to_memory(&image, out.data(), &size, 0, bytes.data(), 0, nullptr) != 0;
     png_image_free(&image);
+    out.resize(ok ? size : 0);
     return ok;
 }
 
 namespace {
-bool writeJpegInto(jpeg_compress_struct* info, JpegError* err, std::FILE* file, const uint8_t* rgb, int width,
-                   int height, int quality) {
+bool writeJpegInto(jpeg_compress_struct* info, JpegError* err, unsigned char** buffer, unsigned long* size,
+                   const uint8_t* rgb, int width, int height, int quality) {
     if (setjmp(err->jump)) return false;
     jpeg_create_compress(info);
-    jpeg_stdio_dest(info, file);
+    jpeg_mem_dest(info, buffer, size);
     info->image_width = static_cast<JDIMENSION>(width);
     info->image_height = static_cast<JDIMENSION>(height);
     info->input_components = 3;
@@ -359,8 +364,8 @@ bool writeJpegInto(jpeg_compress_struct* info, JpegError* err, std::FILE* file, 
 }
 }  // namespace
 
-bool writeJpeg(const std::string& path, const uint32_t* pixels, int width, int height, int pitch,
-               int quality) {
+bool encodeJpeg(const uint32_t* pixels, int width, int height, int pitch, int quality, std::string& out) {
+    out.clear();
     if (!pixels || width <= 0 || height <= 0) return false;
     quality = std::clamp(quality, 1, 100);
     std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
@@ -371,19 +376,20 @@ bool writeJpeg(const std::string& path, const uint32_t* pixels, int width, int h
             unpremultiply(pixels[static_cast<size_t>(y) * pitch + x], &o[0], &o[1], &o[2], &a);
         }
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
     jpeg_compress_struct info;
     JpegError err;
     std::memset(&info, 0, sizeof info);
     info.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpegFail;
     err.mgr.emit_message = jpegQuiet;
-    bool ok = writeJpegInto(&info, &err, file, rgb.data(), width, height, quality);
+    // The encoder writes into a buffer of its own, which it grows as needed and which is freed here.
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    const bool ok = writeJpegInto(&info, &err, &buffer, &size, rgb.data(), width, height, quality);
     jpeg_destroy_compress(&info);
-    ok = (std::fclose(file) == 0) && ok;
-    if (!ok) std::remove(path.c_str());
-    return ok;
+    if (ok && buffer != nullptr) out.assign(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    return ok && !out.empty();
 }
 
 }  // namespace platform::gfx

@@ -1,6 +1,6 @@
 #pragma once
-// Reading PNG, JPEG, TIFF and BMP files from memory into premultiplied ARGB32 pixels, and writing
-// pixels as PNG and JPEG files.
+// Reading PNG, JPEG, TIFF and BMP files from memory into premultiplied ARGB32 pixels, and encoding
+// pixels as PNG and JPEG files in memory (the caller writes the bytes where they belong).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,11 +24,9 @@ struct DecodedImage {
 // decoded in place, with no second whole-image copy.
 bool decodeImage(const void* data, std::size_t size, int maxSide, DecodedImage& out);
 
-// `pixels` is premultiplied ARGB32 with a row pitch in pixels. With withAlpha false the alpha is not
-// written.
-bool writePng(const std::string& path, const uint32_t* pixels, int width, int height, int pitch,
-              bool withAlpha);
-bool writeJpeg(const std::string& path, const uint32_t* pixels, int width, int height, int pitch,
-               int quality);
+// `pixels` is premultiplied ARGB32 with a row pitch in pixels; out receives the whole file. With
+// withAlpha false the alpha is not written. JPEG quality is 1..100 (clamped).
+bool encodePng(const uint32_t* pixels, int width, int height, int pitch, bool withAlpha, std::string& out);
+bool encodeJpeg(const uint32_t* pixels, int width, int height, int pitch, int quality, std::string& out);
 
 }  // namespace platform::gfx

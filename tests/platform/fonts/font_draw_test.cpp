@@ -11,6 +11,7 @@
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
+#include "support/image_files.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST_F(FontDraw, JapaneseLineWithEdgeMatchesGoldenImage) {
     const std::filesystem::path golden = Here / "golden" / "japanese_line_edge.png";
     if (std::getenv("QUORVEL_UPDATE_GOLDEN")) {
         std::filesystem::create_directories(golden.parent_path());
-        ASSERT_TRUE(platform::saveImagePng(screen, golden.string()));
+        ASSERT_TRUE(saveImagePngFile(screen, golden.string()));
     }
     std::ifstream in(golden, std::ios::binary);
     ASSERT_TRUE(in) << golden;

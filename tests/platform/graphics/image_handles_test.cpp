@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "platform/graphics/graphics_fixture.h"
+#include "support/image_files.h"
 
 namespace platform::testing {
 namespace {
@@ -94,7 +95,7 @@ TEST_F(GraphicsTest, JpegAndBmpAndTiffRoundTrips) {
     TempDir dir;
     int image = imageOf(8, 8, {});
     fill(image, 0xFF336699u);
-    ASSERT_TRUE(saveImageJpeg(image, dir.path() + "/a.jpg", 95));
+    ASSERT_TRUE(saveImageJpegFile(image, dir.path() + "/a.jpg", 95));
     auto jpg = readFile(dir.path() + "/a.jpg");
     int loaded = loadImageFromMemory(jpg.data(), jpg.size());
     ASSERT_GT(loaded, 0);
@@ -254,18 +255,18 @@ TEST_F(GraphicsTest, ScreensSoftImagesCapturesAndFiles) {
     EXPECT_FALSE(deleteImage(backScreen()));
 
     TempDir dir;
-    ASSERT_TRUE(saveScreenPng(10, 2, 14, 6, dir.path() + "/s.png"));
+    ASSERT_TRUE(saveScreenPngFile(10, 2, 14, 6, dir.path() + "/s.png"));
     auto bytes = readFile(dir.path() + "/s.png");
     int again = loadImageFromMemory(bytes.data(), bytes.size());
     ASSERT_GT(again, 0);
     EXPECT_EQ(pixel(again, 1, 1), 0xFF102030u);
     int half = imageOf(1, 1, {0x80402000u});
-    ASSERT_TRUE(saveImagePng(half, dir.path() + "/h.png"));
+    ASSERT_TRUE(saveImagePngFile(half, dir.path() + "/h.png"));
     bytes = readFile(dir.path() + "/h.png");
     EXPECT_EQ(pixel(loadImageFromMemory(bytes.data(), bytes.size()), 0, 0), 0x80402000u);
-    EXPECT_TRUE(saveScreenJpeg(0, 0, 16, 8, dir.path() + "/s.jpg", 500));
-    EXPECT_FALSE(saveImagePng(half, dir.path() + "/missing/x.png"));
-    EXPECT_FALSE(saveScreenPng(20, 20, 30, 30, dir.path() + "/off.png"));
+    EXPECT_TRUE(saveScreenJpegFile(0, 0, 16, 8, dir.path() + "/s.jpg", 500));
+    EXPECT_FALSE(saveImagePngFile(half, dir.path() + "/missing/x.png"));
+    EXPECT_FALSE(saveScreenPngFile(20, 20, 30, 30, dir.path() + "/off.png"));
 
     deleteAllImages();
     EXPECT_EQ(imageCount(), 1);
@@ -302,8 +303,8 @@ TEST_F(GraphicsTest, DamagedFilesNeverCrashTheReaders) {
     TempDir dir;
     int image = makeImage(9, 7, true);
     fill(image, 0x80402010);
-    ASSERT_TRUE(saveImagePng(image, dir.path() + "/a.png"));
-    ASSERT_TRUE(saveImageJpeg(image, dir.path() + "/a.jpg", 80));
+    ASSERT_TRUE(saveImagePngFile(image, dir.path() + "/a.png"));
+    ASSERT_TRUE(saveImageJpegFile(image, dir.path() + "/a.jpg", 80));
     std::vector<std::vector<uint8_t>> files = {readFile(dir.path() + "/a.png"),
                                                readFile(dir.path() + "/a.jpg")};
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 5, 3, 32, SDL_PIXELFORMAT_ARGB8888);

@@ -1,0 +1,50 @@
+// The shipped program on a game folder that lays traps for the files the program writes: the
+// screenshot command aimed at a named pipe and at a link leading out of the folder, and temporary files
+// that killed saves left behind. The program runs its frames and ends by itself; nothing outside the
+// folder changes, the pipe is left as it was, and the leftovers are gone.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "../data/scratch_folder.h"
+#include "platform/files.h"
+#include "program_under_limit.h"
+#include "support/event_builder.h"
+#include "support/runtime_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Program, WritesNeitherFollowALinkOutNorWaitOnAPipeAndKilledSavesLeaveNothing) {
+    ScratchFolder game, outside;
+    outside.write("target.jpg", "untouched");
+    EventListBuilder opening;
+    for (const char* name : {"pipe.jpg", "link.jpg", "shot.jpg"}) opening.add(10001, {17}, {name});
+    GameFolderPlan plan;
+    plan.commonEvents.push_back(autoStartCommonEvent(opening.build()));
+    ASSERT_TRUE(writeGameFolder(game.path(), plan));
+    fs::create_symlink(outside / "target.jpg", game / "link.jpg");
+    ASSERT_EQ(mkfifo((game / "pipe.jpg").c_str(), 0600), 0);
+    game.write("Save/SaveData01.sav.tmp-1234567", std::string(4096, 's'));
+    game.write("Game.ini.tmp-42", "Start=1\r\n");
+
+    ProgramOptions options;
+    options.guardSeconds = 300;
+    const ProgramOutcome run = runProgram(game.path(), game / "program-output.txt", options);
+    ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << WTERMSIG(run.status) << "\n" << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+
+    std::string bytes;
+    EXPECT_TRUE(platform::readFile(outside / "target.jpg", bytes));
+    EXPECT_EQ(bytes, "untouched");
+    EXPECT_TRUE(fs::is_fifo(game / "pipe.jpg"));
+    EXPECT_TRUE(platform::readFile(game / "shot.jpg", bytes));
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xD8");
+    EXPECT_FALSE(fs::exists(game / "Save/SaveData01.sav.tmp-1234567"));
+    EXPECT_FALSE(fs::exists(game / "Game.ini.tmp-42"));
+}
+
+}  // namespace
