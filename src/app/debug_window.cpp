@@ -197,8 +197,9 @@ void debugWindowProc(const platform::SideWindowEvent& event) {
 
 void saveDebugLog() {
     const std::string path = g_exeFolder + "DebugLog.txt";
-    // A failed write has shown its message box; the file is still offered and the report still shown.
-    writeTextFile(debugLogFileText(g_debugLogText), path);
+    // A failed write has shown its message box saying the file could not be written; opening whatever
+    // stands at that name and reporting a save would claim a success that did not happen.
+    if (!writeTextFile(debugLogFileText(g_debugLogText), path)) return;
     platform::openWithDefaultProgram(path);
     showErrorReport(true, translateUiText(u"デバッグウィンドウの内容をDebugLog.txtにセーブしました"), "", "");
 }

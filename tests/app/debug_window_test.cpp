@@ -176,7 +176,8 @@ TEST_F(DebugWindowTest, SaveButtonWritesTheLogFile) {
 }
 
 // A "DebugLog.txt" that is a link leading out of the game folder, or a named pipe, is not written: the
-// save says it could not write the file, nothing outside changes, and the save button never waits.
+// save says it could not write the file and reports no save, nothing outside changes, and the save
+// button never waits.
 TEST_F(DebugWindowTest, SaveButtonNeitherFollowsALinkOutNorWaitsOnAPipe) {
     TempGameFolder folder;
     g_exeFolder = folder.path();
@@ -208,6 +209,7 @@ TEST_F(DebugWindowTest, SaveButtonNeitherFollowsALinkOutNorWaitsOnAPipe) {
     trap.disarm();
     EXPECT_FALSE(trap.hadToStepIn()) << "the save blocked opening a named pipe";
     EXPECT_NE(box.find("DebugLog.txt"), std::string::npos) << box;
+    EXPECT_TRUE(capture.reports().empty()) << "a save that wrote nothing was reported as done";
     std::filesystem::remove_all(pattern);
 }
 
