@@ -86,18 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 }
 
 FuzzSeeds fuzzSeeds() {
-    const std::string utf16(
-        "a\0\x42\x30\x3D\xD8\x00\xDE\x00\xD8"
-        "b\0",
-        12);  // "aあ😀", a lone surrogate, "b"
+    // "aあ😀", a lone surrogate, "b"
+    const std::string utf16("\x61\x00\x42\x30\x3D\xD8\x00\xDE\x00\xD8\x62\x00", 12);
     return {
         {"korean-refused-pair", input(indexOf(949), 0, {4, 5}, "\xB0\xA1\x61\xA2\xE8\x5A\x62\xA2\xE8")},
         {"japanese", input(indexOf(932), 2, {1, 3}, "A\x82\xA0\x82\xA2\x82 x\x80")},
         {"chinese-four-byte", input(indexOf(54936), 0, {2, 3}, "\x81\x30\x81\x30\xC4\xE3\x81\x30\xFF")},
-        {"vietnamese-tone-marks", input(indexOf(1258), 0, {1, 2},
-                                        "a\xEC\xE0"
-                                        "b\x81"
-                                        "c")},
+        {"vietnamese-tone-marks", input(indexOf(1258), 0, {1, 2}, "\x61\xEC\xE0\x62\x81\x63")},
         {"utf8-into-korean", input(indexOf(949), 1, {2, 6}, "x\xEA\xB0\x80\xF0\x9F\x98\x80\xE3\x81")},
         {"utf16-into-japanese", input(indexOf(932), 3, {3}, utf16)},
         {"utf16-source", input(indexOf(1200), 0, {1, 5}, utf16)},

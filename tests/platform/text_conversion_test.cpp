@@ -61,24 +61,10 @@ TEST(TextConversion, ATextConvertedInPiecesGivesWhatTheWholeGives) {
         {"code page 949 to UTF-16, a refused pair", "\xA2\xE8Z", 949, CodePageUtf16, utf16Bytes(u"\uFFFDZ")},
         // Code page 1258 writes a tone as a mark after its letter; the library joins the two into one
         // character and so holds each letter back until it sees what follows.
-        {"code page 1258, a letter and its tone mark",
-         "a\xEC"
-         "b",
-         1258, CodePageUtf8,
-         "\xC3\xA1"
-         "b"},
-        {"code page 1258, a letter held back at the end",
-         "\xE0"
-         "b",
-         1258, CodePageUtf8,
-         "\xC3\xA0"
-         "b"},
-        {"code page 1258, a letter before a bad byte",
-         "a\x81"
-         "b",
-         1258, CodePageUtf8,
-         "a\xEF\xBF\xBD"
-         "b"},
+        {"code page 1258, a letter and its tone mark", "\x61\xEC\x62", 1258, CodePageUtf8, "\xC3\xA1\x62"},
+        {"code page 1258, a letter held back at the end", "\xE0\x62", 1258, CodePageUtf8, "\xC3\xA0\x62"},
+        {"code page 1258, a letter before a bad byte", "\x61\x81\x62", 1258, CodePageUtf8,
+         "\x61\xEF\xBF\xBD\x62"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
