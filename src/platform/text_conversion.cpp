@@ -50,7 +50,8 @@ const CodePageName* findKnownCodePage(int codePage) {
 
 // Open conversion descriptors, kept per thread because an iconv_t must not be shared between threads.
 // A converter takes one for as long as it converts a text (the library keeps state between its pieces)
-// and gives it back when done, so two converters never share one.
+// and gives it back when done, so two converters never share one. The names are those of
+// iconvNameOfCodePage, which live as long as the program.
 class IconvCache {
   public:
     ~IconvCache() {
@@ -59,9 +60,9 @@ class IconvCache {
 
     iconv_t take(const char* from, const char* to) {
         for (size_t i = 0; i < entries_.size(); ++i) {
-            if (entries_[i].from == from && entries_[i].to == to) {
+            if (std::strcmp(entries_[i].from, from) == 0 && std::strcmp(entries_[i].to, to) == 0) {
                 const iconv_t descriptor = entries_[i].descriptor;
-                entries_[i] = std::move(entries_.back());
+                entries_[i] = entries_.back();
                 entries_.pop_back();
                 return descriptor;
             }
@@ -69,20 +70,21 @@ class IconvCache {
         return iconv_open(to, from);
     }
 
-    void give(const char* from, const char* to, iconv_t descriptor) {
-        iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+    // `clean`: the descriptor is in its initial state already (it has written out what it held).
+    void give(const char* from, const char* to, iconv_t descriptor, bool clean) {
         if (entries_.size() >= MaxEntries) {
             iconv_close(descriptor);
             return;
         }
+        if (!clean) iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
         entries_.push_back({from, to, descriptor});
     }
 
   private:
     static constexpr size_t MaxEntries = 16;
     struct Entry {
-        std::string from;
-        std::string to;
+        const char* from;
+        const char* to;
         iconv_t descriptor;
     };
     std::vector<Entry> entries_;
@@ -183,19 +185,24 @@ std::string convertCodePage(std::string_view bytes, int fromCodePage, int toCode
 CodePageConverter::CodePageConverter(int fromCodePage, int toCodePage)
     : from_(fromCodePage),
       to_(toCodePage),
+      fromName_(iconvNameOfCodePage(fromCodePage)),
+      toName_(iconvNameOfCodePage(toCodePage)),
       replacement_(replacementFor(toCodePage)),
       asciiPassesThrough_(fromCodePage != CodePageUtf16 && toCodePage != CodePageUtf16 &&
                           !joinsMarksToLetters(fromCodePage)),
-      descriptor_(nullptr) {}
+      descriptor_(nullptr),
+      clean_(true) {}
 
 CodePageConverter::~CodePageConverter() {
     if (descriptor_ != nullptr && descriptor_ != NoDescriptor)
-        iconvCache().give(iconvNameOfCodePage(from_), iconvNameOfCodePage(to_), descriptor_);
+        iconvCache().give(fromName_, toName_, descriptor_, clean_);
 }
 
 // Writes out the character the library holds back (a letter that a combining mark could still have
 // joined). One the target cannot hold becomes a replacement, and the state starts afresh.
 void CodePageConverter::flushHeldCharacter(std::string& out) {
+    // The other code pages' conversions hold nothing back.
+    if (!joinsMarksToLetters(from_)) return;
     char buffer[64];
     for (;;) {
         char* outPointer = buffer;
@@ -217,9 +224,7 @@ void CodePageConverter::flushHeldCharacter(std::string& out) {
 // exactly when the bad character begins at `stop`.
 bool CodePageConverter::consumedBadCharacter(const char* callStart, const char* stop) const {
     if (stop == callStart) return false;
-    const char* fromName = iconvNameOfCodePage(from_);
-    const char* toName = iconvNameOfCodePage(to_);
-    const iconv_t probe = iconvCache().take(fromName, toName);
+    const iconv_t probe = iconvCache().take(fromName_, toName_);
     if (probe == NoDescriptor) return false;
     char buffer[4096];
     char* in = const_cast<char*>(callStart);
@@ -234,7 +239,7 @@ bool CodePageConverter::consumedBadCharacter(const char* callStart, const char* 
             break;
         }
     }
-    iconvCache().give(fromName, toName, probe);
+    iconvCache().give(fromName_, toName_, probe, false);
     return consumed;
 }
 
@@ -244,9 +249,9 @@ void CodePageConverter::convert(std::string_view piece, bool last, std::string& 
         out.append(piece);
         return;
     }
-    if (descriptor_ == nullptr)
-        descriptor_ = iconvCache().take(iconvNameOfCodePage(from_), iconvNameOfCodePage(to_));
+    if (descriptor_ == nullptr) descriptor_ = iconvCache().take(fromName_, toName_);
     if (descriptor_ == NoDescriptor) return;
+    clean_ = false;
     // A character cut at the end of the previous piece is completed by the start of this one.
     std::string joined;
     if (!pending_.empty()) {
@@ -283,7 +288,9 @@ void CodePageConverter::convert(std::string_view piece, bool last, std::string& 
         inLeft -= skip;
         out.append(replacement_);
     }
-    if (last) flushHeldCharacter(out);
+    if (!last) return;
+    flushHeldCharacter(out);
+    clean_ = true;
 }
 
 }  // namespace platform

@@ -42,11 +42,14 @@ class CodePageConverter {
 
     int from_;
     int to_;
+    const char* fromName_;  // the iconv names of the two code pages
+    const char* toName_;
     std::string replacement_;
     bool asciiPassesThrough_;
     // The library's conversion state (an iconv_t), taken on the first piece that needs it: it holds a
     // letter back until it knows whether a combining mark follows, also across pieces.
     void* descriptor_;
+    bool clean_;           // the state is the initial one: the text so far has been written out whole
     std::string pending_;  // the start of a character cut at the end of the previous piece
 };
 
