@@ -184,7 +184,6 @@ std::string convertCodePage(std::string_view bytes, int fromCodePage, int toCode
 
 CodePageConverter::CodePageConverter(int fromCodePage, int toCodePage)
     : from_(fromCodePage),
-      to_(toCodePage),
       fromName_(iconvNameOfCodePage(fromCodePage)),
       toName_(iconvNameOfCodePage(toCodePage)),
       replacement_(replacementFor(toCodePage)),

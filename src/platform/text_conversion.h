@@ -41,7 +41,6 @@ class CodePageConverter {
     bool consumedBadCharacter(const char* callStart, const char* stop) const;
 
     int from_;
-    int to_;
     const char* fromName_;  // the iconv names of the two code pages
     const char* toName_;
     std::string replacement_;
