@@ -90,6 +90,10 @@ size_t onHeaderLine(char* line, size_t size, size_t count, void* user) {
     // transfer when it may not (too many, or to a scheme other than http and https).
     long status = 0;
     curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
+    // Nor is a proxy's answer to CONNECT, which sets no status of the server: the reply comes through
+    // the tunnel after it. Such answers are kept from this callback (see runHttpRequest); this holds
+    // should one arrive all the same.
+    if (status == 0) return bytes;
     if (status >= 100 && status < 200) return bytes;
     if (status >= 300 && status < 400 && t.hasLocation) {
         t.redirecting = true;
@@ -198,6 +202,9 @@ HttpResult runHttpRequest(const HttpRequest& request, HttpResponseSink& sink) {
     if (request.proxyMode == HttpProxyMode::Direct) set(curl_easy_setopt(c, CURLOPT_PROXY, ""));
     if (request.proxyMode == HttpProxyMode::Manual)
         set(curl_easy_setopt(c, CURLOPT_PROXY, request.proxy.c_str()));
+    // HTTPS through a proxy goes through a tunnel that the proxy opens with its answer to CONNECT
+    // ("HTTP/1.1 200 Connection established"); that answer is not the reply.
+    set(curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
     if (request.post) {
         set(curl_easy_setopt(c, CURLOPT_POST, 1L));
         set(curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size())));

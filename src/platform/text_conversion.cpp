@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
@@ -48,26 +49,42 @@ const CodePageName* findKnownCodePage(int codePage) {
 }
 
 // Open conversion descriptors, kept per thread because an iconv_t must not be shared between threads.
+// A converter takes one for as long as it converts a text (the library keeps state between its pieces)
+// and gives it back when done, so two converters never share one. The names are those of
+// iconvNameOfCodePage, which live as long as the program.
 class IconvCache {
   public:
     ~IconvCache() {
         for (Entry& entry : entries_) iconv_close(entry.descriptor);
     }
 
-    iconv_t get(const char* from, const char* to) {
-        for (Entry& entry : entries_) {
-            if (entry.from == from && entry.to == to) return entry.descriptor;
+    iconv_t take(const char* from, const char* to) {
+        for (size_t i = 0; i < entries_.size(); ++i) {
+            if (std::strcmp(entries_[i].from, from) == 0 && std::strcmp(entries_[i].to, to) == 0) {
+                const iconv_t descriptor = entries_[i].descriptor;
+                entries_[i] = entries_.back();
+                entries_.pop_back();
+                return descriptor;
+            }
         }
-        iconv_t descriptor = iconv_open(to, from);
-        if (descriptor == reinterpret_cast<iconv_t>(-1)) return descriptor;
+        return iconv_open(to, from);
+    }
+
+    // `clean`: the descriptor is in its initial state already (it has written out what it held).
+    void give(const char* from, const char* to, iconv_t descriptor, bool clean) {
+        if (entries_.size() >= MaxEntries) {
+            iconv_close(descriptor);
+            return;
+        }
+        if (!clean) iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
         entries_.push_back({from, to, descriptor});
-        return descriptor;
     }
 
   private:
+    static constexpr size_t MaxEntries = 16;
     struct Entry {
-        std::string from;
-        std::string to;
+        const char* from;
+        const char* to;
         iconv_t descriptor;
     };
     std::vector<Entry> entries_;
@@ -77,6 +94,8 @@ IconvCache& iconvCache() {
     thread_local IconvCache cache;
     return cache;
 }
+
+const iconv_t NoDescriptor = reinterpret_cast<iconv_t>(-1);
 
 // Length of the well-formed UTF-8 sequence at p, or 0 when there is none.
 size_t utf8SequenceLength(const unsigned char* p, size_t remaining) {
@@ -133,6 +152,13 @@ bool isAsciiOnly(std::string_view bytes) {
     return true;
 }
 
+// Code pages that write some characters as a letter followed by a combining mark (Hebrew points,
+// Vietnamese tones), which the library joins into one character: it holds each letter back until it
+// sees what follows, so ASCII there is not a text of its own.
+bool joinsMarksToLetters(int codePage) {
+    return codePage == 1255 || codePage == 1258;
+}
+
 }  // namespace
 
 int utf8LeadByteLength(unsigned char lead) {
@@ -158,9 +184,63 @@ std::string convertCodePage(std::string_view bytes, int fromCodePage, int toCode
 
 CodePageConverter::CodePageConverter(int fromCodePage, int toCodePage)
     : from_(fromCodePage),
-      to_(toCodePage),
+      fromName_(iconvNameOfCodePage(fromCodePage)),
+      toName_(iconvNameOfCodePage(toCodePage)),
       replacement_(replacementFor(toCodePage)),
-      asciiPassesThrough_(fromCodePage != CodePageUtf16 && toCodePage != CodePageUtf16) {}
+      asciiPassesThrough_(fromCodePage != CodePageUtf16 && toCodePage != CodePageUtf16 &&
+                          !joinsMarksToLetters(fromCodePage)),
+      descriptor_(nullptr),
+      clean_(true) {}
+
+CodePageConverter::~CodePageConverter() {
+    if (descriptor_ != nullptr && descriptor_ != NoDescriptor)
+        iconvCache().give(fromName_, toName_, descriptor_, clean_);
+}
+
+// Writes out the character the library holds back (a letter that a combining mark could still have
+// joined). One the target cannot hold becomes a replacement, and the state starts afresh.
+void CodePageConverter::flushHeldCharacter(std::string& out) {
+    // The other code pages' conversions hold nothing back.
+    if (!joinsMarksToLetters(from_)) return;
+    char buffer[64];
+    for (;;) {
+        char* outPointer = buffer;
+        size_t outLeft = sizeof buffer;
+        const size_t result = iconv(descriptor_, nullptr, nullptr, &outPointer, &outLeft);
+        const int error = errno;
+        out.append(buffer, static_cast<size_t>(outPointer - buffer));
+        if (result != static_cast<size_t>(-1)) return;
+        if (error == E2BIG) continue;
+        out.append(replacement_);
+        iconv(descriptor_, nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
+}
+
+// True when the conversion that began at callStart and stopped at `stop` on a bad character had already
+// taken that character in (some of the library's converters read a refused pair whole before they
+// report it). Told apart by converting the same bytes again up to `stop`: they convert without a fault
+// exactly when the bad character begins at `stop`.
+bool CodePageConverter::consumedBadCharacter(const char* callStart, const char* stop) const {
+    if (stop == callStart) return false;
+    const iconv_t probe = iconvCache().take(fromName_, toName_);
+    if (probe == NoDescriptor) return false;
+    char buffer[4096];
+    char* in = const_cast<char*>(callStart);
+    size_t inLeft = static_cast<size_t>(stop - callStart);
+    bool consumed = false;
+    while (inLeft > 0) {
+        char* outPointer = buffer;
+        size_t outLeft = sizeof buffer;
+        if (iconv(probe, &in, &inLeft, &outPointer, &outLeft) != static_cast<size_t>(-1)) break;
+        if (errno != E2BIG) {
+            consumed = true;
+            break;
+        }
+    }
+    iconvCache().give(fromName_, toName_, probe, false);
+    return consumed;
+}
 
 void CodePageConverter::convert(std::string_view piece, bool last, std::string& out) {
     // ASCII stays as it is between the code pages we know, so it is copied without iconv.
@@ -168,8 +248,9 @@ void CodePageConverter::convert(std::string_view piece, bool last, std::string& 
         out.append(piece);
         return;
     }
-    iconv_t descriptor = iconvCache().get(iconvNameOfCodePage(from_), iconvNameOfCodePage(to_));
-    if (descriptor == reinterpret_cast<iconv_t>(-1)) return;
+    if (descriptor_ == nullptr) descriptor_ = iconvCache().take(fromName_, toName_);
+    if (descriptor_ == NoDescriptor) return;
+    clean_ = false;
     // A character cut at the end of the previous piece is completed by the start of this one.
     std::string joined;
     if (!pending_.empty()) {
@@ -178,34 +259,37 @@ void CodePageConverter::convert(std::string_view piece, bool last, std::string& 
         joined.append(piece);
         piece = joined;
     }
-    iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
     // Converted through a small buffer, so that `out` grows only by what the text needs.
     char buffer[16384];
     char* in = const_cast<char*>(piece.data());
     size_t inLeft = piece.size();
-    for (;;) {
+    while (inLeft > 0) {
+        char* const callStart = in;
         char* outPointer = buffer;
         size_t outLeft = sizeof buffer;
-        const size_t result = inLeft > 0 ? iconv(descriptor, &in, &inLeft, &outPointer, &outLeft)
-                                         : iconv(descriptor, nullptr, nullptr, &outPointer, &outLeft);
+        const size_t result = iconv(descriptor_, &in, &inLeft, &outPointer, &outLeft);
         const int error = errno;
         out.append(buffer, static_cast<size_t>(outPointer - buffer));
-        if (result != static_cast<size_t>(-1)) {
-            if (inLeft == 0) break;
-            continue;
-        }
-        if (error == E2BIG) continue;
+        if (result != static_cast<size_t>(-1) || error == E2BIG) continue;
         if (error == EINVAL && !last) {
             // The piece ends inside a character: the rest of it comes with the next piece.
             pending_.assign(in, inLeft);
-            break;
+            return;
         }
         if (error != EILSEQ && error != EINVAL) break;
-        const size_t skip = unconvertibleLength(in, inLeft, from_);
+        // A bad character becomes one replacement, after what came before it. Where the library has
+        // already read it, nothing more is skipped; a skip never passes the end of the piece.
+        flushHeldCharacter(out);
+        size_t skip = 0;
+        if (!consumedBadCharacter(callStart, in))
+            skip = std::min(unconvertibleLength(in, inLeft, from_), inLeft);
         in += skip;
         inLeft -= skip;
         out.append(replacement_);
     }
+    if (!last) return;
+    flushHeldCharacter(out);
+    clean_ = true;
 }
 
 }  // namespace platform

@@ -29,6 +29,7 @@ std::string convertCodePage(std::string_view bytes, int fromCodePage, int toCode
 class CodePageConverter {
   public:
     CodePageConverter(int fromCodePage, int toCodePage);
+    ~CodePageConverter();
     CodePageConverter(const CodePageConverter&) = delete;
     CodePageConverter& operator=(const CodePageConverter&) = delete;
     // Converts the next piece; `last` marks the end of the text, where a character left incomplete
@@ -36,10 +37,18 @@ class CodePageConverter {
     void convert(std::string_view piece, bool last, std::string& out);
 
   private:
+    void flushHeldCharacter(std::string& out);
+    bool consumedBadCharacter(const char* callStart, const char* stop) const;
+
     int from_;
-    int to_;
+    const char* fromName_;  // the iconv names of the two code pages
+    const char* toName_;
     std::string replacement_;
     bool asciiPassesThrough_;
+    // The library's conversion state (an iconv_t), taken on the first piece that needs it: it holds a
+    // letter back until it knows whether a combining mark follows, also across pieces.
+    void* descriptor_;
+    bool clean_;           // the state is the initial one: the text so far has been written out whole
     std::string pending_;  // the start of a character cut at the end of the previous piece
 };
 

@@ -8,7 +8,9 @@
 #include <memory>
 #include <numeric>
 
+#include "base/encoding.h"
 #include "net/download_fixture.h"
+#include "net/reply_buffer.h"
 #include "runner/event_runner.h"
 #include "runner/runner_handle.h"
 #include "support/named_pipe_trap.h"
@@ -88,6 +90,42 @@ TEST_F(DownloadTest, MemoryOnlyRequestsPutTheReplyTextInTheVariableAndWriteNoFil
     // The target's folders are made all the same; no file lands anywhere.
     EXPECT_TRUE(std::filesystem::is_directory(root_ + "memo/in"));
     EXPECT_TRUE(filesInFolder().empty());
+}
+
+// A reply is converted block by block as its blocks are released. A Korean game's reply whose first
+// block ends in a pair the converter refuses (A2 E8 of code page 949, which the library reads whole
+// before refusing it) gives what the whole text gives: one replacement, nothing after it lost, and no
+// read past the block.
+TEST_F(DownloadTest, AConvertedReplyIsTheSameWhereverItsBlocksEnd) {
+    struct KoreanGame {
+        int saved = g_encodingIndex;
+        KoreanGame() { g_encodingIndex = 2; }  // "KOR_KOR.949"
+        ~KoreanGame() { g_encodingIndex = saved; }
+    } korean;
+    const size_t block = ReplyBuffer::BlockBytes;
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"the pair ends the first block", std::string(block - 2, 'a') + "\xA2\xE8Zb",
+         std::string(block - 2, 'a') + "\xEF\xBF\xBDZb"},
+        {"the pair is cut by the end of the first block", std::string(block - 1, 'a') + "\xA2\xE8Zb",
+         std::string(block - 1, 'a') + "\xEF\xBF\xBDZb"},
+        {"the pair ends the reply, a Hangul syllable across the block end",
+         std::string(block - 1, 'a') + "\xB0\xA1\xA2\xE8", std::string(block - 1, 'a') + "가\xEF\xBF\xBD"},
+    };
+    LoopbackHttpServer server;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.serve("/korean.txt", {200, c.body});
+        g_variableStore.setString(ReplyVariable, "unchanged");
+        ASSERT_TRUE(job_.start(server.localhostUrl() + "/korean.txt", "", true, ReplyVariable, RunnerHandle{},
+                               false, std::string(), true));
+        EXPECT_EQ(pollUntilIdle().back()[5], 1);
+        EXPECT_TRUE(g_variableStore.getString(ReplyVariable) == c.expected);
+    }
 }
 
 TEST_F(DownloadTest, ProgressIsPublishedFrameByFrameAndDoneOnlyOnceTheReplyIsInPlace) {

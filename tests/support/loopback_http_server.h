@@ -97,6 +97,13 @@ class LoopbackHttpServer {
     std::thread thread_;
 };
 
+// Socket helpers of the loopback test servers. sendAll sends every byte (false when the peer went away);
+// bindLoopback gives a socket bound to 127.0.0.1 at a port the system chose (-1 on failure);
+// connectLoopback a socket connected to that port of 127.0.0.1 (-1 on failure).
+bool sendAll(int fd, const char* bytes, size_t size);
+int bindLoopback(int& port);
+int connectLoopback(int port);
+
 // A self-signed certificate and key written by the openssl tool into a folder.
 // The certificate names `hostName` (as its common name and DNS name) and the address 127.0.0.1 when
 // `withLoopbackAddress` is set.
