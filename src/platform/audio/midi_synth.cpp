@@ -553,6 +553,7 @@ void clearMidiList() {
 bool playMidi(int id, int64_t positionMilliseconds, int keyShift) {
     if (!midiSynthOpen()) return false;
     MidiState& s = state();
+    std::shared_ptr<const Registration> dropped;  // a file an earlier play waited for, freed after the locks
     // Held while the request is posted, so that the worker's hand-over of a pending file comes after it.
     std::lock_guard<std::mutex> guard(s.list);
     std::shared_ptr<const Registration> registration;
@@ -565,7 +566,7 @@ bool playMidi(int id, int64_t positionMilliseconds, int keyShift) {
         requestStart(s, m, std::move(song), positionMilliseconds, keyShift);
         m.hasSong = registration != nullptr;
         m.paused = false;
-        m.waiting = pending ? registration : nullptr;
+        dropped = std::exchange(m.waiting, pending ? registration : nullptr);
         m.waitingMilliseconds = positionMilliseconds;
         m.waitingKeyShift = keyShift;
     });
@@ -574,10 +575,11 @@ bool playMidi(int id, int64_t positionMilliseconds, int keyShift) {
 
 void stopMidi() {
     if (!midiSynthOpen()) return;
-    post([](Mailbox& m) {
+    std::shared_ptr<const Registration> dropped;  // freed after the lock
+    post([&](Mailbox& m) {
         m.songChanged = true;
         m.song.reset();
-        m.waiting.reset();
+        dropped = std::move(m.waiting);
         m.hasSong = false;
         m.paused = false;
         state().position = 0;
