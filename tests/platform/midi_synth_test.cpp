@@ -281,18 +281,24 @@ TEST_F(MidiSynthTest, TheGamesCallsNeverWaitWhileTheAudioThreadRenders) {
     platform::deleteSound(effect);
 }
 
-TEST_F(MidiSynthTest, AFileOfFourMegabytesPlaysAndLoops) {
-    // One note at 600 beats a minute and 32,767 ticks a quarter note, under a volume controller on
-    // every tick: four megabytes of events played in about four seconds.
-    constexpr int kDivision = 32767;
+// One note at 600 beats a minute and 32,767 ticks a quarter note, under a volume controller on every
+// tick: four megabytes of events played in about four seconds.
+constexpr int kFourMegabyteDivision = 32767;
+std::string fourMegabyteFile(int& ticks) {
     std::string track("\x00\xFF\x51\x03\x01\x86\xA0\x00\xC0\x50\x00\x90\x45\x64\x00\xB1\x07\x64", 18);
-    int ticks = 0;
+    ticks = 0;
     while (track.size() < (4u << 20)) {
         track.append("\x01\x07\x64", 3);  // running status: controller 7 on channel 1
         ++ticks;
     }
     track.append("\x00\x80\x45\x00\x00\xFF\x2F\x00", 8);
-    const std::string file = midiHeader(0, 1, kDivision) + midiChunk("MTrk", track);
+    return midiHeader(0, 1, kFourMegabyteDivision) + midiChunk("MTrk", track);
+}
+
+TEST_F(MidiSynthTest, AFileOfFourMegabytesPlaysAndLoops) {
+    constexpr int kDivision = kFourMegabyteDivision;
+    int ticks = 0;
+    const std::string file = fourMegabyteFile(ticks);
     ASSERT_GE(file.size(), 4u << 20);
     ASSERT_TRUE(platform::addMidiListItem(7, file.data(), file.size()));
     const int64_t length = platform::midiLengthMilliseconds(7);
@@ -543,6 +549,34 @@ TEST_F(MidiSynthTest, BytesAlreadyRegisteredAreSharedNotCheckedAgain) {
     // Closing the synthesiser while the worker holds a file waits for nothing that never comes.
     platform::closeMidiSynth();
     EXPECT_TRUE(held.release());
+}
+
+TEST_F(MidiSynthTest, ClosingWhileTheWorkerChecksEndsItAndAReopenedSynthesiserQueuesAgain) {
+    int ticks = 0;
+    const std::string large = fourMegabyteFile(ticks);
+    const std::string tune = buildMidiFile({{0, 480 * 4, 69}});
+    ASSERT_TRUE(platform::queueMidiListItem(20, shared(large)));
+    ASSERT_TRUE(platform::queueMidiListItem(21, shared(tune)));
+    ASSERT_TRUE(platform::playMidi(20, 0, 0));
+    // The worker is in the large file's check, or about to be: the close waits for that check at most.
+    platform::closeMidiSynth();
+    EXPECT_FALSE(platform::midiPlaying());
+    EXPECT_FALSE(platform::queueMidiListItem(21, shared(tune)));
+    EXPECT_EQ(platform::midiLengthMilliseconds(20), 0);
+
+    const int soundFont = platform::openRegularFile(kSoundFont);
+    ASSERT_GE(soundFont, 0);
+    const bool opened = platform::openMidiSynth(soundFont);
+    close(soundFont);
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(platform::takeRefusedMidiListItems().empty());
+    ASSERT_TRUE(platform::queueMidiListItem(21, shared(tune)));
+    ASSERT_TRUE(platform::playMidi(21, 0, 0));
+    ASSERT_TRUE(platform::waitForMidiWorkerForTests(kWorkerLimitMilliseconds));
+    EXPECT_EQ(platform::midiLengthMilliseconds(21), 2000);
+    render(4800);
+    EXPECT_TRUE(platform::midiPlaying());
+    EXPECT_NEAR(platform::midiPositionMilliseconds(), 100, 40);
 }
 
 }  // namespace
