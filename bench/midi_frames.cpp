@@ -5,7 +5,10 @@
 // looped, as a ratio of an ordinary block (the median) of the same run. Two files of 16 MB: dense
 // notes, started again every second; and system-exclusive messages at tick 0 before a short tune,
 // which loops. The time each file takes to register (checked and read on the game's thread, once) is
-// printed too.
+// printed too. And a play by file name through the sound manager, as a game's event makes it: the two
+// files at the cap started by name in turn every second (each is read on the game's thread at each
+// play; the first play of each is checked on the MIDI worker), the longest frame of the game's thread
+// as a share of the frame (goal under 5 %).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -18,12 +21,22 @@
 #include <thread>
 #include <vector>
 
+#include "base/shared_globals.h"
+#include "data/database.h"
+#include "data/file_layer.h"
 #include "data/file_size_limits.h"
+#include "data/game_settings.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/midi_synth.h"
 #include "platform/files.h"
 #include "ratio_reporter.h"
+#include "sound/midi_library.h"
+#include "sound/sound_manager.h"
+#include "sound/sound_values.h"
+#include "state/game_system_state.h"
+#include "support/database_writer.h"
 #include "support/midi_fixtures.h"
+#include "support/report_test_support.h"
 #include "support/sound_fixtures.h"
 
 namespace {
@@ -159,6 +172,95 @@ BENCHMARK(BM_FrameWaitWithMidiAtTheCap)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+struct ByNameResult {
+    double longestFrameMilliseconds = 0;
+    double longestStartMilliseconds = 0;  // the play by name and the row's play
+    double readMilliseconds = 0;          // reading one file whole, alone, at its fastest
+    int starts = 0;
+    bool played = false;
+};
+ByNameResult g_byName;
+
+// The sound manager of a game whose BGM list has 20 rows (the last ten scratch rows), in a game
+// folder that holds the two files at the cap.
+void setUpSoundManager() {
+    g_soundSwitch = 3;
+    g_midiAvailable = 1;
+    g_gameSettings = GameSettings();
+    g_gameSettings.settingWords[15] = 250;
+    g_systemDatabase = Database();
+    addDbType(g_systemDatabase, "none", {2000}, {"x"}, 1);
+    for (const char* list : {"BGM", "BGS", "SE"})
+        addDbType(g_systemDatabase, list, {2000, 1000, 1001, 1002}, {"file", "volume", "pitch", "value"}, 20);
+    g_gameSystemState = GameSystemState();
+    g_soundManager = SoundManager();
+    g_soundManager.sizeTables();
+    setUpSoundScratchRows();
+}
+
+void BM_FrameWaitWithMidiStartedByName(benchmark::State& state) {
+    TempGameFolder folder;
+    folder.writeFile("dense.mid", fileAtTheCap(kDenseNotes));
+    folder.writeFile("exclusive.mid", fileAtTheCap(kExclusiveAtTickZero));
+    sync();  // the files are on disk before the frames start, as a game's are
+    if (!openMidiLibrary(folder.path())) state.SkipWithError("no MIDI library");
+    setUpSoundManager();
+    ByNameResult& result = g_byName;
+    // What reading the file whole costs by itself, the part of a start that stays on the game's thread.
+    result.readMilliseconds = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        std::string image;
+        const Clock::time_point begin = Clock::now();
+        readWholeDataFile("Data/dense.mid", image, kMaxMidiFileBytes);
+        result.readMilliseconds = std::min(
+            result.readMilliseconds, std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+    }
+    for (auto _ : state) {
+        std::atomic<bool> stop{false};
+        std::thread audio([&] {
+            std::vector<float> block(2 * 1024);
+            Clock::time_point due = Clock::now();
+            while (!stop) {
+                due += std::chrono::microseconds(1024 * 1000000 / 48000);
+                std::this_thread::sleep_until(due);
+                platform::renderAudio(block.data(), 1024);
+            }
+        });
+        double longest = 0, longestStart = 0;
+        Clock::time_point next = Clock::now();
+        for (int frame = 0; frame < 60 * 6; ++frame) {
+            next += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(next);
+            const Clock::time_point begin = Clock::now();
+            if (frame % 60 == 0) {
+                const char* name = frame / 60 % 2 == 0 ? "dense.mid" : "exclusive.mid";
+                const int32_t row = g_soundManager.playByName(SoundBgm, 0, 0, 100, 100, 0, name);
+                if (row != -10) g_soundManager.play(SoundBgm, row, 0, 0, 0);
+                ++result.starts;
+                longestStart = std::max(
+                    longestStart, std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+            }
+            g_soundManager.updateFades();
+            benchmark::DoNotOptimize(currentSoundPosition(SoundBgm));
+            benchmark::DoNotOptimize(currentSoundLength(SoundBgm));
+            benchmark::DoNotOptimize(platform::midiPlaying());
+            longest =
+                std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+            if (currentSoundPosition(SoundBgm) > 0) result.played = true;
+        }
+        stop = true;
+        audio.join();
+        g_soundManager.play(SoundBgm, -1, 0, 0, -1);
+        for (int i = 0; i < 3; ++i) g_soundManager.updateFades();
+        midiClearList();
+        result.longestFrameMilliseconds = longest;
+        result.longestStartMilliseconds = longestStart;
+        state.SetIterationTime(longest / 1000);
+    }
+    g_soundManager = SoundManager();
+}
+BENCHMARK(BM_FrameWaitWithMidiStartedByName)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,8 +288,19 @@ int main(int argc, char** argv) {
                 r.startsAndLoops, r.longestStartOrLoopBlock, r.longestStartOrLoopBlock / r.medianBlock,
                 r.medianBlock);
     }
+    if (g_byName.starts > 0) {
+        std::printf(
+            "\nboth files started by name through the sound manager, in turn every second (%d starts):\n",
+            g_byName.starts);
+        std::printf(
+            "longest frame: %.3f ms, %.2f %% of the frame (goal < 5 %%); longest start: %.3f ms; %s\n",
+            g_byName.longestFrameMilliseconds, 100 * g_byName.longestFrameMilliseconds / kFrameMilliseconds,
+            g_byName.longestStartMilliseconds, g_byName.played ? "the music played" : "NOTHING PLAYED");
+        std::printf("(reading the file whole on the game's thread alone: %.3f ms)\n",
+                    g_byName.readMilliseconds);
+    }
     benchmark::Shutdown();
-    platform::closeMidiSynth();
+    closeMidiLibrary();
     platform::stopAudio();
     return 0;
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/error_report.h"
@@ -58,6 +60,15 @@ MidiLibraryFunctions fluidSynthFunctions() {
     f.addListFromMemory = [](const void* image, int size, int, int listId) {
         if (size > 0) platform::addMidiListItem(listId, image, static_cast<size_t>(size));
     };
+    f.addListChecked = [](const void* image, int size, int listId) {
+        if (size > 0) return platform::addMidiListItem(listId, image, static_cast<size_t>(size));
+        platform::deleteMidiListItem(listId);
+        return false;
+    };
+    f.addListLater = [](std::shared_ptr<const std::string> image, int listId) {
+        platform::queueMidiListItem(listId, std::move(image));
+    };
+    f.takeRefusedListItems = [] { return platform::takeRefusedMidiListItems(); };
     f.deleteListItem = [](int listId) { platform::deleteMidiListItem(listId); };
     f.clearList = [] { platform::clearMidiList(); };
     f.getSmfInformation = [](void* record, int size, int listId) {
@@ -159,6 +170,8 @@ int32_t midiPlayerPosition() {
     return readInt32(record, 8);
 }
 bool midiAddList(const void* image, int size, int listId) {
+    // Our player checks the file as it registers it: one check, which also empties a refused id.
+    if (g_ggs4Functions.addListChecked) return g_ggs4Functions.addListChecked(image, size, listId);
     if (!g_ggs4Functions.addListFromMemory) return true;
     // A file the synthesiser could not play to an end never reaches it; the id forgets its old file.
     if (size <= 0 ||
@@ -168,6 +181,20 @@ bool midiAddList(const void* image, int size, int listId) {
     }
     g_ggs4Functions.addListFromMemory(image, size, 1, listId);
     return true;
+}
+MidiAddResult midiAddListLater(std::string&& image, int listId) {
+    if (!g_ggs4Functions.addListLater || image.empty() || image.size() > INT32_MAX) {
+        return midiAddList(image.data(), static_cast<int>(std::min<size_t>(image.size(), INT32_MAX)), listId)
+                   ? MidiAddResult::Registered
+                   : MidiAddResult::Refused;
+    }
+    // The worker's check is the only one: the file is read once.
+    g_ggs4Functions.addListLater(std::make_shared<const std::string>(std::move(image)), listId);
+    return MidiAddResult::Pending;
+}
+std::vector<int> midiTakeRefusedListItems() {
+    if (!g_ggs4Functions.takeRefusedListItems) return {};
+    return g_ggs4Functions.takeRefusedListItems();
 }
 void midiDeleteListItem(int listId) {
     if (g_ggs4Functions.deleteListItem) g_ggs4Functions.deleteListItem(listId);

@@ -3,6 +3,7 @@
 // make them. Each goes through one entry of g_ggs4Functions; an entry that is empty (the library is
 // not used, or lacks the call) is skipped. openMidiLibrary fills the table with our FluidSynth player.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ struct MidiLibraryFunctions {
     // Fills a 36-byte record of a list id's file: the signed 32-bit value at byte 4 is its length in
     // milliseconds.
     void (*getSmfInformation)(void* record, int size, int listId) = nullptr;
+    // Our player's own, beside the library's calls (empty in a table without them): registers a file
+    // image under a list id after its check, false when the check refused it (the id then holds
+    // nothing); registers one and returns at once, the image checked and read on the player's worker;
+    // and the list ids whose image that worker's check refused since the last call.
+    bool (*addListChecked)(const void* image, int size, int listId) = nullptr;
+    void (*addListLater)(std::shared_ptr<const std::string> image, int listId) = nullptr;
+    std::vector<int> (*takeRefusedListItems)() = nullptr;
 };
 
 extern MidiLibraryFunctions g_ggs4Functions;
@@ -53,6 +61,12 @@ int32_t midiPlayerPosition();  // 0 when the call is missing
 // False when the image is no MIDI file the library can play (then the list id holds nothing); true
 // when it was registered, or when the library has no such call.
 bool midiAddList(const void* image, int size, int listId);
+// The same for a play by file name: with the player's worker, the image is handed over and checked
+// there (Pending: the verdict comes later, through midiTakeRefusedListItems); else as midiAddList.
+enum class MidiAddResult { Registered, Refused, Pending };
+MidiAddResult midiAddListLater(std::string&& image, int listId);
+// The list ids whose image handed over by midiAddListLater was refused since the last call.
+std::vector<int> midiTakeRefusedListItems();
 void midiDeleteListItem(int listId);
 void midiClearList();
 int32_t midiFileLength(int listId);  // 0 when the call is missing

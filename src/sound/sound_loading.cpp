@@ -128,7 +128,11 @@ void SoundManager::loadByName(int kind, int32_t row, const std::string& name) {
         return;
     }
     if (midiRow) {
-        if (!midiAddList(bytes.data(), static_cast<int>(bytes.size()), row + 1)) reportDamagedMidi(path);
+        // The file is checked away from the game's thread; a refusal is reported when it comes.
+        pendingMidiPaths.erase(row + 1);
+        const MidiAddResult added = midiAddListLater(std::move(bytes), row + 1);
+        if (added == MidiAddResult::Refused) reportDamagedMidi(path);
+        if (added == MidiAddResult::Pending) pendingMidiPaths[row + 1] = path;
         return;
     }
     const auto image = std::make_shared<const std::string>(std::move(bytes));
@@ -166,6 +170,15 @@ void SoundManager::loadMidi() {
         setMidiState(bgmMidiState, row, 1);
     }
     midiListReady = true;
+}
+
+void SoundManager::reportRefusedMidi() {
+    for (int id : midiTakeRefusedListItems()) {
+        auto found = pendingMidiPaths.find(id);
+        if (found == pendingMidiPaths.end()) continue;
+        reportDamagedMidi(found->second);
+        pendingMidiPaths.erase(found);
+    }
 }
 
 void SoundManager::parseLoopTags(int32_t handle, const unsigned char* image, size_t size) {

@@ -107,6 +107,9 @@ class SoundManager {
     int32_t midiMusicId = 0;  // MIDI list id of the current MIDI BGM: row + 1
     std::vector<int32_t> detachedSoundEffects;
     double volumeFactor = 2.5;
+    // MIDI list id -> path of a file played by name whose check has not given its verdict yet (or
+    // passed it): a refusal is reported with this path.
+    std::map<int32_t, std::string> pendingMidiPaths;
 
   private:
     void playBgm(int32_t id, int32_t fade, int32_t position);
@@ -124,6 +127,8 @@ class SoundManager {
     void updateSoundEffects();
     // Music whose data turned out damaged while it played has stopped: one report for each stop.
     void reportDamagedMusic();
+    // MIDI files played by name that the check refused since the last frame: one report for each.
+    void reportRefusedMidi();
     // The row's MIDI state; 0 beyond the table.
     int32_t midiStateOf(int32_t row) const;
     // Volume on the platform's scale.

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -278,18 +281,24 @@ TEST_F(MidiSynthTest, TheGamesCallsNeverWaitWhileTheAudioThreadRenders) {
     platform::deleteSound(effect);
 }
 
-TEST_F(MidiSynthTest, AFileOfFourMegabytesPlaysAndLoops) {
-    // One note at 600 beats a minute and 32,767 ticks a quarter note, under a volume controller on
-    // every tick: four megabytes of events played in about four seconds.
-    constexpr int kDivision = 32767;
+// One note at 600 beats a minute and 32,767 ticks a quarter note, under a volume controller on every
+// tick: four megabytes of events played in about four seconds.
+constexpr int kFourMegabyteDivision = 32767;
+std::string fourMegabyteFile(int& ticks) {
     std::string track("\x00\xFF\x51\x03\x01\x86\xA0\x00\xC0\x50\x00\x90\x45\x64\x00\xB1\x07\x64", 18);
-    int ticks = 0;
+    ticks = 0;
     while (track.size() < (4u << 20)) {
         track.append("\x01\x07\x64", 3);  // running status: controller 7 on channel 1
         ++ticks;
     }
     track.append("\x00\x80\x45\x00\x00\xFF\x2F\x00", 8);
-    const std::string file = midiHeader(0, 1, kDivision) + midiChunk("MTrk", track);
+    return midiHeader(0, 1, kFourMegabyteDivision) + midiChunk("MTrk", track);
+}
+
+TEST_F(MidiSynthTest, AFileOfFourMegabytesPlaysAndLoops) {
+    constexpr int kDivision = kFourMegabyteDivision;
+    int ticks = 0;
+    const std::string file = fourMegabyteFile(ticks);
     ASSERT_GE(file.size(), 4u << 20);
     ASSERT_TRUE(platform::addMidiListItem(7, file.data(), file.size()));
     const int64_t length = platform::midiLengthMilliseconds(7);
@@ -381,6 +390,193 @@ TEST(MidiFileCheckTest, TracksMergeInTimeAndKeepWhatTheSynthesiserPlays) {
     EXPECT_EQ(playable.lengthTicks, 576);
     ASSERT_EQ(playable.tempos.size(), 1u);
     EXPECT_EQ(playable.tempos[0].microsecondsPerQuarter, 500000);
+}
+
+// Holds the MIDI worker for the life of a test step. A call that waited for the worker would hang:
+// after a generous while the watchdog lets the worker go, and the test fails instead.
+class HeldWorker {
+  public:
+    HeldWorker() {
+        platform::holdMidiWorkerForTests(true);
+        watchdog_ = std::thread([this] {
+            std::unique_lock<std::mutex> guard(lock_);
+            if (!changed_.wait_for(guard, std::chrono::seconds(120), [this] { return released_; })) {
+                timedOut_ = true;
+                platform::holdMidiWorkerForTests(false);
+            }
+        });
+    }
+    ~HeldWorker() { release(); }
+    // Lets the worker go; false when the watchdog had to.
+    bool release() {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            released_ = true;
+        }
+        changed_.notify_all();
+        if (watchdog_.joinable()) watchdog_.join();
+        platform::holdMidiWorkerForTests(false);
+        return !timedOut_;
+    }
+
+  private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool released_ = false;
+    bool timedOut_ = false;
+    std::thread watchdog_;
+};
+
+std::shared_ptr<const std::string> shared(const std::string& bytes) {
+    return std::make_shared<const std::string>(bytes);
+}
+
+constexpr int64_t kWorkerLimitMilliseconds = 120000;  // a watchdog only
+
+TEST_F(MidiSynthTest, AQueuedFileReadsAsPlayingFromItsStartUntilTheWorkerHasReadItThenPlays) {
+    // Two seconds: an A, a rest, and an A from the second second on.
+    const std::string tune = buildMidiFile({{0, 480, 69}, {480 * 2, 480 * 2, 69}});
+    HeldWorker held;
+    ASSERT_TRUE(platform::queueMidiListItem(9, shared(tune)));
+    ASSERT_TRUE(platform::playMidi(1, 0, 0));
+    render(4800);
+    // The play of the pending file stops what played, and waits: playing, at 0, of no length yet.
+    ASSERT_TRUE(platform::playMidi(9, 700, 0));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(platform::midiPlaying());
+        EXPECT_EQ(platform::midiPositionMilliseconds(), 0);
+        EXPECT_EQ(platform::midiLengthMilliseconds(9), 0);
+        render(48000);
+    }
+    EXPECT_LT(peak(render(4800)), 1e-4);  // what played before has died away
+    // Paused while it waits, it stays paused when it is ready.
+    platform::pauseMidi();
+    EXPECT_FALSE(platform::midiPlaying());
+    ASSERT_TRUE(held.release()) << "a call waited for the worker";
+    ASSERT_TRUE(platform::waitForMidiWorkerForTests(kWorkerLimitMilliseconds));
+    EXPECT_EQ(platform::midiLengthMilliseconds(9), 2000);
+    render(4800);
+    EXPECT_FALSE(platform::midiPlaying());
+    EXPECT_EQ(platform::midiPositionMilliseconds(), 700);
+    platform::resumeMidi();
+    render(4800);
+    // It starts where the play asked, and sounds from the second A on.
+    EXPECT_TRUE(platform::midiPlaying());
+    EXPECT_NEAR(platform::midiPositionMilliseconds(), 800, 40);
+    render(14400);
+    EXPECT_GT(peak(render(4800)), 0.01);
+}
+
+TEST_F(MidiSynthTest, AQueuedFileTheCheckRefusesIsGivenOnceAndStopsThePlayThatWaited) {
+    const std::string tune = buildMidiFile({{0, 480 * 4, 69}});
+    const std::string cut = tune.substr(0, tune.size() - 4);
+    HeldWorker held;
+    ASSERT_TRUE(platform::queueMidiListItem(9, shared(cut)));
+    // The same bytes again under another id wait for the same verdict.
+    ASSERT_TRUE(platform::queueMidiListItem(10, shared(cut)));
+    ASSERT_TRUE(platform::playMidi(9, 0, 0));
+    EXPECT_TRUE(platform::midiPlaying());
+    EXPECT_TRUE(platform::takeRefusedMidiListItems().empty());
+    ASSERT_TRUE(held.release());
+    ASSERT_TRUE(platform::waitForMidiWorkerForTests(kWorkerLimitMilliseconds));
+    EXPECT_FALSE(platform::midiPlaying());
+    std::vector<int> refused = platform::takeRefusedMidiListItems();
+    std::sort(refused.begin(), refused.end());
+    EXPECT_EQ(refused, (std::vector<int>{9, 10}));
+    EXPECT_TRUE(platform::takeRefusedMidiListItems().empty());
+    EXPECT_FALSE(platform::playMidi(9, 0, 0));
+    render(4800);
+    EXPECT_FALSE(platform::midiPlaying());
+    EXPECT_EQ(platform::midiPositionMilliseconds(), 0);
+}
+
+TEST_F(MidiSynthTest, AStopOrAnotherPlayWhileAFileIsPendingLeavesTheLastRequestPlaying) {
+    const std::string shortTune = buildMidiFile({{0, 480 * 2, 69}});  // one second
+    const std::string longTune = buildMidiFile({{0, 480 * 20, 64}});  // ten seconds
+    struct Case {
+        const char* what;
+        void (*requests)();
+        bool playing;
+        int64_t near;  // where it is after the render below
+    };
+    const std::vector<Case> cases = {
+        {"a stop", [] { platform::stopMidi(); }, false, 0},
+        {"a play of another pending file", [] { platform::playMidi(11, 3000, 0); }, true, 3000 + 1500},
+        {"a play of a ready file", [] { platform::playMidi(1, 4000, 0); }, true, 4000 + 100 + 1500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::clearMidiList();
+        const std::string eight = buildMidiFile({{0, 480 * 16, 69}});
+        ASSERT_TRUE(platform::addMidiListItem(1, eight.data(), eight.size()));
+        HeldWorker held;
+        ASSERT_TRUE(platform::queueMidiListItem(10, shared(shortTune)));
+        ASSERT_TRUE(platform::queueMidiListItem(11, shared(longTune)));
+        ASSERT_TRUE(platform::playMidi(10, 0, 0));
+        render(4800);
+        c.requests();
+        render(4800);
+        ASSERT_TRUE(held.release());
+        ASSERT_TRUE(platform::waitForMidiWorkerForTests(kWorkerLimitMilliseconds));
+        // The first file's verdict came first; what plays is what the last request asked for.
+        render(48000 + 24000);
+        EXPECT_EQ(platform::midiPlaying(), c.playing);
+        EXPECT_NEAR(platform::midiPositionMilliseconds(), c.near, 120);
+        platform::stopMidi();
+    }
+}
+
+TEST_F(MidiSynthTest, BytesAlreadyRegisteredAreSharedNotCheckedAgain) {
+    const std::string tune = buildMidiFile({{0, 480 * 4, 69}});
+    ASSERT_TRUE(platform::queueMidiListItem(9, shared(tune)));
+    ASSERT_TRUE(platform::waitForMidiWorkerForTests(kWorkerLimitMilliseconds));
+    ASSERT_EQ(platform::midiLengthMilliseconds(9), 2000);
+    // With the worker held, the same bytes (another copy of them) are ready at once, under the same id
+    // and another; other bytes wait.
+    HeldWorker held;
+    ASSERT_TRUE(platform::queueMidiListItem(9, shared(tune)));
+    ASSERT_TRUE(platform::queueMidiListItem(12, shared(tune)));
+    std::string other = tune;
+    other[other.size() - 6] ^= 1;  // the note-off of another key: the same size, other bytes
+    ASSERT_TRUE(platform::queueMidiListItem(13, shared(other)));
+    EXPECT_EQ(platform::midiLengthMilliseconds(9), 2000);
+    EXPECT_EQ(platform::midiLengthMilliseconds(12), 2000);
+    EXPECT_EQ(platform::midiLengthMilliseconds(13), 0);
+    ASSERT_TRUE(platform::playMidi(12, 0, 0));
+    render(4800);
+    EXPECT_NEAR(platform::midiPositionMilliseconds(), 100, 40);
+    EXPECT_GT(peak(render(4800)), 0.01);
+    // Closing the synthesiser while the worker holds a file waits for nothing that never comes.
+    platform::closeMidiSynth();
+    EXPECT_TRUE(held.release());
+}
+
+TEST_F(MidiSynthTest, ClosingWhileTheWorkerChecksEndsItAndAReopenedSynthesiserQueuesAgain) {
+    int ticks = 0;
+    const std::string large = fourMegabyteFile(ticks);
+    const std::string tune = buildMidiFile({{0, 480 * 4, 69}});
+    ASSERT_TRUE(platform::queueMidiListItem(20, shared(large)));
+    ASSERT_TRUE(platform::queueMidiListItem(21, shared(tune)));
+    ASSERT_TRUE(platform::playMidi(20, 0, 0));
+    // The worker is in the large file's check, or about to be: the close waits for that check at most.
+    platform::closeMidiSynth();
+    EXPECT_FALSE(platform::midiPlaying());
+    EXPECT_FALSE(platform::queueMidiListItem(21, shared(tune)));
+    EXPECT_EQ(platform::midiLengthMilliseconds(20), 0);
+
+    const int soundFont = platform::openRegularFile(kSoundFont);
+    ASSERT_GE(soundFont, 0);
+    const bool opened = platform::openMidiSynth(soundFont);
+    close(soundFont);
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(platform::takeRefusedMidiListItems().empty());
+    ASSERT_TRUE(platform::queueMidiListItem(21, shared(tune)));
+    ASSERT_TRUE(platform::playMidi(21, 0, 0));
+    ASSERT_TRUE(platform::waitForMidiWorkerForTests(kWorkerLimitMilliseconds));
+    EXPECT_EQ(platform::midiLengthMilliseconds(21), 2000);
+    render(4800);
+    EXPECT_TRUE(platform::midiPlaying());
+    EXPECT_NEAR(platform::midiPositionMilliseconds(), 100, 40);
 }
 
 }  // namespace

@@ -8,12 +8,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -31,9 +36,21 @@ namespace {
 //   opening and closing of the synthesiser take it on the game's side.
 // - `mailbox` carries the game's requests to the renderer and what the renderer reports back; each
 //   side holds it for a few assignments only.
-// - `list` guards the registered files, which the renderer never reads: it gets the file it plays
-//   through the mailbox, already checked and read.
+// - `list` guards the registered files and the worker's queue; the renderer never takes it: it gets
+//   the file it plays through the mailbox, already checked and read. Where both are held, `list` is
+//   taken first.
 // What the game reads each frame (playing, position) and sets each frame (volume, tempo) are atomics.
+//
+// A file queued for the worker is checked and read there, one at a time in the order queued, while
+// the game goes on. Until then its id holds a pending registration; a play of it waits in the mailbox
+// (`waiting`) and starts when the worker hands the song over, or stops when the file is refused.
+
+// A file registered under one id or more (ids that were given the same bytes share it).
+struct Registration {
+    std::shared_ptr<const std::string> file;  // the bytes as given (queued files only), for comparison
+    std::shared_ptr<const MidiSong> song;     // null while pending
+    bool pending = false;
+};
 
 // What the game asks of the renderer, taken at the start of each render.
 struct Mailbox {
@@ -47,6 +64,10 @@ struct Mailbox {
     int keyShift = 0;
     bool paused = false;
     bool hasSong = false;  // what the requests leave playing
+    // A play of a file still being checked: it starts at this position and key shift when it is ready.
+    std::shared_ptr<const Registration> waiting;
+    int64_t waitingMilliseconds = 0;
+    int waitingKeyShift = 0;
     // Songs the renderer let go of, freed on the game's side: a large file is not freed while the
     // audio waits.
     std::vector<std::shared_ptr<const MidiSong>> retired;
@@ -64,7 +85,15 @@ struct MidiState {
     Mailbox mailbox;
 
     std::mutex list;
-    std::map<int, std::shared_ptr<const MidiSong>> songs;
+    std::map<int, std::shared_ptr<Registration>> songs;
+    // The worker and what it has to do; guarded by `list`.
+    std::thread worker;
+    std::condition_variable workChanged;
+    std::deque<std::shared_ptr<Registration>> queue;
+    bool checking = false;     // the worker is checking a file
+    bool stopWorker = false;   // the worker ends
+    bool holdWorker = false;   // tests: the worker starts no check
+    std::vector<int> refused;  // ids whose queued file the check refused, not yet taken
 
     std::atomic<bool> open{false};
     std::atomic<float> tempo{1.0f};
@@ -227,7 +256,7 @@ void publish(MidiState& s) {
     s.letGo.clear();
     if (m.applied != m.posted) return;
     s.position = s.sequencer.positionMilliseconds();
-    s.playing = s.sequencer.playing() && !s.paused;
+    s.playing = (s.sequencer.playing() || m.waiting != nullptr) && !s.paused;
 }
 
 // Called by the mixer, outside its own lock: the synthesiser's next frames, step by step with the
@@ -253,6 +282,122 @@ void renderMidi(float* out, int frames) {
     const float gain = s.gain.load();
     for (int i = 0; i < frames * 2; ++i) out[i] += buffer[i] * gain;
 }
+
+std::shared_ptr<Registration> readyRegistration(std::shared_ptr<const MidiSong> song) {
+    auto registration = std::make_shared<Registration>();
+    registration->song = std::move(song);
+    return registration;
+}
+
+// Puts a registration under an id (`list` held); what the id held before is handed back, to be freed
+// after the lock.
+std::shared_ptr<Registration> putRegistration(MidiState& s, int id,
+                                              std::shared_ptr<Registration> registration) {
+    std::shared_ptr<Registration>& slot = s.songs[id];
+    std::shared_ptr<Registration> replaced = std::move(slot);
+    slot = std::move(registration);
+    return replaced;
+}
+
+// The start of a song in the mailbox: the tick of a position (within the song) and that tick's time.
+void requestStart(MidiState& s, Mailbox& m, std::shared_ptr<const MidiSong> song,
+                  int64_t positionMilliseconds, int keyShift) {
+    int64_t tick = 0, milliseconds = 0;
+    if (song && positionMilliseconds > 0) {
+        tick = std::min(song->timing.millisecondsToTicks(positionMilliseconds), song->timing.lengthTicks());
+        milliseconds = song->timing.ticksToMilliseconds(tick);
+    }
+    m.songChanged = true;
+    m.song = std::move(song);
+    m.startTick = tick;
+    m.startMilliseconds = milliseconds;
+    m.keyShift = std::clamp(keyShift, -24, 24);
+    s.position = milliseconds;
+}
+
+// The worker's verdict on a queued file (`list` held): the song goes to every id that holds the file,
+// and to the play that waits for it; a refused file leaves those ids empty, for the game to report,
+// and stops the play that waited for it.
+void finishRegistration(MidiState& s, const std::shared_ptr<Registration>& registration,
+                        std::shared_ptr<const MidiSong> song) {
+    registration->pending = false;
+    registration->song = song;
+    if (!song) {
+        registration->file.reset();
+        for (auto it = s.songs.begin(); it != s.songs.end();) {
+            if (it->second != registration) {
+                ++it;
+                continue;
+            }
+            s.refused.push_back(it->first);
+            it = s.songs.erase(it);
+        }
+    }
+    std::vector<std::shared_ptr<const MidiSong>> retired;  // freed after the lock
+    Mailbox& m = s.mailbox;
+    std::lock_guard<std::mutex> guard(m.lock);
+    if (m.waiting != registration) return;
+    m.waiting.reset();
+    requestStart(s, m, std::move(song), m.waitingMilliseconds, m.waitingKeyShift);
+    m.hasSong = m.song != nullptr;
+    if (!m.hasSong) m.paused = false;
+    ++m.posted;
+    s.playing = m.hasSong && !m.paused;
+    retired.swap(m.retired);
+}
+
+// The worker: checks and reads queued files one at a time, in the order queued, outside every lock.
+void runWorker() {
+    MidiState& s = state();
+    std::unique_lock<std::mutex> lock(s.list);
+    for (;;) {
+        s.workChanged.wait(lock, [&] { return s.stopWorker || (!s.queue.empty() && !s.holdWorker); });
+        if (s.stopWorker) return;
+        std::shared_ptr<Registration> registration = std::move(s.queue.front());
+        s.queue.pop_front();
+        // A file that no id holds and no play waits for any more (it was replaced or deleted while it
+        // waited here) is not checked. Only this lock hands out new holders, so the count is final.
+        std::shared_ptr<const MidiSong> song;
+        if (registration.use_count() > 1) {
+            s.checking = true;
+            lock.unlock();
+            try {
+                PlayableMidi playable;
+                const std::string& file = *registration->file;
+                if (checkMidiFile(file.data(), file.size(), &playable) == MidiFileFault::None)
+                    song = makeMidiSong(std::move(playable));
+            } catch (const std::bad_alloc&) {
+                song.reset();  // no memory for the copy: refused like a file too large
+            }
+            lock.lock();
+            s.checking = false;
+            finishRegistration(s, registration, song);
+        }
+        s.workChanged.notify_all();
+        // A registration or song that nobody holds any more is freed outside the lock.
+        lock.unlock();
+        registration.reset();
+        song.reset();
+        lock.lock();
+    }
+}
+
+// Ends the worker (after the check it is in, if any) and forgets what it had to do.
+void stopWorker(MidiState& s) {
+    {
+        std::lock_guard<std::mutex> guard(s.list);
+        s.stopWorker = true;
+        s.holdWorker = false;
+        s.queue.clear();
+        s.workChanged.notify_all();
+    }
+    if (s.worker.joinable()) s.worker.join();
+    std::lock_guard<std::mutex> guard(s.list);
+    s.stopWorker = false;
+    s.checking = false;
+    s.refused.clear();
+}
+
 }  // namespace
 
 bool openMidiSynth(int soundFontDescriptor) {
@@ -291,10 +436,12 @@ bool openMidiSynth(int soundFontDescriptor) {
 void closeMidiSynth() {
     MidiState& s = state();
     if (!s.open.exchange(false)) return;
+    stopWorker(s);
     setAudioSource(nullptr);
     post([](Mailbox& m) {
         m.songChanged = false;
         m.song.reset();
+        m.waiting.reset();
         m.hasSong = false;
         m.paused = false;
         state().position = 0;
@@ -313,8 +460,9 @@ void closeMidiSynth() {
         s.settings = nullptr;
         s.letGo.clear();
     }
+    std::map<int, std::shared_ptr<Registration>> cleared;
     std::lock_guard<std::mutex> guard(s.list);
-    s.songs.clear();
+    cleared.swap(s.songs);
 }
 
 bool midiSynthOpen() {
@@ -328,72 +476,110 @@ bool addMidiListItem(int id, const void* data, std::size_t size) {
     std::shared_ptr<const MidiSong> song;
     if (checkMidiFile(data, size, &playable) == MidiFileFault::None) song = makeMidiSong(std::move(playable));
     MidiState& s = state();
-    std::shared_ptr<const MidiSong> replaced;  // freed after the lock
+    std::shared_ptr<Registration> replaced;  // freed after the lock
     std::lock_guard<std::mutex> guard(s.list);
-    auto found = s.songs.find(id);
-    if (found != s.songs.end()) {
-        replaced = std::move(found->second);
-        s.songs.erase(found);
+    std::erase(s.refused, id);
+    if (!song) {
+        auto found = s.songs.find(id);
+        if (found != s.songs.end()) {
+            replaced = std::move(found->second);
+            s.songs.erase(found);
+        }
+        return false;
     }
-    if (!song) return false;
-    s.songs[id] = std::move(song);
+    replaced = putRegistration(s, id, readyRegistration(std::move(song)));
     return true;
+}
+
+bool queueMidiListItem(int id, std::shared_ptr<const std::string> file) {
+    if (!midiSynthOpen() || file == nullptr) return false;
+    MidiState& s = state();
+    std::shared_ptr<Registration> replaced;  // freed after the lock
+    std::lock_guard<std::mutex> guard(s.list);
+    std::erase(s.refused, id);  // a verdict on what the id held before is no news any more
+    // The same bytes as a file that some id holds or awaits: shared, not checked again.
+    for (const auto& [other, registration] : s.songs) {
+        const std::shared_ptr<const std::string>& held = registration->file;
+        if (held == nullptr || held->size() != file->size()) continue;
+        if (held != file && std::memcmp(held->data(), file->data(), file->size()) != 0) continue;
+        if (other != id) replaced = putRegistration(s, id, registration);
+        return true;
+    }
+    auto registration = std::make_shared<Registration>();
+    registration->file = std::move(file);
+    registration->pending = true;
+    s.queue.push_back(registration);
+    replaced = putRegistration(s, id, std::move(registration));
+    if (!s.worker.joinable()) s.worker = std::thread(runWorker);
+    s.workChanged.notify_all();
+    return true;
+}
+
+std::vector<int> takeRefusedMidiListItems() {
+    MidiState& s = state();
+    std::vector<int> ids;
+    std::lock_guard<std::mutex> guard(s.list);
+    ids.swap(s.refused);
+    return ids;
 }
 
 bool addUncheckedMidiListItemForTests(int id, const void* data, std::size_t size) {
     if (!midiSynthOpen() || data == nullptr) return false;
     MidiState& s = state();
+    std::shared_ptr<Registration> registration = readyRegistration(makeUncheckedMidiSong(data, size));
+    std::shared_ptr<Registration> replaced;
     std::lock_guard<std::mutex> guard(s.list);
-    s.songs[id] = makeUncheckedMidiSong(data, size);
+    replaced = putRegistration(s, id, std::move(registration));
     return true;
 }
 
 void deleteMidiListItem(int id) {
     MidiState& s = state();
+    std::shared_ptr<Registration> deleted;
     std::lock_guard<std::mutex> guard(s.list);
-    s.songs.erase(id);
+    auto found = s.songs.find(id);
+    if (found == s.songs.end()) return;
+    deleted = std::move(found->second);
+    s.songs.erase(found);
 }
 
 void clearMidiList() {
     MidiState& s = state();
+    std::map<int, std::shared_ptr<Registration>> cleared;
     std::lock_guard<std::mutex> guard(s.list);
-    s.songs.clear();
+    cleared.swap(s.songs);
 }
 
 bool playMidi(int id, int64_t positionMilliseconds, int keyShift) {
     if (!midiSynthOpen()) return false;
     MidiState& s = state();
-    std::shared_ptr<const MidiSong> song;
-    {
-        std::lock_guard<std::mutex> guard(s.list);
-        auto found = s.songs.find(id);
-        if (found != s.songs.end()) song = found->second;
-    }
-    // The tick of the position is found here, not by the renderer.
-    int64_t tick = 0, milliseconds = 0;
-    if (song && positionMilliseconds > 0) {
-        tick = std::min(song->timing.millisecondsToTicks(positionMilliseconds), song->timing.lengthTicks());
-        milliseconds = song->timing.ticksToMilliseconds(tick);
-    }
-    const bool found = song != nullptr;
+    std::shared_ptr<const Registration> dropped;  // a file an earlier play waited for, freed after the locks
+    // Held while the request is posted, so that the worker's hand-over of a pending file comes after it.
+    std::lock_guard<std::mutex> guard(s.list);
+    std::shared_ptr<const Registration> registration;
+    auto found = s.songs.find(id);
+    if (found != s.songs.end()) registration = found->second;
+    std::shared_ptr<const MidiSong> song = registration ? registration->song : nullptr;
+    const bool pending = registration && registration->pending;
     post([&](Mailbox& m) {
-        m.songChanged = true;
-        m.song = std::move(song);
-        m.startTick = tick;
-        m.startMilliseconds = milliseconds;
-        m.keyShift = std::clamp(keyShift, -24, 24);
-        m.hasSong = found;
+        // The tick of the position is found here, not by the renderer.
+        requestStart(s, m, std::move(song), positionMilliseconds, keyShift);
+        m.hasSong = registration != nullptr;
         m.paused = false;
-        s.position = milliseconds;
+        dropped = std::exchange(m.waiting, pending ? registration : nullptr);
+        m.waitingMilliseconds = positionMilliseconds;
+        m.waitingKeyShift = keyShift;
     });
-    return found;
+    return registration != nullptr;
 }
 
 void stopMidi() {
     if (!midiSynthOpen()) return;
-    post([](Mailbox& m) {
+    std::shared_ptr<const Registration> dropped;  // freed after the lock
+    post([&](Mailbox& m) {
         m.songChanged = true;
         m.song.reset();
+        dropped = std::move(m.waiting);
         m.hasSong = false;
         m.paused = false;
         state().position = 0;
@@ -431,11 +617,26 @@ int64_t midiLengthMilliseconds(int id) {
     MidiState& s = state();
     std::lock_guard<std::mutex> guard(s.list);
     auto found = s.songs.find(id);
-    return found == s.songs.end() ? 0 : found->second->timing.lengthMilliseconds();
+    if (found == s.songs.end() || found->second->song == nullptr) return 0;
+    return found->second->song->timing.lengthMilliseconds();
 }
 
 void setMidiRenderHookForTests(void (*hook)()) {
     state().renderHook = hook;
+}
+
+void holdMidiWorkerForTests(bool hold) {
+    MidiState& s = state();
+    std::lock_guard<std::mutex> guard(s.list);
+    s.holdWorker = hold;
+    s.workChanged.notify_all();
+}
+
+bool waitForMidiWorkerForTests(int64_t limitMilliseconds) {
+    MidiState& s = state();
+    std::unique_lock<std::mutex> lock(s.list);
+    return s.workChanged.wait_for(lock, std::chrono::milliseconds(limitMilliseconds),
+                                  [&] { return s.queue.empty() && !s.checking; });
 }
 
 }  // namespace platform

@@ -5,8 +5,9 @@
 // the master volume m (the MIDI library's scale, 0 and below) is a gain of 10^(m / 40), silent at -127
 // and below. Positions are milliseconds of the file's own time.
 //
-// A file is checked and read when it is registered, on the caller's thread; the thread that renders
-// the synthesiser only plays what it is handed (see midi_sequencer.h), and renders outside the mixer's
+// A file is checked and read when it is registered: on the caller's thread (addMidiListItem), or on
+// the MIDI worker thread while the caller goes on (queueMidiListItem). The thread that renders the
+// synthesiser only plays what it is handed (see midi_sequencer.h), and renders outside the mixer's
 // lock. The game's calls never wait for a render: they leave requests that the next render takes, and
 // what they read (playing, position) the last render left behind. A file with nothing after tick 0
 // plays nothing and rests.
@@ -14,6 +15,9 @@
 // Every call is a no-op until openMidiSynth has loaded a soundfont, and after closeMidiSynth.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -27,6 +31,16 @@ bool midiSynthOpen();
 // Registers a MIDI file under an id, replacing what the id held: the copy of it that the MIDI check
 // makes. False when it is no MIDI file the check lets through; then the id holds nothing.
 bool addMidiListItem(int id, const void* data, std::size_t size);
+// Registers a MIDI file under an id, replacing what the id held, and returns at once: the worker checks
+// and reads it, one file at a time, and the id is pending until then. A play of a pending id starts
+// when the file is ready (a few frames later); until then the player reads as playing (unless paused)
+// at position 0, and the id's length reads 0, as for a song of which nothing has sounded yet. A file
+// the check refuses leaves its id empty and stops the play that waited for it; the id is then given
+// once by takeRefusedMidiListItems. Bytes equal to a file that an id holds or awaits from this call are
+// shared with it, not checked again. False only when the synthesiser is not open.
+bool queueMidiListItem(int id, std::shared_ptr<const std::string> file);
+// The ids whose queued file the check refused since the last call, each once.
+std::vector<int> takeRefusedMidiListItems();
 // The same without the check, the bytes handed to the player as they are: for tests of what the
 // player does with a file it cannot play.
 bool addUncheckedMidiListItemForTests(int id, const void* data, std::size_t size);
@@ -48,5 +62,10 @@ int64_t midiLengthMilliseconds(int id);
 
 // Tests: a call that each render makes while it holds the synthesiser, before it renders; null for none.
 void setMidiRenderHookForTests(void (*hook)());
+// Tests: while held, the worker starts no check (closing the synthesiser lets it go).
+void holdMidiWorkerForTests(bool hold);
+// Tests: waits until the worker has nothing queued and checks nothing; false when that takes longer than
+// the limit (a watchdog, never a measure).
+bool waitForMidiWorkerForTests(int64_t limitMilliseconds);
 
 }  // namespace platform
