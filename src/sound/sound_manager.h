@@ -107,6 +107,15 @@ class SoundManager {
     int32_t midiMusicId = 0;  // MIDI list id of the current MIDI BGM: row + 1
     std::vector<int32_t> detachedSoundEffects;
     double volumeFactor = 2.5;
+    // Every platform sound this manager made (loaded or duplicated) and has not yet seen gone, and
+    // whether it is music (BGM, BGS) or an effect. Stops, fades, cache erasures and reused scratch rows
+    // may drop the last of the manager's references to a sound; the per-frame update deletes such a
+    // sound (see releaseUnheldSounds), so that no play leaves a sound behind that nothing can reach.
+    struct OwnedSound {
+        int32_t handle;
+        bool music;
+    };
+    std::vector<OwnedSound> ownedSounds;
 
   private:
     void playBgm(int32_t id, int32_t fade, int32_t position);
@@ -124,6 +133,13 @@ class SoundManager {
     void updateSoundEffects();
     // Music whose data turned out damaged while it played has stopped: one report for each stop.
     void reportDamagedMusic();
+    // Records a sound this manager made (see ownedSounds).
+    void adoptSound(int32_t handle, bool music);
+    // Deletes every owned sound that no row, file cache, current or fading handle, queued effect or
+    // detached effect refers to any more: music at once (nothing could stop or fade it again), an effect
+    // once it is silent (one still playing, as a load into the live game leaves them, plays to its end).
+    // Sounds deleted elsewhere are forgotten, with their frequency and loop entries.
+    void releaseUnheldSounds();
     // The row's MIDI state; 0 beyond the table.
     int32_t midiStateOf(int32_t row) const;
     // Volume on the platform's scale.

@@ -62,6 +62,7 @@ void SoundManager::updateFades() {
     updateBgsFade();
     updateSoundEffects();
     reportDamagedMusic();
+    releaseUnheldSounds();
 }
 
 void SoundManager::updateBgmFade() {
