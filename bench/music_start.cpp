@@ -15,16 +15,11 @@
 #include <string>
 #include <vector>
 
-#if defined(QUORVEL_MIMALLOC)
-#include <mimalloc.h>
-#else
-#include <malloc.h>
-#endif
-
 #include "platform/audio/audio.h"
 #include "platform/audio/sound_decoder.h"
 #include "platform/audio/stream_decoder.h"
 #include "ratio_reporter.h"
+#include "support/heap_usage.h"
 #include "support/sound_fixtures.h"
 
 namespace {
@@ -63,24 +58,6 @@ std::shared_ptr<const std::string> fourMinuteTrack(int track) {
         track == kOpus ? encodeWithSndfile(pcm, rate, SF_FORMAT_OGG | SF_FORMAT_OPUS)
                        : encodeOggVorbis(pcm, rate, {}, 0.2f));
     return images[track];
-}
-
-// Bytes the allocator has handed out and not taken back.
-size_t bytesInUse() {
-#if defined(QUORVEL_MIMALLOC)
-    size_t total = 0;
-    mi_heap_visit_blocks(
-        mi_heap_get_default(), false,
-        [](const mi_heap_t*, const mi_heap_area_t* area, void*, size_t, void* sum) {
-            *static_cast<size_t*>(sum) += area->used * area->block_size;
-            return true;
-        },
-        &total);
-    return total;
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
 }
 
 void BM_StartStreamedMusic(benchmark::State& state) {
@@ -141,21 +118,21 @@ BENCHMARK(BM_LaterLoopSeam)->Arg(kVorbis)->Arg(kOpus)->Unit(benchmark::kMillisec
 size_t streamedTrackBytes(int track) {
     const std::shared_ptr<const std::string> image = fourMinuteTrack(track);
     std::vector<float> block(2 * 1024);
-    const size_t before = bytesInUse();
+    const size_t before = heapBytesInUse();
     const int handle = platform::loadSoundFromImage(image, platform::SoundUse::Music);
     platform::playSound(handle, true, true);
     for (int i = 0; i < 48; ++i) platform::renderAudio(block.data(), 1024);
-    const size_t held = bytesInUse() - before;
+    const size_t held = heapBytesInUse() - before;
     platform::deleteSound(handle);
     return held;
 }
 
 size_t decodedWholeBytes(int track) {
     const std::shared_ptr<const std::string> image = fourMinuteTrack(track);
-    const size_t before = bytesInUse();
+    const size_t before = heapBytesInUse();
     auto sound =
         platform::decodeSound(image->data(), image->size(), platform::SampleRateChoice::KeepFileRate);
-    return bytesInUse() - before;
+    return heapBytesInUse() - before;
 }
 
 }  // namespace

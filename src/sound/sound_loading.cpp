@@ -96,6 +96,7 @@ bool SoundManager::loadFile(int kind, int32_t row) {
     }
     const int handle = loadSound(kind, image);
     if (handle == -1) return false;
+    adoptSound(handle, kind != SoundSe);
     rowHandles[kind][row] = handle;
     baseFrequency[handle] = platform::soundFrequency(handle);
     if (kind != SoundSe)
@@ -139,6 +140,7 @@ void SoundManager::loadByName(int kind, int32_t row, const std::string& name) {
     if (kind == SoundBgm) midiDeleteListItem(row + 1);
     const int handle = loadSound(kind, image);
     if (handle == -1) return;
+    adoptSound(handle, kind != SoundSe);
     cache[path] = handle;
     baseFrequency[handle] = platform::soundFrequency(handle);
     if (kind == SoundBgm)

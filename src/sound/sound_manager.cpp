@@ -1,6 +1,8 @@
 #include "sound/sound_manager.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "base/shared_globals.h"
 #include "data/database.h"
@@ -119,6 +121,11 @@ bool SoundManager::stopAll(bool force) {
         platform::deleteAllSounds();
         g_bgmFileCache.clear();
         g_seFileCache.clear();
+        // Every sound is gone, and with it what was recorded per sound.
+        ownedSounds.clear();
+        baseFrequency.clear();
+        loopStart.clear();
+        loopEnd.clear();
     }
     return true;
 }
@@ -163,6 +170,33 @@ bool SoundManager::releaseById(int kind, int32_t id) {
         }
     }
     return true;
+}
+
+void SoundManager::adoptSound(int32_t handle, bool music) {
+    if (handle > 0) ownedSounds.push_back({handle, music});
+}
+
+void SoundManager::releaseUnheldSounds() {
+    if (ownedSounds.empty()) return;
+    std::vector<int32_t> held;
+    for (const std::map<int32_t, int32_t>& rows : rowHandles)
+        for (const auto& [row, handle] : rows) held.push_back(handle);
+    for (const std::map<std::string, int32_t>* cache : {&g_bgmFileCache, &g_seFileCache})
+        for (const auto& [path, handle] : *cache) held.push_back(handle);
+    held.insert(held.end(), {bgmHandle, bgmFadingHandle, bgsHandle, bgsFadingHandle});
+    held.insert(held.end(), seQueue.handles.begin(), seQueue.handles.end());
+    held.insert(held.end(), detachedSoundEffects.begin(), detachedSoundEffects.end());
+    std::sort(held.begin(), held.end());
+    std::erase_if(ownedSounds, [&](const OwnedSound& sound) {
+        if (std::binary_search(held.begin(), held.end(), sound.handle)) return false;
+        const int state = platform::soundPlayingState(sound.handle);
+        if (state == 1 && !sound.music) return false;
+        if (state != -1) platform::deleteSound(sound.handle);
+        baseFrequency.erase(sound.handle);
+        loopStart.erase(sound.handle);
+        loopEnd.erase(sound.handle);
+        return true;
+    });
 }
 
 int32_t SoundManager::midiStateOf(int32_t row) const {

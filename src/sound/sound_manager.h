@@ -110,6 +110,15 @@ class SoundManager {
     // MIDI list id -> path of a file played by name whose check has not given its verdict yet (or
     // passed it): a refusal is reported with this path.
     std::map<int32_t, std::string> pendingMidiPaths;
+    // Every platform sound this manager made (loaded or duplicated) and has not yet seen gone, and
+    // whether it is music (BGM, BGS) or an effect. Stops, fades, cache erasures and reused scratch rows
+    // may drop the last of the manager's references to a sound; the per-frame update deletes such a
+    // sound (see releaseUnheldSounds), so that no play leaves a sound behind that nothing can reach.
+    struct OwnedSound {
+        int32_t handle;
+        bool music;
+    };
+    std::vector<OwnedSound> ownedSounds;
 
   private:
     void playBgm(int32_t id, int32_t fade, int32_t position);
@@ -129,6 +138,13 @@ class SoundManager {
     void reportDamagedMusic();
     // MIDI files played by name that the check refused since the last frame: one report for each.
     void reportRefusedMidi();
+    // Records a sound this manager made (see ownedSounds).
+    void adoptSound(int32_t handle, bool music);
+    // Deletes every owned sound that no row, file cache, current or fading handle, queued effect or
+    // detached effect refers to any more: music at once (nothing could stop or fade it again), an effect
+    // once it is silent (one still playing, as a load into the live game leaves them, plays to its end).
+    // Sounds deleted elsewhere are forgotten, with their frequency and loop entries.
+    void releaseUnheldSounds();
     // The row's MIDI state; 0 beyond the table.
     int32_t midiStateOf(int32_t row) const;
     // Volume on the platform's scale.

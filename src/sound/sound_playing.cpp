@@ -281,6 +281,7 @@ void SoundManager::playSe(int32_t id, int32_t fade, int32_t tag) {
                         soundRowText(SoundSe, id), std::string());
             return;
         }
+        adoptSound(handle, false);
     }
     seQueue.push(handle, fade, tag);
     const int32_t item1 = soundRowNumber(SoundSe, id, 1);

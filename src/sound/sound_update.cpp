@@ -63,6 +63,7 @@ void SoundManager::updateFades() {
     updateSoundEffects();
     reportDamagedMusic();
     reportRefusedMidi();
+    releaseUnheldSounds();
 }
 
 void SoundManager::updateBgmFade() {

@@ -82,7 +82,38 @@ TEST_F(SoundPlayingTest, StoppingWithFadeZeroDeletesARowAtOnceAndAScratchRowOnTh
     EXPECT_EQ(state(scratch), 1);
     EXPECT_EQ(volume(scratch), 250);
     updates();
-    EXPECT_EQ(state(scratch), 0);
+    // Stopped, and with its file-cache entry gone nothing refers to it any more: released.
+    EXPECT_EQ(state(scratch), -1);
+    EXPECT_EQ(g_bgmFileCache.count("Data/s2.wav"), 0u);
+}
+
+// A load into the live game stops the music and empties the file caches and the effect queue without
+// stopping the effects: the music named only there goes with its stop, an effect plays to its end and
+// then goes.
+TEST_F(SoundPlayingTest, SoundsNothingRefersToAnyMoreAreReleasedMusicAtOnceAnEffectOnceItHasEnded) {
+    const int32_t row = g_soundManager.playByName(SoundBgm, 0, 0, 100, 100, 0, "s2.wav");
+    g_soundManager.play(SoundBgm, row, 0, 0, -1);
+    g_soundManager.play(SoundSe, 5, 0, 0, 1);
+    updates(2);
+    const int music = g_soundManager.bgmHandle;
+    const int effect = g_soundManager.seQueue.handles.at(0);
+    ASSERT_NE(effect, rowHandle(SoundSe, 5));  // a duplicate of the row's sound
+    ASSERT_EQ(state(effect), 1);
+
+    g_soundManager.play(SoundBgm, -1, 0, 0, -1);
+    g_bgmFileCache.clear();
+    g_seFileCache.clear();
+    g_soundManager.seQueue.clear();
+    g_soundManager.detachedSoundEffects.clear();
+    updates(2);
+    EXPECT_EQ(state(music), -1);
+    EXPECT_EQ(state(effect), 1);
+    std::vector<float> buffer(960 * 2);
+    platform::renderAudio(buffer.data(), 960);
+    ASSERT_EQ(state(effect), 0);
+    updates();
+    EXPECT_EQ(state(effect), -1);
+    EXPECT_EQ(state(rowHandle(SoundSe, 5)), 0);  // the row's own sound stays loaded
 }
 
 TEST_F(SoundPlayingTest, TheCurrentRowAgainChangesNothingUnlessAPositionIsGiven) {
