@@ -178,8 +178,8 @@ bool appendErrorLog(const char* line) {
 
 void flushRepeatedErrorReport() {
     if (s_lastLogged.repeats > 0) {
-        const std::string line = formatNumber(translateUiText(u"（同じエラーがさらに %d 回発生しました）"),
-                                              s_lastLogged.repeats);
+        const std::string line =
+            formatNumber(translateUiText(u"（同じエラーがさらに %d 回発生しました）"), s_lastLogged.repeats);
         appendLogLine(s_lastLogged.logPath, line.c_str());
         appendLogLine(s_lastLogged.logPath, "--------------------");
         ErrorReportLinks& links = errorReportLinks();
@@ -218,7 +218,8 @@ static std::string shellEventLocationText() {
     return text;
 }
 
-static void showErrorReportBox(bool flushPendingSaves, std::string part1, std::string part2, std::string part3) {
+static void showErrorReportBox(bool flushPendingSaves, std::string part1, std::string part2,
+                               std::string part3) {
     ErrorReportLinks& links = errorReportLinks();
     if (*links.resetRequested || g_sceneControl.g_sceneState <= 0) return;
     if (flushPendingSaves) links.writePendingSaves();
@@ -270,6 +271,17 @@ static void showErrorReportBox(bool flushPendingSaves, std::string part1, std::s
     if (!confirmed) endRunOnClose();
 }
 
+namespace {
+
+// A line of its own: the count of a repeated report logged before it is written first, so that it
+// stays with its report.
+void logLineOnly(const std::string& line) {
+    flushRepeatedErrorReport();
+    appendErrorLog(line.c_str());
+}
+
+}  // namespace
+
 void installErrorReportBox() {
-    installErrorReport(ErrorReportEntry{showErrorReportBox, shellEventLocationText});
+    installErrorReport(ErrorReportEntry{showErrorReportBox, shellEventLocationText, logLineOnly});
 }
