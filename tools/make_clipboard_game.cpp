@@ -1,7 +1,7 @@
 // Writes a game folder that copies a 16 MB message to the clipboard: make_clipboard_game FOLDER
 // "Game.ini" turns clipboard copying of messages on; the opening event doubles a string of one- and
 // three-byte characters into string variable 1 ("z" followed by 2^20 times "aあいうえお", 16 MiB and one
-// byte), shows it as a message, and then shows the message "done".
+// byte) and shows it as a message.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -34,7 +34,6 @@ int main(int argc, char** argv) {
     opening.add(122, {kString0 + 1, kAssignText, 0}, {"z"});
     opening.add(122, {kString0 + 1, kAppendVariable, kString0});
     opening.add(101, {}, {"\\s[1]"});
-    opening.add(101, {}, {"done"});
     plan.commonEvents.push_back(autoStartCommonEvent(opening.build()));
     if (!writeGameFolder(folder, plan)) {
         std::fprintf(stderr, "make_clipboard_game: %s could not be written\n", folder.c_str());
