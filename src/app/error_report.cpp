@@ -269,6 +269,17 @@ static void showErrorReportBox(bool flushPendingSaves, std::string part1, std::s
     if (!confirmed) endRunOnClose();
 }
 
+namespace {
+
+// A line of its own: the count of a repeated report logged before it is written first, so that it
+// stays with its report.
+void logLineOnly(const std::string& line) {
+    flushRepeatedErrorReport();
+    appendErrorLog(line.c_str());
+}
+
+}  // namespace
+
 void installErrorReportBox() {
-    installErrorReport(ErrorReportEntry{showErrorReportBox, shellEventLocationText});
+    installErrorReport(ErrorReportEntry{showErrorReportBox, shellEventLocationText, logLineOnly});
 }

@@ -17,8 +17,12 @@ std::string noLocation() {
     return std::string();
 }
 
+void logToStandardError(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 // Constant-initialised, so a report raised while other globals are constructed finds the fallback.
-constinit ErrorReportEntry s_entry{reportToStandardError, noLocation};
+constinit ErrorReportEntry s_entry{reportToStandardError, noLocation, logToStandardError};
 
 int s_reportScopeDepth = 0;
 std::set<std::string> s_reportKindsShown;
@@ -48,6 +52,10 @@ void showErrorReport(bool flushPendingSaves, std::string part1, std::string part
     s_entry.show(flushPendingSaves, std::move(part1), std::move(part2), std::move(part3));
 }
 
+void logErrorLine(const std::string& line) {
+    s_entry.logLine(line);
+}
+
 std::string currentEventLocationText() {
     return s_entry.locationText();
 }
@@ -56,11 +64,13 @@ ErrorReportEntry installErrorReport(const ErrorReportEntry& entry) {
     const ErrorReportEntry previous = s_entry;
     s_entry.show = entry.show != nullptr ? entry.show : reportToStandardError;
     s_entry.locationText = entry.locationText != nullptr ? entry.locationText : noLocation;
+    s_entry.logLine = entry.logLine != nullptr ? entry.logLine : logToStandardError;
     return previous;
 }
 
 std::string gameFolderRefusalText() {
-    return translateUiTextCopy(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)");
+    return translateUiTextCopy(
+        u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)");
 }
 
 void reportRefusedGamePath(const std::string& name) {

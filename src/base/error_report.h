@@ -37,10 +37,16 @@ std::string gameFolderRefusalText();
 // folder, after the confined open refused it: the refusal, the name and the running event's location.
 void reportRefusedGamePath(const std::string& name);
 
-// The shell's implementation of the two operations above.
+// Writes one line to the error log and nothing else: no box, no wait. For what the program did
+// differently from what game data asked, where the game goes on as if it had been done.
+void logErrorLine(const std::string& line);
+
+// The shell's implementation of the operations above (the log line goes to the standard error stream
+// when it has none).
 struct ErrorReportEntry {
     void (*show)(bool flushPendingSaves, std::string part1, std::string part2, std::string part3);
     std::string (*locationText)();
+    void (*logLine)(const std::string& line) = nullptr;
 };
 // Installs the shell's report; a null operation puts back the standard-error fallback. Returns the
 // entry installed before.

@@ -8,5 +8,7 @@
 // the file cannot be written a message box names it; false.
 bool writeTextFile(std::string_view text, std::string_view fileName);
 
-// Sets the clipboard to a UTF-8 text; false for an empty text or when the clipboard is unavailable.
+// Sets the clipboard to a UTF-8 text; false for an empty text or when the clipboard is unavailable. A
+// text longer than the clipboard takes (platform::clipboardTextLimit) is cut at a character boundary
+// and the cut is written to the error log.
 bool copyTextToClipboard(std::string_view utf8Text);

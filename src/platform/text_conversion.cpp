@@ -169,6 +169,14 @@ int utf8LeadByteLength(unsigned char lead) {
     return 0;
 }
 
+size_t utf8CutLength(std::string_view text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return text.size();
+    size_t cut = maxBytes;
+    // The byte at the cut belongs to the next character unless it continues one begun before it.
+    while (cut > 0 && maxBytes - cut < 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80 ? maxBytes : cut;
+}
+
 const char* iconvNameOfCodePage(int codePage) {
     if (codePage == CodePageUtf16) return Utf16NativeName;
     if (const CodePageName* known = findKnownCodePage(codePage)) return known->iconvName;

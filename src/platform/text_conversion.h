@@ -1,5 +1,6 @@
 #pragma once
 // Conversion between text encodings named by Windows code-page numbers, done by iconv.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,12 @@ inline constexpr int CodePageUtf8 = 65001;
 // 0xE0..0xEF, 4 for 0xF0..0xF4; 0 for a byte that starts no sequence (a continuation byte, 0xC0, 0xC1
 // and 0xF5 and above).
 int utf8LeadByteLength(unsigned char lead);
+
+// The length of the longest start of a UTF-8 text that holds at most maxBytes bytes and ends at a
+// character boundary: the whole length when the text fits, otherwise maxBytes stepped back over the
+// continuation bytes of the character it would cut (at most three; bytes that are no UTF-8 there are cut
+// at maxBytes).
+size_t utf8CutLength(std::string_view text, size_t maxBytes);
 
 // The iconv name used for a code page ("CP932" for 932). Unknown code pages are read as UTF-8.
 const char* iconvNameOfCodePage(int codePage);

@@ -7,6 +7,7 @@
 
 #include "platform/events_internal.h"
 #include "platform/key_scan_codes.h"
+#include "platform/text_conversion.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -37,14 +38,6 @@ int g_compositionCursor = 0;
 
 bool isContinuationByte(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
-}
-
-// Length of the UTF-8 text cut to at most maxBytes without splitting a character.
-size_t cutAtCharacter(const std::string& text, size_t maxBytes) {
-    if (text.size() <= maxBytes) return text.size();
-    size_t cut = maxBytes;
-    while (cut > 0 && isContinuationByte(static_cast<unsigned char>(text[cut]))) --cut;
-    return cut;
 }
 
 size_t previousCharacter(const std::string& text, size_t offset) {
@@ -92,7 +85,7 @@ void insertText(const std::string& utf8) {
     Field* field = activeTypingField();
     if (!field || utf8.empty()) return;
     size_t room = field->maxBytes > field->text.size() ? field->maxBytes - field->text.size() : 0;
-    size_t length = cutAtCharacter(utf8, room);
+    size_t length = utf8CutLength(utf8, room);
     field->text.insert(field->cursor, utf8, 0, length);
     field->cursor += length;
 }
@@ -224,7 +217,7 @@ std::string textInputText(int handle) {
 int setTextInputText(int handle, const std::string& utf8) {
     Field* field = findField(handle);
     if (!field) return -1;
-    field->text = utf8.substr(0, cutAtCharacter(utf8, field->maxBytes));
+    field->text = utf8.substr(0, utf8CutLength(utf8, field->maxBytes));
     field->cursor = field->text.size();
     return 0;
 }

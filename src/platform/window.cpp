@@ -15,6 +15,8 @@
 #include "platform/events_internal.h"
 #include "platform/frame_surface.h"
 #include "platform/side_window.h"
+#include "platform/text_conversion.h"
+#include "platform/window_system_guard.h"
 
 namespace platform {
 namespace {
@@ -48,6 +50,15 @@ struct WindowState {
 };
 
 WindowState g_window;
+
+// The most bytes of a caption handed to the window system. The caption can come from game data (the
+// game's title); no window shows more than a line of it, and the cut keeps it far below the smallest
+// request an X server takes.
+constexpr size_t kCaptionBytes = 4096;
+
+std::string shownCaption() {
+    return g_window.caption.substr(0, utf8CutLength(g_window.caption, kCaptionBytes));
+}
 
 struct ProgramArguments {
     std::vector<std::string> arguments;
@@ -127,7 +138,7 @@ bool openWindow() {
         g_window.positionSet ? g_window.positionX : static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
     int y =
         g_window.positionSet ? g_window.positionY : static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
-    g_window.window = SDL_CreateWindow(g_window.caption.c_str(), x, y, width, height, flags);
+    g_window.window = SDL_CreateWindow(shownCaption().c_str(), x, y, width, height, flags);
     if (!g_window.window) return false;
     if (!detail::openFrameSurface(g_window.surface, g_window.window)) {
         SDL_DestroyWindow(g_window.window);
@@ -218,6 +229,8 @@ int startUp() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)
         headless = true;
+    // A request the X server refuses (one passed too much data) must not end the game.
+    detail::guardWindowSystemErrors();
     // Pads are optional: a failure leaves the game without them.
     g_window.openedControllers = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 
@@ -278,7 +291,7 @@ int screenHeight() {
 
 void setWindowCaption(const std::string& utf8) {
     g_window.caption = utf8;
-    if (haveWindow()) SDL_SetWindowTitle(g_window.window, utf8.c_str());
+    if (haveWindow()) SDL_SetWindowTitle(g_window.window, shownCaption().c_str());
 }
 
 const std::string& windowCaption() {

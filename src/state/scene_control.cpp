@@ -6,7 +6,6 @@
 #include "state/game_state_links.h"
 #include "state/scene_control_kit.h"
 
-
 int transitionFadeAlpha(int remaining, int total) {
     const int64_t alpha = int64_t(remaining) * 255 / std::max(1, total);
     return static_cast<int>(std::clamp<int64_t>(alpha, 0, 255));
@@ -89,7 +88,7 @@ void SceneControl::beginTransition() {
 
 void SceneControl::countDownTransition(int frameStep) {
     transitionCounter = std::max(-10, transitionCounter - frameStep);
-    transitionRemaining = std::max(-10, transitionRemaining - frameStep);
+    transitionRemaining = std::max(-10, transitionCounter - frameStep);
 }
 
 void SceneControl::setTransitionImage(int id, int frames, bool flag) {

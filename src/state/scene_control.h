@@ -57,7 +57,10 @@ class SceneControl {
     bool transitionHoldsGame() const {
         return transitionRunning != 0 && (transitionFlag != 0 || snapshotRequest != 0);
     }
-    // Counts the transition down by one frame step, as the frame step does; never below -10.
+    // Counts the transition down by one frame step, as the frame step does; never below -10. The
+    // transition's frames left (transitionCounter) fall by the step, and the countdown that draw reads
+    // (transitionRemaining) is one step below the new value: at step 1 a transition of n frames ends in
+    // the draw of its n-th frame, so a runner that waits for it goes on n frames after it began.
     void countDownTransition(int frameStep);
 
     int32_t g_sceneState = 0;  // 1 run, 0 restart at the title, -1 quit
@@ -90,7 +93,7 @@ class SceneControl {
     uint8_t screenFrozen = 0;
     uint8_t transitionFlag = 0;
     uint8_t transitionFade = 1;
-    int32_t transitionCounter = 20;
+    int32_t transitionCounter = 20;  // frames left of the running transition
     int32_t transitionFrames = 20;
     int32_t transitionImage = 0;  // blend image of the chosen transition; 0 none
     int32_t screenSnapshot = 0;
@@ -114,8 +117,8 @@ class SceneControl {
     int32_t runnerValue = 0;
     // The sound hand-over values (row volumes, the volume percent of play-by-name, the sound list
     // counts) are kept by the sound manager itself (sound/sound_manager.h), not here: one copy.
-    int32_t dateMode = 0;                   // system value 75: 1 = UTC, else local time
-    int32_t clockOffset = 0;                // system value 83: seconds added before the date values are taken
+    int32_t dateMode = 0;     // system value 75: 1 = UTC, else local time
+    int32_t clockOffset = 0;  // system value 83: seconds added before the date values are taken
     uint8_t panoramaReload = 0;
     uint8_t fogReload = 0;
     int32_t commandCounter = 0;
@@ -134,7 +137,7 @@ class SceneControl {
     int32_t secondBoundaryTick = 0;
     int32_t runningFade = -1;
     int32_t runningImage = -1;
-    int32_t transitionRemaining = -1;
+    int32_t transitionRemaining = -1;  // the drawing countdown, one frame step ahead of transitionCounter
     int32_t transitionTotal = -1;
     int32_t keyValue = 0;
     BackLayer* panoramaLayer = nullptr;

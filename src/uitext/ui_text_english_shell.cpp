@@ -98,6 +98,8 @@ constexpr UiTextPair kEnglish[] = {
      u"%dline]"},
     {u"（同じエラーがさらに %d 回発生しました）",
      u"(the same error %d more times)"},
+    {u"クリップボードに送るテキスト（%d バイト）が長すぎるため、先頭の %d バイトだけを送りました",
+     u"The text for the clipboard (%d bytes) was too long: only its first %d bytes were copied"},
     {u"ERROR:キー設定(パッド)で範囲外(301～308外)の値を与えました",
      u"ERROR: A value out of range (outside 301-308) was given in the key settings (pad)"},
     {u"ERROR:キー設定(キーボード)で範囲外(100～355外)の値を与えました",

@@ -27,9 +27,9 @@ TEST(TransferRuntime, TheTransferMovesThePlayerToAnotherMapUnderItsTransition) {
     plan.maps = {plainMap(20, 15), plainMap(30, 20)};
     EventListBuilder opening;
     opening.add(121, {2000000, 1, 0, 0});
-    opening.add(160, {-1, 10});                 // a plain fade of 10 frames
-    opening.add(130, {-1, 12, 9, 1, 0x10});     // the player to tile (12, 9) of map 1, with the fade
-    opening.add(121, {2000001, 7, 0, 0});       // runs once the map has changed
+    opening.add(160, {-1, 10});              // a plain fade of 10 frames
+    opening.add(130, {-1, 12, 9, 1, 0x10});  // the player to tile (12, 9) of map 1, with the fade
+    opening.add(121, {2000001, 7, 0, 0});    // runs once the map has changed
     opening.add(151, {50 | (100 << 8) | (200 << 16), 3});  // tone (-127, 0, 255) over 3 frames
     plan.commonEvents.push_back(autoStartCommonEvent(opening.build()));
     ASSERT_TRUE(writeGameFolder(folder.path(), plan));
@@ -100,7 +100,7 @@ TEST(TransferRuntime, ATransitionRunTwiceFadesThroughTheClearedScreen) {
         EXPECT_EQ(snapshotPixel(), 0u);
         harness.stepFrames(8);
         EXPECT_EQ(g_sceneControl.transitionRunning, 0);
-        EXPECT_GE(runningFrames, 5);
+        EXPECT_EQ(runningFrames, 4);  // the first run lasts its four frames
         EXPECT_EQ(g_player.cellX, 4);
     }
     harness.stop();

@@ -53,14 +53,18 @@ TEST_F(SceneControlTest, FadeRunsFromSnapshotRequestToItsEnd) {
     EXPECT_EQ(scene.transitionRemaining, 20);
     EXPECT_EQ(scene.transitionCounter, 20);
 
-    for (int frame = 0; frame < 20; ++frame) {
+    // The drawing countdown runs one frame step ahead of the frames left: the fade is drawn from 18
+    // down to 0 and the 20th frame's draw ends it.
+    for (int frame = 0; frame < 19; ++frame) {
         scene.countDownTransition(1);
+        EXPECT_EQ(scene.transitionCounter, 19 - frame);
+        EXPECT_EQ(scene.transitionRemaining, 18 - frame);
         scene.draw();
         EXPECT_EQ(scene.transitionRunning, 1) << frame;
     }
-    EXPECT_EQ(scene.transitionRemaining, 0);
     scene.countDownTransition(1);
-    scene.draw();  // remaining fell below 0: this draw ends it
+    EXPECT_EQ(scene.transitionRemaining, -1);
+    scene.draw();  // the countdown fell below 0: this draw ends it
     EXPECT_EQ(scene.transitionRunning, 0);
     EXPECT_EQ(scene.runningFade, -1);
 

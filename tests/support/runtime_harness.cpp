@@ -3,9 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -104,10 +103,9 @@ bool writeGameFolder(const std::string& folder, const GameFolderPlan& plan) {
 }
 
 void addMapSettingsType(Database& systemDb, const std::vector<std::string>& mapFiles, int loopKind) {
-    const int32_t type = addDbType(systemDb, "map settings", {2000, 1000, 1001, 1002, 1003},
-                                   {"file", "bgm", "bgs", "loop", "panorama"},
-                                   static_cast<int32_t>(std::max<size_t>(1, mapFiles.size())),
-                                   {0, -2, -2, loopKind, -2});
+    const int32_t type = addDbType(
+        systemDb, "map settings", {2000, 1000, 1001, 1002, 1003}, {"file", "bgm", "bgs", "loop", "panorama"},
+        static_cast<int32_t>(std::max<size_t>(1, mapFiles.size())), {0, -2, -2, loopKind, -2});
     for (size_t m = 0; m < mapFiles.size(); ++m) {
         DbDataRow& row = systemDb.typeData[static_cast<size_t>(type)].rows[m];
         row.texts[0] = mapFiles[m];
@@ -144,6 +142,7 @@ int RuntimeHarness::start(const std::string& gameFolder, const std::string& comm
     g_frameStepFunction = &runMapSceneFrameFor<FramePacer>;
     g_frameLoopEntryFunction = resetRunningGameScene;
     savedTestPlay_ = g_isTestPlay;
+    savedFrameStep_ = g_frameStep;
     savedPrefix_ = DataFolderPrefix;
     savedExeFolder_ = g_exeFolder;
     savedDataPath_ = g_gameDataPath;
@@ -202,6 +201,7 @@ void RuntimeHarness::stop() {
     g_frameLoopEntryFunction = nullptr;
     g_sceneControl.g_sceneState = 0;  // no game running: reports are not shown over a game
     g_isTestPlay = savedTestPlay_;
+    g_frameStep = savedFrameStep_;  // a game of 30 frames a second leaves step 2
     DataFolderPrefix = savedPrefix_;
     g_exeFolder = savedExeFolder_;
     g_gameDataPath = savedDataPath_;

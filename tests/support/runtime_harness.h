@@ -86,6 +86,7 @@ class RuntimeHarness {
     // Globals that start-up sets, given back at stop so that later tests in the process see them as
     // they were.
     int savedTestPlay_ = 0;
+    int savedFrameStep_ = 1;
     std::string savedPrefix_, savedExeFolder_, savedDataPath_, savedExtension_;
 };
 
