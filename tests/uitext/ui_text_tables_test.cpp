@@ -69,7 +69,7 @@ std::vector<Row> allRows() {
 
 TEST(UiTextTables, ListSizesAndKeySets) {
     const std::pair<std::string_view, size_t> expected[] = {
-        {"Application shell", 139},
+        {"Application shell", 140},
         {"Game data files and archives", 35},
         {"Variables and event interpreter", 95},
         {"Map scene and characters", 23},
