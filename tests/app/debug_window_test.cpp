@@ -22,6 +22,7 @@
 #include "platform/graphics/graphics_draw.h"
 #include "support/event_builder.h"
 #include "support/named_pipe_trap.h"
+#include "support/outside_folder.h"
 #include "support/report_test_support.h"
 #include "support/runtime_harness.h"
 #include "text/golden_image.h"
@@ -181,10 +182,9 @@ TEST_F(DebugWindowTest, SaveButtonWritesTheLogFile) {
 TEST_F(DebugWindowTest, SaveButtonNeitherFollowsALinkOutNorWaitsOnAPipe) {
     TempGameFolder folder;
     g_exeFolder = folder.path();
-    char pattern[] = "/tmp/quorvel-outside-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string outside = std::string(pattern) + "/target.txt";
-    std::ofstream(outside) << "untouched";
+    OutsideFolder outsideFolder;
+    ASSERT_TRUE(outsideFolder.made());
+    const std::string outside = outsideFolder.untouchedFile("target.txt");
     ReportCapture capture;
     createDebugWindow();
     g_debugLogText = "text the game chose\r\n";
@@ -195,9 +195,7 @@ TEST_F(DebugWindowTest, SaveButtonNeitherFollowsALinkOutNorWaitsOnAPipe) {
     saveDebugLog();
     std::string box = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(box.find("DebugLog.txt"), std::string::npos) << box;
-    std::string bytes;
-    EXPECT_TRUE(platform::readFile(outside, bytes));
-    EXPECT_EQ(bytes, "untouched");
+    EXPECT_TRUE(outsideFolder.stillUntouched("target.txt"));
     std::filesystem::remove(log);
 
     NamedPipeTrap trap({log});
@@ -210,7 +208,6 @@ TEST_F(DebugWindowTest, SaveButtonNeitherFollowsALinkOutNorWaitsOnAPipe) {
     EXPECT_FALSE(trap.hadToStepIn()) << "the save blocked opening a named pipe";
     EXPECT_NE(box.find("DebugLog.txt"), std::string::npos) << box;
     EXPECT_TRUE(capture.reports().empty()) << "a save that wrote nothing was reported as done";
-    std::filesystem::remove_all(pattern);
 }
 
 // Through the running game: the start-up token opens the window in window mode (not in full screen),

@@ -16,6 +16,7 @@
 #include "state/runner_globals.h"
 #include "state/scene_control.h"
 #include "support/named_pipe_trap.h"
+#include "support/outside_folder.h"
 #include "support/report_test_support.h"
 #include "support/screen_globals.h"
 #include "uitext/ui_text.h"
@@ -30,7 +31,8 @@ class ErrorReportTest : public ::testing::Test {
 
 size_t occurrencesOf(const std::string& text, const std::string& piece) {
     size_t count = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++count;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
+        ++count;
     return count;
 }
 
@@ -130,16 +132,13 @@ TEST_F(ErrorReportTest, AFailedLogOpenKeepsWhatIsThere) {
 // A log name that is a link leading out of the game folder, or a named pipe, is not written: nothing
 // outside changes, and a report never waits on the pipe.
 TEST_F(ErrorReportTest, TheLogNeitherFollowsALinkOutNorWaitsOnAPipe) {
-    char pattern[] = "/tmp/quorvel-outside-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string outside = std::string(pattern) + "/target.txt";
-    std::ofstream(outside) << "untouched";
+    OutsideFolder outsideFolder;
+    ASSERT_TRUE(outsideFolder.made());
+    const std::string outside = outsideFolder.untouchedFile("target.txt");
     const std::string log = folder.path() + "Game_ErrorLog.txt";
     std::filesystem::create_symlink(outside, log);
     EXPECT_FALSE(appendErrorLog("line"));
-    std::string bytes;
-    EXPECT_TRUE(platform::readFile(outside, bytes));
-    EXPECT_EQ(bytes, "untouched");
+    EXPECT_TRUE(outsideFolder.stillUntouched("target.txt"));
     std::filesystem::remove(log);
     {
         NamedPipeTrap trap({log});
@@ -149,7 +148,6 @@ TEST_F(ErrorReportTest, TheLogNeitherFollowsALinkOutNorWaitsOnAPipe) {
         trap.disarm();
         EXPECT_FALSE(trap.hadToStepIn()) << "the log blocked opening a named pipe";
     }
-    std::filesystem::remove_all(pattern);
 }
 
 std::vector<RunnerLocation> s_chain;

@@ -24,6 +24,7 @@
 #include "state/game_system_state.h"
 #include "state/scene_control.h"
 #include "support/named_pipe_trap.h"
+#include "support/outside_folder.h"
 #include "support/report_test_support.h"
 #include "support/screen_globals.h"
 
@@ -47,6 +48,17 @@ class SystemKeysTest : public ::testing::Test {
         g_inputState.fKeyPressed[fKey] = true;
         updateSystemKeys(false);
         g_inputState.fKeyPressed[fKey] = false;
+    }
+    // A 64 x 48 screen with screenshots allowed (by "Game.ini" and by the game's settings).
+    void startScreenshots() {
+        ASSERT_EQ(platform::startUp(), 0);
+        platform::injectWindowActive(true);
+        ASSERT_TRUE(platform::startGraphics(64, 48));
+        g_screenWidth = 64;
+        g_screenHeight = 48;
+        g_screenScale = 1;
+        g_screenShotFlag = 1;
+        g_gameSettings.settingBytes[27] = 1;
     }
 };
 
@@ -143,7 +155,9 @@ TEST_F(SystemKeysTest, KeysReachTheServicesOfTheOtherSubsystems) {
         press(c.fKey);
         EXPECT_EQ(calls, c.calls) << "F" << c.fKey << " test play " << c.testPlay << " shift " << c.shift;
         EXPECT_EQ(g_resetRequested, c.reset) << "F" << c.fKey;
-        if (c.fKey == 11) { EXPECT_EQ(g_testPlayRefreshRequested, c.reset ? 1 : 0); }
+        if (c.fKey == 11) {
+            EXPECT_EQ(g_testPlayRefreshRequested, c.reset ? 1 : 0);
+        }
     }
     g_inputState.shiftHeld = false;
     g_selectedTextToClipboardF2 = 0;
@@ -210,14 +224,7 @@ bool endNotice() {
 
 TEST_F(SystemKeysTest, ScreenshotGoesIntoTheGameFolder) {
     TempGameFolder folder;
-    ASSERT_EQ(platform::startUp(), 0);
-    platform::injectWindowActive(true);
-    ASSERT_TRUE(platform::startGraphics(64, 48));
-    g_screenWidth = 64;
-    g_screenHeight = 48;
-    g_screenScale = 1;
-    g_screenShotFlag = 1;
-    g_gameSettings.settingBytes[27] = 1;
+    ASSERT_NO_FATAL_FAILURE(startScreenshots());
     ScreenshotNoticeWait before = setScreenshotNoticeWait(endNotice);
     s_noticeWaits = 0;
 
@@ -272,18 +279,10 @@ std::vector<std::string> comingScreenshotNames() {
 // instead of holding the game in open() for ever.
 TEST_F(SystemKeysTest, ScreenshotNeitherFollowsALinkOutNorWaitsOnAPipe) {
     TempGameFolder folder;
-    char pattern[] = "/tmp/quorvel-outside-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string outside = std::string(pattern) + "/target.png";
-    std::ofstream(outside) << "untouched";
-    ASSERT_EQ(platform::startUp(), 0);
-    platform::injectWindowActive(true);
-    ASSERT_TRUE(platform::startGraphics(64, 48));
-    g_screenWidth = 64;
-    g_screenHeight = 48;
-    g_screenScale = 1;
-    g_screenShotFlag = 1;
-    g_gameSettings.settingBytes[27] = 1;
+    OutsideFolder outsideFolder;
+    ASSERT_TRUE(outsideFolder.made());
+    const std::string outside = outsideFolder.untouchedFile("target.png");
+    ASSERT_NO_FATAL_FAILURE(startScreenshots());
     ScreenshotNoticeWait before = setScreenshotNoticeWait(endNotice);
     s_noticeWaits = 0;
     const std::vector<std::string> names = comingScreenshotNames();
@@ -293,9 +292,7 @@ TEST_F(SystemKeysTest, ScreenshotNeitherFollowsALinkOutNorWaitsOnAPipe) {
     updateSystemKeys(false);
     g_inputState.screenshotKeysHeld = false;
     EXPECT_EQ(s_noticeWaits, 1);
-    std::string bytes;
-    EXPECT_TRUE(platform::readFile(outside, bytes));
-    EXPECT_EQ(bytes, "untouched");
+    EXPECT_TRUE(outsideFolder.stillUntouched("target.png"));
     for (const std::string& name : names) std::filesystem::remove(folder.path() + name);
 
     std::vector<std::string> pipes;
@@ -312,7 +309,6 @@ TEST_F(SystemKeysTest, ScreenshotNeitherFollowsALinkOutNorWaitsOnAPipe) {
     setScreenshotNoticeWait(before);
     platform::stopGraphics();
     platform::shutDown();
-    std::filesystem::remove_all(pattern);
 }
 
 TEST_F(SystemKeysTest, ResetSystemRequestsKeepsThePointer) {

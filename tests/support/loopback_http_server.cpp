@@ -61,6 +61,18 @@ int connectLoopback(int port) {
     return fd;
 }
 
+void acceptEachConnection(int listenFd, const std::atomic<bool>& stopping,
+                          const std::function<void(int)>& serve) {
+    while (!stopping) {
+        pollfd p{listenFd, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0) continue;
+        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        serve(fd);
+        ::close(fd);
+    }
+}
+
 namespace {
 
 bool canConnect(int port) {
@@ -203,14 +215,7 @@ bool LoopbackHttpServer::pause(int milliseconds) const {
 }
 
 void LoopbackHttpServer::acceptLoop() {
-    while (!stopping_) {
-        pollfd p{listenFd_, POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0) continue;
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        handle(fd);
-        ::close(fd);
-    }
+    acceptEachConnection(listenFd_, stopping_, [this](int fd) { handle(fd); });
 }
 
 void LoopbackHttpServer::handle(int fd) {

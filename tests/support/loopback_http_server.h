@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -103,6 +104,10 @@ class LoopbackHttpServer {
 bool sendAll(int fd, const char* bytes, size_t size);
 int bindLoopback(int& port);
 int connectLoopback(int port);
+// Accepts connections on the listening socket one at a time, hands each to serve and closes it, until
+// stopping is set (looked at every 20 ms).
+void acceptEachConnection(int listenFd, const std::atomic<bool>& stopping,
+                          const std::function<void(int)>& serve);
 
 // A self-signed certificate and key written by the openssl tool into a folder.
 // The certificate names `hostName` (as its common name and DNS name) and the address 127.0.0.1 when

@@ -61,14 +61,7 @@ std::vector<std::string> LoopbackProxy::requestLines() const {
 }
 
 void LoopbackProxy::acceptLoop() {
-    while (!stopping_) {
-        pollfd p{listenFd_, POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0) continue;
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        handle(fd);
-        ::close(fd);
-    }
+    acceptEachConnection(listenFd_, stopping_, [this](int fd) { handle(fd); });
 }
 
 void LoopbackProxy::handle(int client) {
