@@ -10,6 +10,7 @@
 #include "base/main_globals.h"
 #include "data/common_event.h"
 #include "data/database_report.h"
+#include "data/game_settings.h"
 #include "platform/clock.h"
 #include "runner/event_runner.h"
 #include "runner/message_handover.h"
@@ -62,6 +63,9 @@ class RunnerTest : public ::testing::Test {
         g_debugLogChanged = 0;
         g_commonEventNameIndex.clear();
         g_callByNameCache.clear();
+        // Whether the game's texts are UTF-8 decides how texts are read and written; a test that sets
+        // it leaves it for the next one otherwise.
+        g_gameSettings.textsAreUtf8 = GameSettings().textsAreUtf8;
         setCommonEvents(4);
     }
 
