@@ -105,6 +105,12 @@ int diskStreamClose(StreamValue stream) {
     return 0;
 }
 
+int diskStreamDescriptor(StreamValue stream) {
+    std::lock_guard lock(g_diskMutex);
+    DiskStream* s = findStream(stream);
+    return s ? ::fileno(s->file) : -1;
+}
+
 std::int64_t diskStreamTell(StreamValue stream) {
     DiskStream* s = findStream(stream);
     return s ? s->position : -1;
@@ -198,8 +204,8 @@ std::intptr_t diskFindFirst(const char* pattern, DataFileInfo* out) {
         if (c == '\\') c = '/';
     std::size_t slash = text.find_last_of('/');
     std::string folder = slash == std::string::npos ? std::string(".")
-                         : slash == 0                ? std::string("/")
-                                                     : text.substr(0, slash);
+                         : slash == 0               ? std::string("/")
+                                                    : text.substr(0, slash);
     std::string namePattern = slash == std::string::npos ? text : text.substr(slash + 1);
     if (namePattern.empty()) return -1;
     // Only "*" and "?" are wildcards: a "[" in a name stands for itself.
