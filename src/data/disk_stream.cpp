@@ -204,8 +204,8 @@ std::intptr_t diskFindFirst(const char* pattern, DataFileInfo* out) {
         if (c == '\\') c = '/';
     std::size_t slash = text.find_last_of('/');
     std::string folder = slash == std::string::npos ? std::string(".")
-                         : slash == 0               ? std::string("/")
-                                                    : text.substr(0, slash);
+                         : slash == 0                ? std::string("/")
+                                                     : text.substr(0, slash);
     std::string namePattern = slash == std::string::npos ? text : text.substr(slash + 1);
     if (namePattern.empty()) return -1;
     // Only "*" and "?" are wildcards: a "[" in a name stands for itself.

@@ -125,11 +125,13 @@ void SoundManager::loadByName(int kind, int32_t row, const std::string& name) {
     // A MIDI file on the disk is only opened here (a missing one is reported at once) and read by the
     // player's worker; an archived one is read here, as the file layer serves only this thread.
     int descriptor = -1;
-    const bool opened = midiRow && midiReadsFilesLater()
-                            ? openOrReadWholeDataFile(path.c_str(), bytes, descriptor, kMaxMidiFileBytes) !=
-                                  WholeFileRead::Missing
-                        : midiRow ? readMidiFile(path, bytes)
-                                  : readSoundFile(path, bytes);
+    bool opened;
+    if (midiRow && midiReadsFilesLater()) {
+        opened = openOrReadWholeDataFile(path.c_str(), bytes, descriptor, kMaxMidiFileBytes) !=
+                 WholeFileRead::Missing;
+    } else {
+        opened = midiRow ? readMidiFile(path, bytes) : readSoundFile(path, bytes);
+    }
     if (!opened) {
         reportSound(translateUiTextCopy(u"音声ファイル読み込みエラー"),
                     formatSoundMessage(translateUiText(u"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」が見つかりません\n"), path.c_str()),
