@@ -6,9 +6,10 @@
 // notes, started again every second; and system-exclusive messages at tick 0 before a short tune,
 // which loops. The time each file takes to register (checked and read on the game's thread, once) is
 // printed too. And a play by file name through the sound manager, as a game's event makes it: the two
-// files at the cap started by name in turn every second (each is read on the game's thread at each
-// play; the first play of each is checked on the MIDI worker), the longest frame of the game's thread
-// as a share of the frame (goal under 5 %).
+// files at the cap started by name in turn every second (each play opens its file on the game's thread;
+// the first play of each is read and checked on the MIDI worker, a later one shares what the worker
+// made of the unchanged file), the longest frame of the game's thread as a share of the frame (goal
+// under 5 %).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -206,7 +207,7 @@ void BM_FrameWaitWithMidiStartedByName(benchmark::State& state) {
     if (!openMidiLibrary(folder.path())) state.SkipWithError("no MIDI library");
     setUpSoundManager();
     ByNameResult& result = g_byName;
-    // What reading the file whole costs by itself, the part of a start that stays on the game's thread.
+    // What reading the file whole costs by itself: what a start would cost if it read the file in a frame.
     result.readMilliseconds = 1e9;
     for (int i = 0; i < 5; ++i) {
         std::string image;
@@ -296,7 +297,7 @@ int main(int argc, char** argv) {
             "longest frame: %.3f ms, %.2f %% of the frame (goal < 5 %%); longest start: %.3f ms; %s\n",
             g_byName.longestFrameMilliseconds, 100 * g_byName.longestFrameMilliseconds / kFrameMilliseconds,
             g_byName.longestStartMilliseconds, g_byName.played ? "the music played" : "NOTHING PLAYED");
-        std::printf("(reading the file whole on the game's thread alone: %.3f ms)\n",
+        std::printf("(reading the file whole, which the worker does, takes %.3f ms alone)\n",
                     g_byName.readMilliseconds);
     }
     benchmark::Shutdown();

@@ -87,6 +87,21 @@ StreamValue archiveAwareOpen(const char* path, int cacheFlag, int blockFlag, int
     return kSlotTag | slot;
 }
 
+}  // namespace
+
+int archiveAwareDiskDescriptor(StreamValue stream) {
+    StreamValue disk = 0;
+    {
+        std::lock_guard lock(g_archiveLock);
+        const OpenFileRecord* r = recordOf(stream);
+        if (r == nullptr || r->kind != 0) return -1;
+        disk = r->stream;
+    }
+    return diskStreamDescriptor(disk);
+}
+
+namespace {
+
 int archiveAwareClose(StreamValue stream) {
     std::unique_ptr<OpenFileRecord> record;
     {

@@ -105,6 +105,12 @@ int diskStreamClose(StreamValue stream) {
     return 0;
 }
 
+int diskStreamDescriptor(StreamValue stream) {
+    std::lock_guard lock(g_diskMutex);
+    DiskStream* s = findStream(stream);
+    return s ? ::fileno(s->file) : -1;
+}
+
 std::int64_t diskStreamTell(StreamValue stream) {
     DiskStream* s = findStream(stream);
     return s ? s->position : -1;

@@ -11,6 +11,8 @@ std::size_t diskStreamRead(void* buffer, std::size_t elementSize, std::size_t co
 int diskStreamEndTest(StreamValue stream);
 int diskStreamIdleTest(StreamValue stream);
 int diskStreamArchivedTest(StreamValue stream);
+// The descriptor the stream reads; -1 for an unknown stream. The stream keeps it.
+int diskStreamDescriptor(StreamValue stream);
 void diskSetCurrentFolder(const char* path);
 void diskGetCurrentFolder(std::string* out);
 void diskGetCurrentFolderWithSize(char* buffer, std::size_t bufferSize);

@@ -1,6 +1,8 @@
 // Public operations of the file layer: file handles, whole-file reads, finds and settings.
 #include "data/file_layer.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "data/disk_stream.h"
 #include "data/file_layer_internal.h"
 #include "data/file_size_limits.h"
 #include "platform/files.h"
@@ -158,7 +161,24 @@ int closeDataFileFind(std::intptr_t findValue) {
     return 0;
 }
 
-WholeFileRead readWholeDataFile(const char* path, std::string& out, std::int64_t maxBytes) {
+namespace {
+
+// The descriptor of a default stream that reads a disk file, for a caller of its own: a duplicate
+// (closed on exec), -1 for an archive entry or a stream of a caller's table.
+int duplicateDiskDescriptor(StreamValue stream) {
+    int descriptor = -1;
+    if (g_streamFunctions.open == diskStreamFunctions().open) {
+        descriptor = diskStreamDescriptor(stream);
+    } else if (g_streamFunctions.open == archiveAwareStreamFunctions().open) {
+        descriptor = archiveAwareDiskDescriptor(stream);
+    }
+    return descriptor < 0 ? -1 : ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+}
+
+// readWholeDataFile, and with `descriptor` the open of a disk file that is left for the caller to read.
+WholeFileRead readOrOpenWholeDataFile(const char* path, std::string& out, int* descriptor,
+                                      std::int64_t maxBytes) {
+    if (descriptor != nullptr) *descriptor = -1;
     // One open serves the size and the read, so a refused file is reported once. An archive entry
     // larger than maxBytes opens undecoded: its declared size alone makes it too large.
     const int handle = openDataFileWithin(path, 0, std::max<std::int64_t>(maxBytes, 0));
@@ -173,6 +193,11 @@ WholeFileRead readWholeDataFile(const char* path, std::string& out, std::int64_t
         out.clear();
         return size < 0 ? WholeFileRead::Missing : WholeFileRead::TooLarge;
     }
+    if (descriptor != nullptr && (*descriptor = duplicateDiskDescriptor(stream)) >= 0) {
+        closeDataFile(handle);
+        out.clear();
+        return WholeFileRead::Done;
+    }
     // The read overwrites every byte, so a buffer that already holds as many is only cut to size:
     // a caller that reuses its buffer saves the allocation and the zero fill.
     out.resize(static_cast<std::size_t>(size));
@@ -183,6 +208,17 @@ WholeFileRead readWholeDataFile(const char* path, std::string& out, std::int64_t
         return WholeFileRead::Missing;
     }
     return WholeFileRead::Done;
+}
+
+}  // namespace
+
+WholeFileRead readWholeDataFile(const char* path, std::string& out, std::int64_t maxBytes) {
+    return readOrOpenWholeDataFile(path, out, nullptr, maxBytes);
+}
+
+WholeFileRead openOrReadWholeDataFile(const char* path, std::string& out, int& descriptor,
+                                      std::int64_t maxBytes) {
+    return readOrOpenWholeDataFile(path, out, &descriptor, maxBytes);
 }
 
 int setArchiveExtension(const char* extension) {

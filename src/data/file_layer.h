@@ -129,6 +129,13 @@ enum class WholeFileRead { Done, Missing, TooLarge };
 // maxBytes (the largest file of its kind, data/file_size_limits.h). An archived file counts by the size
 // its entry declares, checked before anything of it is decoded.
 WholeFileRead readWholeDataFile(const char* path, std::string& out, std::int64_t maxBytes);
+// The same for a caller that reads a disk file elsewhere (on another thread, without this layer): a
+// disk file is opened, not read, and Done gives a descriptor of it in `descriptor` (the caller closes
+// it; it reads from offset 0 with pread, and checks the size again, as the file may change); an
+// archive entry, or any file of a stream table that is not one of the two default sets, is read into
+// out as readWholeDataFile does, with `descriptor` -1. Missing and TooLarge as readWholeDataFile.
+WholeFileRead openOrReadWholeDataFile(const char* path, std::string& out, int& descriptor,
+                                      std::int64_t maxBytes);
 
 // ---- Settings (made once, before the first data read) ---------------------------------------------
 

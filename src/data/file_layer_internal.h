@@ -10,3 +10,7 @@ void fileLayerLog(const char* message);
 // size query accepts none, so it never decodes; an open whose caller names no kind accepts the largest
 // size of any kind. Set by the layer around each call of slot 0, on the calling thread.
 std::int64_t openDecodeLimit();
+
+// The descriptor of an archive-aware stream that reads a disk file; -1 for an archive entry or an
+// unknown stream. The stream keeps it.
+int archiveAwareDiskDescriptor(StreamValue stream);

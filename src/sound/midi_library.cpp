@@ -68,6 +68,9 @@ MidiLibraryFunctions fluidSynthFunctions() {
     f.addListLater = [](std::shared_ptr<const std::string> image, int listId) {
         platform::queueMidiListItem(listId, std::move(image));
     };
+    f.addFileLater = [](int descriptor, std::int64_t maxBytes, int listId) {
+        platform::queueMidiListFile(listId, descriptor, maxBytes);
+    };
     f.takeRefusedListItems = [] { return platform::takeRefusedMidiListItems(); };
     f.deleteListItem = [](int listId) { platform::deleteMidiListItem(listId); };
     f.clearList = [] { platform::clearMidiList(); };
@@ -190,6 +193,17 @@ MidiAddResult midiAddListLater(std::string&& image, int listId) {
     }
     // The worker's check is the only one: the file is read once.
     g_ggs4Functions.addListLater(std::make_shared<const std::string>(std::move(image)), listId);
+    return MidiAddResult::Pending;
+}
+bool midiReadsFilesLater() {
+    return g_ggs4Functions.addFileLater != nullptr;
+}
+MidiAddResult midiAddFileLater(int descriptor, std::int64_t maxBytes, int listId) {
+    if (g_ggs4Functions.addFileLater) {
+        g_ggs4Functions.addFileLater(descriptor, maxBytes, listId);
+    } else if (descriptor >= 0) {
+        close(descriptor);
+    }
     return MidiAddResult::Pending;
 }
 std::vector<int> midiTakeRefusedListItems() {

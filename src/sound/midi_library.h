@@ -30,6 +30,8 @@ struct MidiLibraryFunctions {
     // and the list ids whose image that worker's check refused since the last call.
     bool (*addListChecked)(const void* image, int size, int listId) = nullptr;
     void (*addListLater)(std::shared_ptr<const std::string> image, int listId) = nullptr;
+    // The same for an open file, which the worker reads (at most maxBytes) and closes.
+    void (*addFileLater)(int descriptor, std::int64_t maxBytes, int listId) = nullptr;
     std::vector<int> (*takeRefusedListItems)() = nullptr;
 };
 
@@ -65,6 +67,12 @@ bool midiAddList(const void* image, int size, int listId);
 // there (Pending: the verdict comes later, through midiTakeRefusedListItems); else as midiAddList.
 enum class MidiAddResult { Registered, Refused, Pending };
 MidiAddResult midiAddListLater(std::string&& image, int listId);
+// True when the player's worker reads files itself: midiAddFileLater may be used.
+bool midiReadsFilesLater();
+// A play by file name of a file opened on the disk: the descriptor is handed over (and closed), and
+// the worker reads the file, at most maxBytes (more, or a failed read, is refused as a damaged file
+// is). Always Pending.
+MidiAddResult midiAddFileLater(int descriptor, std::int64_t maxBytes, int listId);
 // The list ids whose image handed over by midiAddListLater was refused since the last call.
 std::vector<int> midiTakeRefusedListItems();
 void midiDeleteListItem(int listId);

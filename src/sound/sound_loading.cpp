@@ -122,7 +122,17 @@ void SoundManager::loadByName(int kind, int32_t row, const std::string& name) {
     }
     std::string bytes;
     const bool midiRow = kind == SoundBgm && midiStateOf(row) == 1;
-    if (!(midiRow ? readMidiFile(path, bytes) : readSoundFile(path, bytes))) {
+    // A MIDI file on the disk is only opened here (a missing one is reported at once) and read by the
+    // player's worker; an archived one is read here, as the file layer serves only this thread.
+    int descriptor = -1;
+    bool opened;
+    if (midiRow && midiReadsFilesLater()) {
+        opened = openOrReadWholeDataFile(path.c_str(), bytes, descriptor, kMaxMidiFileBytes) !=
+                 WholeFileRead::Missing;
+    } else {
+        opened = midiRow ? readMidiFile(path, bytes) : readSoundFile(path, bytes);
+    }
+    if (!opened) {
         reportSound(translateUiTextCopy(u"音声ファイル読み込みエラー"),
                     formatSoundMessage(translateUiText(u"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」が見つかりません\n"), path.c_str()),
                     std::string());
@@ -131,7 +141,8 @@ void SoundManager::loadByName(int kind, int32_t row, const std::string& name) {
     if (midiRow) {
         // The file is checked away from the game's thread; a refusal is reported when it comes.
         pendingMidiPaths.erase(row + 1);
-        const MidiAddResult added = midiAddListLater(std::move(bytes), row + 1);
+        const MidiAddResult added = descriptor >= 0 ? midiAddFileLater(descriptor, kMaxMidiFileBytes, row + 1)
+                                                    : midiAddListLater(std::move(bytes), row + 1);
         if (added == MidiAddResult::Refused) reportDamagedMidi(path);
         if (added == MidiAddResult::Pending) pendingMidiPaths[row + 1] = path;
         return;

@@ -2,7 +2,9 @@
 // archive-first and disk-first orders, path forms, nested archives, finds and file descriptors.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "data/archive_access.h"
@@ -108,6 +110,55 @@ TEST_F(ArchiveFileLayer, ArchiveFirstOrDiskFirst) {
     const std::string missing = scratch / "Data/BasicData/Missing.dat";
     EXPECT_EQ(getDataFileSize(missing.c_str()), -1);
     EXPECT_EQ(openDataFile(missing.c_str(), 0), 0);
+}
+
+// A caller that reads a disk file on another thread gets it open, unread; an archive entry is read for
+// it here, as the layer's archives serve only this thread.
+TEST_F(ArchiveFileLayer, AnOpenOrReadGivesADescriptorOfADiskFileAndTheBytesOfAnEntry) {
+    ScratchFolder scratch;
+    scratch.write("Packed/BasicData/Game.dat", "from the archive");
+    ASSERT_TRUE(writeArchiveFromFolder(scratch / "Packed", scratch / "Data.zelk", {}));
+    scratch.write("Data/BasicData/Game.dat", "from the disk");
+    struct Case {
+        const char* what;
+        int priority;  // 0 archive first, 1 disk first
+        int archiveOff;
+        const char* name;
+        int64_t maxBytes;
+        WholeFileRead result;
+        const char* bytes;   // read here
+        const char* unread;  // what the descriptor reads
+    };
+    const Case cases[] = {
+        {"an archive entry", 0, 0, "Game.dat", 100, WholeFileRead::Done, "from the archive", nullptr},
+        {"a disk file first", 1, 0, "Game.dat", 100, WholeFileRead::Done, "", "from the disk"},
+        {"the disk set alone", 0, 1, "Game.dat", 100, WholeFileRead::Done, "", "from the disk"},
+        {"an entry too large", 0, 0, "Game.dat", 15, WholeFileRead::TooLarge, "", nullptr},
+        {"a disk file too large", 1, 0, "Game.dat", 12, WholeFileRead::TooLarge, "", nullptr},
+        {"a missing file", 1, 0, "Missing.dat", 100, WholeFileRead::Missing, "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setArchiveFilePriority(c.priority);
+        enableArchiveAccess(c.archiveOff == 0 ? 1 : 0);
+        std::string bytes = "old";
+        int descriptor = 99;
+        const std::string path = scratch / (std::string("Data/BasicData/") + c.name);
+        EXPECT_EQ(openOrReadWholeDataFile(path.c_str(), bytes, descriptor, c.maxBytes), c.result);
+        EXPECT_EQ(bytes, c.bytes);
+        EXPECT_EQ(openDataFileCount(), 0);
+        if (c.unread == nullptr) {
+            EXPECT_EQ(descriptor, -1);
+            continue;
+        }
+        EXPECT_GE(descriptor, 0);
+        if (descriptor < 0) continue;
+        char read[64] = {};
+        EXPECT_EQ(pread(descriptor, read, sizeof read, 0), static_cast<ssize_t>(std::strlen(c.unread)));
+        EXPECT_STREQ(read, c.unread);
+        close(descriptor);
+    }
+    enableArchiveAccess(1);
 }
 
 TEST_F(ArchiveFileLayer, PathFormsFindTheSameEntry) {

@@ -2,7 +2,10 @@
 // so the play returns at once and the frames go on while it is read; the music starts when it is
 // ready, a damaged file is reported once when its verdict comes, the last request wins, and the same
 // file played again is not read again. Needs the system's General MIDI soundfont.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "data/file_size_limits.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/midi_synth.h"
 #include "sound/midi_library.h"
@@ -199,6 +203,84 @@ TEST_F(MidiByNameTest, TheSameFilePlayedAgainIsNotCheckedAgain) {
     updates();
     EXPECT_EQ(currentSoundLength(SoundBgm), 0);
     EXPECT_TRUE(held.release());
+}
+
+TEST_F(MidiByNameTest, AFileChangedAfterThePlayOpenedItIsReadAsItIsThenAndRefusedOnceWhenCut) {
+    // The play opens the file on the game's thread and the worker reads it later: what happens to the
+    // file in between reaches the worker through the open file, not through its name.
+    const std::string tune = buildMidiFile({{0, 480 * 4, 60}});
+    struct Case {
+        const char* what;
+        void (*change)(const std::string& path);
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"cut short", [](const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 30), 0); }, true},
+        {"emptied", [](const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 0), 0); }, true},
+        {"grown past the cap",
+         [](const std::string& path) { ASSERT_EQ(truncate(path.c_str(), kMaxMidiFileBytes + 1), 0); }, true},
+        // The open file stays what was opened: it plays as it was.
+        {"replaced by a folder",
+         [](const std::string& path) {
+             ASSERT_EQ(unlink(path.c_str()), 0);
+             ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+         },
+         false},
+    };
+    int file = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportCapture::reports().clear();
+        const std::string name = "changed" + std::to_string(file++) + ".mid";
+        folder.writeFile(name, tune);
+        {
+            HeldWorker held;
+            playName(name);
+            updates();
+            c.change(folder.path() + "Data/" + name);
+            ASSERT_TRUE(held.release());
+        }
+        waitForTheWorker();
+        updates(3);
+        render(4800);
+        if (c.refused) {
+            EXPECT_EQ(
+                ReportCapture::reports(),
+                std::vector<std::string>{"サウンドデータを正常に読み込めませんでした\nData/" + name + "\n"});
+            EXPECT_FALSE(platform::midiPlaying());
+        } else {
+            EXPECT_TRUE(ReportCapture::reports().empty());
+            EXPECT_EQ(currentSoundLength(SoundBgm), 2000);
+            EXPECT_NEAR(currentSoundPosition(SoundBgm), 100, 60);
+        }
+        g_soundManager.play(SoundBgm, -1, 0, 0, -1);
+        updates(3);
+    }
+}
+
+TEST_F(MidiByNameTest, AFileRewrittenSinceItWasPlayedIsReadAgain) {
+    playName("long.mid");
+    waitForTheWorker();
+    updates();
+    EXPECT_EQ(currentSoundLength(SoundBgm), 10000);
+    g_soundManager.play(SoundBgm, -1, 0, 0, -1);
+    updates(3);
+    // The same name and the same size, other bytes (a longer note): not the file the player holds.
+    const std::string longer = buildMidiFile({{0, 480 * 20, 64}});
+    const std::string other = buildMidiFile({{0, 480 * 24, 64}});
+    ASSERT_EQ(other.size(), longer.size());
+    folder.writeFile("long.mid", other);
+    // Written seconds later, as a person would: its time says so even where the clock is coarse.
+    const std::string path = folder.path() + "Data/long.mid";
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    const timespec later[2] = {info.st_atim, {info.st_mtim.tv_sec + 2, info.st_mtim.tv_nsec}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+    playName("long.mid");
+    waitForTheWorker();
+    updates();
+    EXPECT_EQ(currentSoundLength(SoundBgm), 12000);
+    EXPECT_TRUE(ReportCapture::reports().empty());
 }
 
 }  // namespace

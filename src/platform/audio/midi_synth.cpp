@@ -41,15 +41,42 @@ namespace {
 //   taken first.
 // What the game reads each frame (playing, position) and sets each frame (volume, tempo) are atomics.
 //
-// A file queued for the worker is checked and read there, one at a time in the order queued, while
-// the game goes on. Until then its id holds a pending registration; a play of it waits in the mailbox
-// (`waiting`) and starts when the worker hands the song over, or stops when the file is refused.
+// A file queued for the worker is checked and read there (a file queued open is first read from its
+// descriptor there), one at a time in the order queued, while the game goes on. Until then its id
+// holds a pending registration; a play of it waits in the mailbox (`waiting`) and starts when the
+// worker hands the song over, or stops when the file is refused. What the game's thread lets go of
+// (replaced files and songs) is freed by the worker too.
+
+// What tells an open file from any other, and from itself once changed.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;  // -1: no file
+    timespec modified{};
+    timespec changed{};
+    bool operator==(const FileIdentity& other) const {
+        return size >= 0 && device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
 
 // A file registered under one id or more (ids that were given the same bytes share it).
 struct Registration {
-    std::shared_ptr<const std::string> file;  // the bytes as given (queued files only), for comparison
+    std::shared_ptr<const std::string> file;  // the bytes as given or read (queued files only)
     std::shared_ptr<const MidiSong> song;     // null while pending
     bool pending = false;
+    // A file queued open: the worker reads it (and closes it) before the check.
+    int descriptor = -1;
+    int64_t maxBytes = 0;
+    FileIdentity identity;
+
+    Registration() = default;
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+    ~Registration() {
+        if (descriptor >= 0) close(descriptor);
+    }
 };
 
 // What the game asks of the renderer, taken at the start of each render.
@@ -68,8 +95,8 @@ struct Mailbox {
     std::shared_ptr<const Registration> waiting;
     int64_t waitingMilliseconds = 0;
     int waitingKeyShift = 0;
-    // Songs the renderer let go of, freed on the game's side: a large file is not freed while the
-    // audio waits.
+    // Songs the renderer let go of, handed to the worker by the game's side: a large file is freed
+    // neither while the audio waits nor in a frame.
     std::vector<std::shared_ptr<const MidiSong>> retired;
 };
 
@@ -94,6 +121,9 @@ struct MidiState {
     bool stopWorker = false;   // the worker ends
     bool holdWorker = false;   // tests: the worker starts no check
     std::vector<int> refused;  // ids whose queued file the check refused, not yet taken
+    // What the game's thread let go of (files, songs, registrations), freed by the worker: a file at
+    // the cap is not freed in a frame.
+    std::vector<std::shared_ptr<const void>> trash;
 
     std::atomic<bool> open{false};
     std::atomic<float> tempo{1.0f};
@@ -106,6 +136,23 @@ struct MidiState {
 MidiState& state() {
     static MidiState* s = new MidiState;  // outlives every global that stops the music at exit
     return *s;
+}
+
+void runWorker();
+
+// Hands what the game's thread lets go of to the worker, which frees it (`list` held). Without a
+// worker (the synthesiser closed) it is freed by the caller, after the lock.
+// Starts the worker if it is not running, and wakes it (`list` held).
+void wakeWorker(MidiState& s) {
+    if (!s.worker.joinable()) s.worker = std::thread(runWorker);
+    s.workChanged.notify_all();
+}
+
+template <class Thing>
+void throwAway(MidiState& s, std::shared_ptr<Thing>&& thing) {
+    if (thing == nullptr || !s.open) return;
+    s.trash.push_back(std::shared_ptr<const void>(std::move(thing)));
+    wakeWorker(s);
 }
 
 // ---- The soundfont, read from an open file ----------------------------------------------------------
@@ -201,9 +248,9 @@ fluid_synth_t* newSynthWithSoundFont(fluid_settings_t* settings, int descriptor)
 }
 
 // Hands a request to the renderer: `change` fills the mailbox under its lock. The songs the renderer
-// let go of are freed here, after the lock.
+// let go of go to the worker, to be freed there (`listHeld`: the caller holds `list`).
 template <class Change>
-void post(Change&& change) {
+void post(Change&& change, bool listHeld = false) {
     MidiState& s = state();
     std::vector<std::shared_ptr<const MidiSong>> retired;
     {
@@ -213,6 +260,10 @@ void post(Change&& change) {
         s.playing = s.mailbox.hasSong && !s.mailbox.paused;
         retired.swap(s.mailbox.retired);
     }
+    if (retired.empty()) return;
+    std::unique_lock<std::mutex> guard(s.list, std::defer_lock);
+    if (!listHeld) guard.lock();
+    for (std::shared_ptr<const MidiSong>& song : retired) throwAway(s, std::move(song));
 }
 
 // The renderer takes the requests made since its last render (under the render lock) and carries
@@ -317,13 +368,14 @@ void requestStart(MidiState& s, Mailbox& m, std::shared_ptr<const MidiSong> song
 
 // The worker's verdict on a queued file (`list` held): the song goes to every id that holds the file,
 // and to the play that waits for it; a refused file leaves those ids empty, for the game to report,
-// and stops the play that waited for it.
+// and stops the play that waited for it. What it lets go of goes to `freeLater` (freed after the lock).
 void finishRegistration(MidiState& s, const std::shared_ptr<Registration>& registration,
-                        std::shared_ptr<const MidiSong> song) {
+                        std::shared_ptr<const MidiSong> song,
+                        std::vector<std::shared_ptr<const void>>& freeLater) {
     registration->pending = false;
     registration->song = song;
     if (!song) {
-        registration->file.reset();
+        freeLater.push_back(std::move(registration->file));
         for (auto it = s.songs.begin(); it != s.songs.end();) {
             if (it->second != registration) {
                 ++it;
@@ -333,49 +385,94 @@ void finishRegistration(MidiState& s, const std::shared_ptr<Registration>& regis
             it = s.songs.erase(it);
         }
     }
-    std::vector<std::shared_ptr<const MidiSong>> retired;  // freed after the lock
     Mailbox& m = s.mailbox;
     std::lock_guard<std::mutex> guard(m.lock);
     if (m.waiting != registration) return;
-    m.waiting.reset();
+    freeLater.push_back(std::move(m.waiting));
     requestStart(s, m, std::move(song), m.waitingMilliseconds, m.waitingKeyShift);
     m.hasSong = m.song != nullptr;
     if (!m.hasSong) m.paused = false;
     ++m.posted;
     s.playing = m.hasSong && !m.paused;
-    retired.swap(m.retired);
+    for (std::shared_ptr<const MidiSong>& retired : m.retired) freeLater.push_back(std::move(retired));
+    m.retired.clear();
 }
 
-// The worker: checks and reads queued files one at a time, in the order queued, outside every lock.
+// Reads an open file whole from its start (on the worker); null when it cannot be read or holds more
+// than maxBytes. A file cut short since it was opened gives what is left, which the check judges.
+std::shared_ptr<const std::string> readOpenFile(int descriptor, int64_t maxBytes) {
+    struct stat info;
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxBytes) return nullptr;
+    std::shared_ptr<std::string> bytes;
+    try {
+        bytes = std::make_shared<std::string>(static_cast<size_t>(info.st_size), '\0');
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    size_t got = 0;
+    while (got < bytes->size()) {
+        const ssize_t n =
+            pread(descriptor, bytes->data() + got, bytes->size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return nullptr;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    bytes->resize(got);
+    return bytes;
+}
+
+// The worker: reads, checks and makes songs of queued files one at a time, in the order queued, and
+// frees what the game's thread let go of, outside every lock.
 void runWorker() {
     MidiState& s = state();
     std::unique_lock<std::mutex> lock(s.list);
     for (;;) {
-        s.workChanged.wait(lock, [&] { return s.stopWorker || (!s.queue.empty() && !s.holdWorker); });
+        s.workChanged.wait(
+            lock, [&] { return s.stopWorker || !s.trash.empty() || (!s.queue.empty() && !s.holdWorker); });
         if (s.stopWorker) return;
+        if (!s.trash.empty()) {
+            std::vector<std::shared_ptr<const void>> trash;
+            trash.swap(s.trash);
+            lock.unlock();
+            trash.clear();
+            lock.lock();
+            continue;
+        }
         std::shared_ptr<Registration> registration = std::move(s.queue.front());
         s.queue.pop_front();
         // A file that no id holds and no play waits for any more (it was replaced or deleted while it
-        // waited here) is not checked. Only this lock hands out new holders, so the count is final.
+        // waited here) is neither read nor checked. Only this lock hands out new holders, so the
+        // count is final.
         std::shared_ptr<const MidiSong> song;
+        std::vector<std::shared_ptr<const void>> freeLater;
         if (registration.use_count() > 1) {
             s.checking = true;
+            const int descriptor = std::exchange(registration->descriptor, -1);
+            std::shared_ptr<const std::string> file = registration->file;
             lock.unlock();
+            if (descriptor >= 0) {
+                file = readOpenFile(descriptor, registration->maxBytes);
+                close(descriptor);
+            }
             try {
                 PlayableMidi playable;
-                const std::string& file = *registration->file;
-                if (checkMidiFile(file.data(), file.size(), &playable) == MidiFileFault::None)
+                if (file && checkMidiFile(file->data(), file->size(), &playable) == MidiFileFault::None)
                     song = makeMidiSong(std::move(playable));
             } catch (const std::bad_alloc&) {
                 song.reset();  // no memory for the copy: refused like a file too large
             }
             lock.lock();
             s.checking = false;
-            finishRegistration(s, registration, song);
+            // The bytes read stay with a song, so that the same bytes queued again are known.
+            if (song && descriptor >= 0) registration->file = file;
+            freeLater.push_back(std::move(file));
+            finishRegistration(s, registration, song, freeLater);
         }
         s.workChanged.notify_all();
         // A registration or song that nobody holds any more is freed outside the lock.
         lock.unlock();
+        freeLater.clear();
         registration.reset();
         song.reset();
         lock.lock();
@@ -392,10 +489,12 @@ void stopWorker(MidiState& s) {
         s.workChanged.notify_all();
     }
     if (s.worker.joinable()) s.worker.join();
+    std::vector<std::shared_ptr<const void>> trash;
     std::lock_guard<std::mutex> guard(s.list);
     s.stopWorker = false;
     s.checking = false;
     s.refused.clear();
+    trash.swap(s.trash);
 }
 
 }  // namespace
@@ -484,10 +583,12 @@ bool addMidiListItem(int id, const void* data, std::size_t size) {
         if (found != s.songs.end()) {
             replaced = std::move(found->second);
             s.songs.erase(found);
+            throwAway(s, std::move(replaced));
         }
         return false;
     }
     replaced = putRegistration(s, id, readyRegistration(std::move(song)));
+    throwAway(s, std::move(replaced));
     return true;
 }
 
@@ -502,16 +603,44 @@ bool queueMidiListItem(int id, std::shared_ptr<const std::string> file) {
         const std::shared_ptr<const std::string>& held = registration->file;
         if (held == nullptr || held->size() != file->size()) continue;
         if (held != file && std::memcmp(held->data(), file->data(), file->size()) != 0) continue;
-        if (other != id) replaced = putRegistration(s, id, registration);
+        if (other != id) throwAway(s, putRegistration(s, id, registration));
         return true;
     }
     auto registration = std::make_shared<Registration>();
     registration->file = std::move(file);
     registration->pending = true;
     s.queue.push_back(registration);
+    throwAway(s, putRegistration(s, id, std::move(registration)));
+    wakeWorker(s);
+    return true;
+}
+
+bool queueMidiListFile(int id, int descriptor, int64_t maxBytes) {
+    auto registration = std::make_shared<Registration>();
+    registration->descriptor = descriptor;  // closed with the registration unless the worker takes it
+    registration->maxBytes = maxBytes;
+    registration->pending = true;
+    if (!midiSynthOpen() || descriptor < 0) return false;
+    struct stat info;
+    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) {
+        registration->identity =
+            FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+    }
+    MidiState& s = state();
+    std::shared_ptr<Registration> replaced;  // freed after the lock when there is no worker
+    std::lock_guard<std::mutex> guard(s.list);
+    std::erase(s.refused, id);  // a verdict on what the id held before is no news any more
+    // The same file, unchanged, as one that some id holds or awaits: shared, neither read nor checked.
+    for (const auto& [other, held] : s.songs) {
+        if (!(held->identity == registration->identity)) continue;
+        if (other != id) throwAway(s, putRegistration(s, id, held));
+        throwAway(s, std::move(registration));  // its descriptor is closed by the worker
+        return true;
+    }
+    s.queue.push_back(registration);
     replaced = putRegistration(s, id, std::move(registration));
-    if (!s.worker.joinable()) s.worker = std::thread(runWorker);
-    s.workChanged.notify_all();
+    throwAway(s, std::move(replaced));
+    wakeWorker(s);
     return true;
 }
 
@@ -541,13 +670,15 @@ void deleteMidiListItem(int id) {
     if (found == s.songs.end()) return;
     deleted = std::move(found->second);
     s.songs.erase(found);
+    throwAway(s, std::move(deleted));
 }
 
 void clearMidiList() {
     MidiState& s = state();
-    std::map<int, std::shared_ptr<Registration>> cleared;
+    std::map<int, std::shared_ptr<Registration>> cleared;  // freed after the lock when there is no worker
     std::lock_guard<std::mutex> guard(s.list);
     cleared.swap(s.songs);
+    for (auto& [id, registration] : cleared) throwAway(s, std::move(registration));
 }
 
 bool playMidi(int id, int64_t positionMilliseconds, int keyShift) {
@@ -561,15 +692,18 @@ bool playMidi(int id, int64_t positionMilliseconds, int keyShift) {
     if (found != s.songs.end()) registration = found->second;
     std::shared_ptr<const MidiSong> song = registration ? registration->song : nullptr;
     const bool pending = registration && registration->pending;
-    post([&](Mailbox& m) {
-        // The tick of the position is found here, not by the renderer.
-        requestStart(s, m, std::move(song), positionMilliseconds, keyShift);
-        m.hasSong = registration != nullptr;
-        m.paused = false;
-        dropped = std::exchange(m.waiting, pending ? registration : nullptr);
-        m.waitingMilliseconds = positionMilliseconds;
-        m.waitingKeyShift = keyShift;
-    });
+    post(
+        [&](Mailbox& m) {
+            // The tick of the position is found here, not by the renderer.
+            requestStart(s, m, std::move(song), positionMilliseconds, keyShift);
+            m.hasSong = registration != nullptr;
+            m.paused = false;
+            dropped = std::exchange(m.waiting, pending ? registration : nullptr);
+            m.waitingMilliseconds = positionMilliseconds;
+            m.waitingKeyShift = keyShift;
+        },
+        true);
+    throwAway(s, std::move(dropped));
     return registration != nullptr;
 }
 
@@ -584,6 +718,10 @@ void stopMidi() {
         m.paused = false;
         state().position = 0;
     });
+    if (dropped == nullptr) return;
+    MidiState& s = state();
+    std::lock_guard<std::mutex> guard(s.list);
+    throwAway(s, std::move(dropped));
 }
 
 void pauseMidi() {

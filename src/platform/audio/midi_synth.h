@@ -39,6 +39,12 @@ bool addMidiListItem(int id, const void* data, std::size_t size);
 // once by takeRefusedMidiListItems. Bytes equal to a file that an id holds or awaits from this call are
 // shared with it, not checked again. False only when the synthesiser is not open.
 bool queueMidiListItem(int id, std::shared_ptr<const std::string> file);
+// The same for an open file (the descriptor is taken, and closed once read): the worker reads it whole
+// from its start, and a file that cannot be read or holds more than maxBytes then is refused like a
+// file the check refuses. A file that an id holds or awaits from this call (the same file, unchanged:
+// the same device, inode, size and change times) is shared with it, neither read nor checked again.
+// False only when the synthesiser is not open (the descriptor is closed then too).
+bool queueMidiListFile(int id, int descriptor, int64_t maxBytes);
 // The ids whose queued file the check refused since the last call, each once.
 std::vector<int> takeRefusedMidiListItems();
 // The same without the check, the bytes handed to the player as they are: for tests of what the
