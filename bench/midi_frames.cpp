@@ -49,14 +49,6 @@ enum Case { kDenseNotes, kExclusiveAtTickZero };
 const char* const kCaseNames[] = {"dense notes, started every second",
                                   "system-exclusive messages at tick 0, looping"};
 
-void putVariable(std::string& out, uint32_t value) {
-    char bytes[5];
-    int n = 0;
-    bytes[n++] = static_cast<char>(value & 0x7F);
-    while ((value >>= 7) != 0) bytes[n++] = static_cast<char>((value & 0x7F) | 0x80);
-    while (n > 0) out.push_back(bytes[--n]);
-}
-
 // A file of one track filling the cap.
 std::string fileAtTheCap(int which) {
     const size_t cap = static_cast<size_t>(kMaxMidiFileBytes) - 64;
@@ -76,7 +68,7 @@ std::string fileAtTheCap(int which) {
         while (track.size() + message.size() + 32 < cap) track += message;
         // Then half a second of a note.
         track.append("\x00\x90\x45\x64", 4);
-        putVariable(track, 480);
+        appendMidiNumber(track, 480);
         track.append("\x80\x45\x00", 3);
     }
     track.append("\x00\xFF\x2F\x00", 4);
@@ -189,10 +181,7 @@ void setUpSoundManager() {
     g_midiAvailable = 1;
     g_gameSettings = GameSettings();
     g_gameSettings.settingWords[15] = 250;
-    g_systemDatabase = Database();
-    addDbType(g_systemDatabase, "none", {2000}, {"x"}, 1);
-    for (const char* list : {"BGM", "BGS", "SE"})
-        addDbType(g_systemDatabase, list, {2000, 1000, 1001, 1002}, {"file", "volume", "pitch", "value"}, 20);
+    g_systemDatabase = soundListDatabase(20);
     g_gameSystemState = GameSystemState();
     g_soundManager = SoundManager();
     g_soundManager.sizeTables();

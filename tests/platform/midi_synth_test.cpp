@@ -21,6 +21,7 @@
 #include "platform/audio/midi_file_check.h"
 #include "platform/audio/midi_timing.h"
 #include "platform/files.h"
+#include "support/held_midi_worker.h"
 #include "support/sound_fixtures.h"
 
 namespace {
@@ -392,41 +393,6 @@ TEST(MidiFileCheckTest, TracksMergeInTimeAndKeepWhatTheSynthesiserPlays) {
     EXPECT_EQ(playable.tempos[0].microsecondsPerQuarter, 500000);
 }
 
-// Holds the MIDI worker for the life of a test step. A call that waited for the worker would hang:
-// after a generous while the watchdog lets the worker go, and the test fails instead.
-class HeldWorker {
-  public:
-    HeldWorker() {
-        platform::holdMidiWorkerForTests(true);
-        watchdog_ = std::thread([this] {
-            std::unique_lock<std::mutex> guard(lock_);
-            if (!changed_.wait_for(guard, std::chrono::seconds(120), [this] { return released_; })) {
-                timedOut_ = true;
-                platform::holdMidiWorkerForTests(false);
-            }
-        });
-    }
-    ~HeldWorker() { release(); }
-    // Lets the worker go; false when the watchdog had to.
-    bool release() {
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            released_ = true;
-        }
-        changed_.notify_all();
-        if (watchdog_.joinable()) watchdog_.join();
-        platform::holdMidiWorkerForTests(false);
-        return !timedOut_;
-    }
-
-  private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    bool released_ = false;
-    bool timedOut_ = false;
-    std::thread watchdog_;
-};
-
 std::shared_ptr<const std::string> shared(const std::string& bytes) {
     return std::make_shared<const std::string>(bytes);
 }
@@ -436,7 +402,7 @@ constexpr int64_t kWorkerLimitMilliseconds = 120000;  // a watchdog only
 TEST_F(MidiSynthTest, AQueuedFileReadsAsPlayingFromItsStartUntilTheWorkerHasReadItThenPlays) {
     // Two seconds: an A, a rest, and an A from the second second on.
     const std::string tune = buildMidiFile({{0, 480, 69}, {480 * 2, 480 * 2, 69}});
-    HeldWorker held;
+    HeldMidiWorker held;
     ASSERT_TRUE(platform::queueMidiListItem(9, shared(tune)));
     ASSERT_TRUE(platform::playMidi(1, 0, 0));
     render(4800);
@@ -470,7 +436,7 @@ TEST_F(MidiSynthTest, AQueuedFileReadsAsPlayingFromItsStartUntilTheWorkerHasRead
 TEST_F(MidiSynthTest, AQueuedFileTheCheckRefusesIsGivenOnceAndStopsThePlayThatWaited) {
     const std::string tune = buildMidiFile({{0, 480 * 4, 69}});
     const std::string cut = tune.substr(0, tune.size() - 4);
-    HeldWorker held;
+    HeldMidiWorker held;
     ASSERT_TRUE(platform::queueMidiListItem(9, shared(cut)));
     // The same bytes again under another id wait for the same verdict.
     ASSERT_TRUE(platform::queueMidiListItem(10, shared(cut)));
@@ -509,7 +475,7 @@ TEST_F(MidiSynthTest, AStopOrAnotherPlayWhileAFileIsPendingLeavesTheLastRequestP
         platform::clearMidiList();
         const std::string eight = buildMidiFile({{0, 480 * 16, 69}});
         ASSERT_TRUE(platform::addMidiListItem(1, eight.data(), eight.size()));
-        HeldWorker held;
+        HeldMidiWorker held;
         ASSERT_TRUE(platform::queueMidiListItem(10, shared(shortTune)));
         ASSERT_TRUE(platform::queueMidiListItem(11, shared(longTune)));
         ASSERT_TRUE(platform::playMidi(10, 0, 0));
@@ -533,7 +499,7 @@ TEST_F(MidiSynthTest, BytesAlreadyRegisteredAreSharedNotCheckedAgain) {
     ASSERT_EQ(platform::midiLengthMilliseconds(9), 2000);
     // With the worker held, the same bytes (another copy of them) are ready at once, under the same id
     // and another; other bytes wait.
-    HeldWorker held;
+    HeldMidiWorker held;
     ASSERT_TRUE(platform::queueMidiListItem(9, shared(tune)));
     ASSERT_TRUE(platform::queueMidiListItem(12, shared(tune)));
     std::string other = tune;

@@ -8,10 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "data/file_size_limits.h"
@@ -22,46 +19,12 @@
 #include "sound/sound_test_game.h"
 #include "sound/sound_values.h"
 #include "state/game_system_state.h"
+#include "support/held_midi_worker.h"
 #include "support/midi_fixtures.h"
 
 namespace {
 
 constexpr int64_t kWorkerLimitMilliseconds = 120000;  // a watchdog only
-
-// Holds the MIDI worker until released. A call that waited for the worker would hang: after a
-// generous while the watchdog lets the worker go, and the test fails instead.
-class HeldWorker {
-  public:
-    HeldWorker() {
-        platform::holdMidiWorkerForTests(true);
-        watchdog_ = std::thread([this] {
-            std::unique_lock<std::mutex> guard(lock_);
-            if (!changed_.wait_for(guard, std::chrono::seconds(120), [this] { return released_; })) {
-                timedOut_ = true;
-                platform::holdMidiWorkerForTests(false);
-            }
-        });
-    }
-    ~HeldWorker() { release(); }
-    // Lets the worker go; false when the watchdog had to.
-    bool release() {
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            released_ = true;
-        }
-        changed_.notify_all();
-        if (watchdog_.joinable()) watchdog_.join();
-        platform::holdMidiWorkerForTests(false);
-        return !timedOut_;
-    }
-
-  private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    bool released_ = false;
-    bool timedOut_ = false;
-    std::thread watchdog_;
-};
 
 class MidiByNameTest : public SoundTestGame {
   protected:
@@ -96,7 +59,7 @@ class MidiByNameTest : public SoundTestGame {
 };
 
 TEST_F(MidiByNameTest, APlayReturnsAtOnceReadsAsPlayingAtItsStartAndPlaysWhenTheFileIsReady) {
-    HeldWorker held;
+    HeldMidiWorker held;
     playName("long.mid", 2000);
     // The frames go on while the file waits for its check: the music reads as started, at 0 and of
     // no length yet, like a stream that has not sounded.
@@ -120,7 +83,7 @@ TEST_F(MidiByNameTest, APlayReturnsAtOnceReadsAsPlayingAtItsStartAndPlaysWhenThe
 }
 
 TEST_F(MidiByNameTest, ADamagedFileIsReportedOnceWhenItsVerdictComesAndPlaysNothing) {
-    HeldWorker held;
+    HeldMidiWorker held;
     playName("cut.mid");
     updates(3);
     EXPECT_TRUE(ReportCapture::reports().empty());
@@ -157,7 +120,7 @@ TEST_F(MidiByNameTest, AStopOrAnotherPlayWhileTheCheckRunsLeavesTheRightMusic) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         {
-            HeldWorker held;
+            HeldMidiWorker held;
             playName("short.mid");
             updates();
             c.requests();
@@ -187,7 +150,7 @@ TEST_F(MidiByNameTest, TheSameFilePlayedAgainIsNotCheckedAgain) {
     g_soundManager.play(SoundBgm, -1, 0, 0, -1);
     updates(3);
     // With the worker held, the same file (read again, into another scratch row) plays at once.
-    HeldWorker held;
+    HeldMidiWorker held;
     playName("long.mid");
     updates();
     EXPECT_EQ(currentSoundLength(SoundBgm), 10000);
@@ -234,7 +197,7 @@ TEST_F(MidiByNameTest, AFileChangedAfterThePlayOpenedItIsReadAsItIsThenAndRefuse
         const std::string name = "changed" + std::to_string(file++) + ".mid";
         folder.writeFile(name, tune);
         {
-            HeldWorker held;
+            HeldMidiWorker held;
             playName(name);
             updates();
             c.change(folder.path() + "Data/" + name);

@@ -33,10 +33,7 @@ void startSoundTestWorld() {
     g_midiAvailable = 1;
     g_gameSettings = GameSettings();
     g_gameSettings.settingWords[15] = 250;
-    g_systemDatabase = Database();
-    addDbType(g_systemDatabase, "none", {2000}, {"x"}, 1);
-    for (const char* list : {"BGM", "BGS", "SE"})
-        addDbType(g_systemDatabase, list, {2000, 1000, 1001, 1002}, {"file", "volume", "pitch", "value"}, 20);
+    g_systemDatabase = soundListDatabase(20);
     g_gameSystemState = GameSystemState();
     g_ggs4Functions = MidiLibraryFunctions{};
     SoundTestGame::midiCalls().clear();

@@ -107,3 +107,11 @@ std::int32_t addDbType(Database& database, const std::string& typeName,
     database.typeDefinitions.push_back(std::move(def));
     return database.typeCount() - 1;
 }
+
+Database soundListDatabase(std::int32_t rowCount) {
+    Database database;
+    addDbType(database, "none", {2000}, {"x"}, 1);
+    for (const char* list : {"BGM", "BGS", "SE"})
+        addDbType(database, list, {2000, 1000, 1001, 1002}, {"file", "volume", "pitch", "value"}, rowCount);
+    return database;
+}

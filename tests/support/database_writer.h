@@ -40,3 +40,6 @@ bool writeDatabaseFiles(const std::string& dataFolder, const std::string& baseNa
 std::int32_t addDbType(Database& database, const std::string& typeName,
                        const std::vector<std::int32_t>& itemKinds, const std::vector<std::string>& itemNames,
                        std::int32_t rowCount, const std::vector<std::int32_t>& itemDefaults = {});
+// A system database whose types 1 to 3 are the BGM, BGS and SE lists (file name, volume, pitch and a
+// value, rowCount rows each) after a type 0 of one row.
+Database soundListDatabase(std::int32_t rowCount);

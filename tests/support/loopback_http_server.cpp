@@ -61,6 +61,16 @@ int connectLoopback(int port) {
     return fd;
 }
 
+int listenOnLoopback(int& port) {
+    const int fd = bindLoopback(port);
+    if (fd < 0) return -1;
+    if (::listen(fd, 16) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 void acceptEachConnection(int listenFd, const std::atomic<bool>& stopping,
                           const std::function<void(int)>& serve) {
     while (!stopping) {
@@ -135,14 +145,8 @@ int runProgram(std::vector<std::string> arguments, bool quiet) {
 }  // namespace
 
 LoopbackHttpServer::LoopbackHttpServer() {
-    listenFd_ = bindLoopback(port_);
-    if (listenFd_ < 0) return;
-    if (::listen(listenFd_, 16) != 0) {
-        ::close(listenFd_);
-        listenFd_ = -1;
-        return;
-    }
-    thread_ = std::thread([this] { acceptLoop(); });
+    listenFd_ = listenOnLoopback(port_);
+    if (listenFd_ >= 0) thread_ = std::thread([this] { acceptLoop(); });
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() {

@@ -104,6 +104,8 @@ class LoopbackHttpServer {
 bool sendAll(int fd, const char* bytes, size_t size);
 int bindLoopback(int& port);
 int connectLoopback(int port);
+// A socket bound as bindLoopback does and listening; -1 on failure.
+int listenOnLoopback(int& port);
 // Accepts connections on the listening socket one at a time, hands each to serve and closes it, until
 // stopping is set (looked at every 20 ms).
 void acceptEachConnection(int listenFd, const std::atomic<bool>& stopping,

@@ -39,14 +39,8 @@ void answer(int fd, const std::string& statusLine) {
 }  // namespace
 
 LoopbackProxy::LoopbackProxy() {
-    listenFd_ = bindLoopback(port_);
-    if (listenFd_ < 0) return;
-    if (::listen(listenFd_, 16) != 0) {
-        ::close(listenFd_);
-        listenFd_ = -1;
-        return;
-    }
-    thread_ = std::thread([this] { acceptLoop(); });
+    listenFd_ = listenOnLoopback(port_);
+    if (listenFd_ >= 0) thread_ = std::thread([this] { acceptLoop(); });
 }
 
 LoopbackProxy::~LoopbackProxy() {

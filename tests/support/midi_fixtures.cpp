@@ -11,14 +11,6 @@ void putBigEndian(std::string& out, uint32_t value, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-void putVariable(std::string& out, uint32_t value) {
-    char bytes[5];
-    int n = 0;
-    bytes[n++] = static_cast<char>(value & 0x7F);
-    while ((value >>= 7) != 0) bytes[n++] = static_cast<char>((value & 0x7F) | 0x80);
-    while (n > 0) out.push_back(bytes[--n]);
-}
-
 std::string bytesOf(const char* text, size_t size) {
     return std::string(text, size);
 }
@@ -41,6 +33,14 @@ std::string manyTracks(int count, const std::string& body) {
 
 }  // namespace
 
+void appendMidiNumber(std::string& out, uint32_t value) {
+    char bytes[5];
+    int n = 0;
+    bytes[n++] = static_cast<char>(value & 0x7F);
+    while ((value >>= 7) != 0) bytes[n++] = static_cast<char>((value & 0x7F) | 0x80);
+    while (n > 0) out.push_back(bytes[--n]);
+}
+
 std::string buildMidiFile(const std::vector<MidiNote>& notes, int microsecondsPerQuarter, int program,
                           int endTick, const std::vector<std::pair<int, int>>& tempoChanges) {
     // Events by tick: note offs before note ons at the same tick.
@@ -58,19 +58,19 @@ std::string buildMidiFile(const std::vector<MidiNote>& notes, int microsecondsPe
         events.emplace(std::make_pair(tick, -1), change);
     }
     std::string track;
-    putVariable(track, 0);
+    appendMidiNumber(track, 0);
     track += "\xFF\x51\x03";
     putBigEndian(track, static_cast<uint32_t>(microsecondsPerQuarter), 3);
-    putVariable(track, 0);
+    appendMidiNumber(track, 0);
     track.push_back(static_cast<char>(0xC0));
     track.push_back(static_cast<char>(program));
     int tick = 0;
     for (const auto& [key, bytes] : events) {
-        putVariable(track, static_cast<uint32_t>(key.first - tick));
+        appendMidiNumber(track, static_cast<uint32_t>(key.first - tick));
         tick = key.first;
         track += bytes;
     }
-    putVariable(track, static_cast<uint32_t>(endTick - tick));
+    appendMidiNumber(track, static_cast<uint32_t>(endTick - tick));
     track += std::string("\xFF\x2F\x00", 3);
     return midiHeader(0, 1, 480) + midiChunk("MTrk", track);
 }

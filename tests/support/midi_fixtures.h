@@ -23,6 +23,8 @@ std::string buildMidiFile(const std::vector<MidiNote>& notes, int microsecondsPe
                           int program = 80, int endTick = 0,
                           const std::vector<std::pair<int, int>>& tempoChanges = {});
 
+// Appends a variable-length number (a delta time or a length) as a MIDI file writes it.
+void appendMidiNumber(std::string& out, uint32_t value);
 // A header chunk: format, declared track count, division, and the length it gives itself (6 in every
 // file written so far).
 std::string midiHeader(int format, int tracks, int division, uint32_t length = 6);

@@ -6,6 +6,8 @@
 #include <new>
 #include <queue>
 
+#include "platform/audio/midi_bytes.h"
+
 namespace platform {
 
 namespace {
@@ -14,17 +16,9 @@ namespace {
 // every delta of the merged track fits one number too.
 constexpr int64_t kLongestTicks = 0x0FFFFFFF;
 
-constexpr uint8_t kMeta = 0xFF;
-constexpr uint8_t kSystemExclusive = 0xF0;
-constexpr uint8_t kEscape = 0xF7;
-constexpr uint8_t kEndOfTrack = 0x2F;
-constexpr uint8_t kTempo = 0x51;
+using namespace midi_bytes;
 
-uint32_t bigEndian(const uint8_t* p, int bytes) {
-    uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i) value = value << 8 | p[i];
-    return value;
-}
+constexpr uint8_t kEscape = kEndOfExclusive;
 
 // One event of a track as it stands in the file.
 struct Event {

@@ -6,22 +6,15 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/audio/midi_bytes.h"
+
 namespace platform {
 
 namespace {
 
-constexpr uint8_t kMeta = 0xFF;
-constexpr uint8_t kSystemExclusive = 0xF0;
-constexpr uint8_t kEndOfExclusive = 0xF7;
-constexpr uint8_t kEndOfTrack = 0x2F;
-constexpr uint8_t kTempo = 0x51;
-constexpr int64_t kDefaultTempo = 500000;  // microseconds per quarter note before the first change
+using namespace midi_bytes;
 
-uint32_t bigEndian(const uint8_t* p, int bytes) {
-    uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i) value = value << 8 | p[i];
-    return value;
-}
+constexpr int64_t kDefaultTempo = 500000;  // microseconds per quarter note before the first change
 
 // A variable-length number of at most four bytes; false when it runs past `end` or is longer.
 bool readNumber(const uint8_t*& p, const uint8_t* end, uint32_t& value) {
