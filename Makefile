@@ -61,15 +61,18 @@ release-test: deps
 	cd $(RELEASE_TEST_DIR) && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
 		ctest --output-on-failure -j $(JOBS) --timeout 300 -R '^(Allocator|OutOfMemory|Program)\.'
 
-# The download tests (a worker thread beside the main thread) built with ThreadSanitizer, by clang, so
-# that every source is also compiled by the second compiler. Address-space randomisation is turned off
-# for the run: the sanitizer's memory layout needs it on newer kernels.
+# The tests of the program's own threads built with ThreadSanitizer, by clang, so that every source is
+# also compiled by the second compiler: the download worker, and the audio thread with the MIDI worker
+# beside the main thread. Address-space randomisation is turned off for the run: the sanitizer's memory
+# layout needs it on newer kernels.
+TSAN_TESTS := '^(DownloadTest|MidiSynthTest|MidiByNameTest|DamagedMidi|SoundPlayingTest|MusicStreamTest)\.'
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TSAN=ON -DQUORVEL_TESTS=ON \
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target test_net
-	cd $(TSAN_DIR) && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TSAN_OPTIONS="halt_on_error=1" \
-		setarch $$(uname -m) -R ctest --output-on-failure --timeout 300 -R '^DownloadTest\.'
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target test_net test_platform test_sound
+	cd $(TSAN_DIR) && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+		TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan_suppressions.txt" \
+		setarch $$(uname -m) -R ctest --output-on-failure --timeout 300 -R $(TSAN_TESTS)
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=ON
