@@ -140,14 +140,14 @@ MidiState& state() {
 
 void runWorker();
 
-// Hands what the game's thread lets go of to the worker, which frees it (`list` held). Without a
-// worker (the synthesiser closed) it is freed by the caller, after the lock.
 // Starts the worker if it is not running, and wakes it (`list` held).
 void wakeWorker(MidiState& s) {
     if (!s.worker.joinable()) s.worker = std::thread(runWorker);
     s.workChanged.notify_all();
 }
 
+// Hands what the game's thread lets go of to the worker, which frees it (`list` held). Without a
+// worker (the synthesiser closed) it is freed by the caller, after the lock.
 template <class Thing>
 void throwAway(MidiState& s, std::shared_ptr<Thing>&& thing) {
     if (thing == nullptr || !s.open) return;
