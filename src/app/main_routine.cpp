@@ -254,14 +254,10 @@ void removePrivateFonts() {
     }
 }
 
-// The current folder however long its path, ending in "/"; empty when it cannot be told (it was
-// removed, or a folder above it cannot be read).
+// The current folder (platform::currentFolder) ending in "/"; empty when it cannot be told.
 std::string currentFolderWithSlash() {
-    char* current = getcwd(nullptr, 0);
-    if (current == nullptr) return std::string();
-    std::string folder = current;
-    std::free(current);
-    if (folder.empty() || folder.back() != '/') folder += '/';
+    std::string folder = platform::currentFolder();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
     return folder;
 }
 

@@ -87,7 +87,8 @@ void reachedStep(AtomicWriteStep step) {
     if (auto observer = g_atomicWriteObserver.load(std::memory_order_relaxed)) observer(step);
 }
 
-// The current folder, however long; empty when it cannot be told.
+}  // namespace
+
 std::string currentFolder() {
     char* folder = getcwd(nullptr, 0);
     if (folder == nullptr) return std::string();
@@ -95,8 +96,6 @@ std::string currentFolder() {
     std::free(folder);
     return result;
 }
-
-}  // namespace
 
 const std::string& gameFolder() {
     // A current folder that cannot be told leaves the game folder empty, so that every confined open

@@ -8,6 +8,10 @@
 
 namespace platform {
 
+// The current folder however long its path (no "/" added); empty when it cannot be told (it was
+// removed, or a folder above it cannot be read).
+std::string currentFolder();
+
 // The game folder: absolute, ending in "/". Until set it is the current folder at the first call.
 const std::string& gameFolder();
 // Makes the folder the game folder and the current folder; false (and nothing changed) when it cannot be

@@ -25,6 +25,13 @@ uint32_t premultiply(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
     return (a << 24) | (mul(r) << 16) | (mul(g) << 8) | mul(b);
 }
 
+// Straight ARGB32 pixels made premultiplied where they are not opaque.
+void premultiplyInPlace(std::vector<uint32_t>& pixels) {
+    for (uint32_t& p : pixels) {
+        if ((p >> 24) != 255) p = premultiply(p >> 24, (p >> 16) & 255, (p >> 8) & 255, p & 255);
+    }
+}
+
 // Straight (not premultiplied) colour of a premultiplied pixel.
 void unpremultiply(uint32_t p, uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a) {
     uint32_t al = p >> 24;
@@ -81,9 +88,7 @@ bool decodePng(const void* data, std::size_t size, int maxSide, DecodedImage& ou
     }
     out.width = static_cast<int>(image.width);
     out.height = static_cast<int>(image.height);
-    for (uint32_t& p : out.pixels) {
-        if ((p >> 24) != 255) p = premultiply(p >> 24, (p >> 16) & 255, (p >> 8) & 255, p & 255);
-    }
+    premultiplyInPlace(out.pixels);
     return true;
 }
 
@@ -283,9 +288,7 @@ bool decodeBmp(const void* data, std::size_t size, int maxSide, DecodedImage& ou
     }
     SDL_FreeSurface(surface);
     if (!ok) return false;
-    for (uint32_t& p : out.pixels) {
-        if ((p >> 24) != 255) p = premultiply(p >> 24, (p >> 16) & 255, (p >> 8) & 255, p & 255);
-    }
+    premultiplyInPlace(out.pixels);
     return true;
 }
 
