@@ -25,6 +25,14 @@ namespace {
 constexpr int WindowWidth = 198;
 constexpr int WindowHeight = 479;
 constexpr DebugWindowRect LogArea{0, 0, 198, 439};
+// The log area's horizontal scroll bar along its bottom: an arrow button at each end, the track
+// between them with its thumb. An arrow moves the view by one step, a click on the track by a page.
+constexpr int BarHeight = 17;
+constexpr DebugWindowRect ScrollBar{LogArea.x + 1, LogArea.y + LogArea.height - 1 - BarHeight, LogArea.width - 2,
+                                    BarHeight};
+constexpr int ArrowWidth = 17;
+constexpr int ScrollStep = 12;
+constexpr int TextLeft = 3;  // the lines' left margin in the log area
 constexpr DebugWindowRect KeyNote{2, 444, 141, 28};
 constexpr DebugWindowRect SaveButton{141, 445, 56, 29};
 constexpr size_t ShownBytes = 2000;
@@ -40,6 +48,7 @@ struct DebugWindowState {
     bool exists = false;  // created and not yet destroyed (also headless, where nothing is shown)
     std::string shown;    // the text of the last refresh
     int linesUp = 0;      // lines scrolled back from the end with the wheel
+    int scrollX = 0;      // pixels the lines are scrolled to the left; kept across refreshes
 };
 
 // Kept in a function so that it exists before any use, whatever the order of start-up.
@@ -65,6 +74,52 @@ std::vector<std::string> splitLines(const std::string& utf8) {
     }
     lines.push_back(line);
     return lines;
+}
+
+// Width of the shown text's widest line, and the largest horizontal scroll that still leaves the view
+// full: the line's end then stands at the view's right margin.
+int widestLine(const std::vector<std::string>& lines, int font) {
+    int widest = 0;
+    for (const std::string& line : lines) widest = std::max(widest, platform::fontStringWidth(font, line));
+    return widest;
+}
+int scrollLimit(int widest) {
+    return std::max(0, TextLeft + widest + TextLeft - LogArea.width);
+}
+
+std::vector<std::string> shownLines() {
+    return splitLines(codePageToUtf8(windowState().shown, nullptr, gameLocaleName()));
+}
+
+// The scroll bar: the track, the thumb (its size the visible share of the widest line) and the arrows.
+void drawScrollBar(int scrollX, int limit) {
+    const DebugWindowRect& b = ScrollBar;
+    platform::drawBox(b.x, b.y, b.x + b.width, b.y + b.height, 0xF0F0F0, true);
+    const int track = b.width - 2 * ArrowWidth;
+    const int content = LogArea.width + limit;
+    const int thumb = std::max(8, track * LogArea.width / content);
+    const int thumbX = b.x + ArrowWidth + (limit > 0 ? (track - thumb) * scrollX / limit : 0);
+    platform::drawBox(thumbX, b.y + 2, thumbX + thumb, b.y + b.height - 2, limit > 0 ? 0xCDCDCD : 0xF0F0F0, true);
+    for (int side = 0; side < 2; ++side) {
+        const int left = side == 0 ? b.x : b.x + b.width - ArrowWidth;
+        const int tip = side == 0 ? left + 5 : left + ArrowWidth - 6;
+        const int base = side == 0 ? left + ArrowWidth - 6 : left + 5;
+        const int middle = b.y + b.height / 2;
+        platform::drawTriangle(tip, middle, base, middle - 4, base, middle + 4, limit > 0 ? 0x606060 : 0xBFBFBF, true);
+    }
+}
+
+// Moves the view by `pixels` (positive: towards the lines' ends), kept within the widest line.
+void scrollBy(int pixels) {
+    int limit = 0;
+    if (platform::fontsStarted()) {
+        const int font = platform::createFont("MS Shell Dlg", FontSize, 1, 0, 0);
+        if (font != -1) {
+            limit = scrollLimit(widestLine(shownLines(), font));
+            platform::deleteFont(font);
+        }
+    }
+    windowState().scrollX = std::clamp(windowState().scrollX + pixels, 0, limit);
 }
 
 // Hands the window's picture to the second window, when there is one.
@@ -99,14 +154,20 @@ int drawDebugWindowImage() {
                       false);
     const int font = platform::createFont("MS Shell Dlg", FontSize, 1, 0, 0);
     if (font != -1) {
-        const std::vector<std::string> lines =
-            splitLines(codePageToUtf8(windowState().shown, nullptr, gameLocaleName()));
-        const int fit = (LogArea.height - 4) / LineHeight;
+        const std::vector<std::string> lines = shownLines();
+        const int textHeight = ScrollBar.y - LogArea.y;
+        const int fit = (textHeight - 4) / LineHeight;
         const int total = static_cast<int>(lines.size());
         windowState().linesUp = std::clamp(windowState().linesUp, 0, std::max(0, total - fit));
+        const int limit = scrollLimit(widestLine(lines, font));
+        windowState().scrollX = std::clamp(windowState().scrollX, 0, limit);
         const int first = std::max(0, total - fit - windowState().linesUp);
-        for (int i = first, y = 2; i < total && y + LineHeight <= LogArea.height; ++i, y += LineHeight)
-            platform::drawFontString(3, y, lines[i], 0x000000, font);
+        for (int i = first, y = 2; i < total && y + LineHeight <= textHeight; ++i, y += LineHeight)
+            platform::drawFontString(TextLeft - windowState().scrollX, y, lines[i], 0x000000, font);
+        // The lines' ends are cut by the frame, which is drawn again over them.
+        platform::drawBox(LogArea.x, LogArea.y, LogArea.x + LogArea.width, LogArea.y + LogArea.height, 0x808080,
+                          false);
+        drawScrollBar(windowState().scrollX, limit);
         platform::drawFontString(KeyNote.x, KeyNote.y + 4, KeyNoteText, 0x000000, font);
         const DebugWindowRect& b = SaveButton;
         platform::drawBox(b.x, b.y, b.x + b.width, b.y + b.height, 0xE1E1E1, true);
@@ -154,6 +215,7 @@ void createDebugWindow() {
     windowState().exists = true;
     windowState().shown.clear();
     windowState().linesUp = 0;
+    windowState().scrollX = 0;
     g_debugLogText.clear();
     g_debugLogChanged = 1;
     g_debugWindowOpen = 1;
@@ -180,7 +242,17 @@ void debugWindowProc(const platform::SideWindowEvent& event) {
             destroyDebugWindow();
             break;
         case platform::SideWindowEvent::Kind::Click:
-            if (inside(SaveButton, event.x, event.y)) {
+            if (inside(ScrollBar, event.x, event.y)) {
+                const int x = event.x - ScrollBar.x;
+                const int page = LogArea.width - 2 * TextLeft;
+                if (x < ArrowWidth)
+                    scrollBy(-ScrollStep);
+                else if (x >= ScrollBar.width - ArrowWidth)
+                    scrollBy(ScrollStep);
+                else
+                    scrollBy(x < ScrollBar.width / 2 ? -page : page);
+                drawWindow();
+            } else if (inside(SaveButton, event.x, event.y)) {
                 // The save confirmation waits for the player, also while the game window is inactive.
                 platform::setRunWhileInactive(true);
                 saveDebugLog();
@@ -190,6 +262,7 @@ void debugWindowProc(const platform::SideWindowEvent& event) {
             break;
         case platform::SideWindowEvent::Kind::Wheel:
             windowState().linesUp += event.steps * 3;
+            if (event.stepsX != 0) scrollBy(event.stepsX * 3 * ScrollStep);
             drawWindow();
             break;
     }
@@ -210,4 +283,12 @@ const std::string& debugWindowShownText() {
 
 DebugWindowRect debugWindowSaveButton() {
     return SaveButton;
+}
+
+DebugWindowRect debugWindowScrollBar() {
+    return ScrollBar;
+}
+
+DebugWindowRect debugWindowLogArea() {
+    return LogArea;
 }

@@ -14,7 +14,8 @@ void destroyDebugWindow();
 // Shows the last 2000 bytes of the log again; only while the window is open. Clears g_debugLogChanged
 // in every case.
 void refreshDebugWindow();
-// The window's own events: the close box closes it, a click on the save button saves the log.
+// The window's own events: the close box closes it, a click on the save button saves the log, clicks
+// on the scroll bar and the wheel scroll the lines.
 void debugWindowProc(const platform::SideWindowEvent& event);
 // Writes the whole log to "DebugLog.txt" in the game folder (CR LF lines, text escapes of a backslash
 // written as a plain backslash), opens it with the desktop's program and confirms it with a report.
@@ -30,7 +31,8 @@ std::string debugLogTail(const std::string& log, size_t limit);
 std::string debugLogFileText(const std::string& log);
 
 // The window's picture as it is shown: the log's tail as of the last refresh (its last lines, scrolled
-// back by the wheel), the key note and the save button. A new image that the caller deletes; -1 before
+// back by the wheel, and scrolled sideways by the horizontal scroll bar or a sideways wheel so that a
+// line wider than the window can be read to its end), the key note and the save button. A new image that the caller deletes; -1 before
 // the graphics started. The game's draw target and draw state are left as they were.
 int drawDebugWindowImage();
 
@@ -39,3 +41,6 @@ struct DebugWindowRect {
     int x, y, width, height;
 };
 DebugWindowRect debugWindowSaveButton();
+// The horizontal scroll bar along the bottom of the log area (arrows at its ends), and the log area.
+DebugWindowRect debugWindowScrollBar();
+DebugWindowRect debugWindowLogArea();

@@ -88,7 +88,8 @@ void readPadAndKeys(InputState& s, bool active) {
     s.padStateRead = false;
     if (active && s.padEnabled) {
         s.padButtons = platform::padButtonBits(0);
-        s.padStateRead = platform::readPad(0, s.padState);
+        // The controller layout stands for the pad that answers the XInput read; a plain pad does not.
+        s.padStateRead = platform::readPad(0, s.padState) && s.padState.controllerLayout;
         if (s.padStateRead) {
             if (s.padState.leftTrigger >= TriggerButtonThreshold) s.padButtons |= PadBitButton11;
             if (s.padState.rightTrigger >= TriggerButtonThreshold) s.padButtons |= PadBitButton12;

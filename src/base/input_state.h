@@ -80,7 +80,7 @@ struct InputState {
     bool povTrusted;  // the hat has been seen centred, so its directions count
     bool winKeyHeld, winKeyPressed;
     platform::PadState padState;  // pad 1 as last read
-    bool padStateRead;            // the last read of pad 1 succeeded (triggers are valid)
+    bool padStateRead;            // pad 1 was last read in the controller layout (triggers are valid)
     bool enterSimulated;
     int povRaw;
     int povLastCardinal;

@@ -138,13 +138,16 @@ bool reloadCachedGraphics(int mode) {
             }
             continue;
         }
+        // The old images go before the new one is made, so that near the image budget an image that
+        // fitted before fits again rather than counting twice. A file that no longer decodes leaves
+        // the entry empty: its users draw nothing.
+        deleteHandles(handles);
         int image = platform::loadImageFromMemory(bytes.data(), bytes.size());
         if (image == -1) {
             allReloaded = false;
             reportUnreadableImage(name);
             continue;
         }
-        deleteHandles(handles);
         handles.push_back(image);
         appendImageCells(image, g_imageCache.columns[index], g_imageCache.rows[index], handles);
     }

@@ -25,9 +25,10 @@ bool loadCachedGraphic(int rowsOrCellHeight, int columnsOrCellWidth, int sizeMod
 // Deletes every handle of every entry and empties the cache.
 void releaseCachedGraphics();
 
-// Rebuilds every entry from its file: mode 0 refills the existing handles, mode 1 makes new ones.
-// An entry whose file is missing or does not decode is reported and kept as it was; the others are
-// still rebuilt. False when any entry failed.
+// Rebuilds every entry from its file: mode 0 refills the existing handles, mode 1 deletes them and
+// then makes new ones. An entry whose file is missing is reported and kept as it was; one whose file
+// no longer decodes is reported and kept in mode 0, left empty in mode 1. The others are still
+// rebuilt. False when any entry failed.
 bool reloadCachedGraphics(int mode);
 
 // Loads an image without caching it. When `handles` is given and columns or rows is 2 or more, the

@@ -37,6 +37,8 @@ void dispatch(const SDL_Event& event) {
         case SDL_FINGERMOTION:
             detail::onInputEvent(event);
             break;
+        case SDL_JOYDEVICEADDED:
+        case SDL_JOYDEVICEREMOVED:
         case SDL_CONTROLLERDEVICEADDED:
         case SDL_CONTROLLERDEVICEREMOVED:
         case SDL_CONTROLLERAXISMOTION:

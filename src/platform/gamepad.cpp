@@ -16,8 +16,12 @@ namespace {
 constexpr int AxisCount = static_cast<int>(PadAxis::Count);
 constexpr int ButtonCount = static_cast<int>(PadButton::Count);
 
+// A pad is read through SDL's game controller layer when SDL has a controller mapping for it, else
+// through its joystick layer (buttons by index, the first hat, the first two axes). An injected pad
+// has neither and holds its state itself, in the controller layout.
 struct Pad {
-    SDL_GameController* controller = nullptr;  // null for an injected pad
+    SDL_GameController* controller = nullptr;
+    SDL_Joystick* joystick = nullptr;  // a pad without a controller mapping
     SDL_JoystickID instanceId = -1;
     std::array<int, AxisCount> axes{};
     std::array<bool, ButtonCount> buttons{};
@@ -31,22 +35,56 @@ Pad* findPad(int pad) {
     return &g_pads[pad];
 }
 
-void openController(int deviceIndex) {
-    if (!SDL_IsGameController(deviceIndex)) return;
-    SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
-    for (const Pad& pad : g_pads)
-        if (pad.controller && pad.instanceId == id) return;  // already open
-    SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
-    if (!controller) return;
+bool isDevice(const Pad& pad) {
+    return pad.controller || pad.joystick;
+}
+
+void closePad(Pad& pad) {
+    if (pad.controller) SDL_GameControllerClose(pad.controller);
+    if (pad.joystick) SDL_JoystickClose(pad.joystick);
+    pad.controller = nullptr;
+    pad.joystick = nullptr;
+}
+
+// Opens a device that was plugged in (or was there at start-up), through the controller layer when
+// SDL has a mapping for it, else through the joystick layer. A pad open as a joystick that has since
+// got a mapping moves to the controller layer in its place.
+void openDevice(int deviceIndex) {
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    if (id < 0) return;
+    auto open = std::find_if(g_pads.begin(), g_pads.end(),
+                             [&](const Pad& pad) { return isDevice(pad) && pad.instanceId == id; });
+    const bool mapped = SDL_IsGameController(deviceIndex) == SDL_TRUE;
+    if (open != g_pads.end() && (open->controller || !mapped)) return;  // already open in its layer
     Pad pad;
-    pad.controller = controller;
-    pad.instanceId = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
-    for (int axis = 0; axis < AxisCount; ++axis)
-        pad.axes[axis] = SDL_GameControllerGetAxis(controller, static_cast<SDL_GameControllerAxis>(axis));
-    for (int button = 0; button < ButtonCount; ++button)
-        pad.buttons[button] =
-            SDL_GameControllerGetButton(controller, static_cast<SDL_GameControllerButton>(button)) != 0;
-    g_pads.push_back(pad);
+    pad.instanceId = id;
+    if (mapped) {
+        pad.controller = SDL_GameControllerOpen(deviceIndex);
+        if (!pad.controller) return;
+        for (int axis = 0; axis < AxisCount; ++axis)
+            pad.axes[axis] =
+                SDL_GameControllerGetAxis(pad.controller, static_cast<SDL_GameControllerAxis>(axis));
+        for (int button = 0; button < ButtonCount; ++button)
+            pad.buttons[button] =
+                SDL_GameControllerGetButton(pad.controller, static_cast<SDL_GameControllerButton>(button)) != 0;
+    } else {
+        pad.joystick = SDL_JoystickOpen(deviceIndex);
+        if (!pad.joystick) return;
+    }
+    if (open != g_pads.end()) {
+        closePad(*open);
+        *open = pad;
+    } else {
+        g_pads.push_back(pad);
+    }
+}
+
+void closeDevice(SDL_JoystickID id) {
+    auto found =
+        std::find_if(g_pads.begin(), g_pads.end(), [&](const Pad& pad) { return isDevice(pad) && pad.instanceId == id; });
+    if (found == g_pads.end()) return;
+    closePad(*found);
+    g_pads.erase(found);
 }
 
 Pad* padByInstance(SDL_JoystickID id) {
@@ -78,17 +116,38 @@ int axis(const Pad& pad, PadAxis which) {
     return pad.axes[static_cast<int>(which)];
 }
 
-// The direction pad as a hat: 0 up, 9000 right, 18000 down, 27000 left, diagonals between, -1 centred.
-int hatFromDpad(const Pad& pad) {
-    int vertical = (held(pad, PadButton::DpadDown) ? 1 : 0) - (held(pad, PadButton::DpadUp) ? 1 : 0);
-    int horizontal = (held(pad, PadButton::DpadRight) ? 1 : 0) - (held(pad, PadButton::DpadLeft) ? 1 : 0);
-    if (vertical == 0 && horizontal == 0) return -1;
+// A hat from its vertical (-1 up, 1 down) and horizontal (-1 left, 1 right) parts: 0 up, 9000 right,
+// 18000 down, 27000 left, diagonals between, -1 centred.
+int hatOf(int vertical, int horizontal) {
     static constexpr int Hats[3][3] = {
         {31500, 0, 4500},       // up row: left, none, right
         {27000, -1, 9000},      // middle row
         {22500, 18000, 13500},  // down row
     };
     return Hats[vertical + 1][horizontal + 1];
+}
+
+// The direction pad as a hat.
+int hatFromDpad(const Pad& pad) {
+    return hatOf((held(pad, PadButton::DpadDown) ? 1 : 0) - (held(pad, PadButton::DpadUp) ? 1 : 0),
+                 (held(pad, PadButton::DpadRight) ? 1 : 0) - (held(pad, PadButton::DpadLeft) ? 1 : 0));
+}
+
+// A joystick hat (SDL_HAT_* bits) in the same form.
+int hatFromJoystick(Uint8 hat) {
+    return hatOf(((hat & SDL_HAT_DOWN) ? 1 : 0) - ((hat & SDL_HAT_UP) ? 1 : 0),
+                 ((hat & SDL_HAT_RIGHT) ? 1 : 0) - ((hat & SDL_HAT_LEFT) ? 1 : 0));
+}
+
+// A pad without a controller mapping: its buttons by index, its first hat and its first two axes.
+void readJoystick(const Pad& pad, PadState& state) {
+    SDL_Joystick* joystick = pad.joystick;
+    if (SDL_JoystickNumAxes(joystick) > 0) state.x = scaleStick(SDL_JoystickGetAxis(joystick, 0), pad.deadZone);
+    if (SDL_JoystickNumAxes(joystick) > 1) state.y = scaleStick(SDL_JoystickGetAxis(joystick, 1), pad.deadZone);
+    if (SDL_JoystickNumHats(joystick) > 0) state.pov[0] = hatFromJoystick(SDL_JoystickGetHat(joystick, 0));
+    const int buttons = std::min(SDL_JoystickNumButtons(joystick), static_cast<int>(std::size(state.buttons)));
+    for (int n = 0; n < buttons; ++n) state.buttons[n] = SDL_JoystickGetButton(joystick, n) ? 128 : 0;
+    state.controllerLayout = false;
 }
 
 // Buttons 1..10 in the numbered layout.
@@ -128,30 +187,28 @@ namespace detail {
 void openGamepads() {
     if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return;
     int count = SDL_NumJoysticks();
-    for (int i = 0; i < count; ++i) openController(i);
+    for (int i = 0; i < count; ++i) openDevice(i);
 }
 
 void closeGamepads() {
-    for (Pad& pad : g_pads)
-        if (pad.controller) SDL_GameControllerClose(pad.controller);
+    for (Pad& pad : g_pads) closePad(pad);
     g_pads.clear();
 }
 
 void onGamepadEvent(const SDL_Event& event) {
     switch (event.type) {
+        case SDL_JOYDEVICEADDED:
         case SDL_CONTROLLERDEVICEADDED:
-            openController(event.cdevice.which);
+            // Both come for a mapped device (which is then opened once, as a controller).
+            if (SDL_WasInit(SDL_INIT_GAMECONTROLLER))
+                openDevice(event.type == SDL_JOYDEVICEADDED ? event.jdevice.which : event.cdevice.which);
             break;
-        case SDL_CONTROLLERDEVICEREMOVED: {
-            auto found = std::find_if(g_pads.begin(), g_pads.end(), [&](const Pad& pad) {
-                return pad.controller && pad.instanceId == event.cdevice.which;
-            });
-            if (found != g_pads.end()) {
-                SDL_GameControllerClose(found->controller);
-                g_pads.erase(found);
-            }
+        case SDL_JOYDEVICEREMOVED:
+            closeDevice(event.jdevice.which);
             break;
-        }
+        case SDL_CONTROLLERDEVICEREMOVED:
+            closeDevice(event.cdevice.which);
+            break;
         case SDL_CONTROLLERAXISMOTION:
             if (Pad* pad = padByInstance(event.caxis.which); pad && event.caxis.axis < AxisCount)
                 pad->axes[event.caxis.axis] = event.caxis.value;
@@ -176,6 +233,10 @@ bool readPad(int index, PadState& state) {
     state = PadState{};
     const Pad* pad = findPad(index);
     if (!pad) return false;
+    if (pad->joystick) {
+        readJoystick(*pad, state);
+        return true;
+    }
     state.x = scaleStick(axis(*pad, PadAxis::LeftX), pad->deadZone);
     state.y = scaleStick(axis(*pad, PadAxis::LeftY), pad->deadZone);
     state.rx = scaleStick(axis(*pad, PadAxis::RightX), pad->deadZone);
@@ -202,6 +263,17 @@ uint32_t padButtonBits(int index) {
     constexpr int Half = 500;
     const Pad& pad = g_pads[index];
     uint32_t bits = 0;
+    if (pad.joystick) {
+        // The hat's directions and the stick's; buttons 1..28 fill the bits above the directions.
+        const int hat = state.pov[0];
+        if (hat == 13500 || hat == 18000 || hat == 22500 || state.y >= Half) bits |= PadBitDown;
+        if (hat == 22500 || hat == 27000 || hat == 31500 || state.x <= -Half) bits |= PadBitLeft;
+        if (hat == 4500 || hat == 9000 || hat == 13500 || state.x >= Half) bits |= PadBitRight;
+        if (hat == 31500 || hat == 0 || hat == 4500 || state.y <= -Half) bits |= PadBitUp;
+        for (int n = 0; n < 28; ++n)
+            if (state.buttons[n]) bits |= 0x10u << n;
+        return bits;
+    }
     if (held(pad, PadButton::DpadDown) || state.y >= Half) bits |= PadBitDown;
     if (held(pad, PadButton::DpadLeft) || state.x <= -Half) bits |= PadBitLeft;
     if (held(pad, PadButton::DpadRight) || state.x >= Half) bits |= PadBitRight;
@@ -227,19 +299,19 @@ int injectPad() {
 void injectPadAxis(int index, PadAxis which, int rawValue) {
     Pad* pad = findPad(index);
     int slot = static_cast<int>(which);
-    if (!pad || pad->controller || slot < 0 || slot >= AxisCount) return;
+    if (!pad || isDevice(*pad) || slot < 0 || slot >= AxisCount) return;
     pad->axes[slot] = std::clamp(rawValue, -32768, 32767);
 }
 
 void injectPadButton(int index, PadButton button, bool down) {
     Pad* pad = findPad(index);
     int slot = static_cast<int>(button);
-    if (!pad || pad->controller || slot < 0 || slot >= ButtonCount) return;
+    if (!pad || isDevice(*pad) || slot < 0 || slot >= ButtonCount) return;
     pad->buttons[slot] = down;
 }
 
 void removeInjectedPads() {
-    std::erase_if(g_pads, [](const Pad& pad) { return pad.controller == nullptr; });
+    std::erase_if(g_pads, [](const Pad& pad) { return !isDevice(pad); });
 }
 
 }  // namespace platform

@@ -1,7 +1,9 @@
 #pragma once
-// Game pads through SDL's game controller API, read in the layout the input poll expects: axes scaled
-// to -1000..1000, the direction pad as a point-of-view hat in hundredths of a degree clockwise from up
-// (-1 centred), triggers 0..255, and numbered buttons. Tests can add virtual pads and drive them.
+// Game pads, read in the layout the input poll expects: axes scaled to -1000..1000, the direction pad
+// as a point-of-view hat in hundredths of a degree clockwise from up (-1 centred), triggers 0..255,
+// and numbered buttons. A pad that SDL has a game controller mapping for is read through SDL's game
+// controller API; any other (many plain USB pads) through its joystick API: buttons by index, the
+// first hat and the first two axes. Tests can add virtual pads and drive them.
 #include <cstdint>
 
 namespace platform {
@@ -46,6 +48,9 @@ struct PadState {
     uint8_t leftTrigger = 0;  // 0..255
     uint8_t rightTrigger = 0;
     int16_t thumbLX = 0, thumbLY = 0, thumbRX = 0, thumbRY = 0;  // raw, Y positive upward
+    // False for a pad read through the joystick API: the controller-layout fields and the triggers
+    // above are then not the pad's (all zero).
+    bool controllerLayout = true;
 };
 
 // Number of pads connected (real and injected), in connection order.

@@ -56,6 +56,7 @@ bool onSideWindowEvent(const SDL_Event& event) {
             if (event.wheel.windowID != id) return false;
             out.kind = SideWindowEvent::Kind::Wheel;
             out.steps = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+            out.stepsX = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.x : event.wheel.x;
             deliver(out);
             return true;
         default:

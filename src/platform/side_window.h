@@ -12,7 +12,8 @@ struct SideWindowEvent {
     Kind kind = Kind::Close;
     int x = 0;  // Click: left-button press position in window pixels
     int y = 0;
-    int steps = 0;  // Wheel: steps away from the user positive
+    int steps = 0;   // Wheel: steps away from the user positive
+    int stepsX = 0;  // Wheel: sideways steps, to the right positive
 };
 using SideWindowHandler = void (*)(const SideWindowEvent& event);
 

@@ -51,7 +51,10 @@ void reportOnce(TextObject& text, const std::string& part1, const std::string& p
 }
 
 // Draws `what` with the font at (x, y) in its three variants (plain, zoomed, turned), relative
-// coordinates dx, dy before the turn; the shadow first when the pass has a shadow offset.
+// coordinates dx, dy before the turn; the shadow first when the pass has a shadow offset. The integer
+// points of the plain and turned variants are rounded down, not toward zero: a character beyond the
+// left or top edge then keeps its place beside the others, and the part of the text on the screen is
+// exactly that of the same text drawn whole.
 bool drawVariants(const TextRenderPass& pass, std::string_view what, int font, int o, double dx, double dy,
                   uint32_t colour) {
     const TextObject& text = pass.text;
@@ -63,8 +66,8 @@ bool drawVariants(const TextRenderPass& pass, std::string_view what, int font, i
         const double turnedY = dy * pass.scaleY;
         const double c = std::cos(pass.angle);
         const double s = std::sin(pass.angle);
-        const int x = static_cast<int>(c * turnedX - s * turnedY + text.originX);
-        const int y = static_cast<int>(s * turnedX + c * turnedY + text.originY);
+        const int x = static_cast<int>(std::floor(c * turnedX - s * turnedY + text.originX));
+        const int y = static_cast<int>(std::floor(s * turnedX + c * turnedY + text.originY));
         if (d != 0) {
             platform::drawFontStringRotated(x + d, y + d, pass.scaleX, pass.scaleY, pass.angle, what, shadow, font,
                                             shadow);
@@ -77,8 +80,8 @@ bool drawVariants(const TextRenderPass& pass, std::string_view what, int font, i
         if (d != 0) platform::drawFontStringZoomed(x + d, y + d, pass.scaleX, pass.scaleY, what, shadow, font, shadow);
         return platform::drawFontStringZoomed(x, y, pass.scaleX, pass.scaleY, what, colour, font, edge);
     }
-    const int x = static_cast<int>(o + text.originX + dx);
-    const int y = static_cast<int>(dy + text.originY);
+    const int x = static_cast<int>(std::floor(o + text.originX + dx));
+    const int y = static_cast<int>(std::floor(dy + text.originY));
     if (d != 0) platform::drawFontString(x + d, y + d, what, shadow, font, shadow);
     return platform::drawFontString(x, y, what, colour, font, edge);
 }

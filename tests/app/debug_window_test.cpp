@@ -144,6 +144,66 @@ TEST_F(DebugWindowTest, WindowShowsTheLastLinesOfTheLog) {
     platform::stopGraphics();
 }
 
+// A line wider than the window can be read to its end: the scroll bar's arrow, a click on its track
+// and a sideways wheel move the lines until the line's last characters stand inside the log area, and
+// no further; a refresh keeps the place.
+TEST_F(DebugWindowTest, ALineWiderThanTheWindowCanBeReadToItsEnd) {
+    ASSERT_TRUE(platform::startGraphics(640, 480));
+    ASSERT_TRUE(platform::startFonts());
+    createDebugWindow();
+    // Blanks give no ink, so ink in the line's row is its end: three full blocks.
+    g_debugLogText = "short\r\n" + std::string(80, ' ') + utf8ToCodePage("■■■", gameLocaleName()) + "\r\n";
+    refreshDebugWindow();
+    const DebugWindowRect area = debugWindowLogArea();
+    const DebugWindowRect bar = debugWindowScrollBar();
+    // Columns of the log area (inside its frame) that hold ink in rows [top, top + 13) of the last line.
+    auto inkColumns = [&](int* first, int* last) {
+        const int image = drawDebugWindowImage();
+        int pitch = 0;
+        const uint32_t* px = platform::imagePixels(image, &pitch);
+        *first = *last = -1;
+        const int top = 2 + 13;  // the second line
+        for (int x = area.x + 1; x < area.x + area.width - 1; ++x)
+            for (int y = top; y < top + 13; ++y)
+                if ((px[y * pitch + x] & 0xFFFFFF) != 0xFFFFFF) {
+                    if (*first < 0) *first = x;
+                    *last = x;
+                }
+        platform::deleteImage(image);
+    };
+    int first = 0, last = 0;
+    inkColumns(&first, &last);
+    EXPECT_EQ(last, -1) << "the line's end starts out of sight";
+
+    auto click = [](int x, int y) {
+        debugWindowProc(platform::SideWindowEvent{platform::SideWindowEvent::Kind::Click, x, y, 0, 0});
+    };
+    const int barY = bar.y + bar.height / 2;
+    click(bar.x + bar.width - 3, barY);  // the right arrow: one step
+    click(bar.x + bar.width * 3 / 4, barY);  // the track right of the thumb: a page
+    debugWindowProc(platform::SideWindowEvent{platform::SideWindowEvent::Kind::Wheel, 0, 0, 0, 2});
+    for (int i = 0; i < 40; ++i) click(bar.x + bar.width - 3, barY);
+    inkColumns(&first, &last);
+    ASSERT_GE(first, 0) << "the line's end comes into sight";
+    const int font = platform::createFont("MS Shell Dlg", 11, 1, 0, 0);
+    const int blocks = platform::fontStringWidth(font, "■■■");
+    platform::deleteFont(font);
+    EXPECT_GE(last - first + 2, blocks - 2) << "all three blocks are shown whole";
+    EXPECT_LT(last, area.x + area.width - 2) << "and end inside the log area";
+
+    // A refresh keeps the place; the arrow at the other end goes back.
+    g_debugLogText += "more\r\n";
+    refreshDebugWindow();
+    int again = 0, againLast = 0;
+    inkColumns(&again, &againLast);
+    EXPECT_EQ(again, first);
+    for (int i = 0; i < 80; ++i) click(bar.x + 3, barY);
+    inkColumns(&first, &last);
+    EXPECT_EQ(last, -1);
+    platform::stopFonts();
+    platform::stopGraphics();
+}
+
 TEST(DebugLogFile, LineEndsAndBackslashes) {
     const struct {
         std::string log, file;

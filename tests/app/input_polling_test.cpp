@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "base/input_state.h"
 #include "base/main_globals.h"
 #include "base/replay_recorder.h"
+#include "platform/events.h"
 #include "platform/gamepad.h"
 #include "platform/input.h"
 #include "platform/key_scan_codes.h"
@@ -175,6 +177,48 @@ TEST_F(InputPolling, StickHatAndTriggersFollowTheirSwitchesAndThresholds) {
     EXPECT_EQ(s.povRaw, -1);
     EXPECT_EQ(s.povDirection, -1);
     EXPECT_FALSE(s.left || s.down || s.buttons[ButtonFourth]);
+}
+
+// A plain pad without a controller mapping, plugged in during play: its hat gives the directions,
+// its buttons by number the basic buttons, its stick the stick values; it has no triggers. Unplugged,
+// it gives nothing.
+TEST_F(InputPolling, PlainPadPluggedPressedAndUnpluggedDuringPlay) {
+    g_gameSystemState.padButtons[0] = static_cast<int32_t>(0x10u << 5);  // decide on button 6
+    poll();
+    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 3, 32, 2);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    SDL_Joystick* stick = SDL_JoystickOpen(device);
+    ASSERT_NE(stick, nullptr);
+    SDL_JoystickUpdate();
+    platform::processMessages();
+    poll();
+    EXPECT_EQ(s.padButtons, 0u);
+    EXPECT_EQ(s.leftTrigger, -1);
+    EXPECT_EQ(s.rightTrigger, -1);
+
+    SDL_JoystickSetVirtualButton(stick, 5, SDL_PRESSED);
+    SDL_JoystickSetVirtualHat(stick, 0, SDL_HAT_LEFT);
+    SDL_JoystickSetVirtualAxis(stick, 1, 32767);
+    SDL_JoystickUpdate();
+    platform::processMessages();
+    poll();
+    EXPECT_TRUE(s.buttons[ButtonDecide]);
+    EXPECT_TRUE(s.buttonsPressed[ButtonDecide]);
+    EXPECT_TRUE(s.left);
+    EXPECT_TRUE(s.down);  // from the stick
+    EXPECT_EQ(s.povRaw, 27000);
+    EXPECT_EQ(s.stickY, 1000);
+    EXPECT_EQ(s.leftTrigger, -1);
+
+    SDL_JoystickClose(stick);
+    ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0);
+    SDL_JoystickUpdate();
+    platform::processMessages();
+    poll();
+    EXPECT_FALSE(s.buttons[ButtonDecide]);
+    EXPECT_FALSE(s.left || s.down);
+    EXPECT_EQ(s.padButtons, 0u);
+    EXPECT_EQ(s.stickY, 0);
 }
 
 TEST_F(InputPolling, SoleDirectionIsTheLastPressedAndHandsOverOnRelease) {

@@ -170,10 +170,34 @@ TEST_F(ImageCacheTest, ReloadReportsAFileThatNoLongerDecodes) {
         EXPECT_FALSE(reloadCachedGraphics(mode)) << mode;
         ASSERT_EQ(ReportCapture::reports().size(), 1u) << mode;
         EXPECT_NE(ReportCapture::reports()[0].find("a.png"), std::string::npos) << mode;
-        EXPECT_EQ(g_imageCache.entries[0], before[0]) << mode;  // kept as it was
-        EXPECT_TRUE(platform::imageSize(before[0][0], nullptr, nullptr)) << mode;
+        if (mode == 0) {
+            EXPECT_EQ(g_imageCache.entries[0], before[0]);  // refilled in place: kept as it was
+            EXPECT_TRUE(platform::imageSize(before[0][0], nullptr, nullptr));
+        } else {
+            // New handles are made only after the old ones went: the entry is left empty.
+            EXPECT_TRUE(g_imageCache.entries[0].empty());
+            EXPECT_FALSE(platform::imageSize(before[0][0], nullptr, nullptr));
+        }
         EXPECT_EQ(g_imageCache.entries[1].size(), 3u) << mode;
     }
+}
+
+// With the image budget nearly full, renewing the handles still succeeds: the old images are let go
+// before the new ones are made, so no image counts twice.
+TEST_F(ImageCacheTest, RenewingHandlesFitsWhereTheImagesFittedBefore) {
+    folder.writeImage("a.png", 32, 32);
+    folder.writeImage("b.png", 32, 32);
+    const uint64_t budget = platform::setImageBudget(platform::imageBytesInUse() + 2 * 32 * 32 * 4 + 100);
+    ASSERT_TRUE(loadCachedGraphic(2, 2, 0, "a.png"));
+    ASSERT_TRUE(loadCachedGraphic(1, 1, 0, "b.png"));
+    const std::vector<std::vector<int>> before = g_imageCache.entries;
+    EXPECT_TRUE(reloadCachedGraphics(1));
+    EXPECT_TRUE(ReportCapture::reports().empty()) << ReportCapture::reports().front();
+    ASSERT_EQ(g_imageCache.entries[0].size(), 5u);
+    ASSERT_EQ(g_imageCache.entries[1].size(), 2u);
+    EXPECT_NE(g_imageCache.entries[0][0], before[0][0]);
+    EXPECT_TRUE(platform::imageSize(g_imageCache.entries[1][0], nullptr, nullptr));
+    platform::setImageBudget(budget);
 }
 
 TEST_F(ImageCacheTest, DividedGraphicFillsTheCallersList) {

@@ -1,5 +1,7 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "platform/events.h"
 #include "platform/gamepad.h"
 #include "platform_fixture.h"
 
@@ -96,4 +98,112 @@ TEST_F(HeadlessPlatform, PadButtonsAsNumberedBits) {
     EXPECT_EQ(state.controllerButtons[0], 1);   // up
     EXPECT_EQ(state.controllerButtons[4], 1);   // start
     EXPECT_EQ(platform::padButtonBits(pad + 1), 0u);
+}
+
+namespace {
+
+// Lets SDL deliver what a virtual device did (plugging, buttons, hats, axes) to the pads.
+void pump() {
+    SDL_JoystickUpdate();
+    platform::processMessages();
+}
+
+}  // namespace
+
+// A plain pad that SDL has no controller mapping for (3 axes, 32 buttons, 2 hats) is read through the
+// joystick layer: every button by its index, the first hat, the first two axes. It is plugged in,
+// pressed and unplugged while the program runs.
+TEST_F(HeadlessPlatform, PlainPadIsReadByButtonIndexFirstHatAndFirstTwoAxes) {
+    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 3, 32, 2);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    ASSERT_FALSE(SDL_IsGameController(device));
+    SDL_Joystick* stick = SDL_JoystickOpen(device);  // the test's own hold, to drive the device
+    ASSERT_NE(stick, nullptr);
+    pump();
+    ASSERT_EQ(platform::padCount(), 1);
+    platform::PadState state;
+    ASSERT_TRUE(platform::readPad(0, state));
+    EXPECT_FALSE(state.controllerLayout);
+    EXPECT_EQ(state.pov[0], -1);
+    EXPECT_EQ(platform::padButtonBits(0), 0u);
+
+    SDL_JoystickSetVirtualButton(stick, 0, SDL_PRESSED);
+    SDL_JoystickSetVirtualButton(stick, 19, SDL_PRESSED);
+    SDL_JoystickSetVirtualButton(stick, 31, SDL_PRESSED);
+    SDL_JoystickSetVirtualHat(stick, 0, SDL_HAT_RIGHTUP);
+    SDL_JoystickSetVirtualHat(stick, 1, SDL_HAT_DOWN);  // only the first hat counts
+    SDL_JoystickSetVirtualAxis(stick, 0, -32768);
+    SDL_JoystickSetVirtualAxis(stick, 1, 16384);
+    SDL_JoystickSetVirtualAxis(stick, 2, 32767);  // only the first two axes count
+    pump();
+    ASSERT_TRUE(platform::readPad(0, state));
+    EXPECT_EQ(state.buttons[0], 128);
+    EXPECT_EQ(state.buttons[1], 0);
+    EXPECT_EQ(state.buttons[19], 128);
+    EXPECT_EQ(state.buttons[31], 128);
+    EXPECT_EQ(state.pov[0], 4500);
+    EXPECT_EQ(state.pov[1], -1);
+    EXPECT_EQ(state.x, -1000);
+    EXPECT_EQ(state.y, 500);
+    EXPECT_EQ(state.z, 0);
+    EXPECT_EQ(state.rx, 0);
+    EXPECT_EQ(state.leftTrigger, 0);
+    // Buttons 1 and 20 as bits (button 32 has none); up and right from the hat, left from the stick,
+    // down from the stick at half its travel.
+    EXPECT_EQ(platform::padButtonBits(0), 0x10u | (0x10u << 19) | platform::PadBitUp | platform::PadBitRight |
+                                              platform::PadBitLeft | platform::PadBitDown);
+
+    SDL_JoystickSetVirtualButton(stick, 0, SDL_RELEASED);
+    SDL_JoystickSetVirtualHat(stick, 0, SDL_HAT_CENTERED);
+    SDL_JoystickSetVirtualAxis(stick, 0, 0);
+    SDL_JoystickSetVirtualAxis(stick, 1, 0);
+    pump();
+    EXPECT_EQ(platform::padButtonBits(0), (0x10u << 19));
+
+    SDL_JoystickClose(stick);
+    ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0);
+    pump();
+    EXPECT_EQ(platform::padCount(), 0);
+    EXPECT_FALSE(platform::readPad(0, state));
+    EXPECT_EQ(platform::padButtonBits(0), 0u);
+}
+
+// A pad with a controller mapping keeps the controller layer: its buttons in the controller's order,
+// its direction pad as the hat, its triggers; plugged after a plain pad, it is the second pad, and it
+// becomes the first when the plain one goes.
+TEST_F(HeadlessPlatform, MappedPadKeepsTheControllerLayer) {
+    const int plain = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 2, 4, 1);
+    ASSERT_GE(plain, 0) << SDL_GetError();
+    pump();
+    const int mapped =
+        SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(mapped, 0) << SDL_GetError();
+    ASSERT_TRUE(SDL_IsGameController(mapped));
+    SDL_Joystick* stick = SDL_JoystickOpen(mapped);
+    ASSERT_NE(stick, nullptr);
+    pump();
+    ASSERT_EQ(platform::padCount(), 2);  // each device once, though a mapped one is also a joystick
+
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_X, SDL_PRESSED);
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_PRESSED);
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    pump();
+    platform::PadState state;
+    ASSERT_TRUE(platform::readPad(1, state));
+    EXPECT_TRUE(state.controllerLayout);
+    EXPECT_EQ(state.buttons[2], 128);  // X is button 3
+    EXPECT_EQ(state.pov[0], 27000);
+    EXPECT_EQ(state.rightTrigger, 255);
+    EXPECT_EQ(platform::padButtonBits(1), 0x40u | platform::PadBitLeft);
+
+    ASSERT_EQ(SDL_JoystickDetachVirtual(plain), 0);
+    pump();
+    ASSERT_EQ(platform::padCount(), 1);
+    EXPECT_EQ(platform::padButtonBits(0), 0x40u | platform::PadBitLeft);
+    SDL_JoystickClose(stick);
+    // The mapped device's index moved down when the plain one went.
+    for (int i = SDL_NumJoysticks() - 1; i >= 0; --i)
+        if (SDL_JoystickIsVirtual(i)) SDL_JoystickDetachVirtual(i);
+    pump();
+    EXPECT_EQ(platform::padCount(), 0);
 }

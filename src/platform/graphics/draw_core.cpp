@@ -72,7 +72,7 @@ bool boundingBox(const double* xs, const double* ys, int n, const Rect& clip, Re
            static_cast<int>(std::ceil(clampTo(x1, clip.x0, clip.x1))),
            static_cast<int>(std::ceil(clampTo(y1, clip.y0, clip.y1)))};
     *out = intersect(r, clip);
-    return !out->empty();
+    return true;
 }
 
 bool g_ownNearestSampling = true;

@@ -37,8 +37,8 @@ bool drawMapped(Image& src, bool transparent, const pixman_f_transform& destToSr
 // tests compare the two).
 extern bool g_ownNearestSampling;
 
-// Bounding box of points (clamped to the target), false when any point is not finite or the box is
-// empty.
+// Bounding box of points (clamped to the target; empty when they lie wholly outside it), false when
+// any point is not finite.
 bool boundingBox(const double* xs, const double* ys, int n, const Rect& clip, Rect* out);
 
 // Scratch pixels of at least n entries.

@@ -107,7 +107,7 @@ bool drawImageRect(int x, int y, int sx, int sy, int w, int h, int image, bool t
     long long cx0 = std::max<long long>(dx0, 0), cy0 = std::max<long long>(dy0, 0);
     long long cx1 = std::min<long long>(dx0 + (sx1 - sx0), target->width());
     long long cy1 = std::min<long long>(dy0 + (sy1 - sy0), target->height());
-    if (cx1 <= cx0 || cy1 <= cy0) return false;
+    if (cx1 <= cx0 || cy1 <= cy0) return true;  // wholly outside the target
     Rect box{static_cast<int>(cx0), static_cast<int>(cy0), static_cast<int>(cx1), static_cast<int>(cy1)};
     int srcX = static_cast<int>(sx0 + (cx0 - dx0)), srcY = static_cast<int>(sy0 + (cy0 - dy0));
     const bool plain = plainOver();
@@ -164,7 +164,7 @@ bool drawImageStretchedF(double x1, double y1, double x2, double y2, int image, 
         intersect(Rect{edge(std::min(x1, x2), clip.x0, clip.x1), edge(std::min(y1, y2), clip.y0, clip.y1),
                        edge(std::max(x1, x2), clip.x0, clip.x1), edge(std::max(y1, y2), clip.y0, clip.y1)},
                   clip);
-    if (box.empty()) return false;
+    if (box.empty()) return true;  // wholly outside the target
     const double kx = src->width() / (x2 - x1), ky = src->height() / (y2 - y1);
     pixman_f_transform t{};
     t.m[0][0] = kx;
@@ -188,9 +188,9 @@ bool drawImageRotated(double x, double y, double cx, double cy, double scaleX, d
                       int image, bool transparent) {
     Image* src = findImage(image);
     Image* target = targetImage();
-    if (!src || !target || !std::isfinite(angle) || !std::isfinite(scaleX) || !std::isfinite(scaleY) ||
-        scaleX == 0 || scaleY == 0)
+    if (!src || !target || !std::isfinite(angle) || !std::isfinite(scaleX) || !std::isfinite(scaleY))
         return false;
+    if (scaleX == 0 || scaleY == 0) return std::isfinite(x) && std::isfinite(y);  // zoomed to nothing
     const double c = std::cos(angle), s = std::sin(angle);
     const double w = src->width(), h = src->height();
     double us[4] = {0, w, w, 0}, vs[4] = {0, 0, h, h}, xs[4], ys[4];
@@ -201,6 +201,7 @@ bool drawImageRotated(double x, double y, double cx, double cy, double scaleX, d
     }
     Rect box;
     if (!boundingBox(xs, ys, 4, targetRect(*target), &box)) return false;
+    if (box.empty()) return true;  // wholly outside the target
     pixman_f_transform t{};
     t.m[0][0] = c / scaleX;
     t.m[0][1] = s / scaleX;
@@ -227,6 +228,11 @@ bool drawImageQuad(double x1, double y1, double x2, double y2, double x3, double
     double xs[4] = {x1, x2, x3, x4}, ys[4] = {y1, y2, y3, y4};
     Rect box;
     if (!boundingBox(xs, ys, 4, targetRect(*target), &box)) return false;
+    if (box.empty()) {
+        // Wholly outside the target; a quadrilateral without area is no draw at all.
+        const double area = (x1 * y2 - x2 * y1) + (x2 * y3 - x3 * y2) + (x3 * y4 - x4 * y3) + (x4 * y1 - x1 * y4);
+        return area != 0;
+    }
     // The unit square onto the quadrilateral (corners 0,0 1,0 1,1 0,1 onto points 1, 2, 3, 4).
     double dx1 = x2 - x3, dx2 = x4 - x3, dx3 = x1 - x2 + x3 - x4;
     double dy1 = y2 - y3, dy2 = y4 - y3, dy3 = y1 - y2 + y3 - y4;
@@ -264,11 +270,11 @@ bool drawImageTiled(int x1, int y1, int x2, int y2, double offsetX, double offse
     Image* src = findImage(image);
     Image* target = targetImage();
     if (!src || !target || !std::isfinite(scale) || !std::isfinite(angle) || !std::isfinite(offsetX) ||
-        !std::isfinite(offsetY) || scale == 0)
+        !std::isfinite(offsetY) || scale == 0 || x1 == x2 || y1 == y2)
         return false;
     Rect box = intersect(Rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)},
                          targetRect(*target));
-    if (box.empty()) return false;
+    if (box.empty()) return true;  // wholly outside the target
     const double c = std::cos(angle), s = std::sin(angle);
     const double ox = std::min(x1, x2) + offsetX, oy = std::min(y1, y2) + offsetY;
     pixman_f_transform t{};
@@ -296,7 +302,7 @@ bool drawImageWiped(int x, int y, int image, bool transparent, int blendImage, i
         Rect{x, y, static_cast<int>(std::min<long long>(static_cast<long long>(x) + src->width(), INT32_MAX)),
              static_cast<int>(std::min<long long>(static_cast<long long>(y) + src->height(), INT32_MAX))},
         targetRect(*target));
-    if (box.empty()) return false;
+    if (box.empty()) return true;  // wholly outside the target
     const int w = box.width(), h = box.height();
     uint32_t* buf = scratch(static_cast<size_t>(w) * h);
     for (int j = 0; j < h; ++j) {

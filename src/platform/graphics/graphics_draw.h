@@ -1,7 +1,9 @@
 #pragma once
 // Draw state and drawing operations of the compositor. Every drawing call goes to the current draw
-// target with the current blend mode, parameter, brightness, sampling and mask use. Coordinates that
-// are not finite draw nothing; everything outside the target is clipped.
+// target with the current blend mode, parameter, brightness, sampling and mask use. Everything outside
+// the target is clipped, and a draw clipped wholly or in part succeeds (true), as does one zoomed to
+// nothing: false means the draw could not be made at all (no such image or target, coordinates or
+// scales that are not finite, a shape or rectangle with no area, a source rectangle outside its image).
 //
 // Blend modes by number, with parameter p (0..255), source colour S after brightness and
 // a = source alpha * p / 255, all in premultiplied colour:

@@ -31,9 +31,66 @@ TEST_F(GraphicsTest, PlainAndRectangleBlitsClip) {
     EXPECT_EQ(back(10, 2), D);
     EXPECT_FALSE(drawImageRect(0, 0, 5, 5, 2, 2, img, true));
     EXPECT_FALSE(drawImageRect(0, 0, 0, 0, 0, 2, img, true));
-    EXPECT_FALSE(drawImage(100, 0, img, true));
-    EXPECT_FALSE(drawImage(INT32_MAX, INT32_MAX, img, true));
-    EXPECT_FALSE(drawImage(INT32_MIN, 0, img, true));
+    // Wholly outside the screen: clipped to nothing, which is no failure.
+    EXPECT_TRUE(drawImage(100, 0, img, true));
+    EXPECT_TRUE(drawImage(INT32_MAX, INT32_MAX, img, true));
+    EXPECT_TRUE(drawImage(INT32_MIN, 0, img, true));
+    EXPECT_FALSE(drawImage(0, 0, img + 100, true));
+}
+
+// Every kind of image draw, placed partly or wholly across each edge of the screen, succeeds; the
+// pixels it leaves on the screen are those of the same draw made whole on a larger screen and then cut.
+TEST_F(GraphicsTest, DrawsClippedAtAnyEdgeSucceedAndMatchTheWholeDrawCut) {
+    int img = imageOf(6, 4, {A, B, C, D, K, A, B, C, D, K, A, B, C, D, K, A, B, C, D, K, A, B, C, D});
+    int blend = imageOf(6, 4, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+                               0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080});
+    struct Draw {
+        const char* name;
+        bool (*draw)(int x, int y, int image, int blendImage);
+        // A four-point draw samples through a projective mapping whose rounding moves with the place
+        // of the clipped box: its border pixels may differ by one, so only its success is compared.
+        bool exact = true;
+    };
+    const Draw draws[] = {
+        {"plain", [](int x, int y, int i, int) { return drawImage(x, y, i, true); }},
+        {"rectangle", [](int x, int y, int i, int) { return drawImageRect(x, y, 1, 1, 5, 3, i, true); }},
+        {"stretched", [](int x, int y, int i, int) { return drawImageStretched(x, y, x + 9, y + 7, i, true); }},
+        {"turned", [](int x, int y, int i, int) { return drawImageRotated(x, y, 0, 0, 1.5, 1.25, 0.5, i, true); }},
+        {"quad", [](int x, int y, int i, int) { return drawImageQuad(x, y, x + 7, y + 1, x + 6, y + 5, x, y + 4, i, true); },
+         false},
+        {"tiled", [](int x, int y, int i, int) { return drawImageTiled(x, y, x + 9, y + 6, 1, 2, 1, 0.3, i, true); }},
+        {"wiped", [](int x, int y, int i, int b) { return drawImageWiped(x, y, i, true, b, 100, 40); }},
+    };
+    struct Place {
+        int x, y;
+    };
+    const Place places[] = {
+        {-3, 2}, {12, 2}, {4, -2}, {4, 6},      // across the left, right, top and bottom edges
+        {-2, -2}, {13, 6},                      // across two edges at a corner
+        {-40, 2}, {40, 2}, {4, -30}, {4, 30},   // wholly beyond each edge
+    };
+    constexpr int Pad = 48;
+    const int big = makeScreen(16 + 2 * Pad, 8 + 2 * Pad, false);
+    for (bool bilinear : {false, true}) {
+        setBilinear(bilinear);
+        for (const Draw& d : draws) {
+            for (const Place& p : places) {
+                const std::string what = std::string(d.name) + " at " + std::to_string(p.x) + "," +
+                                         std::to_string(p.y) + (bilinear ? " bilinear" : "");
+                fill(backScreen(), K);
+                EXPECT_TRUE(d.draw(p.x, p.y, img, blend)) << what;
+                ASSERT_TRUE(setDrawTarget(big));
+                fill(big, K);
+                EXPECT_TRUE(d.draw(p.x + Pad, p.y + Pad, img, blend)) << what;
+                ASSERT_TRUE(setDrawTarget(backScreen()));
+                if (!d.exact) continue;
+                for (int y = 0; y < 8; ++y)
+                    for (int x = 0; x < 16; ++x)
+                        ASSERT_EQ(back(x, y), pixel(big, x + Pad, y + Pad)) << what << " pixel " << x << "," << y;
+            }
+        }
+    }
+    setBilinear(false);
 }
 
 TEST_F(GraphicsTest, NearestStretchReplicatesAndMirrors) {
@@ -86,9 +143,13 @@ TEST_F(GraphicsTest, RotationQuadAndTiling) {
     EXPECT_TRUE(drawImageRotatedCentre(8, 2, 2, 0, img, true));
     EXPECT_EQ(row(0, 6, 4), (Row{A, A, B, B}));
     EXPECT_EQ(row(3, 6, 4), (Row{C, C, D, D}));
-    EXPECT_FALSE(drawImageRotated(1, 1, 1, 1, 0, 1, 0, img, true));
+    // Zoomed to nothing or placed far off the screen, a turned draw shows nothing and succeeds.
+    fill(backScreen(), K);
+    EXPECT_TRUE(drawImageRotated(1, 1, 1, 1, 0, 1, 0, img, true));
+    EXPECT_TRUE(drawImageRotated(1e300, 1, 1, 1, 1, 1, 0, img, true));
+    EXPECT_EQ(row(0, 0, 16), Row(16, K));
     EXPECT_FALSE(drawImageRotated(1, 1, 1, 1, 1, 1, std::nan(""), img, true));
-    EXPECT_FALSE(drawImageRotated(1e300, 1, 1, 1, 1, 1, 0, img, true));
+    EXPECT_FALSE(drawImageRotated(std::nan(""), 1, 1, 1, 0, 1, 0, img, true));
 
     // A quadrilateral that is the image's own rectangle equals a plain blit, with either sampling.
     int big = imageOf(3, 2, {A, B, C, D, K, A});
