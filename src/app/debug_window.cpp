@@ -28,8 +28,8 @@ constexpr DebugWindowRect LogArea{0, 0, 198, 439};
 // The log area's horizontal scroll bar along its bottom: an arrow button at each end, the track
 // between them with its thumb. An arrow moves the view by one step, a click on the track by a page.
 constexpr int BarHeight = 17;
-constexpr DebugWindowRect ScrollBar{LogArea.x + 1, LogArea.y + LogArea.height - 1 - BarHeight, LogArea.width - 2,
-                                    BarHeight};
+constexpr DebugWindowRect ScrollBar{LogArea.x + 1, LogArea.y + LogArea.height - 1 - BarHeight,
+                                    LogArea.width - 2, BarHeight};
 constexpr int ArrowWidth = 17;
 constexpr int ScrollStep = 12;
 constexpr int TextLeft = 3;  // the lines' left margin in the log area
@@ -99,13 +99,15 @@ void drawScrollBar(int scrollX, int limit) {
     const int content = LogArea.width + limit;
     const int thumb = std::max(8, track * LogArea.width / content);
     const int thumbX = b.x + ArrowWidth + (limit > 0 ? (track - thumb) * scrollX / limit : 0);
-    platform::drawBox(thumbX, b.y + 2, thumbX + thumb, b.y + b.height - 2, limit > 0 ? 0xCDCDCD : 0xF0F0F0, true);
+    platform::drawBox(thumbX, b.y + 2, thumbX + thumb, b.y + b.height - 2, limit > 0 ? 0xCDCDCD : 0xF0F0F0,
+                      true);
     for (int side = 0; side < 2; ++side) {
         const int left = side == 0 ? b.x : b.x + b.width - ArrowWidth;
         const int tip = side == 0 ? left + 5 : left + ArrowWidth - 6;
         const int base = side == 0 ? left + ArrowWidth - 6 : left + 5;
         const int middle = b.y + b.height / 2;
-        platform::drawTriangle(tip, middle, base, middle - 4, base, middle + 4, limit > 0 ? 0x606060 : 0xBFBFBF, true);
+        platform::drawTriangle(tip, middle, base, middle - 4, base, middle + 4,
+                               limit > 0 ? 0x606060 : 0xBFBFBF, true);
     }
 }
 
@@ -165,8 +167,8 @@ int drawDebugWindowImage() {
         for (int i = first, y = 2; i < total && y + LineHeight <= textHeight; ++i, y += LineHeight)
             platform::drawFontString(TextLeft - windowState().scrollX, y, lines[i], 0x000000, font);
         // The lines' ends are cut by the frame, which is drawn again over them.
-        platform::drawBox(LogArea.x, LogArea.y, LogArea.x + LogArea.width, LogArea.y + LogArea.height, 0x808080,
-                          false);
+        platform::drawBox(LogArea.x, LogArea.y, LogArea.x + LogArea.width, LogArea.y + LogArea.height,
+                          0x808080, false);
         drawScrollBar(windowState().scrollX, limit);
         platform::drawFontString(KeyNote.x, KeyNote.y + 4, KeyNoteText, 0x000000, font);
         const DebugWindowRect& b = SaveButton;

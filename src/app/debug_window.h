@@ -32,8 +32,9 @@ std::string debugLogFileText(const std::string& log);
 
 // The window's picture as it is shown: the log's tail as of the last refresh (its last lines, scrolled
 // back by the wheel, and scrolled sideways by the horizontal scroll bar or a sideways wheel so that a
-// line wider than the window can be read to its end), the key note and the save button. A new image that the caller deletes; -1 before
-// the graphics started. The game's draw target and draw state are left as they were.
+// line wider than the window can be read to its end), the key note and the save button. A new image that the
+// caller deletes; -1 before the graphics started. The game's draw target and draw state are left as they
+// were.
 int drawDebugWindowImage();
 
 // The save button's place in the window, in window pixels (for clicks).

@@ -65,8 +65,8 @@ void openDevice(int deviceIndex) {
             pad.axes[axis] =
                 SDL_GameControllerGetAxis(pad.controller, static_cast<SDL_GameControllerAxis>(axis));
         for (int button = 0; button < ButtonCount; ++button)
-            pad.buttons[button] =
-                SDL_GameControllerGetButton(pad.controller, static_cast<SDL_GameControllerButton>(button)) != 0;
+            pad.buttons[button] = SDL_GameControllerGetButton(
+                                      pad.controller, static_cast<SDL_GameControllerButton>(button)) != 0;
     } else {
         pad.joystick = SDL_JoystickOpen(deviceIndex);
         if (!pad.joystick) return;
@@ -80,8 +80,8 @@ void openDevice(int deviceIndex) {
 }
 
 void closeDevice(SDL_JoystickID id) {
-    auto found =
-        std::find_if(g_pads.begin(), g_pads.end(), [&](const Pad& pad) { return isDevice(pad) && pad.instanceId == id; });
+    auto found = std::find_if(g_pads.begin(), g_pads.end(),
+                              [&](const Pad& pad) { return isDevice(pad) && pad.instanceId == id; });
     if (found == g_pads.end()) return;
     closePad(*found);
     g_pads.erase(found);
@@ -142,10 +142,13 @@ int hatFromJoystick(Uint8 hat) {
 // A pad without a controller mapping: its buttons by index, its first hat and its first two axes.
 void readJoystick(const Pad& pad, PadState& state) {
     SDL_Joystick* joystick = pad.joystick;
-    if (SDL_JoystickNumAxes(joystick) > 0) state.x = scaleStick(SDL_JoystickGetAxis(joystick, 0), pad.deadZone);
-    if (SDL_JoystickNumAxes(joystick) > 1) state.y = scaleStick(SDL_JoystickGetAxis(joystick, 1), pad.deadZone);
+    if (SDL_JoystickNumAxes(joystick) > 0)
+        state.x = scaleStick(SDL_JoystickGetAxis(joystick, 0), pad.deadZone);
+    if (SDL_JoystickNumAxes(joystick) > 1)
+        state.y = scaleStick(SDL_JoystickGetAxis(joystick, 1), pad.deadZone);
     if (SDL_JoystickNumHats(joystick) > 0) state.pov[0] = hatFromJoystick(SDL_JoystickGetHat(joystick, 0));
-    const int buttons = std::min(SDL_JoystickNumButtons(joystick), static_cast<int>(std::size(state.buttons)));
+    const int buttons =
+        std::min(SDL_JoystickNumButtons(joystick), static_cast<int>(std::size(state.buttons)));
     for (int n = 0; n < buttons; ++n) state.buttons[n] = SDL_JoystickGetButton(joystick, n) ? 128 : 0;
     state.controllerLayout = false;
 }

@@ -179,7 +179,7 @@ TEST_F(DebugWindowTest, ALineWiderThanTheWindowCanBeReadToItsEnd) {
         debugWindowProc(platform::SideWindowEvent{platform::SideWindowEvent::Kind::Click, x, y, 0, 0});
     };
     const int barY = bar.y + bar.height / 2;
-    click(bar.x + bar.width - 3, barY);  // the right arrow: one step
+    click(bar.x + bar.width - 3, barY);      // the right arrow: one step
     click(bar.x + bar.width * 3 / 4, barY);  // the track right of the thumb: a page
     debugWindowProc(platform::SideWindowEvent{platform::SideWindowEvent::Kind::Wheel, 0, 0, 0, 2});
     for (int i = 0; i < 40; ++i) click(bar.x + bar.width - 3, barY);

@@ -63,7 +63,7 @@ struct Placement {
 // Across the left, right, top and bottom edges (the screen is 640 x 480, the text about 100 x 16),
 // across a corner, and wholly beyond each edge within the band where characters still reach the draw.
 constexpr Placement Placements[] = {
-    {-30, 200}, {-60, 200}, {-100, 200}, {590, 200}, {300, -5}, {300, -12},
+    {-30, 200}, {-60, 200}, {-100, 200}, {590, 200}, {300, -5},   {300, -12},
     {300, 470}, {300, 478}, {-40, -8},   {600, 472}, {-130, 200}, {300, -30},
 };
 
@@ -74,25 +74,21 @@ TEST_F(TextAtScreenEdges, StringPicturesAcrossEveryEdge) {
         int zoomX, zoomY, angle;
         int anchor = 0;  // 1: centred on its place, which may then fall between pixels
     };
-    const Look looks[] = {{"plain", 100, 100, 0},
-                          {"centred", 100, 100, 0, 1},
-                          {"zoomed", 200, 150, 0},
-                          {"shrunk", 50, 50, 0},
-                          {"zoomed to nothing", 0, 0, 0},
-                          {"turned", 100, 100, 300},
-                          {"turned back", 100, 100, -450},
-                          {"turned, zoomed and centred", 150, 200, 1800, 1}};
+    const Look looks[] = {{"plain", 100, 100, 0},          {"centred", 100, 100, 0, 1},
+                          {"zoomed", 200, 150, 0},         {"shrunk", 50, 50, 0},
+                          {"zoomed to nothing", 0, 0, 0},  {"turned", 100, 100, 300},
+                          {"turned back", 100, 100, -450}, {"turned, zoomed and centred", 150, 200, 1800, 1}};
     for (const Look& look : looks) {
         for (const Placement& at : Placements) {
-            const std::string what = std::string(look.name) + " at " + std::to_string(at.x) + "," +
-                                     std::to_string(at.y);
+            const std::string what =
+                std::string(look.name) + " at " + std::to_string(at.x) + "," + std::to_string(at.y);
             expectCutOfWholeDraw(
                 at.x, at.y,
                 [&](int x, int y) {
                     Picture picture;
                     picture.number = 1;
-                    picture.showString(x, y, 1, 255, 0, 0, look.zoomX, look.zoomY, look.angle, look.anchor, NeutralTone, 0,
-                                       false, "Hello World");
+                    picture.showString(x, y, 1, 255, 0, 0, look.zoomX, look.zoomY, look.angle, look.anchor,
+                                       NeutralTone, 0, false, "Hello World");
                     picture.textObject.revealProgress = 1000000.0;  // typed out at once
                     picture.draw(true);
                 },

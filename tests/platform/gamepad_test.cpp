@@ -175,8 +175,8 @@ TEST_F(HeadlessPlatform, MappedPadKeepsTheControllerLayer) {
     const int plain = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 2, 4, 1);
     ASSERT_GE(plain, 0) << SDL_GetError();
     pump();
-    const int mapped =
-        SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    const int mapped = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                 SDL_CONTROLLER_BUTTON_MAX, 0);
     ASSERT_GE(mapped, 0) << SDL_GetError();
     ASSERT_TRUE(SDL_IsGameController(mapped));
     SDL_Joystick* stick = SDL_JoystickOpen(mapped);

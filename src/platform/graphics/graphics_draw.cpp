@@ -230,7 +230,8 @@ bool drawImageQuad(double x1, double y1, double x2, double y2, double x3, double
     if (!boundingBox(xs, ys, 4, targetRect(*target), &box)) return false;
     if (box.empty()) {
         // Wholly outside the target; a quadrilateral without area is no draw at all.
-        const double area = (x1 * y2 - x2 * y1) + (x2 * y3 - x3 * y2) + (x3 * y4 - x4 * y3) + (x4 * y1 - x1 * y4);
+        const double area =
+            (x1 * y2 - x2 * y1) + (x2 * y3 - x3 * y2) + (x3 * y4 - x4 * y3) + (x4 * y1 - x1 * y4);
         return area != 0;
     }
     // The unit square onto the quadrilateral (corners 0,0 1,0 1,1 0,1 onto points 1, 2, 3, 4).

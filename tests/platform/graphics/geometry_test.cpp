@@ -42,8 +42,9 @@ TEST_F(GraphicsTest, PlainAndRectangleBlitsClip) {
 // pixels it leaves on the screen are those of the same draw made whole on a larger screen and then cut.
 TEST_F(GraphicsTest, DrawsClippedAtAnyEdgeSucceedAndMatchTheWholeDrawCut) {
     int img = imageOf(6, 4, {A, B, C, D, K, A, B, C, D, K, A, B, C, D, K, A, B, C, D, K, A, B, C, D});
-    int blend = imageOf(6, 4, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
-                               0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080});
+    int blend = imageOf(6, 4,
+                        {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF808080,
+                         0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080});
     struct Draw {
         const char* name;
         bool (*draw)(int x, int y, int image, int blendImage);
@@ -54,20 +55,26 @@ TEST_F(GraphicsTest, DrawsClippedAtAnyEdgeSucceedAndMatchTheWholeDrawCut) {
     const Draw draws[] = {
         {"plain", [](int x, int y, int i, int) { return drawImage(x, y, i, true); }},
         {"rectangle", [](int x, int y, int i, int) { return drawImageRect(x, y, 1, 1, 5, 3, i, true); }},
-        {"stretched", [](int x, int y, int i, int) { return drawImageStretched(x, y, x + 9, y + 7, i, true); }},
-        {"turned", [](int x, int y, int i, int) { return drawImageRotated(x, y, 0, 0, 1.5, 1.25, 0.5, i, true); }},
-        {"quad", [](int x, int y, int i, int) { return drawImageQuad(x, y, x + 7, y + 1, x + 6, y + 5, x, y + 4, i, true); },
+        {"stretched",
+         [](int x, int y, int i, int) { return drawImageStretched(x, y, x + 9, y + 7, i, true); }},
+        {"turned",
+         [](int x, int y, int i, int) { return drawImageRotated(x, y, 0, 0, 1.5, 1.25, 0.5, i, true); }},
+        {"quad",
+         [](int x, int y, int i, int) {
+             return drawImageQuad(x, y, x + 7, y + 1, x + 6, y + 5, x, y + 4, i, true);
+         },
          false},
-        {"tiled", [](int x, int y, int i, int) { return drawImageTiled(x, y, x + 9, y + 6, 1, 2, 1, 0.3, i, true); }},
+        {"tiled",
+         [](int x, int y, int i, int) { return drawImageTiled(x, y, x + 9, y + 6, 1, 2, 1, 0.3, i, true); }},
         {"wiped", [](int x, int y, int i, int b) { return drawImageWiped(x, y, i, true, b, 100, 40); }},
     };
     struct Place {
         int x, y;
     };
     const Place places[] = {
-        {-3, 2}, {12, 2}, {4, -2}, {4, 6},      // across the left, right, top and bottom edges
-        {-2, -2}, {13, 6},                      // across two edges at a corner
-        {-40, 2}, {40, 2}, {4, -30}, {4, 30},   // wholly beyond each edge
+        {-3, 2},  {12, 2}, {4, -2},  {4, 6},   // across the left, right, top and bottom edges
+        {-2, -2}, {13, 6},                     // across two edges at a corner
+        {-40, 2}, {40, 2}, {4, -30}, {4, 30},  // wholly beyond each edge
     };
     constexpr int Pad = 48;
     const int big = makeScreen(16 + 2 * Pad, 8 + 2 * Pad, false);
@@ -86,7 +93,8 @@ TEST_F(GraphicsTest, DrawsClippedAtAnyEdgeSucceedAndMatchTheWholeDrawCut) {
                 if (!d.exact) continue;
                 for (int y = 0; y < 8; ++y)
                     for (int x = 0; x < 16; ++x)
-                        ASSERT_EQ(back(x, y), pixel(big, x + Pad, y + Pad)) << what << " pixel " << x << "," << y;
+                        ASSERT_EQ(back(x, y), pixel(big, x + Pad, y + Pad))
+                            << what << " pixel " << x << "," << y;
             }
         }
     }
