@@ -112,13 +112,17 @@ bool FramePacer::pace(float frameSkipFactor, int frameStep) {
                 }
             }
         } else {
-            // Wait so that the last three frames add up to three periods, but never make this frame
-            // longer than one period: a short frame is not followed by a double-length one, so the
-            // frames do not settle into an uneven long-short cycle. The wait also follows a step that
-            // drew nothing (frame skip, a frozen screen): this path is the only pacing a slower game
-            // has, and its undrawn frames must not run faster than its frame rate.
+            // Wait until the last three frames add up to three periods: a 30 fps game gets 33, 33 and
+            // 34 ms, 100 ms every three frames. No frame waits past its share of the three periods
+            // (rounded up), so a single short frame is not answered by a long one: without that bound
+            // the three-frame sum repeats any uneven triple for ever. While a replay runs fast the
+            // shortened period stands for all three. The wait also follows a step that drew nothing
+            // (frame skip, a frozen screen): this path is the only pacing a slower game has, and its
+            // undrawn frames must not run faster than its frame rate.
+            const int three = framePeriod == basePeriod ? threePeriods : 3 * framePeriod;
+            const int longest = std::max(framePeriod, (three + 2) / 3);
             const int sum = recentDurations[0] + recentDurations[1] + recentDurations[2];
-            const int w = std::max(0, std::min(threePeriods - sum, framePeriod - recentDurations[0]));
+            const int w = std::max(0, std::min(three - sum, longest - recentDurations[0]));
             if (clock_->wait(w) < 0) return false;
             recentDurations[0] += w;
             // The wait pays off waiting debt but builds no credit: a debt added later is waited in

@@ -556,7 +556,9 @@ void restartGame() {
     g_variableStore = Game_VariableStore();
     g_gameSystemState = GameSystemState();
     g_mainEventRunner = EventRunner();
+    // A fresh player (with its five fresh followers) shows the player graphic the game settings name.
     g_player = Game_Player();
+    g_player.setGraphic(gameSettingText(7));
     g_mapState = Game_MapState();
     g_pictureList.clear(true);
     resetSystemRequests();

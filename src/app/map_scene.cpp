@@ -365,9 +365,21 @@ void GameScene::drawScreen() {
     if (s.mapScroll) scroll = s.mapScroll();
     input.mapHeight = scroll.heightTiles;
     input.loopsVertically = scroll.loopY;
+    input.zoomPercent = g_mapState.zoom;
+    // The zoom mode widens the draw order's rows by the zoom, for the per-tile-image drawing, whose
+    // tile range widens with the zoom too. The tile drawing clears the flag: a map drawn by its
+    // tileset draws no rows past the unzoomed screen when zoomed out, and no characters there.
+    input.zoomMode = g_gameSystemState.mapFlag == 1 ? 1 : 0;
+    // The loop mode stays 0 in the per-tile-image drawing too (system value 121 = 1): that drawing
+    // takes its middle-layer row r at screen row r - viewY / T from the unreduced scroll, which the
+    // rows of loop mode 0 match. The rows of loop mode 1 (a start row reduced below 0 and bands
+    // shifted by the pan offset) would draw each middle row one row late and lose those past the
+    // map's last row.
+    input.panOffset = g_sceneControl.drawPanOffset;
     // Not through call(): it would hand the service a copy of the input to fill.
     if (s.drawCharacters) s.drawCharacters(input);
     drawOrder.build(input);
+    g_sceneControl.drawPanOffset = input.panOffset;
     int y0 = drawStartRow(scroll.scrollY, scroll.heightTiles, g_tileSize, input.screenHeight, input.loopMode);
     for (;;) {
         platform::setBrightness(characterBrightness[0], characterBrightness[1], characterBrightness[2]);

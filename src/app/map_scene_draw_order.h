@@ -27,11 +27,12 @@ struct DrawOrderInput {
     int mapHeight = 0;             // tiles
     int tileSize = 16;             // T, also the tile size code
     int screenHeight = 240;        // G, game pixels
-    int zoomMode = 0;              // 1: the map is zoomed
-    int loopMode = 0;              // the map loop mode of the game-system state
+    int zoomMode = 0;              // 1: the map is zoomed out; the window of rows widens by the zoom
+    int loopMode = 0;              // the map loop mode of the game-system state (system value 121)
     bool loopsVertically = false;  // the map itself loops vertically
     int zoomPercent = 100;
-    int panOffset = 0;  // the scene control's pan offset; limited to -1 at most when zoomed
+    // The scene control's pan offset; build limits it to -1 at most when zoomed or in loop mode 1.
+    int panOffset = 0;
 };
 
 class DrawOrder {

@@ -28,9 +28,11 @@ class Game_MapState {
     // Reads the map's tile layers again (header and events stay); a file that cannot be read, or
     // whose size disagrees with the map in play, ends the program.
     void reloadMapFile(int32_t mapId);
-    // The save form through g_saveCursor. load with setupMap first sets the map up from its file (a
-    // save loaded into the running game). False when the data ends early or a count cannot fit.
-    void save() const;
+    // The save form through g_saveCursor. The tiles are stored only when storeTiles is set: the
+    // setting (system value 127) of the game-system state saved with this map state. load with
+    // setupMap first sets the map up from its file (a save loaded into the running game). False when
+    // the data ends early or a count cannot fit.
+    void save(bool storeTiles) const;
     bool load(bool setupMap);
     // Starts the map's background music and background sound.
     void playMapAudio();

@@ -6,7 +6,6 @@
 #include "base/error_report.h"
 #include "base/save_cursor.h"
 #include "map/map_state.h"
-#include "state/game_system_state.h"
 #include "state/scene_control.h"
 #include "uitext/ui_text.h"
 
@@ -23,7 +22,7 @@ int32_t autotileNameCount(int16_t version) {
 
 }  // namespace
 
-void Game_MapState::save() const {
+void Game_MapState::save(bool storeTiles) const {
     SaveBufferCursor& c = g_saveCursor;
     c.writeI32(mapId);
     c.writeI32(scrollX);
@@ -31,12 +30,11 @@ void Game_MapState::save() const {
     const int32_t w = std::max(0, width()), h = std::max(0, height());
     c.writeI32(w);
     c.writeI32(h);
-    const bool tilesStored = g_gameSystemState.sysValue127 == 0;
     const bool layersMatch = map.layers.size() == 3 && std::all_of(map.layers.begin(), map.layers.end(), [&](const auto& layer) {
         return layer.size() == static_cast<std::size_t>(w) &&
                std::all_of(layer.begin(), layer.end(), [&](const auto& column) { return column.size() == static_cast<std::size_t>(h); });
     });
-    if (!tilesStored || !layersMatch) {
+    if (!storeTiles || !layersMatch) {
         c.writeI32(-1);
     } else {
         for (const auto& layer : map.layers)

@@ -93,7 +93,9 @@ void SaveState::resetParts() {
 
 void writeSaveStateParts(SaveState& state) {
     SaveBufferCursor& c = g_saveCursor;
-    state.mapState.save();
+    // The map's tiles go in unless the state's own setting leaves them out, whatever the running
+    // game's setting is when a cached state is written later.
+    state.mapState.save(state.systemState.sysValue127 == 0);
     state.systemState.writeToSave();
     state.variables.save();
     state.player.save();

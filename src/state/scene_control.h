@@ -134,6 +134,9 @@ class SceneControl {
     MapView* activeMapView = nullptr;
     int32_t value = 0;
     int32_t tileDrawCache[6] = {-99999, -99999, -99999, -99999, -99999, -99999};
+    // Tile rows the map scene's draw order reaches above the screen, as a negative count; the draw
+    // order of a zoomed or per-tile-image map keeps it at -1 or below.
+    int32_t drawPanOffset = 0;
     int32_t secondBoundaryTick = 0;
     int32_t runningFade = -1;
     int32_t runningImage = -1;

@@ -158,16 +158,61 @@ TEST_F(FramePacing, UndrawnFramesKeepTheGamesRateOnThePeriodPath) {
     }
 }
 
+// A 30 fps game waits until its last three frames add up to 100 ms: 240 frames take 8000 ms, whatever
+// each frame step costs below the period. One slow frame is caught up without a lasting stutter.
+TEST_F(FramePacing, ThirtyFpsGameTakesEightSecondsForTwoHundredFortyFrames) {
+    struct Case {
+        const char* name;
+        std::vector<int> costs;  // step costs in ms, repeated
+        int slowFrame;           // this frame's step costs 45 ms instead (-1 none)
+    };
+    for (const Case& c : {Case{"light", {2}, -1}, Case{"heavy", {30}, -1},
+                          Case{"uneven", {2, 25, 10, 31}, -1}, Case{"one slow frame", {2}, 100}}) {
+        FakeClock clock;
+        FramePacer pacer(clock);
+        pacer.begin(2);
+        g_measuredFps = 30;
+        std::vector<int64_t> starts;
+        for (int i = 0; i <= 240; ++i) {
+            ASSERT_TRUE(pacer.pace(1.0f, 2)) << c.name;
+            starts.push_back(pacer.frameStampHiRes);
+            if (pacer.drawThisFrame) pacer.skipAccumulator = 0;
+            pacer.previousStepDrew = pacer.drawThisFrame;
+            clock.spend(i == c.slowFrame ? 45 : c.costs[static_cast<size_t>(i) % c.costs.size()]);
+        }
+        const int64_t span = starts[240] - starts[0];
+        if (c.slowFrame < 0) {
+            EXPECT_EQ(span, 8'000'000) << c.name;
+        } else {
+            EXPECT_GE(span, 8'000'000) << c.name;
+            EXPECT_LE(span, 8'000'000 + 45'000) << c.name;
+        }
+        // Every frame after the first few (and after the slow frame's catch-up) starts 32 to 34 ms
+        // after the one before.
+        for (size_t i = 4; i < starts.size(); ++i) {
+            if (c.slowFrame >= 0 && i >= static_cast<size_t>(c.slowFrame) &&
+                i <= static_cast<size_t>(c.slowFrame) + 4)
+                continue;
+            EXPECT_GE(starts[i] - starts[i - 1], 32'000) << c.name << " " << i;
+            EXPECT_LE(starts[i] - starts[i - 1], 34'000) << c.name << " " << i;
+        }
+    }
+}
+
 TEST_F(FramePacing, BehindTimeLeavesAtMostOneFrameInARowUndrawnAndRepaysDebt) {
     FakeClock clock;
-    FramePacer pacer(clock);
-    pacer.begin(1);
-    pacer.previousStepDrew = true;
-    const PacedRun run = runFrames(clock, pacer, 20, 1, 1.0f, 40);
-    int undrawnInARow = 0;
-    for (bool d : run.drawn) {
-        undrawnInARow = d ? 0 : undrawnInARow + 1;
-        EXPECT_LE(undrawnInARow, 1);
+    for (int frameStep : {1, 2}) {
+        FramePacer pacer(clock);
+        pacer.begin(frameStep);
+        pacer.previousStepDrew = true;
+        const PacedRun run = runFrames(clock, pacer, 20, frameStep, 1.0f, 40 * frameStep);
+        int undrawnInARow = 0, undrawn = 0;
+        for (bool d : run.drawn) {
+            undrawnInARow = d ? 0 : undrawnInARow + 1;
+            undrawn += d ? 0 : 1;
+            EXPECT_LE(undrawnInARow, 1) << frameStep;
+        }
+        EXPECT_GT(undrawn, 0) << frameStep;
     }
     // Waiting debt is paid off on time: a frame step that is fast waits the debt, also after a long
     // run of paced frames (whose own waits leave no credit against it).

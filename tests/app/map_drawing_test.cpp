@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/frame_pacing.h"
 #include "app/frame_step.h"
@@ -14,8 +16,10 @@
 #include "map/map_state.h"
 #include "platform/graphics/graphics.h"
 #include "state/game_system_state.h"
+#include "state/scene_control.h"
 #include "support/image_files.h"
 #include "support/runtime_harness.h"
+#include "text/golden_image.h"
 
 namespace {
 
@@ -132,6 +136,118 @@ TEST(MapDrawing, CharacterStandsBetweenTileRows) {
         {24, 16, tileColour(1)}, {72, 48, tileColour(1)}, {48, 70, tileColour(1)},
     };
     for (const auto& e : expected) EXPECT_EQ(screenPixel(e.x, e.y), e.colour) << e.x << "," << e.y;
+    harness.stop();
+    g_player = Game_Player();
+}
+
+// A game of 32-pixel tiles (15 rows on its 640 x 480 screen) whose map holds figures of their own
+// colours standing on the given tiles, each two tiles high. The middle layer's tile 4 (flag 0x100,
+// clear on its left half) in each figure's row and in the row above is drawn with the characters,
+// row by row: over the figure's feet, under its head.
+GameFolderPlan figureGame(const ScratchFolder& folder, int mapWidth, int mapHeight,
+                          const std::vector<std::pair<int, int>>& figures) {
+    GameFolderPlan plan;
+    plan.settingBytes.push_back({0, 32});  // 32-pixel tiles
+    plan.settingBytes.push_back({1, 4});   // four-direction chips
+    plan.settingBytes.push_back({7, 3});   // three patterns
+    plan.tilesets[0].imageFiles[0] = "tiles.png";
+    plan.tilesets[0].tileFlags.resize(32 + 16, 0);
+    plan.tilesets[0].tileFlags[32 + 4] = 0x100;
+    MapData& map = plan.maps[0];
+    map.header.width = mapWidth;
+    map.header.height = mapHeight;
+    map.resetLayers();
+    for (int x = 0; x < mapWidth; ++x)
+        for (int y = 0; y < mapHeight; ++y) map.layers[0][x][y] = (x + y) % 2 == 0 ? 1 : 2;
+    for (size_t i = 0; i < figures.size(); ++i) {
+        MapEvent event;
+        event.id = static_cast<int32_t>(i);
+        event.x = figures[i].first;
+        event.y = figures[i].second;
+        event.pages[0].graphicFile = "figure" + std::to_string(i) + ".png";
+        map.events.push_back(event);
+        // The middle layer's tile in the figure's own row and in the row above its feet.
+        map.layers[1][figures[i].first][figures[i].second] = 4;
+        map.layers[1][figures[i].first][(figures[i].second + mapHeight - 1) % mapHeight] = 4;
+    }
+    EXPECT_TRUE(writeGameFolder(folder.path(), plan));
+    writePng(folder / "Data/tiles.png", 256, 64, [](int x, int y) {
+        const int v = (y / 32) * 8 + x / 32;
+        return v == 4 && x % 32 < 16 ? 0u : 0xFF000000u | tileColour(v);
+    });
+    // The same tiles, an image each, for the per-tile-image drawing.
+    for (int v : {1, 2, 4}) {
+        writePng(folder / ("Data/tile" + std::to_string(v) + ".png"), 32, 32,
+                 [v](int x, int) { return v == 4 && x < 16 ? 0u : 0xFF000000u | tileColour(v); });
+    }
+    for (size_t i = 0; i < figures.size(); ++i) {
+        const uint32_t colour = 0xFF000000u | (0x40 + 0x50 * static_cast<uint32_t>(i)) << 16 | 0x2080E0u;
+        writePng(folder / ("Data/figure" + std::to_string(i) + ".png"), 96, 256,
+                 [colour](int x, int y) { return x % 32 < 4 || y % 64 < 4 ? 0xFF000000u : colour; });
+    }
+    return plan;
+}
+
+// The per-tile-image drawing (system value 121 = 1) with an image of each tile's own colour and the
+// zoom mode of the game-system state set, as a save of such a game holds them.
+void drawTilesByTheirOwnImages() {
+    GameSystemState& state = g_gameSystemState;
+    state.sysValue121 = 1;
+    state.mapFlag = 1;
+    state.mapViewNames.assign(40, std::string());
+    for (auto& table : state.mapViewTables) table.assign(40, 0);
+    for (auto& table : state.mapViewTables2) table.assign(40, 1);
+    for (int v : {1, 2, 4})
+        state.mapViewNames[static_cast<size_t>(v + 33)] = "tile" + std::to_string(v) + ".png";
+    // This drawing takes a tile's pass from the flag after its entry.
+    g_mapState.tileFlags[4 + 34] = 0x100;
+    g_sceneControl.reloadRequest = 1;
+}
+
+// Zoomed out to 50 % about the top left corner, the screen shows 30 rows of the map: the figures on
+// the lower rows, beyond the 15 rows of the unzoomed screen, are drawn between their tile rows like
+// the one near the top.
+TEST(MapDrawing, FiguresOnTheLowerRowsOfAZoomedOutMapAreDrawn) {
+    ScratchFolder folder;
+    figureGame(folder, 20, 40, {{1, 3}, {5, 20}, {8, 27}});
+    RuntimeHarness harness;
+    ASSERT_EQ(harness.start(folder.path()), 0);
+    harness.stepFrames(1);
+    ASSERT_EQ(g_mapState.mapId, 0);
+    drawTilesByTheirOwnImages();
+    g_mapState.scrollX = g_mapState.scrollY = 0;
+    g_mapState.zoomTarget = 50;
+    g_mapState.zoomTargetX = g_mapState.zoomTargetY = 0;
+    harness.stepFrames(2);
+    EXPECT_EQ(g_mapState.zoom, 50);
+    EXPECT_EQ(goldenImageDifferences("zoomed_out_map_figures.png", platform::backScreen()), 0);
+    // The figure on tile (8, 27), drawn at half size: its head over the row above its feet.
+    EXPECT_EQ(screenPixel(8 * 16 + 4, 26 * 16 + 4), 0xE080E0u);
+    g_gameSystemState = GameSystemState();
+    harness.stop();
+    g_player = Game_Player();
+}
+
+// A map that loops vertically, seen across its seam: the screen shows map rows 12 to 19, then 0 to 6.
+// The figures before and after the seam stand between their tile rows.
+TEST(MapDrawing, FiguresAcrossTheSeamOfALoopingMapStandBetweenTheirTileRows) {
+    ScratchFolder folder;
+    GameFolderPlan plan = figureGame(folder, 20, 20, {{1, 14}, {5, 19}, {8, 0}, {12, 3}, {15, 6}});
+    plan.loopKind = 2;
+    ASSERT_TRUE(writeGameFolder(folder.path(), plan));
+    RuntimeHarness harness;
+    ASSERT_EQ(harness.start(folder.path()), 0);
+    harness.stepFrames(1);
+    ASSERT_EQ(g_mapState.mapId, 0);
+    ASSERT_TRUE(g_mapState.loopY);
+    g_mapState.scrollX = 0;
+    g_mapState.scrollY = 12 * 32 * 4;
+    harness.stepFrames(1);
+    EXPECT_EQ(goldenImageDifferences("looping_map_seam_figures.png", platform::backScreen()), 0);
+    // The figure on map tile (15, 6), screen row 14: its head over the row above, its feet under the
+    // right half of its own row's tile.
+    EXPECT_EQ(screenPixel(15 * 32 + 24, 13 * 32 + 8), 0xA080E0u);
+    EXPECT_EQ(screenPixel(15 * 32 + 24, 14 * 32 + 8), tileColour(4));
     harness.stop();
     g_player = Game_Player();
 }

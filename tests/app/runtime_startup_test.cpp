@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "data/file_layer.h"
 #include "data/game_settings.h"
 #include "data/scratch_folder.h"
+#include "map/game_player.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/fonts/fonts.h"
@@ -32,6 +34,7 @@
 #include "sound/midi_library.h"
 #include "state/game_system_state.h"
 #include "state/scene_control.h"
+#include "state/variable_store.h"
 #include "support/archive_builder.h"
 #include "support/event_builder.h"
 #include "support/runtime_harness.h"
@@ -122,6 +125,56 @@ TEST(RuntimeStartup, WrittenGameStartsRunsItsEventsAndWritesGameIniAtShutdown) {
     std::string ini;
     ASSERT_TRUE(platform::readFile(folder / "Game.ini", ini));
     EXPECT_EQ(ini.rfind("Start=0\r\n", 0), 0u);
+}
+
+// The player shows the graphic that "Game.dat" names from the first frame on, and gets it back at
+// every restart: by F12 and by the return-to-title command, whatever an event gave it since.
+TEST(RuntimeStartup, ThePlayerShowsTheSettingsGraphicAfterEveryRestart) {
+    ScratchFolder folder;
+    GameFolderPlan plan = openingEventPlan();
+    plan.playerGraphic = "CharaChip/hero.png";
+    plan.settingBytes.push_back({26, 1});  // F12 may reset
+    // While V5 is 1: back to the title.
+    EventListBuilder toTitle;
+    toTitle.add(174, {});
+    CommonEvent title = autoStartCommonEvent(toTitle.build());
+    title.name = "title";
+    title.conditionVariable = 2000005;
+    title.conditionValue = 1;
+    plan.commonEvents.push_back(title);
+    ASSERT_TRUE(writeGameFolder(folder.path(), plan));
+
+    RuntimeHarness harness;
+    ASSERT_EQ(harness.start(folder.path()), 0);
+    harness.stepFrames(1);
+    EXPECT_EQ(g_player.graphicName, "CharaChip/hero.png");
+    EXPECT_EQ(g_player.followers.size(), 5u);
+    g_f12ResetFlag = 1;
+    const struct {
+        const char* name;
+        std::function<void(RuntimeHarness&)> restart;
+    } restarts[] = {
+        {"F12",
+         [](RuntimeHarness& h) {
+             h.setKey(platform::ScanF12, true);
+             h.stepFrames(1);
+             h.setKey(platform::ScanF12, false);
+         }},
+        {"return to title", [](RuntimeHarness&) { g_variableStore.setNumber(2000005, 1); }},
+    };
+    for (const auto& r : restarts) {
+        SCOPED_TRACE(r.name);
+        g_player.setGraphic("CharaChip/other.png");
+        g_player.followers[0].setGraphic("CharaChip/friend.png");
+        r.restart(harness);
+        harness.stepFrames(3);
+        EXPECT_EQ(harness.sceneState(), 1);
+        EXPECT_EQ(harness.number(2000005), 0);  // the game state is new
+        EXPECT_EQ(g_player.graphicName, "CharaChip/hero.png");
+        ASSERT_EQ(g_player.followers.size(), 5u);
+        EXPECT_EQ(g_player.followers[0].graphicName, "");
+    }
+    harness.stop();
 }
 
 TEST(RuntimeStartup, PackedDataOfTheProgramKindsOpensWithTheBuiltInKeys) {

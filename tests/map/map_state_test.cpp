@@ -284,16 +284,16 @@ TEST_F(MapState, TheFrameCounterWraps) {
     EXPECT_EQ(g_mapState.frameCounter, 0);
 }
 
-std::vector<uint8_t> savedMapState() {
+std::vector<uint8_t> savedMapState(bool storeTiles = true) {
     SaveBufferCursor& c = g_saveCursor;
     c.beginMeasure();
     c.version = kSaveFormatVersion;
-    g_mapState.save();
+    g_mapState.save(storeTiles);
     std::vector<uint8_t> bytes(static_cast<size_t>(c.position));
     c.measureOnly = false;
     c.beginWrite(bytes.data(), static_cast<int32_t>(bytes.size()));
     c.version = kSaveFormatVersion;
-    g_mapState.save();
+    g_mapState.save(storeTiles);
     return bytes;
 }
 
@@ -329,8 +329,7 @@ TEST_F(MapState, TheSaveFormRoundTrips) {
     EXPECT_EQ(savedMapState(), bytes);
 
     // Without the tiles: the marker, and the map load byte asks for the file's tiles.
-    g_gameSystemState.sysValue127 = 1;
-    const std::vector<uint8_t> bare = savedMapState();
+    const std::vector<uint8_t> bare = savedMapState(false);
     EXPECT_LT(bare.size(), bytes.size());
     g_mapState.map.layers[2][3][4] = 0;
     readMapState(bare, kSaveFormatVersion);

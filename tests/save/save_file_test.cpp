@@ -208,6 +208,40 @@ TEST_F(SaveGameTest, SavesOfAnotherGameOrANewerFormatAreSetAside) {
     EXPECT_TRUE(g_saveManager.loadSlot(1, false, false, kStem));
 }
 
+// Whether a save holds the map's tiles is the saved state's own setting: a cached save written later
+// by the pending slot writes keeps it, whatever the running game's setting is by then.
+TEST_F(SaveGameTest, ACachedSaveKeepsItsOwnTileSettingWhenWrittenLater) {
+    startGame();
+    const auto tilesStored = [this] {
+        const std::vector<uint8_t> plain = plainSave(readBytes(kSlot1));
+        // Marker, header (title with its length, version), then map id, scroll x and y, width,
+        // height, and the first cell or the marker -1.
+        const size_t titleLength = static_cast<size_t>(plain[21] | plain[22] << 8);
+        const size_t first = 21 + 2 + titleLength + 2 + 20;
+        int32_t value = 0;
+        std::memcpy(&value, plain.data() + first, sizeof value);
+        return value != -1;
+    };
+    for (int32_t savedSetting : {0, 1}) {
+        SCOPED_TRACE(savedSetting);
+        g_saveManager.clearSlots();
+        g_gameSystemState.sysValue127 = savedSetting;
+        setVar(3, 5);
+        ASSERT_TRUE(saveGameToSlot(1, kStem));
+        EXPECT_EQ(tilesStored(), savedSetting == 0);
+        // A slot variable written into the cached save waits for the pending writes, which run
+        // while the running game has the other setting.
+        g_saveManager.writeSlotNumber(1, kVar + 3, 7, kStem);
+        g_gameSystemState.sysValue127 = 1 - savedSetting;
+        writePendingSaveSlots();
+        EXPECT_EQ(tilesStored(), savedSetting == 0);
+        g_saveManager.clearSlots();
+        EXPECT_EQ(g_saveManager.readSlotNumber(1, kVar + 3, kStem), 7);
+    }
+    g_gameSystemState.sysValue127 = 0;
+    g_saveManager.clearSlots();
+}
+
 // A save whose map state claims 0 x 2^31 - 1 cells (the tiles replaced by the marker -1, so no bytes
 // bound the size): every read of it sets the file aside with the damaged-save message, and the
 // running game stays as it was.

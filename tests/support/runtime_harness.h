@@ -20,6 +20,8 @@ struct GameFolderPlan {
     int uiLanguage = 0;  // the game's user-interface language: 0 Japanese, 1 English
     // The faces of font slots 0 to 3 ("Game.dat" texts 3 to 6); empty for the default face.
     std::string fontFaces[4];
+    // The player's graphic file ("Game.dat" text 7), given to the player at every restart.
+    std::string playerGraphic;
     // Setting bytes of "Game.dat" that differ from the defaults: index and value.
     std::vector<std::pair<int, int8_t>> settingBytes;
     // Common events in number order (each is renumbered to its index).
