@@ -100,6 +100,7 @@ TEST_F(MovieTest, FramesShowTheirColoursAtTheirTimesWhilePlaying) {
     EXPECT_EQ(platform::moviePositionMs(image), 800);
     EXPECT_TRUE(near(colourAt(image), kColours[7]));
     ASSERT_TRUE(platform::playMovie(image));
+    platform::settleMovies();
     EXPECT_EQ(platform::moviePositionMs(image), 0);
     EXPECT_TRUE(near(colourAt(image), kColours[0]));
 }
@@ -127,13 +128,14 @@ TEST_F(MovieTest, EachContainerOfTheMovieNamesPlaysItsFramesAtTheirTimes) {
             EXPECT_TRUE(near(colourAt(image), kColours[frame])) << "frame " << frame << ": " << std::hex << colourAt(image);
         }
         platform::seekMovie(image, 2 * frameUs / 1000 + 1);
+        platform::settleMovies();
         EXPECT_TRUE(near(colourAt(image), kColours[2])) << std::hex << colourAt(image);
         platform::deleteImage(image);
     }
 }
 
 // The scaler's vector code writes past the end of a row of an odd width; a frame must still land
-// within the image, however wide it is.
+// within its buffer and the image, however wide it is.
 TEST_F(MovieTest, FramesOfOddWidthsAreWrittenWithinTheImage) {
     for (int width : {15, 17, 33}) {
         SCOPED_TRACE(width);
@@ -142,14 +144,25 @@ TEST_F(MovieTest, FramesOfOddWidthsAreWrittenWithinTheImage) {
             platform::memoryMovieSource(testMovieBytes(movie, folder_ + "/odd.avi")));
         ASSERT_TRUE(decoder);
         ASSERT_EQ(decoder->width(), width);
-        constexpr uint32_t kGuard = 0x12345678u;
-        const size_t size = static_cast<size_t>(width) * 8;
-        std::vector<uint32_t> pixels(size + 32, kGuard);
-        ASSERT_TRUE(decoder->advanceTo(0, pixels.data(), width));
-        ASSERT_TRUE(decoder->advanceTo(100000, pixels.data(), width));
-        const uint32_t middle = pixels[static_cast<size_t>(width) * 4 + static_cast<size_t>(width) / 2] & 0xFFFFFF;
-        EXPECT_TRUE(near(middle, 0xFF0000)) << std::hex << middle;
-        for (size_t i = size; i < pixels.size(); ++i) EXPECT_EQ(pixels[i], kGuard) << "pixel " << i - size << " past the end";
+        ASSERT_GE(decoder->convertedPitch(), width);
+        ASSERT_GE(decoder->converted().size(), static_cast<size_t>(decoder->convertedPitch()) * 8);
+        const auto middle = [&] {
+            return decoder->converted()[static_cast<size_t>(decoder->convertedPitch()) * 4 + width / 2] & 0xFFFFFF;
+        };
+        EXPECT_TRUE(near(middle(), 0x00FF00)) << std::hex << middle();
+        platform::video::MovieDecoder::Step step;
+        while ((step = decoder->step({.clockUs = 100000})) != platform::video::MovieDecoder::Step::Idle) {
+            if (step == platform::video::MovieDecoder::Step::FrameReady) break;
+        }
+        EXPECT_EQ(step, platform::video::MovieDecoder::Step::FrameReady);
+        EXPECT_TRUE(near(middle(), 0xFF0000)) << std::hex << middle();
+
+        const int image = platform::openMovie(platform::memoryMovieSource(testMovieBytes(movie, folder_ + "/odd.avi")));
+        ASSERT_GT(image, 0);
+        platform::playMovie(image);
+        platform::advanceMoviesBy(100000);
+        EXPECT_TRUE(near(colourAt(image), 0xFF0000)) << std::hex << colourAt(image);
+        platform::deleteImage(image);
     }
 }
 
@@ -159,6 +172,7 @@ TEST_F(MovieTest, SeekShowsTheFrameOfThatTimeBetweenKeyFramesAndSpeedScalesTheCl
     // Backwards and forwards, onto and between key frames (frames 0 and 4 are key frames).
     for (int64_t ms : {650, 250, 400, 0, 799}) {
         ASSERT_TRUE(platform::seekMovie(image, ms));
+        platform::settleMovies();
         EXPECT_EQ(platform::moviePositionMs(image), ms);
         EXPECT_TRUE(near(colourAt(image), kColours[static_cast<size_t>(ms / 100)])) << ms << " ms";
     }
