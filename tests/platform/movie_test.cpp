@@ -11,7 +11,9 @@
 #include "platform/audio/audio.h"
 #include "platform/graphics/graphics.h"
 #include "platform/video/movie.h"
+#include "platform/graphics/image_budget.h"
 #include "platform/video/movie_decoder.h"
+#include "platform/video/movie_interrupt.h"
 #include "support/movie_fixtures.h"
 #include "support/sample_payloads.h"
 
@@ -266,6 +268,139 @@ TEST_F(MovieTest, BytesThatAreNoMovieOpenNothingAndStaleHandlesFailQuietly) {
     EXPECT_FALSE(platform::seekMovie(12345, 0));
     platform::stopGraphics();
     EXPECT_EQ(platform::openMovie(platform::memoryMovieSource(good)), -1);
+}
+
+// A source that counts the bytes read through it.
+class CountingSource final : public platform::MovieSource {
+  public:
+    CountingSource(std::string bytes, int64_t* read) : inner_(platform::memoryMovieSource(std::move(bytes))), read_(read) {}
+    int64_t read(void* buffer, int64_t size) override {
+        const int64_t got = inner_->read(buffer, size);
+        if (got > 0) *read_ += got;
+        return got;
+    }
+    int64_t seek(int64_t offset, int origin) override { return inner_->seek(offset, origin); }
+    int64_t size() override { return inner_->size(); }
+
+  private:
+    std::unique_ptr<platform::MovieSource> inner_;
+    int64_t* read_;
+};
+
+// The loudest sample of the next `frames` frames of the mix.
+float mixPeak(int frames) {
+    std::vector<float> out(static_cast<size_t>(frames) * 2);
+    platform::renderAudio(out.data(), frames);
+    float peak = 0;
+    for (float s : out) peak = std::max(peak, std::abs(s));
+    return peak;
+}
+
+// A still picture with music: one frame every five seconds and a tone throughout. The sound is
+// decoded as it plays, so the mix holds the tone in every tenth of a second, between frames as well.
+TEST_F(MovieTest, SoundBetweenFarApartFramesPlaysWhole) {
+    const TestMovie movie{.width = 16,
+                          .height = 16,
+                          .framesPerSecond = 10,
+                          .frameColours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF},
+                          .toneHertz = 440,
+                          .frameSlots = {0, 50, 100, 150}};
+    const int image = open(movie);
+    ASSERT_GT(image, 0);
+    platform::playMovie(image);
+    int quiet = 0;
+    for (int step = 1; step <= 150; ++step) {
+        platform::advanceMoviesBy(100000);
+        const float peak = mixPeak(4800);
+        if (peak < 0.4f) ++quiet;
+        EXPECT_LE(platform::audioStreamQueuedFrames(1), 48000) << step;
+        if (step == 75) {
+            EXPECT_TRUE(near(colourAt(image), 0x00FF00)) << std::hex << colourAt(image);
+        }
+    }
+    EXPECT_EQ(quiet, 0);
+    EXPECT_TRUE(near(colourAt(image), 0xFFFFFF)) << std::hex << colourAt(image);
+}
+
+// Ten minutes of silent sound between two frames: playing reads the file only as far as the sound
+// plays, not up to the next frame, and a seek reaches the second frame.
+TEST_F(MovieTest, LongSoundBetweenTwoFramesIsReadOnlyAsItPlays) {
+    const std::string bytes = silentSparseMovieBytes(600, folder_ + "/long.mp4");
+    ASSERT_FALSE(bytes.empty());
+    int64_t read = 0;
+    const int image = platform::openMovie(std::make_unique<CountingSource>(bytes, &read));
+    ASSERT_GT(image, 0);
+    EXPECT_TRUE(near(colourAt(image), 0xFF0000)) << std::hex << colourAt(image);
+    EXPECT_GE(platform::movieLengthMs(image), 600000);
+    const int64_t afterOpen = read;
+    platform::playMovie(image);
+    for (int step = 0; step < 20; ++step) {
+        platform::advanceMoviesBy(100000);
+        mixPeak(4800);
+    }
+    EXPECT_LT(read - afterOpen, 256 * 1024) << "of " << bytes.size();
+    ASSERT_TRUE(platform::seekMovie(image, 600000));
+    platform::settleMovies();
+    EXPECT_TRUE(near(colourAt(image), 0x00FF00)) << std::hex << colourAt(image);
+}
+
+// What a movie holds besides its image (the converted frames, the decoder's frames, the queues of
+// packets and sound) is taken from the image budget while it is open: a movie that would pass the
+// budget is not opened, and closing it gives everything back.
+TEST_F(MovieTest, EverythingAMovieHoldsIsTakenFromTheImageBudget) {
+    const std::string bytes = testMovieBytes(TestMovie{.width = 64, .height = 48, .frameColours = kColours, .toneHertz = 440},
+                                             folder_ + "/budget.avi");
+    ASSERT_FALSE(bytes.empty());
+    const uint64_t before = platform::imageBytesInUse();
+    const int image = platform::openMovie(platform::memoryMovieSource(bytes));
+    ASSERT_GT(image, 0);
+    const uint64_t held = platform::imageBytesInUse() - before;
+    // The image, two converted frames and the decoder's frames at the least, and a second of sound.
+    EXPECT_GT(held, uint64_t{64} * 48 * 4 * 3 + 384000);
+    platform::closeAllMovies();
+    platform::deleteImage(image);
+    EXPECT_EQ(platform::imageBytesInUse(), before);
+
+    const uint64_t budget = platform::setImageBudget(before + held - 1);
+    EXPECT_EQ(platform::openMovie(platform::memoryMovieSource(bytes)), -1);
+    EXPECT_EQ(platform::imageBytesInUse(), before);
+    platform::setImageBudget(before + held);
+    const int fits = platform::openMovie(platform::memoryMovieSource(bytes));
+    EXPECT_GT(fits, 0);
+    platform::setImageBudget(budget);
+}
+
+// An open cut short, by the movie being dropped or by its time running out, opens nothing and stops
+// reading at once.
+TEST_F(MovieTest, AnOpenCutShortOpensNothingAndStopsReading) {
+    const std::string bytes = testMovieBytes(TestMovie{.frameColours = kColours, .toneHertz = 440}, folder_ + "/cut.avi");
+    ASSERT_FALSE(bytes.empty());
+    for (bool timeRunsOut : {false, true}) {
+        SCOPED_TRACE(timeRunsOut);
+        auto interrupt = std::make_shared<platform::video::MovieInterrupt>();
+        // The source trips the interrupt after its first read, as a quit or a slow disk would.
+        struct Tripping final : platform::MovieSource {
+            std::unique_ptr<platform::MovieSource> inner;
+            platform::video::MovieInterrupt* interrupt = nullptr;
+            bool timeRunsOut = false;
+            int reads = 0;
+            int64_t read(void* buffer, int64_t size) override {
+                if (++reads == 1 && timeRunsOut) interrupt->deadline = 0;
+                if (reads == 1 && !timeRunsOut) interrupt->cancelled = true;
+                return inner->read(buffer, size);
+            }
+            int64_t seek(int64_t offset, int origin) override { return inner->seek(offset, origin); }
+            int64_t size() override { return inner->size(); }
+        };
+        auto source = std::make_unique<Tripping>();
+        source->inner = platform::memoryMovieSource(bytes);
+        source->interrupt = interrupt.get();
+        source->timeRunsOut = timeRunsOut;
+        Tripping* seen = source.get();
+        EXPECT_FALSE(platform::video::MovieDecoder::open(std::move(source), interrupt));
+        EXPECT_EQ(interrupt->timedOut.load(), timeRunsOut);
+        (void)seen;
+    }
 }
 
 }  // namespace
