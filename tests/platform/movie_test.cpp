@@ -1,7 +1,12 @@
 // Movies on images: a short movie made by FFmpeg's encoder at test time decodes to the colours of its
 // frames at their times, plays by the time it is given at its speed, seeks, pauses, ends, and sends
-// its sound through the mixer at its volume; bytes that are no movie open nothing.
+// its sound through the mixer at its volume, whole however far apart its frames; what it holds comes
+// from the image budget; an open can be cut short; bytes that are no movie open nothing.
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -10,8 +15,8 @@
 
 #include "platform/audio/audio.h"
 #include "platform/graphics/graphics.h"
-#include "platform/video/movie.h"
 #include "platform/graphics/image_budget.h"
+#include "platform/video/movie.h"
 #include "platform/video/movie_decoder.h"
 #include "platform/video/movie_interrupt.h"
 #include "support/movie_fixtures.h"
@@ -146,11 +151,8 @@ TEST_F(MovieTest, FramesOfOddWidthsAreWrittenWithinTheImage) {
             platform::memoryMovieSource(testMovieBytes(movie, folder_ + "/odd.avi")));
         ASSERT_TRUE(decoder);
         ASSERT_EQ(decoder->width(), width);
-        ASSERT_GE(decoder->convertedPitch(), width);
-        ASSERT_GE(decoder->converted().size(), static_cast<size_t>(decoder->convertedPitch()) * 8);
-        const auto middle = [&] {
-            return decoder->converted()[static_cast<size_t>(decoder->convertedPitch()) * 4 + width / 2] & 0xFFFFFF;
-        };
+        ASSERT_EQ(decoder->converted().size(), static_cast<size_t>(width) * 8);
+        const auto middle = [&] { return decoder->converted()[static_cast<size_t>(width) * 4 + width / 2] & 0xFFFFFF; };
         EXPECT_TRUE(near(middle(), 0x00FF00)) << std::hex << middle();
         platform::video::MovieDecoder::Step step;
         while ((step = decoder->step({.clockUs = 100000})) != platform::video::MovieDecoder::Step::Idle) {
@@ -396,11 +398,43 @@ TEST_F(MovieTest, AnOpenCutShortOpensNothingAndStopsReading) {
         source->inner = platform::memoryMovieSource(bytes);
         source->interrupt = interrupt.get();
         source->timeRunsOut = timeRunsOut;
-        Tripping* seen = source.get();
         EXPECT_FALSE(platform::video::MovieDecoder::open(std::move(source), interrupt));
         EXPECT_EQ(interrupt->timedOut.load(), timeRunsOut);
-        (void)seen;
     }
+}
+
+// A quit signal (SIGTERM) that arrives while a movie opens cuts the open short at the next read, and
+// is still handed on to the handler that was there before (the window system's). In a child process:
+// the signal stays noted for the rest of the process.
+TEST_F(MovieTest, AQuitSignalCutsAnOpenShortAndIsHandedOn) {
+    const std::string bytes = testMovieBytes(TestMovie{.frameColours = kColours, .toneHertz = 440}, folder_ + "/sig.avi");
+    ASSERT_FALSE(bytes.empty());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        static volatile sig_atomic_t handedOn = 0;
+        signal(SIGTERM, [](int) { handedOn = 1; });
+        platform::video::watchQuitSignals();
+        static int readsAfter = 0;
+        struct Signalling final : platform::MovieSource {
+            std::unique_ptr<platform::MovieSource> inner;
+            int64_t read(void* buffer, int64_t size) override {
+                if (platform::video::quitSignalled()) ++readsAfter;
+                else raise(SIGTERM);
+                return inner->read(buffer, size);
+            }
+            int64_t seek(int64_t offset, int origin) override { return inner->seek(offset, origin); }
+            int64_t size() override { return inner->size(); }
+        };
+        auto source = std::make_unique<Signalling>();
+        source->inner = platform::memoryMovieSource(bytes);
+        const bool opened = platform::video::MovieDecoder::open(std::move(source)) != nullptr;
+        _exit(opened ? 2 : handedOn != 1 ? 3 : readsAfter != 0 ? 4 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    // 2: the open went on, 3: the signal was not handed on, 4: the source was read after it.
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

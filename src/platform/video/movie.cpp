@@ -27,6 +27,7 @@ struct Movie {
     int volume = kFullVolume;
     int64_t clockUs = 0;
     int audioStream = -1;
+    int width = 0, height = 0;
     int64_t frameTimeUs = 0;
     int64_t frameCount = 0;
     uint64_t shownCount = 0;  // the last frame of the link written into the image
@@ -85,26 +86,29 @@ void copyRows(uint32_t* to, int toPitch, const uint32_t* from, int fromPitch, in
     }
 }
 
-// Writes the newest frame the worker handed over into the image, and ends a movie played to its end.
+// Puts the newest frame the worker handed over on the image, and ends a movie played to its end. The
+// frame's pixels are exchanged with the image's (the old ones go back to the worker to be written
+// over), so the game's thread copies nothing.
 void collect(int image, Movie& m) {
-    int pitch = 0, w = 0, h = 0;
-    uint32_t* pixels = imagePixels(image, &pitch);
-    imageSize(image, &w, &h);
-    bool changed = false;
     bool ended = false;
     int64_t length = 0;
     {
         std::lock_guard<std::mutex> guard(m.link->lock);
         video::MovieLink& link = *m.link;
-        if (link.readyCount != m.shownCount && pixels != nullptr && !link.ready.empty()) {
-            m.shownCount = link.readyCount;
-            copyRows(pixels, pitch, link.ready.data(), link.readyPitch, w, h);
-            changed = true;
+        if (link.readyCount != m.shownCount && !exchangeOpaqueImagePixels(image, link.ready)) {
+            // An image that is no longer the movie's size (reloaded): the frame is copied as it fits.
+            int pitch = 0, w = 0, h = 0;
+            uint32_t* pixels = imagePixels(image, &pitch);
+            imageSize(image, &w, &h);
+            if (pixels != nullptr && link.ready.size() == static_cast<size_t>(m.width) * m.height) {
+                copyRows(pixels, pitch, link.ready.data(), m.width, std::min(w, m.width), std::min(h, m.height));
+                imagePixelsChanged(image);
+            }
         }
+        m.shownCount = link.readyCount;
         ended = link.ended;
         length = link.lengthUs;
     }
-    if (changed) imagePixelsChanged(image);
     if (m.playing && ended && m.clockUs >= length) {
         m.clockUs = length;
         m.playing = false;
@@ -175,15 +179,15 @@ int openMovie(std::unique_ptr<MovieSource> source) {
     int pitch = 0;
     uint32_t* pixels = imagePixels(image, &pitch);
     if (pixels == nullptr) return -1;
-    copyRows(pixels, pitch, decoder->converted().data(), decoder->convertedPitch(), decoder->width(),
-             decoder->height());
-    imagePixelsChanged(image);
     Movie m;
+    m.width = decoder->width();
+    m.height = decoder->height();
+    copyRows(pixels, pitch, decoder->converted().data(), m.width, m.width, m.height);
+    imagePixelsChanged(image);
     m.link = link;
     m.frameTimeUs = decoder->frameTimeUs();
     m.frameCount = decoder->frameCount();
-    link->ready.assign(decoder->converted().size(), 0);
-    link->readyPitch = decoder->convertedPitch();
+    link->ready.assign(decoder->converted().size(), 0xFF000000u);
     link->ended = decoder->ended();
     link->lengthUs = decoder->lengthUs();
     if (decoder->hasAudio() && audioStarted()) m.audioStream = openAudioStream();

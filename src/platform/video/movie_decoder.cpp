@@ -125,10 +125,12 @@ struct MovieDecoder::State {
     std::chrono::steady_clock::time_point lastConversion{};
     AVPixelFormat declaredFormat = AV_PIX_FMT_NONE;
     SwsContext* scaler = nullptr;
-    // The converted frame, rows of convertPitch pixels (the scaler's vector code may write past the
-    // end of a row, so rows are padded to 16 pixels, with a spare row).
-    std::vector<uint32_t> converted;
+    // The scaler's output, rows of convertPitch pixels (its vector code may write past the end of a
+    // row, so rows are padded to 16 pixels, with a spare row), and the converted frame made from it,
+    // width x height opaque pixels.
+    std::vector<uint32_t> scaled;
     int convertPitch = 0;
+    std::vector<uint32_t> converted;
     int64_t convertedTimeUs = 0;
 
     AVFrame* audioFrame = nullptr;
@@ -185,7 +187,8 @@ struct MovieDecoder::State {
         // the frame ahead and the one on show.
         const int64_t frames = std::max(video->refs, 1) + video->has_b_frames + video->thread_count + 2;
         uint64_t bytes = static_cast<uint64_t>(frameBytes * frames);
-        bytes += 2 * static_cast<uint64_t>(convertPitch) * static_cast<uint64_t>(height + 1) * 4;  // converted, shown
+        // The scaler's output, the converted frame and the one handed over.
+        bytes += 3 * static_cast<uint64_t>(convertPitch) * static_cast<uint64_t>(height + 1) * 4;
         bytes += 2 * static_cast<uint64_t>(videoQueueBytes);
         if (audio != nullptr) {
             bytes += kAudioQueueBytes + 2 * kMostAudioPacketBytes;
@@ -384,13 +387,14 @@ struct MovieDecoder::State {
         scaler = sws_getCachedContext(scaler, width, height, declaredFormat, width, height, AV_PIX_FMT_RGB32,
                                       SWS_POINT, nullptr, nullptr, nullptr);
         if (scaler == nullptr) return;
-        uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(converted.data()), nullptr, nullptr, nullptr};
+        uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(scaled.data()), nullptr, nullptr, nullptr};
         int strides[4] = {convertPitch * 4, 0, 0, 0};
         if (sws_scale(scaler, shown->data, shown->linesize, 0, height, planes, strides) != height) return;
         // The image is opaque: a movie's own alpha is not used.
         for (int y = 0; y < height; ++y) {
-            uint32_t* row = converted.data() + static_cast<size_t>(y) * convertPitch;
-            for (int x = 0; x < width; ++x) row[x] |= 0xFF000000u;
+            const uint32_t* from = scaled.data() + static_cast<size_t>(y) * convertPitch;
+            uint32_t* row = converted.data() + static_cast<size_t>(y) * width;
+            for (int x = 0; x < width; ++x) row[x] = from[x] | 0xFF000000u;
         }
         convertedTimeUs = shownTimeUs;
     }
@@ -577,7 +581,8 @@ std::unique_ptr<MovieDecoder> MovieDecoder::open(std::unique_ptr<MovieSource> so
     s->convertPitch = (w + 15) & ~15;
     s->videoQueueBytes = std::max<int64_t>(kLeastVideoQueueBytes, int64_t{w} * h);
     if (!s->takeBudget()) return nullptr;
-    s->converted.assign(static_cast<size_t>(s->convertPitch) * static_cast<size_t>(h + 1), 0xFF000000u);
+    s->scaled.assign(static_cast<size_t>(s->convertPitch) * static_cast<size_t>(h + 1), 0);
+    s->converted.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFF000000u);
 
     s->packet = av_packet_alloc();
     if (s->packet == nullptr) return nullptr;
@@ -625,7 +630,6 @@ int64_t MovieDecoder::lengthUs() const {
 
 MovieDecoder::Step MovieDecoder::step(const Want& want) { return s_->step(want); }
 std::vector<uint32_t>& MovieDecoder::converted() { return s_->converted; }
-int MovieDecoder::convertedPitch() const { return s_->convertPitch; }
 int64_t MovieDecoder::convertedTimeUs() const { return s_->convertedTimeUs; }
 const std::vector<float>& MovieDecoder::sound() const { return s_->sound; }
 

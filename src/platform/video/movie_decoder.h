@@ -57,10 +57,9 @@ class MovieDecoder {
     };
     Step step(const Want& want);
 
-    // The newest converted frame: `height` rows of `width` opaque ARGB pixels, convertedPitch() pixels
-    // apart. The owner may swap it for a buffer of the same size.
+    // The newest converted frame: `height` rows of `width` opaque ARGB pixels. The owner may swap it
+    // for a buffer of the same size.
     std::vector<uint32_t>& converted();
-    int convertedPitch() const;
     int64_t convertedTimeUs() const;
     // The slice of sound made by the last SoundReady step (interleaved stereo at 48 kHz).
     const std::vector<float>& sound() const;

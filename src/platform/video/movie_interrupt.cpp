@@ -1,5 +1,6 @@
 #include "platform/video/movie_interrupt.h"
 
+#include <pthread.h>
 #include <signal.h>
 
 #include <mutex>
@@ -33,16 +34,26 @@ void onQuitSignal(int number) {
 }  // namespace
 
 void watchQuitSignals() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (int i = 0; i < 2; ++i) {
-            struct sigaction mine {};
-            mine.sa_handler = onQuitSignal;
-            sigemptyset(&mine.sa_mask);
-            mine.sa_flags = SA_RESTART;
-            sigaction(kSignals[i], &mine, &g_previous[i]);
-        }
-    });
+    // Looked at on every call: a handler installed over this one since (a restarted window system)
+    // is chained in turn. The signals wait while the chain changes.
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
+    sigset_t quitSignals, before;
+    sigemptyset(&quitSignals);
+    for (int number : kSignals) sigaddset(&quitSignals, number);
+    pthread_sigmask(SIG_BLOCK, &quitSignals, &before);
+    for (int i = 0; i < 2; ++i) {
+        struct sigaction now {};
+        if (sigaction(kSignals[i], nullptr, &now) != 0) continue;
+        if (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == onQuitSignal) continue;
+        struct sigaction mine {};
+        mine.sa_handler = onQuitSignal;
+        sigemptyset(&mine.sa_mask);
+        mine.sa_flags = SA_RESTART;
+        g_previous[i] = now;
+        sigaction(kSignals[i], &mine, nullptr);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 bool quitSignalled() {

@@ -8,8 +8,8 @@
 
 namespace platform::video {
 
-// Chains a handler in front of the ones installed for SIGINT and SIGTERM (once), so that a quit
-// signal is seen here as well as by the window system.
+// Chains a handler in front of the ones installed for SIGINT and SIGTERM (again when another was
+// installed over it since), so that a quit signal is seen here as well as by the window system.
 void watchQuitSignals();
 // A quit signal arrived since the program started.
 bool quitSignalled();

@@ -72,7 +72,6 @@ bool workOn(Work& work, bool& feeding) {
     switch (step) {
         case MovieDecoder::Step::FrameReady:
             link.ready.swap(decoder.converted());
-            link.readyPitch = decoder.convertedPitch();
             ++link.readyCount;
             return true;
         case MovieDecoder::Step::SoundReady:

@@ -34,8 +34,7 @@ struct MovieLink {
     uint64_t wish = 0;
 
     // Written by the worker.
-    std::vector<uint32_t> ready;  // the newest converted frame (the decoder's layout)
-    int readyPitch = 0;
+    std::vector<uint32_t> ready;  // the newest converted frame, width x height pixels
     uint64_t readyCount = 0;  // counts every frame handed over
     bool ended = false;
     int64_t lengthUs = 0;
