@@ -52,6 +52,8 @@ FuzzSeeds fuzzSeeds() {
     sparse.frameColours = {0xFF0000, 0x00FF00};
     sparse.frameSlots = {0, 30};
     seeds.emplace_back("avi_sparse_frames", testMovieBytes(sparse, fuzzScratchFolder() + "seed_sparse.avi"));
+    // Two Theora streams in one Ogg (the second is dropped by the demuxer).
+    seeds.emplace_back("ogv_two_streams", manyStreamOggBytes(2, fuzzScratchFolder() + "seed_two.ogv"));
     // A minute of AAC sound between two frames, in MP4.
     seeds.emplace_back("mp4_long_sound", silentSparseMovieBytes(60, fuzzScratchFolder() + "seed_long.mp4"));
     return seeds;

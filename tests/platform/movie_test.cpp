@@ -437,4 +437,20 @@ TEST_F(MovieTest, AQuitSignalCutsAnOpenShortAndIsHandedOn) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// A file of more streams than any movie holds (here 33 Theora streams in an Ogg; hostile files hold a
+// thousand, each of which the demuxer would open a decoder for) opens nothing; a file of two plays
+// its first.
+TEST_F(MovieTest, AFileOfMoreStreamsThanAMovieHoldsOpensNothing) {
+    const std::string many = manyStreamOggBytes(33, folder_ + "/many.ogv");
+    ASSERT_FALSE(many.empty());
+    EXPECT_EQ(platform::openMovie(platform::memoryMovieSource(many)), -1);
+    const std::string two = manyStreamOggBytes(2, folder_ + "/two.ogv");
+    ASSERT_FALSE(two.empty());
+    const int image = platform::openMovie(platform::memoryMovieSource(two));
+    ASSERT_GT(image, 0);
+    platform::playMovie(image);
+    platform::advanceMoviesBy(100000);
+    EXPECT_TRUE(near(colourAt(image), 0x00FF00)) << std::hex << colourAt(image);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@ extern "C" {
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -247,6 +248,40 @@ std::string silentSparseMovieBytes(int seconds, const std::string& scratchPath) 
     if (av_write_trailer(w.format) < 0) return std::string();
     avio_closep(&w.format->pb);
     w.opened = false;
+    std::ifstream in(scratchPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string manyStreamOggBytes(int streams, const std::string& scratchPath) {
+    if (streams < 1) return std::string();
+    av_log_set_level(AV_LOG_ERROR);
+    const TestMovie movie{.width = 32, .height = 32, .frameColours = {0xFF0000, 0x00FF00, 0x0000FF}};
+    AVFormatContext* format = nullptr;
+    if (avformat_alloc_output_context2(&format, nullptr, "ogg", scratchPath.c_str()) < 0 || format == nullptr) {
+        return std::string();
+    }
+    // One writer per stream over the one container; the first owns it.
+    std::vector<std::unique_ptr<Writer>> writers;
+    bool ok = true;
+    for (int i = 0; i < streams && ok; ++i) {
+        writers.push_back(std::make_unique<Writer>());
+        writers.back()->format = format;
+        ok = writers.back()->openVideo(movie, scratchPath + ".ogv");
+    }
+    if (ok && avio_open(&format->pb, scratchPath.c_str(), AVIO_FLAG_WRITE) >= 0) {
+        ok = avformat_write_header(format, nullptr) >= 0;
+        for (int frame = 0; ok && frame < static_cast<int>(movie.frameColours.size()); ++frame) {
+            for (auto& w : writers) ok = ok && w->writeVideoFrame(movie, frame, frame);
+        }
+        for (auto& w : writers) ok = ok && w->encode(w->video, w->videoStream, nullptr);
+        ok = ok && av_write_trailer(format) >= 0;
+        avio_closep(&format->pb);
+    } else {
+        ok = false;
+    }
+    for (auto& w : writers) w->format = nullptr;
+    avformat_free_context(format);
+    if (!ok) return std::string();
     std::ifstream in(scratchPath, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -33,3 +33,7 @@ std::string testMovieBytes(const TestMovie& movie, const std::string& scratchPat
 // 8 bytes a packet of 21 ms; the muxer's time grows with the square of the length, so keep it to
 // minutes). Empty when encoding fails.
 std::string silentSparseMovieBytes(int seconds, const std::string& scratchPath);
+
+// An Ogg file of `streams` Theora streams of 32 x 32, each of the three frames red, green and blue at
+// 10 frames a second. Empty when encoding fails.
+std::string manyStreamOggBytes(int streams, const std::string& scratchPath);

@@ -31,6 +31,8 @@ constexpr int kOutputRate = 48000;
 // The containers of the movie file names the program plays (".avi", ".mpg", ".mp4", ".ogv"), and no
 // other demuxer: playlists and the like would open further files on their own.
 constexpr const char* kDemuxers = "avi,mpeg,mpegvideo,mpegts,mov,mp4,m4a,3gp,3g2,mj2,ogg";
+// The most streams a movie file may hold (a picture, its sound in a few languages, subtitles).
+constexpr int kMostStreams = 32;
 // The slice threads of a video decoder.
 constexpr int kMostDecoderThreads = 4;
 // Compressed packets read ahead of the decoders. Sound is read a little ahead of the mixer, so the
@@ -479,6 +481,43 @@ struct MovieDecoder::State {
         return count;
     }
 
+    // Looks into the streams the movie may play, one decoder thread each: only the first video stream
+    // and the first sound stream (as the header lists them) are looked at, every other one is
+    // dropped by the demuxer from here on (a file may hold a thousand). False when that fails or is
+    // cut short.
+    bool findStreamInfo() {
+        bool videoSeen = false, audioSeen = false;
+        for (unsigned i = 0; i < format->nb_streams; ++i) {
+            AVStream* stream = format->streams[i];
+            AVMediaType type = stream->codecpar->codec_type;
+            // A cover picture is no video.
+            if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) type = AVMEDIA_TYPE_ATTACHMENT;
+            const bool first = (type == AVMEDIA_TYPE_VIDEO && !videoSeen) || (type == AVMEDIA_TYPE_AUDIO && !audioSeen);
+            if (type == AVMEDIA_TYPE_VIDEO) videoSeen = true;
+            if (type == AVMEDIA_TYPE_AUDIO) audioSeen = true;
+            // Streams whose kind the header leaves open (some containers tell it only from the
+            // packets) are looked at too.
+            if (!first && type != AVMEDIA_TYPE_UNKNOWN) stream->discard = AVDISCARD_ALL;
+        }
+        std::vector<AVDictionary*> options(format->nb_streams, nullptr);
+        for (AVDictionary*& o : options) av_dict_set(&o, "threads", "1", 0);
+        const int found = avformat_find_stream_info(format, options.empty() ? nullptr : options.data());
+        for (AVDictionary*& o : options) av_dict_free(&o);
+        return found >= 0 && MovieInterrupt::check(interrupt.get()) == 0;
+    }
+
+    // The first stream of a kind that is looked at; -1 when there is none.
+    int firstStream(AVMediaType type) const {
+        for (unsigned i = 0; i < format->nb_streams; ++i) {
+            const AVStream* stream = format->streams[i];
+            if (stream->discard != AVDISCARD_ALL && stream->codecpar->codec_type == type &&
+                !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
+
     // Decodes until the first frame is on show and converted; false when there is none. Sound read
     // on the way stays queued as far as its queue goes.
     bool openFirstFrame() {
@@ -543,13 +582,15 @@ std::unique_ptr<MovieDecoder> MovieDecoder::open(std::unique_ptr<MovieSource> so
     AVDictionary* options = nullptr;
     av_dict_set(&options, "format_whitelist", kDemuxers, 0);
     av_dict_set(&options, "protocol_whitelist", "", 0);
+    // The demuxer's look into the streams opens a decoder for each, before any read that could cut it
+    // short: a file that declares more streams than any movie has is refused.
+    av_dict_set_int(&options, "max_streams", kMostStreams, 0);
     const int opened = avformat_open_input(&s->format, nullptr, nullptr, &options);
     av_dict_free(&options);
     if (opened < 0) return nullptr;  // the context was freed by the failed open
-    if (avformat_find_stream_info(s->format, nullptr) < 0) return nullptr;
-    if (MovieInterrupt::check(s->interrupt.get()) != 0) return nullptr;
+    if (!s->findStreamInfo()) return nullptr;
 
-    s->videoIndex = av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    s->videoIndex = s->firstStream(AVMEDIA_TYPE_VIDEO);
     if (s->videoIndex < 0) return nullptr;
     AVStream* stream = s->format->streams[s->videoIndex];
     const int w = stream->codecpar->width, h = stream->codecpar->height;
@@ -565,7 +606,7 @@ std::unique_ptr<MovieDecoder> MovieDecoder::open(std::unique_ptr<MovieSource> so
     if (s->declaredFormat == AV_PIX_FMT_NONE) return nullptr;
 
     if (withSound) {
-        const int audioIndex = av_find_best_stream(s->format, AVMEDIA_TYPE_AUDIO, -1, s->videoIndex, nullptr, 0);
+        const int audioIndex = s->firstStream(AVMEDIA_TYPE_AUDIO);
         if (audioIndex >= 0) {
             s->audio = openCodec(s->format->streams[audioIndex], 0);
             if (s->audio != nullptr) s->audioIndex = audioIndex;
