@@ -1,35 +1,34 @@
-// Movie opening and decoding from memory: the opener, every frame in order, a seek back into the
-// middle and the sound, as a movie picture would use them.
+// Movie opening and decoding from memory: the opener, the steps of the worker to the middle and past
+// the end with the sound wanted, a seek back into the middle and the steps after it, as a movie
+// picture would drive them.
 #include "fuzz_support.h"
 #include "platform/video/movie_decoder.h"
 #include "support/movie_fixtures.h"
 
-#include <vector>
-
 namespace {
 
-// Frames are decoded into a buffer only up to this many pixels (the opener allows more).
-constexpr int64_t kMaxDecodedPixels = int64_t{2048} * 2048;
+using platform::video::MovieDecoder;
+
+// Steps the decoder until it has nothing more to do for the wish (bounded: a hostile file may keep it
+// busy for long).
+void stepUntilIdle(MovieDecoder& movie, int64_t clockUs) {
+    for (int i = 0; i < 20000; ++i) {
+        if (movie.step({.clockUs = clockUs, .soundRoomFrames = 4800}) == MovieDecoder::Step::Idle) return;
+    }
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     prepareFuzzProcess();
-    auto movie = platform::video::MovieDecoder::open(
-        platform::memoryMovieSource(std::string(reinterpret_cast<const char*>(data), size)));
+    auto movie = MovieDecoder::open(platform::memoryMovieSource(std::string(reinterpret_cast<const char*>(data), size)));
     if (!movie) return 0;
-    const int64_t pixels = int64_t{movie->width()} * movie->height();
-    if (pixels > kMaxDecodedPixels) return 0;
-    std::vector<uint32_t> frame(static_cast<size_t>(pixels));
-    std::vector<float> sound;
     const int64_t length = movie->lengthUs();
     movie->setAudioRate(1.5);
-    movie->advanceTo(length / 2, frame.data(), movie->width());
-    movie->advanceTo(INT64_MAX / 2, frame.data(), movie->width());
-    movie->takeAudio(sound);
-    movie->seek(length / 3, frame.data(), movie->width());
-    movie->advanceTo(length, frame.data(), movie->width());
-    movie->takeAudio(sound);
+    stepUntilIdle(*movie, length / 2);
+    stepUntilIdle(*movie, INT64_MAX / 2);
+    movie->seek(length / 3);
+    stepUntilIdle(*movie, length);
     return 0;
 }
 
@@ -48,5 +47,14 @@ FuzzSeeds fuzzSeeds() {
     TestMovie theora = plain;
     theora.width = theora.height = 32;
     seeds.emplace_back("ogv", testMovieBytes(theora, fuzzScratchFolder() + "seed.ogv"));
+    // A still picture with music: frames far apart, the sound between them.
+    TestMovie sparse = sound;
+    sparse.frameColours = {0xFF0000, 0x00FF00};
+    sparse.frameSlots = {0, 30};
+    seeds.emplace_back("avi_sparse_frames", testMovieBytes(sparse, fuzzScratchFolder() + "seed_sparse.avi"));
+    // Two Theora streams in one Ogg (the second is dropped by the demuxer).
+    seeds.emplace_back("ogv_two_streams", manyStreamOggBytes(2, fuzzScratchFolder() + "seed_two.ogv"));
+    // A minute of AAC sound between two frames, in MP4.
+    seeds.emplace_back("mp4_long_sound", silentSparseMovieBytes(60, fuzzScratchFolder() + "seed_long.mp4"));
     return seeds;
 }

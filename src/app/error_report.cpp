@@ -46,7 +46,11 @@ bool appendLogLine(const std::string& path, const char* line) {
     // Through the game folder's writing open: a link at the log's name leading out of the folder, or a
     // named pipe there, is not written.
     std::string bytes = platform::toCrLf(line == nullptr ? "" : line) + "\r\n";
-    return platform::appendFileInGameFolder(path, bytes);
+    if (platform::appendFileInGameFolder(path, bytes)) return true;
+    // The log itself cannot be written (no descriptor left, a full disk): the line goes to the
+    // standard error instead, so that the report is not lost.
+    std::fprintf(stderr, "%s\n", line == nullptr ? "" : line);
+    return false;
 }
 
 std::string formatNumber(const char* format, int value) {

@@ -2,6 +2,7 @@
 // When the first argument is an existing folder it is the game folder; otherwise the game folder is the
 // current folder. The program works from the game folder, which stands for the executable's folder.
 // The other arguments form the command line ("Test_Of_Main", "-f FOLDER", "Use_Debug_Window").
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +43,13 @@ void countedFrameStep(FramePacer& pacer) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Every movie, archive and file a game holds open takes a descriptor: the soft limit (often 1,024)
+    // is raised to the hard one, so that a game showing many movies does not run out of them.
+    struct rlimit files {};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     platform::rememberProgramArguments(argc, argv);
     int first = 1;
     if (argc > 1 && namesGameFolder(argv[1])) {

@@ -65,6 +65,7 @@ TEST_F(DataMovieSource, MoviesPlayAndSeekFromLooseFilesAndArchiveEntries) {
         EXPECT_TRUE(near(centre(image), kColours[2])) << std::hex << centre(image);
         for (int64_t ms : {550, 100, 320}) {
             platform::seekMovie(image, ms);
+            platform::settleMovies();
             EXPECT_TRUE(near(centre(image), kColours[static_cast<size_t>(ms / 100)])) << ms << " ms";
         }
         platform::deleteImage(image);

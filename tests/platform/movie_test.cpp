@@ -1,7 +1,12 @@
 // Movies on images: a short movie made by FFmpeg's encoder at test time decodes to the colours of its
 // frames at their times, plays by the time it is given at its speed, seeks, pauses, ends, and sends
-// its sound through the mixer at its volume; bytes that are no movie open nothing.
+// its sound through the mixer at its volume, whole however far apart its frames; what it holds comes
+// from the image budget; an open can be cut short; bytes that are no movie open nothing.
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -10,8 +15,10 @@
 
 #include "platform/audio/audio.h"
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/image_budget.h"
 #include "platform/video/movie.h"
 #include "platform/video/movie_decoder.h"
+#include "platform/video/movie_interrupt.h"
 #include "support/movie_fixtures.h"
 #include "support/sample_payloads.h"
 
@@ -100,6 +107,7 @@ TEST_F(MovieTest, FramesShowTheirColoursAtTheirTimesWhilePlaying) {
     EXPECT_EQ(platform::moviePositionMs(image), 800);
     EXPECT_TRUE(near(colourAt(image), kColours[7]));
     ASSERT_TRUE(platform::playMovie(image));
+    platform::settleMovies();
     EXPECT_EQ(platform::moviePositionMs(image), 0);
     EXPECT_TRUE(near(colourAt(image), kColours[0]));
 }
@@ -127,13 +135,14 @@ TEST_F(MovieTest, EachContainerOfTheMovieNamesPlaysItsFramesAtTheirTimes) {
             EXPECT_TRUE(near(colourAt(image), kColours[frame])) << "frame " << frame << ": " << std::hex << colourAt(image);
         }
         platform::seekMovie(image, 2 * frameUs / 1000 + 1);
+        platform::settleMovies();
         EXPECT_TRUE(near(colourAt(image), kColours[2])) << std::hex << colourAt(image);
         platform::deleteImage(image);
     }
 }
 
 // The scaler's vector code writes past the end of a row of an odd width; a frame must still land
-// within the image, however wide it is.
+// within its buffer and the image, however wide it is.
 TEST_F(MovieTest, FramesOfOddWidthsAreWrittenWithinTheImage) {
     for (int width : {15, 17, 33}) {
         SCOPED_TRACE(width);
@@ -142,14 +151,22 @@ TEST_F(MovieTest, FramesOfOddWidthsAreWrittenWithinTheImage) {
             platform::memoryMovieSource(testMovieBytes(movie, folder_ + "/odd.avi")));
         ASSERT_TRUE(decoder);
         ASSERT_EQ(decoder->width(), width);
-        constexpr uint32_t kGuard = 0x12345678u;
-        const size_t size = static_cast<size_t>(width) * 8;
-        std::vector<uint32_t> pixels(size + 32, kGuard);
-        ASSERT_TRUE(decoder->advanceTo(0, pixels.data(), width));
-        ASSERT_TRUE(decoder->advanceTo(100000, pixels.data(), width));
-        const uint32_t middle = pixels[static_cast<size_t>(width) * 4 + static_cast<size_t>(width) / 2] & 0xFFFFFF;
-        EXPECT_TRUE(near(middle, 0xFF0000)) << std::hex << middle;
-        for (size_t i = size; i < pixels.size(); ++i) EXPECT_EQ(pixels[i], kGuard) << "pixel " << i - size << " past the end";
+        ASSERT_EQ(decoder->converted().size(), static_cast<size_t>(width) * 8);
+        const auto middle = [&] { return decoder->converted()[static_cast<size_t>(width) * 4 + width / 2] & 0xFFFFFF; };
+        EXPECT_TRUE(near(middle(), 0x00FF00)) << std::hex << middle();
+        platform::video::MovieDecoder::Step step;
+        while ((step = decoder->step({.clockUs = 100000})) != platform::video::MovieDecoder::Step::Idle) {
+            if (step == platform::video::MovieDecoder::Step::FrameReady) break;
+        }
+        EXPECT_EQ(step, platform::video::MovieDecoder::Step::FrameReady);
+        EXPECT_TRUE(near(middle(), 0xFF0000)) << std::hex << middle();
+
+        const int image = platform::openMovie(platform::memoryMovieSource(testMovieBytes(movie, folder_ + "/odd.avi")));
+        ASSERT_GT(image, 0);
+        platform::playMovie(image);
+        platform::advanceMoviesBy(100000);
+        EXPECT_TRUE(near(colourAt(image), 0xFF0000)) << std::hex << colourAt(image);
+        platform::deleteImage(image);
     }
 }
 
@@ -159,6 +176,7 @@ TEST_F(MovieTest, SeekShowsTheFrameOfThatTimeBetweenKeyFramesAndSpeedScalesTheCl
     // Backwards and forwards, onto and between key frames (frames 0 and 4 are key frames).
     for (int64_t ms : {650, 250, 400, 0, 799}) {
         ASSERT_TRUE(platform::seekMovie(image, ms));
+        platform::settleMovies();
         EXPECT_EQ(platform::moviePositionMs(image), ms);
         EXPECT_TRUE(near(colourAt(image), kColours[static_cast<size_t>(ms / 100)])) << ms << " ms";
     }
@@ -252,6 +270,187 @@ TEST_F(MovieTest, BytesThatAreNoMovieOpenNothingAndStaleHandlesFailQuietly) {
     EXPECT_FALSE(platform::seekMovie(12345, 0));
     platform::stopGraphics();
     EXPECT_EQ(platform::openMovie(platform::memoryMovieSource(good)), -1);
+}
+
+// A source that counts the bytes read through it.
+class CountingSource final : public platform::MovieSource {
+  public:
+    CountingSource(std::string bytes, int64_t* read) : inner_(platform::memoryMovieSource(std::move(bytes))), read_(read) {}
+    int64_t read(void* buffer, int64_t size) override {
+        const int64_t got = inner_->read(buffer, size);
+        if (got > 0) *read_ += got;
+        return got;
+    }
+    int64_t seek(int64_t offset, int origin) override { return inner_->seek(offset, origin); }
+    int64_t size() override { return inner_->size(); }
+
+  private:
+    std::unique_ptr<platform::MovieSource> inner_;
+    int64_t* read_;
+};
+
+// The loudest sample of the next `frames` frames of the mix.
+float mixPeak(int frames) {
+    std::vector<float> out(static_cast<size_t>(frames) * 2);
+    platform::renderAudio(out.data(), frames);
+    float peak = 0;
+    for (float s : out) peak = std::max(peak, std::abs(s));
+    return peak;
+}
+
+// A still picture with music: one frame every five seconds and a tone throughout. The sound is
+// decoded as it plays, so the mix holds the tone in every tenth of a second, between frames as well.
+TEST_F(MovieTest, SoundBetweenFarApartFramesPlaysWhole) {
+    const TestMovie movie{.width = 16,
+                          .height = 16,
+                          .framesPerSecond = 10,
+                          .frameColours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF},
+                          .toneHertz = 440,
+                          .frameSlots = {0, 50, 100, 150}};
+    const int image = open(movie);
+    ASSERT_GT(image, 0);
+    platform::playMovie(image);
+    int quiet = 0;
+    for (int step = 1; step <= 150; ++step) {
+        platform::advanceMoviesBy(100000);
+        const float peak = mixPeak(4800);
+        if (peak < 0.4f) ++quiet;
+        EXPECT_LE(platform::audioStreamQueuedFrames(1), 48000) << step;
+        if (step == 75) {
+            EXPECT_TRUE(near(colourAt(image), 0x00FF00)) << std::hex << colourAt(image);
+        }
+    }
+    EXPECT_EQ(quiet, 0);
+    EXPECT_TRUE(near(colourAt(image), 0xFFFFFF)) << std::hex << colourAt(image);
+}
+
+// Ten minutes of silent sound between two frames: playing reads the file only as far as the sound
+// plays, not up to the next frame, and a seek reaches the second frame.
+TEST_F(MovieTest, LongSoundBetweenTwoFramesIsReadOnlyAsItPlays) {
+    const std::string bytes = silentSparseMovieBytes(600, folder_ + "/long.mp4");
+    ASSERT_FALSE(bytes.empty());
+    int64_t read = 0;
+    const int image = platform::openMovie(std::make_unique<CountingSource>(bytes, &read));
+    ASSERT_GT(image, 0);
+    EXPECT_TRUE(near(colourAt(image), 0xFF0000)) << std::hex << colourAt(image);
+    EXPECT_GE(platform::movieLengthMs(image), 600000);
+    const int64_t afterOpen = read;
+    platform::playMovie(image);
+    for (int step = 0; step < 20; ++step) {
+        platform::advanceMoviesBy(100000);
+        mixPeak(4800);
+    }
+    EXPECT_LT(read - afterOpen, 256 * 1024) << "of " << bytes.size();
+    ASSERT_TRUE(platform::seekMovie(image, 600000));
+    platform::settleMovies();
+    EXPECT_TRUE(near(colourAt(image), 0x00FF00)) << std::hex << colourAt(image);
+}
+
+// What a movie holds besides its image (the converted frames, the decoder's frames, the queues of
+// packets and sound) is taken from the image budget while it is open: a movie that would pass the
+// budget is not opened, and closing it gives everything back.
+TEST_F(MovieTest, EverythingAMovieHoldsIsTakenFromTheImageBudget) {
+    const std::string bytes = testMovieBytes(TestMovie{.width = 64, .height = 48, .frameColours = kColours, .toneHertz = 440},
+                                             folder_ + "/budget.avi");
+    ASSERT_FALSE(bytes.empty());
+    const uint64_t before = platform::imageBytesInUse();
+    const int image = platform::openMovie(platform::memoryMovieSource(bytes));
+    ASSERT_GT(image, 0);
+    const uint64_t held = platform::imageBytesInUse() - before;
+    // The image, two converted frames and the decoder's frames at the least, and a second of sound.
+    EXPECT_GT(held, uint64_t{64} * 48 * 4 * 3 + 384000);
+    platform::closeAllMovies();
+    platform::deleteImage(image);
+    EXPECT_EQ(platform::imageBytesInUse(), before);
+
+    const uint64_t budget = platform::setImageBudget(before + held - 1);
+    EXPECT_EQ(platform::openMovie(platform::memoryMovieSource(bytes)), -1);
+    EXPECT_EQ(platform::imageBytesInUse(), before);
+    platform::setImageBudget(before + held);
+    const int fits = platform::openMovie(platform::memoryMovieSource(bytes));
+    EXPECT_GT(fits, 0);
+    platform::setImageBudget(budget);
+}
+
+// An open cut short, by the movie being dropped or by its time running out, opens nothing and stops
+// reading at once.
+TEST_F(MovieTest, AnOpenCutShortOpensNothingAndStopsReading) {
+    const std::string bytes = testMovieBytes(TestMovie{.frameColours = kColours, .toneHertz = 440}, folder_ + "/cut.avi");
+    ASSERT_FALSE(bytes.empty());
+    for (bool timeRunsOut : {false, true}) {
+        SCOPED_TRACE(timeRunsOut);
+        auto interrupt = std::make_shared<platform::video::MovieInterrupt>();
+        // The source trips the interrupt after its first read, as a quit or a slow disk would.
+        struct Tripping final : platform::MovieSource {
+            std::unique_ptr<platform::MovieSource> inner;
+            platform::video::MovieInterrupt* interrupt = nullptr;
+            bool timeRunsOut = false;
+            int reads = 0;
+            int64_t read(void* buffer, int64_t size) override {
+                if (++reads == 1 && timeRunsOut) interrupt->deadline = 0;
+                if (reads == 1 && !timeRunsOut) interrupt->cancelled = true;
+                return inner->read(buffer, size);
+            }
+            int64_t seek(int64_t offset, int origin) override { return inner->seek(offset, origin); }
+            int64_t size() override { return inner->size(); }
+        };
+        auto source = std::make_unique<Tripping>();
+        source->inner = platform::memoryMovieSource(bytes);
+        source->interrupt = interrupt.get();
+        source->timeRunsOut = timeRunsOut;
+        EXPECT_FALSE(platform::video::MovieDecoder::open(std::move(source), interrupt));
+        EXPECT_EQ(interrupt->timedOut.load(), timeRunsOut);
+    }
+}
+
+// A quit signal (SIGTERM) that arrives while a movie opens cuts the open short at the next read, and
+// is still handed on to the handler that was there before (the window system's). In a child process:
+// the signal stays noted for the rest of the process.
+TEST_F(MovieTest, AQuitSignalCutsAnOpenShortAndIsHandedOn) {
+    const std::string bytes = testMovieBytes(TestMovie{.frameColours = kColours, .toneHertz = 440}, folder_ + "/sig.avi");
+    ASSERT_FALSE(bytes.empty());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        static volatile sig_atomic_t handedOn = 0;
+        signal(SIGTERM, [](int) { handedOn = 1; });
+        platform::video::watchQuitSignals();
+        static int readsAfter = 0;
+        struct Signalling final : platform::MovieSource {
+            std::unique_ptr<platform::MovieSource> inner;
+            int64_t read(void* buffer, int64_t size) override {
+                if (platform::video::quitSignalled()) ++readsAfter;
+                else raise(SIGTERM);
+                return inner->read(buffer, size);
+            }
+            int64_t seek(int64_t offset, int origin) override { return inner->seek(offset, origin); }
+            int64_t size() override { return inner->size(); }
+        };
+        auto source = std::make_unique<Signalling>();
+        source->inner = platform::memoryMovieSource(bytes);
+        const bool opened = platform::video::MovieDecoder::open(std::move(source)) != nullptr;
+        _exit(opened ? 2 : handedOn != 1 ? 3 : readsAfter != 0 ? 4 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    // 2: the open went on, 3: the signal was not handed on, 4: the source was read after it.
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A file of more streams than any movie holds (here 33 Theora streams in an Ogg; hostile files hold a
+// thousand, each of which the demuxer would open a decoder for) opens nothing; a file of two plays
+// its first.
+TEST_F(MovieTest, AFileOfMoreStreamsThanAMovieHoldsOpensNothing) {
+    const std::string many = manyStreamOggBytes(33, folder_ + "/many.ogv");
+    ASSERT_FALSE(many.empty());
+    EXPECT_EQ(platform::openMovie(platform::memoryMovieSource(many)), -1);
+    const std::string two = manyStreamOggBytes(2, folder_ + "/two.ogv");
+    ASSERT_FALSE(two.empty());
+    const int image = platform::openMovie(platform::memoryMovieSource(two));
+    ASSERT_GT(image, 0);
+    platform::playMovie(image);
+    platform::advanceMoviesBy(100000);
+    EXPECT_TRUE(near(colourAt(image), 0x00FF00)) << std::hex << colourAt(image);
 }
 
 }  // namespace

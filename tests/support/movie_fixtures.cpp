@@ -7,9 +7,11 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -109,7 +111,7 @@ struct Writer {
         return true;
     }
 
-    bool writeVideoFrame(const TestMovie& movie, int index) {
+    bool writeVideoFrame(const TestMovie& movie, int index, int slot) {
         if (av_frame_make_writable(frame) < 0) return false;
         const uint32_t colour = 0xFF000000u | movie.frameColours[static_cast<size_t>(index)];
         for (int y = 0; y < movie.height; ++y) {
@@ -117,11 +119,11 @@ struct Writer {
             for (int x = 0; x < movie.width; ++x) row[x] = colour;
         }
         sws_scale(scaler, rgb->data, rgb->linesize, 0, movie.height, frame->data, frame->linesize);
-        frame->pts = index;
+        frame->pts = slot;
         return encode(video, videoStream, frame);
     }
 
-    bool writeSound(const TestMovie& movie, int index, int64_t& samplePosition) {
+    bool writeSound(const TestMovie& movie, int64_t& samplePosition) {
         const int count = kSoundRate / movie.framesPerSecond;
         av_frame_unref(sound);
         sound->format = AV_SAMPLE_FMT_S16;
@@ -137,7 +139,6 @@ struct Writer {
         }
         sound->pts = samplePosition;
         samplePosition += count;
-        (void)index;
         return encode(audio, audioStream, sound);
     }
 };
@@ -158,9 +159,18 @@ bool writeTestMovie(const std::string& path, const TestMovie& movie) {
     w.opened = true;
     if (avformat_write_header(w.format, nullptr) < 0) return false;
     int64_t samplePosition = 0;
-    for (int i = 0; i < static_cast<int>(movie.frameColours.size()); ++i) {
-        if (!w.writeVideoFrame(movie, i)) return false;
-        if (w.audio != nullptr && !w.writeSound(movie, i, samplePosition)) return false;
+    if (movie.frameSlots.empty()) {
+        for (int i = 0; i < static_cast<int>(movie.frameColours.size()); ++i) {
+            if (!w.writeVideoFrame(movie, i, i)) return false;
+            if (w.audio != nullptr && !w.writeSound(movie, samplePosition)) return false;
+        }
+    } else {
+        if (movie.frameSlots.size() != movie.frameColours.size()) return false;
+        size_t next = 0;
+        for (int slot = 0; slot <= movie.frameSlots.back(); ++slot) {
+            if (movie.frameSlots[next] == slot && !w.writeVideoFrame(movie, static_cast<int>(next++), slot)) return false;
+            if (w.audio != nullptr && !w.writeSound(movie, samplePosition)) return false;
+        }
     }
     if (!w.encode(w.video, w.videoStream, nullptr)) return false;
     if (w.audio != nullptr && !w.encode(w.audio, w.audioStream, nullptr)) return false;
@@ -169,6 +179,109 @@ bool writeTestMovie(const std::string& path, const TestMovie& movie) {
 
 std::string testMovieBytes(const TestMovie& movie, const std::string& scratchPath) {
     if (!writeTestMovie(scratchPath, movie)) return std::string();
+    std::ifstream in(scratchPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string silentSparseMovieBytes(int seconds, const std::string& scratchPath) {
+    if (seconds < 1) return std::string();
+    av_log_set_level(AV_LOG_ERROR);
+    const TestMovie frames{.framesPerSecond = 1, .frameColours = {0xFF0000, 0x00FF00}};
+    Writer w;
+    if (w.packet == nullptr || w.frame == nullptr || w.rgb == nullptr || w.sound == nullptr) return std::string();
+    if (avformat_alloc_output_context2(&w.format, nullptr, "mp4", scratchPath.c_str()) < 0 || w.format == nullptr) {
+        return std::string();
+    }
+    if (!w.openVideo(frames, scratchPath)) return std::string();
+    const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (aac == nullptr) return std::string();
+    w.audioStream = avformat_new_stream(w.format, nullptr);
+    w.audio = avcodec_alloc_context3(aac);
+    if (w.audioStream == nullptr || w.audio == nullptr) return std::string();
+    w.audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    w.audio->sample_rate = kSoundRate;
+    w.audio->bit_rate = 8000;
+    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+    av_channel_layout_copy(&w.audio->ch_layout, &mono);
+    w.audio->time_base = AVRational{1, kSoundRate};
+    w.audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(w.audio, aac, nullptr) < 0) return std::string();
+    if (avcodec_parameters_from_context(w.audioStream->codecpar, w.audio) < 0) return std::string();
+    w.audioStream->time_base = w.audio->time_base;
+    // One silent packet from the encoder's steady state.
+    std::string silent;
+    for (int i = 0; i < 8 && silent.empty(); ++i) {
+        av_frame_unref(w.sound);
+        w.sound->format = AV_SAMPLE_FMT_FLTP;
+        w.sound->sample_rate = kSoundRate;
+        w.sound->nb_samples = w.audio->frame_size;
+        av_channel_layout_copy(&w.sound->ch_layout, &mono);
+        if (av_frame_get_buffer(w.sound, 0) < 0) return std::string();
+        std::fill_n(reinterpret_cast<float*>(w.sound->data[0]), w.sound->nb_samples, 0.0f);
+        w.sound->pts = int64_t{i} * w.audio->frame_size;
+        if (avcodec_send_frame(w.audio, w.sound) < 0) return std::string();
+        while (avcodec_receive_packet(w.audio, w.packet) >= 0) {
+            if (i >= 4) silent.assign(reinterpret_cast<const char*>(w.packet->data), static_cast<size_t>(w.packet->size));
+            av_packet_unref(w.packet);
+        }
+    }
+    if (silent.empty()) return std::string();
+    if (avio_open(&w.format->pb, scratchPath.c_str(), AVIO_FLAG_WRITE) < 0) return std::string();
+    w.opened = true;
+    if (avformat_write_header(w.format, nullptr) < 0) return std::string();
+    // The first frame goes out at once (the interleaving queue is flushed), then the sound packets are
+    // written straight through: the queue would make every write slow.
+    if (!w.writeVideoFrame(frames, 0, 0) || av_interleaved_write_frame(w.format, nullptr) < 0) return std::string();
+    const int64_t packets = int64_t{seconds} * kSoundRate / w.audio->frame_size;
+    for (int64_t i = 0; i < packets; ++i) {
+        if (av_new_packet(w.packet, static_cast<int>(silent.size())) < 0) return std::string();
+        std::copy(silent.begin(), silent.end(), w.packet->data);
+        w.packet->pts = w.packet->dts = av_rescale_q(i * w.audio->frame_size, w.audio->time_base, w.audioStream->time_base);
+        w.packet->duration = av_rescale_q(w.audio->frame_size, w.audio->time_base, w.audioStream->time_base);
+        w.packet->stream_index = w.audioStream->index;
+        const int written = av_write_frame(w.format, w.packet);
+        av_packet_unref(w.packet);
+        if (written < 0) return std::string();
+    }
+    if (!w.writeVideoFrame(frames, 1, seconds)) return std::string();
+    if (!w.encode(w.video, w.videoStream, nullptr)) return std::string();
+    if (av_write_trailer(w.format) < 0) return std::string();
+    avio_closep(&w.format->pb);
+    w.opened = false;
+    std::ifstream in(scratchPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string manyStreamOggBytes(int streams, const std::string& scratchPath) {
+    if (streams < 1) return std::string();
+    av_log_set_level(AV_LOG_ERROR);
+    const TestMovie movie{.width = 32, .height = 32, .frameColours = {0xFF0000, 0x00FF00, 0x0000FF}};
+    AVFormatContext* format = nullptr;
+    if (avformat_alloc_output_context2(&format, nullptr, "ogg", scratchPath.c_str()) < 0 || format == nullptr) {
+        return std::string();
+    }
+    // One writer per stream over the one container; the first owns it.
+    std::vector<std::unique_ptr<Writer>> writers;
+    bool ok = true;
+    for (int i = 0; i < streams && ok; ++i) {
+        writers.push_back(std::make_unique<Writer>());
+        writers.back()->format = format;
+        ok = writers.back()->openVideo(movie, scratchPath + ".ogv");
+    }
+    if (ok && avio_open(&format->pb, scratchPath.c_str(), AVIO_FLAG_WRITE) >= 0) {
+        ok = avformat_write_header(format, nullptr) >= 0;
+        for (int frame = 0; ok && frame < static_cast<int>(movie.frameColours.size()); ++frame) {
+            for (auto& w : writers) ok = ok && w->writeVideoFrame(movie, frame, frame);
+        }
+        for (auto& w : writers) ok = ok && w->encode(w->video, w->videoStream, nullptr);
+        ok = ok && av_write_trailer(format) >= 0;
+        avio_closep(&format->pb);
+    } else {
+        ok = false;
+    }
+    for (auto& w : writers) w->format = nullptr;
+    avformat_free_context(format);
+    if (!ok) return std::string();
     std::ifstream in(scratchPath, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -17,6 +17,9 @@ struct TestMovie {
     int keyFrameInterval = 4;
     // A sine tone of this many hertz at half scale for the whole movie; 0 for no sound.
     int toneHertz = 0;
+    // When not empty, the frame slot (at framesPerSecond) of each frame of frameColours, rising: the
+    // slots between stand empty (a still picture with sound), and the sound lasts to the last frame.
+    std::vector<int> frameSlots{};
 };
 
 // Writes the movie to path; false (with nothing useful written) when encoding fails.
@@ -24,3 +27,13 @@ bool writeTestMovie(const std::string& path, const TestMovie& movie);
 
 // The same movie as bytes (written through a scratch file beside scratchPath).
 std::string testMovieBytes(const TestMovie& movie, const std::string& scratchPath);
+
+// An MP4 movie of two 16 x 16 frames `seconds` apart (red, then green) with silent AAC sound from the
+// first to the second (one silent packet written again and again, so the file stays small: about
+// 8 bytes a packet of 21 ms; the muxer's time grows with the square of the length, so keep it to
+// minutes). Empty when encoding fails.
+std::string silentSparseMovieBytes(int seconds, const std::string& scratchPath);
+
+// An Ogg file of `streams` Theora streams of 32 x 32, each of the three frames red, green and blue at
+// 10 frames a second. Empty when encoding fails.
+std::string manyStreamOggBytes(int streams, const std::string& scratchPath);

@@ -207,6 +207,16 @@ void imagePixelsChanged(int handle) {
     if (image) image->store_->opaque = allOpaque(image->store_->pixels);
 }
 
+bool exchangeOpaqueImagePixels(int handle, std::vector<uint32_t>& pixels) {
+    Image* image = findImage(handle);
+    if (!image || !image->isWhole_ || image->store_->pixels.size() != pixels.size()) return false;
+    PixelStore& store = *image->store_;
+    store.pixels.swap(pixels);
+    store.version++;  // views over the old vector are made again
+    store.opaque = true;
+    return true;
+}
+
 int makeSoftImage(int width, int height) {
     return addImage(width, height, ImageKind::Soft, true);
 }

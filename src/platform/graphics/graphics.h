@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -62,6 +63,11 @@ uint32_t* imagePixels(int image, int* pitchPixels);
 // Tells the compositor that pixels were written through imagePixels: it looks them over again (an
 // image found fully opaque is copied rather than blended when drawn).
 void imagePixelsChanged(int image);
+// Exchanges the pixels of a whole image (not a sub-image) for `pixels`, which must hold exactly its
+// width x height pixels, every one opaque (alpha 255); `pixels` then holds the old ones. False, with
+// nothing exchanged, for a stale handle, a sub-image or a vector of another size. For movie frames
+// made elsewhere: nothing is copied or looked over.
+bool exchangeOpaqueImagePixels(int image, std::vector<uint32_t>& pixels);
 
 // --- Soft images: pixel copies kept apart from the drawable images ---------------------------------
 

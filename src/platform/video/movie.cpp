@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <map>
 #include <vector>
 
 #include "platform/audio/audio.h"
 #include "platform/graphics/graphics.h"
 #include "platform/video/movie_decoder.h"
+#include "platform/video/movie_worker.h"
 
 namespace platform {
 
@@ -16,19 +18,24 @@ namespace {
 constexpr int64_t kLongestStepUs = 250000;
 constexpr int kFullVolume = 10000;
 
+// The game's side of a movie. The decoding happens on the movie worker; what the game reads (the
+// clock, play state, length) is answered here from what the worker last handed over.
 struct Movie {
-    std::unique_ptr<video::MovieDecoder> decoder;
+    std::shared_ptr<video::MovieLink> link;
     bool playing = false;
     double speed = 1.0;
     int volume = kFullVolume;
     int64_t clockUs = 0;
     int audioStream = -1;
+    int width = 0, height = 0;
+    int64_t frameTimeUs = 0;
+    int64_t frameCount = 0;
+    uint64_t shownCount = 0;  // the last frame of the link written into the image
 };
 
 struct MovieTable {
     std::map<int, Movie> movies;
     int64_t lastNowUs = INT64_MIN;
-    std::vector<float> sound;
 };
 
 MovieTable& table() {
@@ -37,7 +44,15 @@ MovieTable& table() {
 }
 
 void dropMovie(std::map<int, Movie>::iterator it) {
-    if (it->second.audioStream > 0) closeAudioStream(it->second.audioStream);
+    Movie& m = it->second;
+    {
+        std::lock_guard<std::mutex> guard(m.link->lock);
+        m.link->closed = true;
+        m.link->audioStream = -1;
+    }
+    m.link->interrupt->cancelled = true;
+    video::wakeMovieWorker();
+    if (m.audioStream > 0) closeAudioStream(m.audioStream);
     table().movies.erase(it);
 }
 
@@ -53,55 +68,100 @@ Movie* find(int image) {
     return &it->second;
 }
 
-// Hands the sound decoded so far to the mixer while the movie plays (or drops it when the movie has
-// no stream). A movie that does not play keeps it for its start: a file may hold its first sound
-// ahead of the first frame.
-void passSound(Movie& m) {
-    if (!m.playing) return;
-    MovieTable& t = table();
-    t.sound.clear();
-    m.decoder->takeAudio(t.sound);
-    if (m.audioStream > 0 && !t.sound.empty()) {
-        queueAudioStream(m.audioStream, t.sound.data(), static_cast<int>(t.sound.size() / 2));
+// Tells the worker what the movie wants now; `change` edits the link under its lock.
+template <typename Change>
+void wish(Movie& m, Change change) {
+    {
+        std::lock_guard<std::mutex> guard(m.link->lock);
+        change(*m.link);
+        ++m.link->wish;
+    }
+    video::wakeMovieWorker();
+}
+
+void copyRows(uint32_t* to, int toPitch, const uint32_t* from, int fromPitch, int width, int height) {
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(to + static_cast<size_t>(y) * toPitch, from + static_cast<size_t>(y) * fromPitch,
+                    static_cast<size_t>(width) * sizeof(uint32_t));
     }
 }
 
-void showDue(int image, Movie& m) {
-    int pitch = 0;
-    uint32_t* pixels = imagePixels(image, &pitch);
-    if (pixels == nullptr) return;
-    if (m.decoder->advanceTo(m.clockUs, pixels, pitch)) imagePixelsChanged(image);
-    passSound(m);
-}
-
-void advance(int image, Movie& m, int64_t elapsedUs) {
-    if (!m.playing) return;
-    m.clockUs += static_cast<int64_t>(static_cast<double>(elapsedUs) * m.speed);
-    showDue(image, m);
-    const int64_t length = m.decoder->lengthUs();
-    if (m.decoder->ended() && m.clockUs >= length) {
+// Puts the newest frame the worker handed over on the image, and ends a movie played to its end. The
+// frame's pixels are exchanged with the image's (the old ones go back to the worker to be written
+// over), so the game's thread copies nothing.
+void collect(int image, Movie& m) {
+    bool ended = false;
+    int64_t length = 0;
+    {
+        std::lock_guard<std::mutex> guard(m.link->lock);
+        video::MovieLink& link = *m.link;
+        if (link.readyCount != m.shownCount && !exchangeOpaqueImagePixels(image, link.ready)) {
+            // An image that is no longer the movie's size (reloaded): the frame is copied as it fits.
+            int pitch = 0, w = 0, h = 0;
+            uint32_t* pixels = imagePixels(image, &pitch);
+            imageSize(image, &w, &h);
+            if (pixels != nullptr && link.ready.size() == static_cast<size_t>(m.width) * m.height) {
+                copyRows(pixels, pitch, link.ready.data(), m.width, std::min(w, m.width), std::min(h, m.height));
+                imagePixelsChanged(image);
+            }
+        }
+        m.shownCount = link.readyCount;
+        ended = link.ended;
+        length = link.lengthUs;
+    }
+    if (m.playing && ended && m.clockUs >= length) {
         m.clockUs = length;
         m.playing = false;
+        wish(m, [&](video::MovieLink& link) {
+            link.playing = false;
+            link.clockUs = m.clockUs;
+        });
     }
 }
 
-void seekTo(int image, Movie& m, int64_t timeUs) {
-    int pitch = 0;
-    uint32_t* pixels = imagePixels(image, &pitch);
-    const int64_t length = m.decoder->lengthUs();
-    timeUs = std::clamp<int64_t>(timeUs, 0, std::max<int64_t>(length, 0));
-    if (!m.decoder->seek(timeUs, pixels, pitch)) return;
-    imagePixelsChanged(image);
-    m.clockUs = timeUs;
-    if (m.audioStream > 0) clearAudioStream(m.audioStream);
-    passSound(m);
+void advance(Movie& m, int64_t elapsedUs) {
+    if (!m.playing) return;
+    m.clockUs += static_cast<int64_t>(static_cast<double>(elapsedUs) * m.speed);
+    wish(m, [&](video::MovieLink& link) { link.clockUs = m.clockUs; });
 }
 
-void advanceAll(int64_t elapsedUs) {
+int64_t lengthOf(Movie& m) {
+    std::lock_guard<std::mutex> guard(m.link->lock);
+    return m.link->lengthUs;
+}
+
+bool endedAtEnd(Movie& m) {
+    std::lock_guard<std::mutex> guard(m.link->lock);
+    return m.link->ended && m.clockUs >= m.link->lengthUs;
+}
+
+void seekTo(Movie& m, int64_t timeUs) {
+    timeUs = std::clamp<int64_t>(timeUs, 0, std::max<int64_t>(lengthOf(m), 0));
+    m.clockUs = timeUs;
+    wish(m, [&](video::MovieLink& link) {
+        link.seekUs = timeUs;
+        link.clockUs = timeUs;
+        link.ended = false;
+    });
+    if (m.audioStream > 0) clearAudioStream(m.audioStream);
+}
+
+std::vector<int> movieImages() {
     std::vector<int> images;
     for (const auto& entry : table().movies) images.push_back(entry.first);
+    return images;
+}
+
+// Advances every playing movie; with `settle`, waits for the worker to catch up before the frames are
+// taken (offline use: the frames are then exactly those due).
+void advanceAll(int64_t elapsedUs, bool settle) {
+    const std::vector<int> images = movieImages();
     for (int image : images) {
-        if (Movie* m = find(image)) advance(image, *m, elapsedUs);
+        if (Movie* m = find(image)) advance(*m, elapsedUs);
+    }
+    if (settle) settleMovies();
+    for (int image : images) {
+        if (Movie* m = find(image)) collect(image, *m);
     }
 }
 
@@ -109,14 +169,30 @@ void advanceAll(int64_t elapsedUs) {
 
 int openMovie(std::unique_ptr<MovieSource> source) {
     if (!graphicsStarted()) return -1;
-    std::unique_ptr<video::MovieDecoder> decoder = video::MovieDecoder::open(std::move(source));
+    video::watchQuitSignals();
+    auto link = std::make_shared<video::MovieLink>();
+    std::unique_ptr<video::MovieDecoder> decoder =
+        video::MovieDecoder::open(std::move(source), link->interrupt, audioStarted());
     if (!decoder) return -1;
     const int image = makeImage(decoder->width(), decoder->height(), false);
     if (image <= 0) return -1;
+    int pitch = 0;
+    uint32_t* pixels = imagePixels(image, &pitch);
+    if (pixels == nullptr) return -1;
     Movie m;
-    m.decoder = std::move(decoder);
-    if (m.decoder->hasAudio() && audioStarted()) m.audioStream = openAudioStream();
-    showDue(image, m);
+    m.width = decoder->width();
+    m.height = decoder->height();
+    copyRows(pixels, pitch, decoder->converted().data(), m.width, m.width, m.height);
+    imagePixelsChanged(image);
+    m.link = link;
+    m.frameTimeUs = decoder->frameTimeUs();
+    m.frameCount = decoder->frameCount();
+    link->ready.assign(decoder->converted().size(), 0xFF000000u);
+    link->ended = decoder->ended();
+    link->lengthUs = decoder->lengthUs();
+    if (decoder->hasAudio() && audioStarted()) m.audioStream = openAudioStream();
+    link->audioStream = m.audioStream;
+    video::startMovieWork(link, std::move(decoder));
     table().movies[image] = std::move(m);
     return image;
 }
@@ -134,13 +210,15 @@ void closeAllMovies() {
     MovieTable& t = table();
     while (!t.movies.empty()) dropMovie(t.movies.begin());
     t.lastNowUs = INT64_MIN;
+    video::stopMovieWorker();
 }
 
 bool playMovie(int image) {
     Movie* m = find(image);
     if (m == nullptr) return false;
-    if (m->decoder->ended() && m->clockUs >= m->decoder->lengthUs()) seekTo(image, *m, 0);
+    if (endedAtEnd(*m)) seekTo(*m, 0);
     m->playing = true;
+    wish(*m, [&](video::MovieLink& link) { link.playing = true; });
     return true;
 }
 
@@ -148,6 +226,7 @@ bool pauseMovie(int image) {
     Movie* m = find(image);
     if (m == nullptr) return false;
     m->playing = false;
+    wish(*m, [&](video::MovieLink& link) { link.playing = false; });
     if (m->audioStream > 0) clearAudioStream(m->audioStream);
     return true;
 }
@@ -161,7 +240,7 @@ bool seekMovie(int image, int64_t milliseconds) {
     Movie* m = find(image);
     if (m == nullptr) return false;
     const int64_t ms = std::clamp<int64_t>(milliseconds, 0, INT64_MAX / 1000);
-    seekTo(image, *m, ms * 1000);
+    seekTo(*m, ms * 1000);
     return true;
 }
 
@@ -174,7 +253,7 @@ bool setMovieSpeed(int image, double rate) {
     Movie* m = find(image);
     if (m == nullptr || !(rate > 0)) return false;
     m->speed = std::min(rate, 100.0);
-    m->decoder->setAudioRate(m->speed);
+    wish(*m, [&](video::MovieLink& link) { link.audioRate = m->speed; });
     return true;
 }
 
@@ -193,36 +272,41 @@ int movieVolume(int image) {
 
 int64_t movieFrameTimeUs(int image) {
     Movie* m = find(image);
-    return m == nullptr ? -1 : m->decoder->frameTimeUs();
+    return m == nullptr ? -1 : m->frameTimeUs;
 }
 
 int64_t movieFrameCount(int image) {
     Movie* m = find(image);
-    return m == nullptr ? -1 : m->decoder->frameCount();
+    return m == nullptr ? -1 : m->frameCount;
 }
 
 int64_t movieLengthMs(int image) {
     Movie* m = find(image);
-    return m == nullptr ? -1 : m->decoder->lengthUs() / 1000;
+    return m == nullptr ? -1 : lengthOf(*m) / 1000;
 }
 
 void advanceMovies(int64_t nowUs) {
     MovieTable& t = table();
     const int64_t last = t.lastNowUs;
     t.lastNowUs = nowUs;
-    if (last == INT64_MIN || nowUs <= last) return;
-    advanceAll(std::min(nowUs - last, kLongestStepUs));
+    const int64_t elapsed = last == INT64_MIN || nowUs <= last ? 0 : std::min(nowUs - last, kLongestStepUs);
+    advanceAll(elapsed, false);
 }
 
 void advanceMoviesBy(int64_t elapsedUs) {
-    if (elapsedUs > 0) advanceAll(elapsedUs);
+    advanceAll(std::max<int64_t>(elapsedUs, 0), true);
+}
+
+void settleMovies() {
+    for (auto& entry : table().movies) video::waitForMovieWork(*entry.second.link);
+    for (int image : movieImages()) {
+        if (Movie* m = find(image)) collect(image, *m);
+    }
 }
 
 int movieCount() {
     int live = 0;
-    std::vector<int> images;
-    for (const auto& entry : table().movies) images.push_back(entry.first);
-    for (int image : images) live += find(image) != nullptr ? 1 : 0;
+    for (int image : movieImages()) live += find(image) != nullptr ? 1 : 0;
     return live;
 }
 

@@ -2,8 +2,10 @@
 // Movies that play on images, as the game kit offers them: opening a movie makes an opaque image of
 // the movie's size that shows its current frame, and the movie is then addressed by that image's
 // handle. A movie's clock runs while it plays, at its speed, by the time advanceMovies is given (the
-// program's frame clock); each advance decodes the frame due into the image. Its sound goes through
-// the mixer, at the movie's volume.
+// program's frame clock). The frames are decoded off the game's thread, by the movie worker: each
+// advance writes into the image the newest frame the worker has finished (an older one while the one
+// due is still decoding). Its sound goes through the mixer, at the movie's volume, decoded as it
+// plays a short way ahead of the mixer.
 //
 // Calls on an image that is no movie (or whose image was deleted) fail quietly: false, -1 or 0.
 #include <cstdint>
@@ -14,14 +16,16 @@
 namespace platform {
 
 // Opens a movie and shows its first frame on a new image; the image handle, or -1 when the bytes are
-// no movie that can be played (no video stream, an unknown codec, a damaged file, no graphics).
+// no movie that can be played (no video stream, an unknown codec, a damaged file, no graphics), when
+// what the movie would hold passes the image budget, or when the open takes longer than a few
+// seconds or is cut short by a quit signal.
 // The movie starts paused at 0.
 int openMovie(std::unique_ptr<MovieSource> source);
 bool isMovie(int image);
 // Drops the movie of an image (the image stays, showing the last frame). Deleting the image drops
 // its movie too.
 bool closeMovie(int image);
-// Drops every movie.
+// Drops every movie and ends the movie worker.
 void closeAllMovies();
 
 // Starts or resumes playing from the current position (from 0 when the movie had played to its end).
@@ -30,7 +34,7 @@ bool pauseMovie(int image);
 // 1 playing, 0 paused or played to its end, -1 no movie.
 int movieState(int image);
 
-// Moves to a time (clamped to the movie) and shows the frame on show then: the frame at a time.
+// Moves to a time (clamped to the movie); the frame on show then follows once decoded.
 bool seekMovie(int image, int64_t milliseconds);
 int64_t moviePositionMs(int image);
 // Playing speed as a rate: 1 normal, 2 twice as fast. Rates of 0 or less are refused.
@@ -47,8 +51,12 @@ int64_t movieLengthMs(int image);
 // the clock) and decodes the frames due into their images. A jump of the clock of more than a
 // quarter of a second (a stall, a breakpoint) counts as a quarter of a second.
 void advanceMovies(int64_t nowUs);
-// Advances every playing movie by elapsedUs of movie time at normal speed (tests and offline use).
+// Advances every playing movie by elapsedUs of movie time at normal speed and waits for the worker to
+// show the frames due and queue the sound (tests and offline use).
 void advanceMoviesBy(int64_t elapsedUs);
+// Waits until the worker has done what every movie asked of it (the frames due shown, a seek made,
+// the sound queued), then writes the frames into the images (tests and offline use).
+void settleMovies();
 
 int movieCount();
 

@@ -1,0 +1,186 @@
+#include "platform/video/movie_worker.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/audio/audio.h"
+
+namespace platform::video {
+
+namespace {
+
+struct Work {
+    std::shared_ptr<MovieLink> link;
+    std::unique_ptr<MovieDecoder> decoder;
+};
+
+struct Worker {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool woken = false;
+    bool stopping = false;
+    std::vector<Work> arriving;
+    std::thread thread;
+};
+
+Worker& worker() {
+    static Worker* w = new Worker;
+    return *w;
+}
+
+// While a movie plays with sound the worker looks at the mixer this often, to keep it fed.
+constexpr auto kSoundPoll = std::chrono::milliseconds(10);
+
+void settle(MovieLink& link, uint64_t wish) {
+    if (link.wish == wish && link.settled != wish) {
+        link.settled = wish;
+        link.settledChanged.notify_all();
+    }
+}
+
+// One bounded piece of work on one movie; false when it had nothing to do. `feeding` is set when the
+// movie plays with sound (the worker must come back to it even when nothing changes).
+bool workOn(Work& work, bool& feeding) {
+    MovieLink& link = *work.link;
+    MovieDecoder& decoder = *work.decoder;
+    MovieDecoder::Want want;
+    int64_t seekUs = -1;
+    uint64_t wish = 0;
+    int stream = -1;
+    {
+        std::lock_guard<std::mutex> guard(link.lock);
+        want.clockUs = link.clockUs;
+        seekUs = link.seekUs;
+        link.seekUs = -1;
+        wish = link.wish;
+        if (link.playing && link.audioStream > 0) stream = link.audioStream;
+        decoder.setAudioRate(link.audioRate);
+    }
+    if (seekUs >= 0) {
+        decoder.seek(seekUs);
+        return true;
+    }
+    if (stream > 0) {
+        feeding = true;
+        const int64_t queued = audioStreamQueuedFrames(stream);
+        want.soundRoomFrames = queued < 0 ? 0 : std::max<int64_t>(0, kSoundAheadFrames - queued);
+    }
+    const MovieDecoder::Step step = decoder.step(want);
+    std::lock_guard<std::mutex> guard(link.lock);
+    link.ended = decoder.ended();
+    link.lengthUs = decoder.lengthUs();
+    switch (step) {
+        case MovieDecoder::Step::FrameReady:
+            link.ready.swap(decoder.converted());
+            ++link.readyCount;
+            return true;
+        case MovieDecoder::Step::SoundReady:
+            // Sound made before a pause or a seek the game asked for meanwhile is not played.
+            if (link.playing && link.seekUs < 0 && link.audioStream > 0 && link.audioStream == stream) {
+                const std::vector<float>& sound = decoder.sound();
+                queueAudioStream(stream, sound.data(), static_cast<int>(sound.size() / 2));
+            }
+            return true;
+        case MovieDecoder::Step::Worked:
+            return true;
+        case MovieDecoder::Step::Idle:
+            settle(link, wish);
+            return false;
+    }
+    return false;
+}
+
+void drop(Work& work) {
+    {
+        std::lock_guard<std::mutex> guard(work.link->lock);
+        work.link->dropped = true;
+        work.link->settledChanged.notify_all();
+    }
+    work.decoder.reset();
+}
+
+void run() {
+    Worker& w = worker();
+    std::vector<Work> movies;
+    for (;;) {
+        bool stopping = false;
+        {
+            std::lock_guard<std::mutex> guard(w.lock);
+            for (Work& work : w.arriving) movies.push_back(std::move(work));
+            w.arriving.clear();
+            stopping = w.stopping;
+            w.woken = false;
+        }
+        bool busy = false;
+        bool feeding = false;
+        for (size_t i = 0; i < movies.size();) {
+            bool closed = false;
+            {
+                std::lock_guard<std::mutex> guard(movies[i].link->lock);
+                closed = movies[i].link->closed || stopping;
+            }
+            if (closed) {
+                drop(movies[i]);
+                movies.erase(movies.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+            busy = workOn(movies[i], feeding) || busy;
+            ++i;
+        }
+        if (stopping) return;
+        if (busy) continue;
+        std::unique_lock<std::mutex> guard(w.lock);
+        if (feeding) {
+            w.wake.wait_for(guard, kSoundPoll, [&] { return w.woken; });
+        } else {
+            w.wake.wait(guard, [&] { return w.woken; });
+        }
+    }
+}
+
+}  // namespace
+
+void startMovieWork(std::shared_ptr<MovieLink> link, std::unique_ptr<MovieDecoder> decoder) {
+    Worker& w = worker();
+    std::lock_guard<std::mutex> guard(w.lock);
+    w.arriving.push_back(Work{std::move(link), std::move(decoder)});
+    if (!w.thread.joinable()) {
+        w.stopping = false;
+        w.thread = std::thread(run);
+    }
+    w.woken = true;
+    w.wake.notify_one();
+}
+
+void wakeMovieWorker() {
+    Worker& w = worker();
+    std::lock_guard<std::mutex> guard(w.lock);
+    w.woken = true;
+    w.wake.notify_one();
+}
+
+void waitForMovieWork(MovieLink& link) {
+    std::unique_lock<std::mutex> guard(link.lock);
+    link.settledChanged.wait(guard, [&] { return link.settled == link.wish || link.dropped; });
+}
+
+void stopMovieWorker() {
+    Worker& w = worker();
+    std::thread ending;
+    {
+        std::lock_guard<std::mutex> guard(w.lock);
+        if (!w.thread.joinable()) return;
+        w.stopping = true;
+        w.woken = true;
+        w.wake.notify_one();
+        ending = std::move(w.thread);
+    }
+    ending.join();
+    std::lock_guard<std::mutex> guard(w.lock);
+    w.stopping = false;
+    // Movies handed over after the stop was asked for are dropped too.
+    for (Work& work : w.arriving) drop(work);
+    w.arriving.clear();
+}
+
+}  // namespace platform::video
