@@ -373,27 +373,28 @@ TEST(ChoiceWindowRuntime, RunnerThatMovesIsFollowedAndOneThatEndsIsNeverWrittenT
 // and the cursor steps over them when it moves and wraps. Every count from 1 to 15 is shown; one of
 // no lines takes the cancel case at once. No case reports anything.
 TEST(ChoiceWindowRuntime, ChoiceOfMoreLinesThanTextsSkipsTheEmptyLines) {
+    struct Tap {
+        int scan;
+        int32_t cursor;  // the cursor after the tap, as system value 20 shows it; -1 once closed
+    };
     struct Case {
         const char* name;
         int32_t count;
-        std::vector<int> taps;  // keys tapped once the choice shows
-        int32_t cursorBefore;   // the cursor before the last tap (-1: not checked)
+        std::vector<Tap> taps;  // once the choice shows
         int32_t expected;       // the case taken: cursor + 2, cancel 9
     };
+    const int Up = platform::ScanUp, Down = platform::ScanDown;
     const Case cases[] = {
-        {"11 lines, up wraps back over the empty lines", 11, {platform::ScanUp, platform::ScanEnter}, 2, 4},
-        {"15 lines, down past the last text wraps to the first",
-         15,
-         {platform::ScanDown, platform::ScanDown, platform::ScanDown, platform::ScanEnter},
-         0,
-         2},
-        {"15 lines, up then down",
-         15,
-         {platform::ScanUp, platform::ScanUp, platform::ScanDown, platform::ScanEnter},
-         2,
+        {"11 lines: up wraps to line 10 and steps back to the last text",
+         11,
+         {{Up, 2}, {platform::ScanEnter, -1}},
          4},
-        {"11 lines, cancel", 11, {platform::ScanDown, platform::ScanBackspace}, 1, 9},
-        {"no lines", 0, {}, -1, 9},
+        {"15 lines: down past the last text wraps to the first, up wraps back",
+         15,
+         {{Down, 1}, {Down, 2}, {Down, 0}, {Up, 2}, {Up, 1}, {platform::ScanSpace, -1}},
+         3},
+        {"11 lines: cancel", 11, {{Down, 1}, {platform::ScanBackspace, -1}}, 9},
+        {"no lines", 0, {}, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -408,10 +409,10 @@ TEST(ChoiceWindowRuntime, ChoiceOfMoreLinesThanTextsSkipsTheEmptyLines) {
         if (c.count > 0) {
             ASSERT_TRUE(g_choiceWindow->isOpen);
             EXPECT_EQ(g_choiceWindow->choiceText.lineHeights.size(), static_cast<size_t>(c.count));
-            for (size_t k = 0; k + 1 < c.taps.size(); ++k) game.tap(c.taps[k]);
-            EXPECT_EQ(game.harness.number(9000020), c.cursorBefore);
-            game.tap(c.taps.back());
-            game.harness.stepFrames(2);
+        }
+        for (const Tap& tap : c.taps) {
+            game.tap(tap.scan);
+            EXPECT_EQ(game.harness.number(9000020), tap.cursor);
         }
         EXPECT_FALSE(g_choiceWindow->isOpen);
         EXPECT_EQ(game.harness.number(V1), c.expected);
