@@ -54,8 +54,9 @@ bool EventRunner::cmdMessage() {
     // The Game.ini options "MainText_to_ClipBoard" and "ClipBoard_Use" both on: the message goes to
     // the clipboard with its escapes in source form.
     if (g_mainTextToClipboard >= 1 && g_clipboardUse >= 1) copyTextToClipboard(expandEscapeBlocks(expanded));
-    // A close request (command 105) given while no message was open stays for this message: the
-    // window closes it as soon as it is shown and uses the request up.
+    // A close request (command 105) closes the message that is showing; one left from before this
+    // message does not reach it.
+    messageCloseAtOnce() = 0;
     const std::vector<EventCommand>* list = commandList();
     const size_t next = static_cast<size_t>(commandIndex) + 1;
     if (list && next < list->size() && !(*list)[next].args.empty() && (*list)[next].args[0] == 102) {

@@ -3,6 +3,7 @@
 // frame for every picture; erased pictures with nothing queued leave the list.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -180,19 +181,25 @@ void Picture::move(int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32
             xOrigin = xTarget, yOrigin = yTarget;
         }
     } else {
-        const double share = static_cast<double>(r) / std::max(1, t);
-        zoomXOrigin = (zoomXOrigin - zoomXTarget) * share + zoomXTarget;
-        zoomYOrigin = (zoomYOrigin - zoomYTarget) * share + zoomYTarget;
+        // Multiplied by r before the division by t, as the show does: r / t first would round a
+        // quotient that should be whole to just below it, and the truncation would lose a pixel.
+        const double total = std::max(1, t);
+        auto fold = [r, total](double origin, double target) {
+            return (origin - target) * r / total + target;
+        };
+        zoomXOrigin = fold(zoomXOrigin, zoomXTarget);
+        zoomYOrigin = fold(zoomYOrigin, zoomYTarget);
         for (int ch = 0; ch < 3; ++ch) toneOrigin[ch] = foldInt(toneTarget[ch], toneOrigin[ch], r, t);
         if (fourCorner) {
             for (int i = 0; i < 4; ++i) {
-                cornerXOrigin[i] = std::trunc((cornerXOrigin[i] - cornerXTarget[i]) * share + cornerXTarget[i]);
-                cornerYOrigin[i] = std::trunc((cornerYOrigin[i] - cornerYTarget[i]) * share + cornerYTarget[i]);
+                cornerXOrigin[i] = std::trunc(fold(cornerXOrigin[i], cornerXTarget[i]));
+                cornerYOrigin[i] = std::trunc(fold(cornerYOrigin[i], cornerYTarget[i]));
             }
-            angleOrigin = static_cast<int32_t>(std::trunc((angleOrigin - angleTarget) * share)) + angleTarget;
+            const double angle = std::trunc((double(angleOrigin) - angleTarget) * r / total) + angleTarget;
+            angleOrigin = static_cast<int32_t>(std::clamp(angle, double(INT32_MIN), double(INT32_MAX)));
         } else {
-            xOrigin = std::trunc((xOrigin - xTarget) * share + xTarget);
-            yOrigin = std::trunc((yOrigin - yTarget) * share + yTarget);
+            xOrigin = std::trunc(fold(xOrigin, xTarget));
+            yOrigin = std::trunc(fold(yOrigin, yTarget));
             opacityOrigin = foldInt(opacityTarget, opacityOrigin, r, t);
             angleOrigin = foldInt(angleTarget, angleOrigin, r, t);
         }

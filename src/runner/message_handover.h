@@ -59,8 +59,8 @@ inline uint8_t& messageWithChoice() {
 inline uint8_t& choiceClosedUnderMessage() {
     return g_sceneControl.messageCloseAfterChoice;
 }
-// The next message / choice closes at once when shown (commands 105 and 104); 105 also closes a
-// message that is open.
+// Command 105 closes the message that is showing (a message that starts clears the request); 104
+// closes the next choice as soon as it is shown.
 inline uint8_t& messageCloseAtOnce() {
     return g_sceneControl.messageCloseRequest;
 }

@@ -77,14 +77,15 @@ void SaveManager::prepareSlotWrite(int32_t slot, const std::string& name, std::s
     std::string relative = path;
     if (!g_exeFolder.empty() && relative.starts_with(g_exeFolder)) relative.erase(0, g_exeFolder.size());
     createGameFolderPath(relative);
-    // Whether the file can be written: opened without truncation (a missing one is created empty), and
-    // only a regular file inside the game folder.
+    // Whether the file can be written: only a regular file inside the game folder, created when missing
+    // and emptied once it is known to be one (what it held did not load; the flush writes it anew).
     const int descriptor = platform::openWritableFileInGameFolder(path);
-    if (descriptor >= 0) {
+    if (descriptor >= 0 && ftruncate(descriptor, 0) == 0) {
         close(descriptor);
-    } else if (errno == EXDEV) {
+    } else if (descriptor < 0 && errno == EXDEV) {
         reportRefusedGamePath(path);
     } else {
+        if (descriptor >= 0) close(descriptor);
         showErrorReport(
             false,
             translateUiText(

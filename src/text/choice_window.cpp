@@ -184,19 +184,12 @@ void ChoiceWindow::open() {
     choiceText.previousText.clear();
     choiceText.text = scene.pendingChoiceText;
 
-    // A choice with nothing to pick from, or with more lines than a choice holds, is not shown: the
-    // runner gets the cancel case at once.
+    // A choice with nothing to pick from is not shown: the runner gets the cancel case at once.
     auto refuse = [&] {
         cursorIndex = scene.choiceCancelIndex;
         clearPending();
         scene.sysValue20 = cursorIndex;
     };
-    if (count > kMaxChoiceLines) {
-        showErrorReport(true, formatUiText(u"選択肢が%d個指定されています。選択肢は10個までです", count),
-                        std::string(), std::string());
-        refuse();
-        return;
-    }
     choiceText.showAtOnce = true;
     choiceText.render(1.0, 1.0, false, 0.0);
     choiceText.showAtOnce = false;

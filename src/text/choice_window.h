@@ -14,8 +14,6 @@
 
 #include "text/text_object.h"
 
-// A choice shows at most this many lines; a choice command that asks for more is refused.
-inline constexpr int kMaxChoiceLines = 10;
 // The results that the left key, the right key and the close-when-shown request deliver, less 2.
 inline constexpr int kChoiceLeftIndex = 98;
 inline constexpr int kChoiceRightIndex = 99;

@@ -62,8 +62,6 @@ constexpr UiTextPair kEnglish[] = {
      u"The [vertical divisions] of the choice cursor exceed [image size/3]!"},
     {u"「縦分割数」を減らしてください。一部環境でゲームが強制終了する可能性があります。",
      u"Please reduce the [vertical divisions]. The game may be forced to close in some environments."},
-    {u"選択肢が%d個指定されています。選択肢は10個までです",
-     u"%d choices were given. A choice holds at most 10."},
     {u"次の文字がキャッシュできませんでした。サイズを小さくしてください =>　文字「%s」 フォントサイズ %d",
      u"The next character could not be cached => Character [% s] font size %d"},
     {u"＠後に数字だけでなく、文字が入っている可能性があります",

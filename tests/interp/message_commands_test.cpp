@@ -40,8 +40,8 @@ TEST_F(MessageTest, MessageIsHandedOverAndTheRunWaitsForIt) {
     EXPECT_EQ(messageWaitKind(), 1);
     EXPECT_EQ(messageWaitRunner(), &runner);
     EXPECT_TRUE(runner.waitingForMessage);
-    // A close request given while no message was open stays for this message (its window uses it).
-    EXPECT_EQ(messageCloseAtOnce(), 1);
+    // A close request given before the message does not reach it: the message clears it.
+    EXPECT_EQ(messageCloseAtOnce(), 0);
     EXPECT_EQ(messageOpenDelay(), 7);
     frame(runner);
     EXPECT_EQ(pendingMessageText(), "Hello");  // still waiting

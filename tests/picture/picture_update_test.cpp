@@ -87,6 +87,60 @@ TEST_F(PictureUpdate, MovesChainFromTheValueInEffect) {
     EXPECT_EQ(at(0).remainingFrames, 30);
 }
 
+// A move started while another runs starts from the value in effect, (origin - target) x r / t +
+// target with r frames of t left: truncated for the place and the corners, the angle's share
+// truncated before the target is added, the zoom exact. Quotients that are whole come out whole
+// (90 x 7 / 10 is 63, where 90 x 0.7 is just below it). Each case runs on an ordinary picture and on
+// a four-corner one.
+TEST_F(PictureUpdate, ChainedMovesStartFromTheValueInEffect) {
+    struct Case {
+        int32_t from;
+        int32_t to;
+        int elapsed;   // frames of the first move (10 in all) run before the second starts
+        double place;  // x, y and the corners
+        int32_t angle;
+        double zoom;
+    };
+    const Case cases[] = {
+        {90, 0, 2, 63, 63, 63},     {-90, 0, 2, -63, -63, -63}, {30, -60, 2, 3, 3, 3},
+        {350, 0, 2, 245, 245, 245}, {45, 0, 2, 31, 31, 31.5},   {0, 5, 2, 1, 2, 1.5},
+        {0, 90, 6, 63, 63, 63},     {90, 0, 0, 81, 81, 81},     {90, 0, 9, 0, 0, 0},
+        {90, 0, 12, 0, 0, 0},
+    };
+    for (bool fourCorner : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << (fourCorner ? "four corners " : "") << c.from << " -> " << c.to
+                                            << " after " << c.elapsed);
+            g_pictureList.clear(false);
+            Picture& p = add(1);
+            p.xTarget = p.xOrigin = p.yTarget = p.yOrigin = c.from;
+            p.zoomXTarget = p.zoomXOrigin = p.zoomYTarget = p.zoomYOrigin = c.from;
+            p.angleTarget = p.angleOrigin = c.from;
+            p.fourCorner = fourCorner;
+            p.cornerXTarget.fill(c.from);
+            p.cornerYTarget.fill(c.from);
+            // Four corners at one point move relatively by the difference; a picture absolutely.
+            const int32_t by = fourCorner ? c.to - c.from : c.to;
+            p.move(by, by, Keep, Keep, 15, 10, c.to, c.to, c.to, KeepPictureTone, 0, fourCorner);
+            for (int i = 0; i < c.elapsed; ++i) updateAllPictures();
+            at(0).move(0, 0, Keep, Keep, 15, 10, Keep, Keep, Keep, KeepPictureTone, 0, true);
+            const Picture& q = at(0);
+            if (fourCorner) {
+                for (int i = 0; i < 4; ++i) {
+                    EXPECT_EQ(q.cornerXOrigin[i], c.place) << "corner " << i;
+                    EXPECT_EQ(q.cornerYOrigin[i], c.place) << "corner " << i;
+                }
+            } else {
+                EXPECT_EQ(q.xOrigin, c.place);
+                EXPECT_EQ(q.yOrigin, c.place);
+            }
+            EXPECT_EQ(q.angleOrigin, c.angle);
+            EXPECT_EQ(q.zoomXOrigin, c.zoom);
+            EXPECT_EQ(q.zoomYOrigin, c.zoom);
+        }
+    }
+}
+
 TEST_F(PictureUpdate, ErasesReleaseAndLeaveTheList) {
     // Over 10 frames: released by the tenth update, and gone in that same pass.
     add(1).erase(10, 0, KeepPictureTone);

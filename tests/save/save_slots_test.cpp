@@ -35,8 +35,8 @@ TEST_F(SaveGameTest, AWriteIntoAnAbsentSlotMakesANewSaveAtTheFlush) {
     EXPECT_TRUE(reports().empty());
 }
 
-// Testing whether a slot can be written never truncates it: the old save stays whole on disk until
-// the flush replaces it with the changed one.
+// A slot whose save loads is not opened to test it: the old save stays whole on disk until the flush
+// replaces it with the changed one.
 TEST_F(SaveGameTest, AWriteIntoASavedSlotKeepsTheFileUntilTheFlush) {
     startGame();
     setVar(3, 33);
@@ -57,6 +57,23 @@ TEST_F(SaveGameTest, AWriteIntoASavedSlotKeepsTheFileUntilTheFlush) {
     EXPECT_EQ(g_saveManager.readSlotNumber(1, kVar + 2, kStem), 5);
     EXPECT_EQ(g_saveManager.readSlotString(1, kString + 1, kStem), "slot text");
     EXPECT_EQ(var(2), 0);
+}
+
+// A slot whose file does not load (here one shorter than a save's header) starts from a new state,
+// and the test of whether it can be written empties the file: nothing of it is left should the flush
+// fail, and the flush writes the slot whole.
+TEST_F(SaveGameTest, AWriteIntoASlotThatDoesNotLoadEmptiesItsFile) {
+    startGame();
+    fs::create_directories(inGame("Save"));
+    writeBytes("Save/SaveData02.sav", {'s', 'h', 'o', 'r', 't'});
+    g_saveManager.writeSlotNumber(2, kVar + 1, 12, kStem);
+    EXPECT_TRUE(readBytes("Save/SaveData02.sav").empty());
+    EXPECT_EQ(g_saveManager.readSlotNumber(2, kVar + 1, kStem), 12);
+    writePendingSaveSlots();
+    g_saveManager = SaveManager();
+    EXPECT_EQ(g_saveManager.readSlotNumber(2, kVar + 1, kStem), 12);
+    EXPECT_EQ(g_saveManager.readSlotNumber(2, kHasSaveData, kStem), 1);
+    EXPECT_TRUE(reports().empty());
 }
 
 TEST_F(SaveGameTest, RunningEventSelfVariablesAndNegativeSlotsAreRefused) {

@@ -137,16 +137,36 @@ TEST_F(MessageWindowTest, AutoCloseCloseRequestAndFollowingChoice) {
     EXPECT_EQ(g_sceneControl.messageCloseAfterChoice, 0);
 }
 
-// A speed of 0 or below would never finish the message: it is shown at once.
+// A speed of 0 or below would never finish the message: it is whole in its first frame and decide
+// closes it. A speed code in the text still sets the speed of the text after it.
 TEST_F(MessageWindowTest, SpeedOfZeroOrBelowShowsTheMessageAtOnce) {
     g_gameSettings.settingWords[15] = 314;
     setSystemValue(10, 0);
-    for (int speed : {120, 0, -40}) {
+    for (int speed : {120, 0, -5}) {
         SCOPED_TRACE(speed);
         setSystemValue(9, speed);
         give("Twenty characters...");
-        frames(2);
+        frames(2);  // opens, then types its first frame
         EXPECT_EQ(window.messageText.fullyShown(), speed <= 0);
+        if (speed > 0) frames(10);
+        ASSERT_TRUE(window.messageText.fullyShown());
+        g_inputState.buttonsPressed[ButtonDecide] = true;
+        frame();
+        EXPECT_FALSE(window.isOpen);
+        EXPECT_FALSE(runner.waitingForMessage);
+    }
+    for (int speed : {0, -5}) {
+        SCOPED_TRACE(speed);
+        setSystemValue(9, speed);
+        give("AB" + makeTextEscape(EscapeCode::TypingSpeed, 30) + "CDEFGHIJKLMNOPQRSTUVWXYZ");
+        frames(2);
+        EXPECT_EQ(window.messageText.typingSpeed, 30.0);
+        EXPECT_FALSE(window.messageText.fullyShown());
+        const double progress = window.messageText.revealProgress;
+        frame();
+        EXPECT_EQ(window.messageText.revealProgress, progress + 1.0);  // 30 a second: one a frame
+        frames(30);
+        EXPECT_TRUE(window.messageText.fullyShown());
         window.clearPending();
     }
 }

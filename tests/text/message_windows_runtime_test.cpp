@@ -17,6 +17,7 @@
 #include "runner/message_handover.h"
 #include "sound/sound_manager.h"
 #include "state/scene_control.h"
+#include "state/variable_store.h"
 #include "support/event_builder.h"
 #include "support/report_test_support.h"
 #include "support/runtime_harness.h"
@@ -158,24 +159,44 @@ TEST(MessageWindowRuntime, MessageTypesOutWaitsAndLetsTheRunnerGoOnAfterTheDecid
     }
 }
 
-// Command 105 given while no message is open closes the next message as soon as it is shown: the
-// runner goes on without a key.
-TEST(MessageWindowRuntime, CloseRequestBeforeAMessageClosesThatMessageWhenShown) {
+// A close request (command 105) given before a message does not reach it: the message waits for its
+// key. One given while a message shows (here by a parallel event) closes it at once.
+TEST(MessageWindowRuntime, CloseRequestClosesTheShownMessageButNotALaterOne) {
     EventListBuilder b;
     b.add(121, {V0, 1, 0, 0});
     b.add(105);
     b.add(121, {V1, 1, 0, 0});
-    b.add(101, {}, {"Gone at once"});
+    b.add(101, {}, {"Waits for its key"});
     b.add(121, {V1, 2, 0, 0});
-    WindowGame game(planWith(b.build()));
+    b.add(101, {}, {"Closed from outside"});
+    b.add(121, {V1, 3, 0, 0});
+    GameFolderPlan plan = planWith(b.build());
+    // Runs in parallel every frame: asks for the close once V2 is 1.
+    EventListBuilder closer;
+    closer.add(111, {1, V2, 1, 0x10 | 2});
+    closer.add(401, {1}).in().add(105).add(121, {V2, 0, 0, 0}).out();
+    closer.add(499);
+    CommonEvent parallel;
+    parallel.trigger = 0x03;
+    parallel.commands = closer.build();
+    plan.commonEvents.push_back(parallel);
+    WindowGame game(plan);
     ASSERT_TRUE(game.ok);
-    game.harness.stepFrames(1);
-    EXPECT_EQ(game.harness.number(V1), 1);
+    game.harness.stepFrames(30);
     EXPECT_TRUE(g_messageWindow->isOpen);
-    game.harness.stepFrames(4);
-    EXPECT_FALSE(g_messageWindow->isOpen);
-    EXPECT_EQ(game.harness.number(V1), 2);
+    EXPECT_EQ(game.harness.number(V1), 1);
     EXPECT_EQ(g_sceneControl.messageCloseRequest, 0);
+    game.tap(platform::ScanEnter);
+    game.harness.stepFrames(30);
+    ASSERT_EQ(game.harness.number(V1), 2);
+    EXPECT_TRUE(g_messageWindow->isOpen);
+    g_variableStore.setNumber(V2, 1);
+    game.harness.stepFrames(3);
+    EXPECT_FALSE(g_messageWindow->isOpen);
+    EXPECT_EQ(game.harness.number(V1), 3);
+    EXPECT_EQ(game.harness.number(V2), 0);
+    EXPECT_EQ(g_sceneControl.messageCloseRequest, 0);
+    EXPECT_TRUE(game.reports.reports().empty());
 }
 
 struct ChoiceScript {
@@ -348,26 +369,54 @@ TEST(ChoiceWindowRuntime, RunnerThatMovesIsFollowedAndOneThatEndsIsNeverWrittenT
     }
 }
 
-// A choice command of more than ten lines is refused with a report and the runner takes the cancel
-// case; one of no lines takes it at once without a report.
-TEST(ChoiceWindowRuntime, ChoiceOfTooManyOrNoLinesTakesTheCancelCase) {
-    struct Case {
-        int32_t count;
-        bool reported;
+// A choice of more lines than it has texts: one line per choice, the lines without a text are empty
+// and the cursor steps over them when it moves and wraps. Every count from 1 to 15 is shown; one of
+// no lines takes the cancel case at once. No case reports anything.
+TEST(ChoiceWindowRuntime, ChoiceOfMoreLinesThanTextsSkipsTheEmptyLines) {
+    struct Tap {
+        int scan;
+        int32_t cursor;  // the cursor after the tap, as system value 20 shows it; -1 once closed
     };
-    for (const Case& c : {Case{12, true}, Case{0, false}}) {
-        SCOPED_TRACE(c.count);
+    struct Case {
+        const char* name;
+        int32_t count;
+        std::vector<Tap> taps;  // once the choice shows
+        int32_t expected;       // the case taken: cursor + 2, cancel 9
+    };
+    const int Up = platform::ScanUp, Down = platform::ScanDown;
+    const Case cases[] = {
+        {"11 lines: up wraps to line 10 and steps back to the last text",
+         11,
+         {{Up, 2}, {platform::ScanEnter, -1}},
+         4},
+        {"15 lines: down past the last text wraps to the first, up wraps back",
+         15,
+         {{Down, 1}, {Down, 2}, {Down, 0}, {Up, 2}, {Up, 1}, {platform::ScanSpace, -1}},
+         3},
+        {"11 lines: cancel", 11, {{Down, 1}, {platform::ScanBackspace, -1}}, 9},
+        {"no lines", 0, {}, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         EventListBuilder b;
         b.add(121, {V0, 1, 0, 0});
-        b.add(102, {c.count | 4 << 4}, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"});
-        for (int32_t k = 2; k <= 4; ++k) b.add(401, {k}).in().add(121, {V1, k, 0, 0}).out();
+        b.add(102, {c.count | 9 << 4}, {"Red", "Green", "Blue"});
+        for (int32_t k : {2, 3, 4, 9}) b.add(401, {k}).in().add(121, {V1, k, 0, 0}).out();
         b.add(499);
         WindowGame game(planWith(b.build()));
         ASSERT_TRUE(game.ok);
-        game.harness.stepFrames(4);
+        game.harness.stepFrames(12);
+        if (c.count > 0) {
+            ASSERT_TRUE(g_choiceWindow->isOpen);
+            EXPECT_EQ(g_choiceWindow->choiceText.lineHeights.size(), static_cast<size_t>(c.count));
+        }
+        for (const Tap& tap : c.taps) {
+            game.tap(tap.scan);
+            EXPECT_EQ(game.harness.number(9000020), tap.cursor);
+        }
         EXPECT_FALSE(g_choiceWindow->isOpen);
-        EXPECT_EQ(game.harness.number(V1), 4);
-        EXPECT_EQ(game.reports.reports().size(), c.reported ? 1u : 0u);
+        EXPECT_EQ(game.harness.number(V1), c.expected);
+        EXPECT_TRUE(game.reports.reports().empty());
     }
 }
 

@@ -73,7 +73,7 @@ TEST(UiTextTables, ListSizesAndKeySets) {
         {"Game data files and archives", 35},
         {"Variables and event interpreter", 95},
         {"Map scene and characters", 23},
-        {"Text and message windows", 37},
+        {"Text and message windows", 36},
         {"Pictures and screen effects", 15},
         {"Sound", 11},
         {"Save data and game state", 12},
