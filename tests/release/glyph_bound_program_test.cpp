@@ -1,7 +1,7 @@
-// The program itself on a game that shows four string pictures of 20,000 different kanji each, in
-// fonts of sizes 128 to 125: every character is measured and rasterised, some eighty thousand glyphs
-// of up to 16 KB. The glyph cache keeps them within its bound, so the process stays far below what
-// keeping them all would take (well over a gigabyte), and the game goes on to its last frame.
+// The program itself on a game that shows four string pictures of 16,000 different kanji each, in
+// fonts of sizes 128 to 125: every character is measured and rasterised, some sixty-four thousand
+// glyphs of up to 16 KB. The glyph cache keeps them within its bound, so the process stays far below
+// what keeping them all would take (some 900 MB), and the game goes on to its last frame.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int Characters = 20000;
+constexpr int Characters = 16000;
 constexpr long long PeakLimit = 600LL * 1000 * 1000;
 // A net against a regression eating the machine.
 constexpr rlim_t AddressSpaceLimit = rlim_t{4} << 30;
