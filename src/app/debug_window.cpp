@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "base/encoding.h"
@@ -192,16 +193,37 @@ std::string debugLogTail(const std::string& log, size_t limit) {
     return unescapeBackslashes(log.substr(start));
 }
 
+bool debugLogFileText(const std::string& log, std::string& out, const std::function<bool()>& stop) {
+    constexpr std::string_view Backslash("\x01\x02\x01", 3);
+    constexpr size_t StopCheckBytes = size_t{1} << 20;
+    out.clear();
+    out.reserve(log.size());
+    size_t nextCheck = 0;
+    for (size_t i = 0; i < log.size();) {
+        if (i >= nextCheck) {
+            if (stop && stop()) return false;
+            nextCheck = i + StopCheckBytes;
+        }
+        const char c = log[i];
+        if (c == Backslash[0] && log.compare(i, Backslash.size(), Backslash) == 0) {
+            out += '\\';
+            i += Backslash.size();
+            continue;
+        }
+        // The carriage returns right before a line feed are the last bytes written: a backslash
+        // escape never ends in one.
+        if (c == '\n')
+            while (!out.empty() && out.back() == '\r') out.pop_back();
+        out += c;
+        ++i;
+    }
+    return true;
+}
+
 std::string debugLogFileText(const std::string& log) {
     std::string out;
-    out.reserve(log.size());
-    for (char c : log) {
-        if (c == '\n') {
-            while (!out.empty() && out.back() == '\r') out.pop_back();
-        }
-        out += c;
-    }
-    return unescapeBackslashes(std::move(out));
+    debugLogFileText(log, out, nullptr);
+    return out;
 }
 
 void createDebugWindow() {
@@ -218,7 +240,8 @@ void createDebugWindow() {
     windowState().shown.clear();
     windowState().linesUp = 0;
     windowState().scrollX = 0;
-    g_debugLogText.clear();
+    // An earlier window's log may have been large: its memory goes back, not only its text.
+    std::string().swap(g_debugLogText);
     g_debugLogChanged = 1;
     g_debugWindowOpen = 1;
 }
@@ -272,9 +295,12 @@ void debugWindowProc(const platform::SideWindowEvent& event) {
 
 void saveDebugLog() {
     const std::string path = g_exeFolder + "DebugLog.txt";
+    // A log of a long test play takes a while to convert; the player can quit meanwhile.
+    std::string text;
+    if (!debugLogFileText(g_debugLogText, text, platform::quitRequested)) return;
     // A failed write has shown its message box saying the file could not be written; opening whatever
     // stands at that name and reporting a save would claim a success that did not happen.
-    if (!writeTextFile(debugLogFileText(g_debugLogText), path)) return;
+    if (!writeTextFile(text, path) || platform::quitRequested()) return;
     platform::openWithDefaultProgram(path);
     showErrorReport(true, translateUiText(u"デバッグウィンドウの内容をDebugLog.txtにセーブしました"), "", "");
 }

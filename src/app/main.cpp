@@ -33,8 +33,12 @@ bool namesGameFolder(const char* path) {
 int g_headlessFrameLimit = 0;
 int g_headlessFramesRun = 0;
 
+// Without a window a run ends on its own after QUORVEL_FRAMES frames (default 120). Whether there is
+// a window is known only once start-up has tried to open one: a display that is named but cannot be
+// used leaves the program headless just as no display does.
 void countedFrameStep(FramePacer& pacer) {
     runMapSceneFrameFor(pacer);
+    if (!platform::isHeadless()) return;
     if (++g_headlessFramesRun >= g_headlessFrameLimit && g_sceneControl.g_sceneState == 1) {
         g_sceneControl.g_sceneState = -1;
     }
@@ -64,17 +68,13 @@ int main(int argc, char** argv) {
         if (!commandLine.empty()) commandLine += ' ';
         commandLine += argv[i];
     }
-    // Every frame runs the map scene's step: its updates and the drawn frame.
-    g_frameStepFunction = &runMapSceneFrameFor<FramePacer>;
+    // Every frame runs the map scene's step: its updates and the drawn frame, counted while headless.
+    g_frameStepFunction = countedFrameStep;
     g_frameLoopEntryFunction = resetRunningGameScene;
-    // Without a window a run ends on its own after QUORVEL_FRAMES frames (default 120).
-    if (platform::isHeadless()) {
-        const char* frames = std::getenv("QUORVEL_FRAMES");
-        g_headlessFrameLimit = frames ? std::max(1, std::atoi(frames)) : 120;
-        g_frameStepFunction = countedFrameStep;
-    }
+    const char* frames = std::getenv("QUORVEL_FRAMES");
+    g_headlessFrameLimit = frames ? std::max(1, std::atoi(frames)) : 120;
     const int result = runReportingMemoryFailure([&] { return runGame(commandLine); });
-    if (platform::isHeadless() && result == 0)
+    if ((platform::isHeadless() || g_headlessFramesRun > 0) && result == 0)
         std::printf("quorvel: ran %d frames headless\n", g_headlessFramesRun);
     shutdownAndExit(result == 0 && !g_endedOnDamagedData ? 0 : 1);
 }

@@ -138,6 +138,22 @@ std::string escapesToSourceText(std::string text) {
 }
 
 std::string unescapeBackslashes(std::string text) {
-    if (text.find(kEsc) == std::string::npos) return text;
-    return replaceAll(text, std::string_view("\x01\x02\x01", 3), "\\");
+    constexpr std::string_view Escape("\x01\x02\x01", 3);
+    size_t found = text.find(Escape);
+    if (found == std::string::npos) return text;
+    // In place and in one pass: each piece between two escapes moves down once (the write position
+    // never passes the read position).
+    char* data = text.data();
+    size_t write = found;
+    size_t read = found;
+    while (found != std::string::npos) {
+        std::copy(data + read, data + found, data + write);
+        write += found - read;
+        data[write++] = '\\';
+        read = found + Escape.size();
+        found = text.find(Escape, read);
+    }
+    std::copy(data + read, data + text.size(), data + write);
+    text.resize(write + (text.size() - read));
+    return text;
 }

@@ -88,13 +88,19 @@ const char* intToText(int value) {
 }
 
 std::string replaceAll(std::string_view text, std::string_view search, std::string_view replacement) {
-    std::string result(text);
-    if (search.empty()) return result;
+    size_t found = search.empty() ? std::string_view::npos : text.find(search);
+    if (found == std::string_view::npos) return std::string(text);
+    // One pass that copies the text piece by piece: replacing in place would move the rest of the text
+    // at every match.
+    std::string result;
+    result.reserve(text.size());
     size_t position = 0;
-    while ((position = result.find(search, position)) != std::string::npos) {
-        result.replace(position, search.size(), replacement);
-        position += replacement.size();
+    for (; found != std::string_view::npos; found = text.find(search, position)) {
+        result.append(text.substr(position, found - position));
+        result.append(replacement);
+        position = found + search.size();
     }
+    result.append(text.substr(position));
     return result;
 }
 

@@ -99,6 +99,21 @@ void requestClose() {
     g_closing = true;
 }
 
+bool quitRequested() {
+    if (!isStarted()) return false;
+    if (g_closing) return true;
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
+    const unsigned mainWindow = detail::mainWindowId();
+    if (mainWindow == 0) return false;
+    SDL_Event events[64];
+    const int count = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < count; ++i)
+        if (events[i].window.windowID == mainWindow && events[i].window.event == SDL_WINDOWEVENT_CLOSE)
+            return true;
+    return false;
+}
+
 void setEventObserver(EventObserver observer, void* user) {
     g_observer = observer;
     g_observerUser = user;

@@ -21,6 +21,11 @@ bool isClosing();
 // Sets the closing flag as a closed window would (the program's own quit request).
 void requestClose();
 
+// Whether the program is closing or a quit request waits among the window system's messages (SIGTERM
+// or SIGINT, the game window's close box); false before start-up and after shutdown. For long work
+// done inside one message, which can stop early; the messages stay queued for processMessages.
+bool quitRequested();
+
 // An observer that sees every raw SDL event after the platform has handled it (for a second window
 // such as a debug window). The event is passed as a pointer to SDL_Event. Pass null to remove it.
 using EventObserver = void (*)(const void* sdlEvent, void* user);

@@ -78,6 +78,17 @@ bool environmentIsHeadless() {
     return (!display || !*display) && (!wayland || !*wayland);
 }
 
+// The display the environment names ("DISPLAY=:0"), when SDL is left to choose its driver; else empty.
+std::string namedDisplay() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && *driver) return std::string();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return std::string(name) + "=" + value;
+    }
+    return std::string();
+}
+
 int roundToInt(double value) {
     return static_cast<int>(std::lround(value));
 }
@@ -229,6 +240,12 @@ int startUp() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)
         headless = true;
+    // A display that was named but cannot be used (no server behind it) leaves SDL with a driver that
+    // has none: that is said once. Without a named display, or with a driver chosen, headless is what
+    // was asked for.
+    const std::string named = namedDisplay();
+    if (headless && !named.empty())
+        std::fprintf(stderr, "quorvel: the display %s cannot be opened; running headless\n", named.c_str());
     // A request the X server refuses (one passed too much data) must not end the game.
     detail::guardWindowSystemErrors();
     // Pads are optional: a failure leaves the game without them.

@@ -3,6 +3,7 @@
 // backslashes.
 #include "app/debug_window.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,10 +17,12 @@
 #include "base/main_globals.h"
 #include "base/shared_globals.h"
 #include "data/scratch_folder.h"
+#include "platform/events.h"
 #include "platform/files.h"
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
+#include "platform/window.h"
 #include "support/event_builder.h"
 #include "support/named_pipe_trap.h"
 #include "support/outside_folder.h"
@@ -216,6 +219,25 @@ TEST(DebugLogFile, LineEndsAndBackslashes) {
     for (const auto& c : cases) EXPECT_EQ(debugLogFileText(c.log), c.file) << c.log;
 }
 
+// A watched path logged every frame: four megabytes of escaped backslashes convert in one pass, and
+// the conversion asks whether to stop as it goes.
+TEST(DebugLogFile, FourMegabytesOfBackslashesConvertInOnePassThatCanStop) {
+    std::string escapes, backslashes;
+    for (int i = 0; i < 200; ++i) escapes += Backslash, backslashes += '\\';
+    std::string log, file;
+    for (int line = 0; line < 7000; ++line) log += escapes + "\r\r\n", file += backslashes + "\n";
+    ASSERT_GT(log.size(), size_t{4} << 20);
+
+    int asked = 0;
+    std::string out;
+    EXPECT_TRUE(debugLogFileText(log, out, [&] { return ++asked > 100; }));
+    EXPECT_TRUE(out == file);
+    EXPECT_GE(asked, 4);  // once for each mebibyte
+    asked = 0;
+    EXPECT_FALSE(debugLogFileText(log, out, [&] { return ++asked == 3; }));
+    EXPECT_EQ(asked, 3);
+}
+
 // The save button writes "DebugLog.txt" into the game folder with each line once and CR LF ends, plain
 // backslashes, and confirms with a report.
 TEST_F(DebugWindowTest, SaveButtonWritesTheLogFile) {
@@ -234,6 +256,38 @@ TEST_F(DebugWindowTest, SaveButtonWritesTheLogFile) {
     ASSERT_EQ(capture.reports().size(), 1u);
     EXPECT_NE(capture.reports()[0].find("DebugLog.txt"), std::string::npos);
     EXPECT_EQ(g_debugWindowOpen, 1);
+}
+
+// A quit request (SIGTERM or the game window's close box) that waits while the player saves a long log
+// ends the save unwritten and unreported, and stays for the frame loop, which quits.
+TEST_F(DebugWindowTest, AQuitRequestCutsTheSaveOffAndStaysForTheFrameLoop) {
+    TempGameFolder folder;
+    g_exeFolder = folder.path();
+    ReportCapture capture;
+    ASSERT_EQ(platform::startUp(), 0);
+    createDebugWindow();
+    for (int line = 0; line < 100000; ++line) g_debugLogText += "C:" + Backslash + "game\r\n";
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    saveDebugLog();
+    EXPECT_FALSE(std::filesystem::exists(folder.path() + "DebugLog.txt"));
+    EXPECT_TRUE(capture.reports().empty());
+    EXPECT_EQ(platform::processMessages(), -1);
+    destroyDebugWindow();
+    platform::shutDown();
+}
+
+// A log emptied by closing and reopening the window, or by the command that clears it, gives its
+// memory back.
+TEST_F(DebugWindowTest, AnEmptiedLogGivesItsMemoryBack) {
+    createDebugWindow();
+    g_debugLogText.assign(size_t{8} << 20, 'x');
+    destroyDebugWindow();
+    EXPECT_EQ(g_debugLogText.size(), size_t{8} << 20);  // closing keeps the log
+    createDebugWindow();
+    EXPECT_TRUE(g_debugLogText.empty());
+    EXPECT_LT(g_debugLogText.capacity(), size_t{4096});
 }
 
 // A "DebugLog.txt" that is a link leading out of the game folder, or a named pipe, is not written: the

@@ -93,6 +93,12 @@ TEST(StringHelpers, ReplaceAll) {
     EXPECT_EQ(replaceAll("abc", "", "x"), "abc");
     EXPECT_EQ(replaceAll("", "a", "b"), "");
     EXPECT_EQ(replaceFirst("%s and %s", "%s", "x"), "x and %s");
+    // A megabyte of line feeds, each a match that grows or shrinks the text, in one pass (replacing in
+    // place would move the rest of the text half a million times).
+    std::string lines, crlf, letters;
+    for (int i = 0; i < (1 << 18); ++i) lines += "ab\n\n", crlf += "ab\r\n\r\n", letters += "ab";
+    EXPECT_TRUE(replaceAll(lines, "\n", "\r\n") == crlf);
+    EXPECT_TRUE(replaceAll(crlf, "\r\n", "") == letters);
 }
 
 TEST(StringHelpers, UrlEncode) {

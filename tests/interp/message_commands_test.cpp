@@ -261,6 +261,26 @@ TEST_F(MessageTest, DebugTextDirectivesAndLog) {
     EXPECT_EQ(g_debugLogChanged, 1);
 }
 
+// A debug text of four megabytes in many short lines (a string variable holding a watched path again
+// and again) goes into the log whole, each line end written as CR LF, in one pass; the command that
+// clears the log gives its memory back.
+TEST_F(MessageTest, AFourMegabyteDebugTextIsLoggedInOnePass) {
+    g_debugWindowOpen = 1;
+    std::string text, logged;
+    for (int line = 0; line < 400000; ++line) text += "C:/x\n", logged += "C:/x\r\n";
+    g_variableStore.setString(kVarIdStrings, text);
+    EventRunner runner;
+    runToEnd(runner, EventListBuilder().add(106, {}, {"\\s[0]"}));
+    ASSERT_GT(g_debugLogText.size(), logged.size());
+    EXPECT_TRUE(g_debugLogText.compare(0, logged.size(), logged) == 0);
+    EXPECT_EQ(g_debugLogText.find("\r\n", logged.size()), g_debugLogText.size() - 2);
+    EXPECT_EQ(g_debugLogText.find(" -->[", logged.size()), logged.size());
+
+    runToEnd(runner, EventListBuilder().add(107));
+    EXPECT_TRUE(g_debugLogText.empty());
+    EXPECT_LT(g_debugLogText.capacity(), size_t{4096});
+}
+
 TEST_F(MessageTest, ValueWatchTracesWrites) {
     g_debugWindowOpen = 1;
     g_valWatchSet.insert(2000007);

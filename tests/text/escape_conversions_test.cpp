@@ -53,6 +53,12 @@ TEST(EscapeConversionsTest, UnescapeBackslashes) {
     EXPECT_EQ(unescapeBackslashes(bytes({1, 2, 1}) + "\\" + bytes({1, 2, 1, 1, 2, 5})),
               "\\\\\\" + bytes({1, 2, 5}));
     EXPECT_EQ(unescapeBackslashes("a\\b"), "a\\b");
+    EXPECT_EQ(unescapeBackslashes(bytes({1, 2, 1, 2, 1, 'x', 1, 2})), "\\" + bytes({2, 1, 'x', 1, 2}));
+    // Four megabytes of escaped backslashes between line ends, in one pass.
+    const std::string line = "C:" + bytes({1, 2, 1, 1, 2, 1}) + "x\r\n";
+    std::string escaped, plain;
+    for (int i = 0; i < 400000; ++i) escaped += line, plain += "C:\\\\x\r\n";
+    EXPECT_TRUE(unescapeBackslashes(escaped) == plain);
 }
 
 }  // namespace

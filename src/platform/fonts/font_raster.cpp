@@ -14,8 +14,10 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "platform/files.h"
+#include "platform/fonts/fonts.h"
 
 namespace platform::fontsys {
 
@@ -104,6 +106,55 @@ FT_Face acquireFace(const FaceFile& file) {
     return it->second.face;
 }
 
+// The kept glyphs of every font, newest first, and what they cost. Plain data, so that fonts still
+// alive when static objects are torn down at exit can unlink their glyphs.
+struct GlyphStore {
+    KeptGlyph* newest = nullptr;
+    KeptGlyph* oldest = nullptr;
+    size_t bytes = 0;
+    size_t limit = DefaultGlyphCacheBytes;
+    uint64_t use = 1;
+
+    void unlink(KeptGlyph& g) {
+        (g.newer ? g.newer->older : newest) = g.older;
+        (g.older ? g.older->newer : oldest) = g.newer;
+        g.newer = g.older = nullptr;
+    }
+    void pushNewest(KeptGlyph& g) {
+        g.older = newest;
+        g.newer = nullptr;
+        (newest ? newest->newer : oldest) = &g;
+        newest = &g;
+    }
+    // Drops the glyphs used longest ago until the kept ones fit the bound. The list runs from the
+    // newest use to the oldest, so once the oldest glyph belongs to the current use every glyph does.
+    void trim() {
+        while (bytes > limit && oldest != nullptr && oldest->lastUse != use) {
+            KeptGlyph& victim = *oldest;
+            unlink(victim);
+            bytes -= victim.bytes;
+            victim.owner->forget(victim.ch);
+        }
+    }
+};
+constinit GlyphStore g_glyphs;
+
+// The advances of every font's characters by font serial and character: a few bytes each, but a game
+// can measure every character of every font it makes, so past AdvanceLimit entries all are dropped
+// (and measured again as needed). A deleted font's entries stay until then. Never destroyed, like the
+// faces.
+constexpr size_t AdvanceLimit = size_t{1} << 17;
+uint64_t g_lastSerial = 0;
+std::unordered_map<uint64_t, int>& advances() {
+    static auto* kept = new std::unordered_map<uint64_t, int>();
+    return *kept;
+}
+
+// A kept glyph's cost: its masks and the bookkeeping around them (the map's node and bucket).
+size_t keptBytes(const Glyph& g) {
+    return sizeof(KeptGlyph) + 4 * sizeof(void*) + g.body.levels.capacity() + g.edge.levels.capacity();
+}
+
 void releaseFace(FT_Face face) {
     auto& faces = openFaces();
     for (auto it = faces.begin(); it != faces.end(); ++it) {
@@ -157,18 +208,69 @@ std::unique_ptr<Rasteriser> Rasteriser::open(const FaceFile& file, const FaceFil
         if (!r->fallback_->open(*fallback, size)) r->fallback_.reset();
     }
     r->size_ = size;
+    r->serial_ = ++g_lastSerial;
     r->thickness_ = thickness;
     r->antialiased_ = antialiased;
     r->edgeWidth_ = edgeWidth;
     return r;
 }
 
-Rasteriser::~Rasteriser() = default;
+Rasteriser::~Rasteriser() {
+    for (auto& [ch, kept] : glyphs_) {
+        g_glyphs.unlink(kept);
+        g_glyphs.bytes -= kept.bytes;
+    }
+}
 
 const Glyph& Rasteriser::glyph(char32_t ch) {
     auto it = glyphs_.find(ch);
-    if (it != glyphs_.end()) return it->second;
-    return glyphs_.emplace(ch, rasterise(ch)).first->second;
+    if (it != glyphs_.end()) {
+        KeptGlyph& kept = it->second;
+        kept.lastUse = g_glyphs.use;
+        if (g_glyphs.newest != &kept) {
+            g_glyphs.unlink(kept);
+            g_glyphs.pushNewest(kept);
+        }
+        return kept.glyph;
+    }
+    Glyph made = rasterise(ch);
+    KeptGlyph& kept = glyphs_.try_emplace(ch).first->second;
+    kept.glyph = std::move(made);
+    kept.owner = this;
+    kept.ch = ch;
+    kept.bytes = keptBytes(kept.glyph);
+    kept.lastUse = g_glyphs.use;
+    g_glyphs.pushNewest(kept);
+    g_glyphs.bytes += kept.bytes;
+    // Only glyphs of earlier uses go, so this one and those the caller still holds stay.
+    g_glyphs.trim();
+    return kept.glyph;
+}
+
+int Rasteriser::advance(char32_t ch) {
+    auto& kept = advances();
+    const uint64_t key = (serial_ << 21) | ch;
+    auto it = kept.find(key);
+    if (it != kept.end()) return it->second;
+    beginGlyphUse();
+    const int width = glyph(ch).advance;
+    if (kept.size() >= AdvanceLimit) kept.clear();
+    kept.emplace(key, width);
+    return width;
+}
+
+void beginGlyphUse() {
+    ++g_glyphs.use;
+    g_glyphs.trim();
+}
+
+size_t keptGlyphBytes() {
+    return g_glyphs.bytes;
+}
+
+void setGlyphCacheLimit(size_t bytes) {
+    g_glyphs.limit = bytes;
+    beginGlyphUse();
 }
 
 Glyph Rasteriser::rasterise(char32_t ch) {

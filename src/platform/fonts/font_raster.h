@@ -1,7 +1,10 @@
 #pragma once
 // Inner part of the font layer: FreeType faces at one pixel size, and the glyph cache of a font.
-// Every glyph is rasterised once per font into an 8-bit coverage mask (and, for edge fonts, the
-// mask of its edge) and kept until the font is deleted. Not for use outside src/platform/fonts.
+// A glyph is rasterised into an 8-bit coverage mask (and, for edge fonts, the mask of its edge) when
+// first needed and kept for the next draws. The kept glyphs of all fonts together stay within one
+// bound of bytes: past it, the glyphs used longest ago are dropped (and rasterised again when needed),
+// but never a glyph of the current use. Not for use outside src/platform/fonts.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -24,6 +27,19 @@ struct Glyph {
     Coverage edge;  // empty without an edge
 };
 
+class Rasteriser;
+
+// A kept glyph, linked into the recency list shared by every font (newest first).
+struct KeptGlyph {
+    Glyph glyph;
+    Rasteriser* owner = nullptr;
+    char32_t ch = 0;
+    size_t bytes = 0;      // what keeping it costs, counted against the bound
+    uint64_t lastUse = 0;  // the use that last asked for it
+    KeptGlyph* newer = nullptr;
+    KeptGlyph* older = nullptr;
+};
+
 class Rasteriser {
   public:
     // Opens the face file at the pixel size; `fallback` (may be null) supplies characters the face
@@ -34,9 +50,15 @@ class Rasteriser {
     Rasteriser(const Rasteriser&) = delete;
     Rasteriser& operator=(const Rasteriser&) = delete;
 
-    // The glyph of a character, rasterised on first use.
+    // The glyph of a character, rasterised when it is not kept. The reference stays valid until the
+    // next beginGlyphUse: glyphs of the current use are never dropped.
     const Glyph& glyph(char32_t ch);
     int cachedGlyphCount() const { return static_cast<int>(glyphs_.size()); }
+    // The advance of a character, kept apart from its masks: measuring a text again rasterises
+    // nothing, even when its glyphs have been dropped since.
+    int advance(char32_t ch);
+    // Drops the kept glyph of a character (for the bound).
+    void forget(char32_t ch) { glyphs_.erase(ch); }
     int size() const { return size_; }
 
   private:
@@ -50,8 +72,16 @@ class Rasteriser {
     int thickness_ = 0;
     bool antialiased_ = false;
     int edgeWidth_ = 0;
-    std::unordered_map<char32_t, Glyph> glyphs_;
+    uint64_t serial_ = 0;  // tells this font's advances from those of fonts deleted before
+    std::unordered_map<char32_t, KeptGlyph> glyphs_;
 };
+
+// Starts a new use of glyphs (one text drawn or one character measured): the glyphs asked for since the
+// previous call may be dropped from then on.
+void beginGlyphUse();
+// The bytes that the kept glyphs of every font take; the bound they are kept within.
+size_t keptGlyphBytes();
+void setGlyphCacheLimit(size_t bytes);
 
 bool startRaster();
 void stopRaster();

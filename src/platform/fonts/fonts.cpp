@@ -112,6 +112,8 @@ bool buildBlock(Font& font, std::string_view text, uint32_t rgb, uint32_t edgeRg
     static std::vector<Placed> placed;
     static std::vector<uint8_t> body, edge;
     placed.clear();
+    // Every glyph of the text stays kept until the block is made.
+    fontsys::beginGlyphUse();
     int pen = 0;
     int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
     auto extend = [&](const fontsys::Coverage& c, int px) {
@@ -312,8 +314,16 @@ int fontStringWidth(int font, std::string_view text) {
     Font* f = findFont(font);
     if (!f) return -1;
     int width = 0;
-    for (size_t i = 0; i < text.size();) width += f->raster->glyph(nextChar(text, i)).advance;
+    for (size_t i = 0; i < text.size();) width += f->raster->advance(nextChar(text, i));
     return width;
+}
+
+size_t glyphCacheBytes() {
+    return fontsys::keptGlyphBytes();
+}
+
+void setGlyphCacheLimit(size_t bytes) {
+    fontsys::setGlyphCacheLimit(bytes);
 }
 
 int fontCachedGlyphCount(int font) {

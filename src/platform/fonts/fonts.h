@@ -1,13 +1,15 @@
 #pragma once
 // Fonts: FreeType faces found through fontconfig, addressed by int handles. A font is a face name, a
-// pixel size (the cell height), a thickness, a type and an edge width. Glyphs are rasterised once per
-// font into coverage masks and tinted with the text and edge colours when drawn; drawing goes to the
-// compositor's current draw target with its blend mode, brightness and mask.
+// pixel size (the cell height), a thickness, a type and an edge width. Glyphs are rasterised per font
+// into coverage masks, kept within one bound for all fonts, and tinted with the text and edge colours
+// when drawn; drawing goes to the compositor's current draw target with its blend mode, brightness and
+// mask.
 //
 // Handles are positive, -1 is failure, a number is never given out twice, and every call is a
 // harmless no-op (returning -1, 0 or false) before startFonts and after stopFonts.
 //
 // Texts are UTF-8. Colours are 0xRRGGBB.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -85,8 +87,17 @@ bool fontInfo(int font, FontInfo* out);
 
 // Advance width of a text in pixels (the sum of its characters' advances); -1 for a stale handle.
 int fontStringWidth(int font, std::string_view text);
-// Number of glyphs rasterised so far for the font (each at most once); -1 for a stale handle.
+// Number of glyphs the font keeps rasterised; -1 for a stale handle.
 int fontCachedGlyphCount(int font);
+
+// The rasterised glyphs of all fonts together are kept within one bound: past it the glyphs used
+// longest ago are dropped and rasterised again when next needed; the glyphs of the text being drawn
+// never are, so one text larger than the bound still draws whole.
+constexpr size_t DefaultGlyphCacheBytes = size_t{64} << 20;
+// The bytes the kept glyphs take now.
+size_t glyphCacheBytes();
+// Changes the bound (tests use a small one); glyphs past it are dropped at once.
+void setGlyphCacheLimit(size_t bytes);
 
 // --- Drawing ---------------------------------------------------------------------------------------
 
