@@ -17,6 +17,8 @@
 #include <functional>
 #include <random>
 
+#include "platform/folder_names.h"
+
 namespace platform {
 
 namespace {
@@ -38,21 +40,6 @@ bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
 bool pathExists(const std::string& path) {
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
-}
-
-// The first name in byte order in the folder that equals the wanted name apart from letter case.
-bool findNameIgnoringCase(const std::string& folder, std::string_view wanted, std::string& found) {
-    DIR* directory = opendir(folder.empty() ? "." : folder.c_str());
-    if (directory == nullptr) return false;
-    bool any = false;
-    while (dirent* entry = readdir(directory)) {
-        std::string_view name(entry->d_name);
-        if (!equalIgnoringAsciiCase(name, wanted)) continue;
-        if (!any || name < found) found = std::string(name);
-        any = true;
-    }
-    closedir(directory);
-    return any;
 }
 
 bool writeAll(int descriptor, std::string_view bytes) {
@@ -185,7 +172,10 @@ bool directoryExists(std::string_view path) {
 bool makeDirectory(std::string_view path) {
     std::string resolved = resolvePath(path);
     if (resolved.empty()) return false;
-    if (mkdir(resolved.c_str(), 0777) == 0) return true;
+    if (mkdir(resolved.c_str(), 0777) == 0) {
+        forgetFolderNamesAbove(resolved);
+        return true;
+    }
     struct stat info;
     return errno == EEXIST && stat(resolved.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -202,11 +192,17 @@ bool makeDirectories(std::string_view path) {
 }
 
 bool removeFile(std::string_view path) {
-    return unlink(resolvePath(path).c_str()) == 0;
+    const std::string resolved = resolvePath(path);
+    if (unlink(resolved.c_str()) != 0) return false;
+    forgetFolderNamesAbove(resolved);
+    return true;
 }
 
 bool removeEmptyDirectory(std::string_view path) {
-    return rmdir(resolvePath(path).c_str()) == 0;
+    const std::string resolved = resolvePath(path);
+    if (rmdir(resolved.c_str()) != 0) return false;
+    forgetFolderNamesAbove(resolved);
+    return true;
 }
 
 namespace {
@@ -268,27 +264,6 @@ std::string toCrLf(std::string_view text) {
 bool writeTextFileCrLf(std::string_view path, std::string_view text, bool atomic) {
     std::string bytes = toCrLf(text);
     return atomic ? writeFileAtomicInGameFolder(path, bytes) : writeFileInGameFolder(path, bytes);
-}
-
-RenameResult renameNoReplace(std::string_view from, std::string_view to) {
-    std::string source = resolvePath(from);
-    std::string target = resolvePath(to);
-    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-        return RenameResult::Done;
-    }
-    if (errno == EEXIST) return RenameResult::TargetExists;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return RenameResult::Failed;
-    // The file system cannot rename without replacing: a hard link fails when the target exists.
-    if (link(source.c_str(), target.c_str()) == 0) {
-        unlink(source.c_str());
-        return RenameResult::Done;
-    }
-    if (errno == EEXIST) return RenameResult::TargetExists;
-    return RenameResult::Failed;
-}
-
-bool renameReplace(std::string_view from, std::string_view to) {
-    return rename(resolvePath(from).c_str(), resolvePath(to).c_str()) == 0;
 }
 
 namespace {
@@ -498,21 +473,28 @@ bool kernelWalkAvailable() {
 int openInGameFolder(std::string_view path, int flags, unsigned mode) {
     std::string relative;
     if (!gameRelativePath(path, relative)) return -1;
+    int descriptor = -1;
+    bool walked = false;
     if (kernelWalkAvailable()) {
-        const int descriptor = openWithKernelWalk(relative, flags, mode);
+        descriptor = openWithKernelWalk(relative, flags, mode);
         // A filter installed after the probe (a seccomp sandbox answers ENOSYS or EPERM) takes the
         // call away: the real-path check below stands in for it.
-        if (descriptor >= 0 || (errno != ENOSYS && errno != EPERM)) return descriptor;
-        if (errno == ENOSYS) g_kernelWalk.store(0);
+        walked = descriptor >= 0 || (errno != ENOSYS && errno != EPERM);
+        if (!walked && errno == ENOSYS) g_kernelWalk.store(0);
     }
-    // The real path has no links left in it; O_NOFOLLOW refuses a last component that became (or, when
-    // it did not exist, was) a dangling link after the check.
-    std::string real = containedRealPath(relative, nullptr);
-    if (real.empty()) {
-        if (errno != EXDEV) errno = ENOENT;
-        return -1;
+    if (!walked) {
+        // The real path has no links left in it; O_NOFOLLOW refuses a last component that became (or,
+        // when it did not exist, was) a dangling link after the check.
+        std::string real = containedRealPath(relative, nullptr);
+        if (real.empty()) {
+            if (errno != EXDEV) errno = ENOENT;
+            return -1;
+        }
+        descriptor = open(real.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode);
     }
-    return open(real.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode);
+    // The file may be new: the kept names of its folder are out of date.
+    if (descriptor >= 0 && (flags & O_CREAT) != 0) forgetFolderNamesAbove(gameFolder() + relative);
+    return descriptor;
 }
 
 namespace {
@@ -603,9 +585,9 @@ int openWritableFileInGameFolder(std::string_view path, int extraFlags, unsigned
 namespace {
 
 // Writes the bytes through the descriptor and closes it, keeping the first error's errno.
-bool writeAndClose(int descriptor, std::string_view bytes, bool truncate) {
+bool writeAndClose(int descriptor, std::string_view bytes) {
     if (descriptor < 0) return false;
-    bool ok = (!truncate || ftruncate(descriptor, 0) == 0) && writeAll(descriptor, bytes);
+    bool ok = writeAll(descriptor, bytes);
     const int saved = errno;
     ok = close(descriptor) == 0 && ok;
     if (!ok && saved != 0) errno = saved;
@@ -614,12 +596,8 @@ bool writeAndClose(int descriptor, std::string_view bytes, bool truncate) {
 
 }  // namespace
 
-bool writeFileInGameFolder(std::string_view path, std::string_view bytes) {
-    return writeAndClose(openWritableFileInGameFolder(path), bytes, true);
-}
-
 bool appendFileInGameFolder(std::string_view path, std::string_view bytes) {
-    return writeAndClose(openWritableFileInGameFolder(path, O_APPEND), bytes, false);
+    return writeAndClose(openWritableFileInGameFolder(path, O_APPEND), bytes);
 }
 
 namespace {
@@ -647,6 +625,7 @@ bool makeDirectoryInGameFolder(std::string_view path) {
     // mkdirat never follows a link in the last component: a link there is an existing name, and only
     // an existing folder counts as made.
     bool ok = mkdirat(parent, name.c_str(), 0777) == 0;
+    if (ok) forgetFolderNames(parent);
     struct stat info;
     if (!ok && errno == EEXIST) ok = fstatat(parent, name.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode);
     close(parent);
@@ -661,12 +640,49 @@ bool unlinkInGameFolder(std::string_view path, int flags) {
     if (parent < 0) return false;
     const bool ok = unlinkat(parent, name.c_str(), flags) == 0;
     const int saved = errno;
+    if (ok) forgetFolderNames(parent);
     close(parent);
     errno = saved;
     return ok;
 }
 
 }  // namespace
+
+RenameResult renameNoReplace(std::string_view from, std::string_view to) {
+    std::string sourceName, targetName;
+    const int sourceFolder = openParentInGameFolder(from, O_PATH, sourceName);
+    if (sourceFolder < 0) return RenameResult::Failed;
+    const int targetFolder = openParentInGameFolder(to, O_PATH, targetName);
+    if (targetFolder < 0) {
+        close(sourceFolder);
+        return RenameResult::Failed;
+    }
+    const char* source = sourceName.c_str();
+    const char* target = targetName.c_str();
+    RenameResult result = RenameResult::Failed;
+    if (renameat2(sourceFolder, source, targetFolder, target, RENAME_NOREPLACE) == 0) {
+        result = RenameResult::Done;
+    } else if (errno == EEXIST) {
+        result = RenameResult::TargetExists;
+    } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+        // The file system cannot rename without replacing: a hard link fails when the target exists.
+        if (linkat(sourceFolder, source, targetFolder, target, 0) == 0) {
+            unlinkat(sourceFolder, source, 0);
+            result = RenameResult::Done;
+        } else if (errno == EEXIST) {
+            result = RenameResult::TargetExists;
+        }
+    }
+    const int saved = errno;
+    if (result == RenameResult::Done) {
+        forgetFolderNames(sourceFolder);
+        forgetFolderNames(targetFolder);
+    }
+    close(sourceFolder);
+    close(targetFolder);
+    errno = saved;
+    return result;
+}
 
 bool removeFileInGameFolder(std::string_view path) {
     return unlinkInGameFolder(path, 0);
@@ -690,7 +706,9 @@ bool makeDirectoriesInGameFolder(std::string_view path) {
             int parent = openInGameFolder(folder, O_PATH | O_DIRECTORY);
             if (parent < 0) return false;
             // mkdirat never follows a link in the last component: a link there is an existing name.
-            ok = mkdirat(parent, name.c_str(), 0777) == 0 || errno == EEXIST;
+            const bool made = mkdirat(parent, name.c_str(), 0777) == 0;
+            if (made) forgetFolderNames(parent);
+            ok = made || errno == EEXIST;
             close(parent);
             if (!ok) return false;
         }
@@ -751,8 +769,11 @@ int createNamedTemporary(int parent, const std::string& name, std::string& tempo
         temporary = name + std::string(kTemporaryMark) + std::to_string(random());
         const int file =
             openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (file >= 0 || errno != EEXIST) return file;
+        if (file >= 0) return file;
+        if (errno != EEXIST) break;
     }
+    // No name of ours: the caller must not remove the one tried last.
+    temporary.clear();
     return -1;
 }
 
@@ -761,15 +782,25 @@ int createNamedTemporary(int parent, const std::string& name, std::string& tempo
 // file is unnamed until it is complete where the file system offers unnamed files (O_TMPFILE), so that
 // a writer killed meanwhile leaves nothing behind; a named one is locked while it is written, so that
 // the start-up sweep tells it from one whose writer was killed.
-bool replaceAtomicallyInGameFolder(std::string_view path, const std::function<bool(int)>& fill) {
+// With onlyFile set, a name taken by anything but a regular file this process may write (a link, a
+// folder, a named pipe, a device, a read-only file) is refused (errno EISDIR or EACCES), as an open for
+// writing would refuse it.
+bool replaceAtomicallyInGameFolder(std::string_view path, const std::function<bool(int)>& fill,
+                                   bool onlyFile = false) {
     std::string name;
     // Read access, not a path only: the folder is flushed after the rename.
     const int parent = openParentInGameFolder(path, O_RDONLY, name);
     if (parent < 0) return false;
     mode_t mode = 0644;
     struct stat existing;
-    if (fstatat(parent, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode))
-        mode = existing.st_mode & 07777;
+    const bool exists = fstatat(parent, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISREG(existing.st_mode)) mode = existing.st_mode & 07777;
+    if (onlyFile && exists &&
+        (!S_ISREG(existing.st_mode) || faccessat(parent, name.c_str(), W_OK, AT_EACCESS) != 0)) {
+        close(parent);
+        errno = S_ISREG(existing.st_mode) ? EACCES : EISDIR;
+        return false;
+    }
     std::string temporary;
     int target = -1;
     bool unnamed = false;
@@ -796,6 +827,7 @@ bool replaceAtomicallyInGameFolder(std::string_view path, const std::function<bo
     if (!ok && named) unlinkat(parent, temporary.c_str(), 0);
     if (target >= 0 && close(target) != 0 && !ok) saved = errno;
     if (ok) fsync(parent);
+    if (named) forgetFolderNames(parent);
     close(parent);
     errno = saved;
     return ok;
@@ -805,6 +837,15 @@ bool replaceAtomicallyInGameFolder(std::string_view path, const std::function<bo
 
 bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes) {
     return replaceAtomicallyInGameFolder(path, [&](int target) { return writeAll(target, bytes); });
+}
+
+bool writeFileInGameFolder(std::string_view path, std::string_view bytes) {
+    // The place the path names, links inside the game folder followed: the file they lead to is the
+    // one replaced, and the links stay.
+    std::string relative;
+    if (!realPathInGameFolder(path, relative)) return false;
+    return replaceAtomicallyInGameFolder(
+        relative, [&](int target) { return writeAll(target, bytes); }, true);
 }
 
 bool copyFileInGameFolder(std::string_view from, std::string_view to) {
@@ -818,7 +859,12 @@ bool copyFileInGameFolder(std::string_view from, std::string_view to) {
     return ok;
 }
 
-int removeStaleTemporaryFilesInGameFolder(std::string_view folder, std::string_view target) {
+namespace {
+
+// Removes from the folder below the game folder the regular files whose names match (empty ones only
+// when asked) that no live writer holds locked. The number removed.
+int removeAbandonedFiles(std::string_view folder, const std::function<bool(std::string_view)>& matches,
+                         bool onlyEmpty) {
     const int descriptor = openInGameFolder(folder, O_RDONLY | O_DIRECTORY);
     if (descriptor < 0) return 0;
     DIR* directory = fdopendir(descriptor);
@@ -828,7 +874,7 @@ int removeStaleTemporaryFilesInGameFolder(std::string_view folder, std::string_v
     }
     std::vector<std::string> candidates;
     while (dirent* entry = readdir(directory)) {
-        if (isTemporaryFileName(entry->d_name, target)) candidates.emplace_back(entry->d_name);
+        if (matches(entry->d_name)) candidates.emplace_back(entry->d_name);
     }
     int removed = 0;
     const int parent = dirfd(directory);
@@ -837,14 +883,26 @@ int removeStaleTemporaryFilesInGameFolder(std::string_view folder, std::string_v
         const int file = openat(parent, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (file < 0) continue;
         struct stat info;
-        if (fstat(file, &info) == 0 && S_ISREG(info.st_mode) && flock(file, LOCK_EX | LOCK_NB) == 0 &&
-            unlinkat(parent, name.c_str(), 0) == 0) {
+        if (fstat(file, &info) == 0 && S_ISREG(info.st_mode) && (!onlyEmpty || info.st_size == 0) &&
+            flock(file, LOCK_EX | LOCK_NB) == 0 && unlinkat(parent, name.c_str(), 0) == 0) {
             ++removed;
         }
         close(file);
     }
+    if (removed > 0) forgetFolderNames(parent);
     closedir(directory);
     return removed;
+}
+
+}  // namespace
+
+int removeStaleTemporaryFilesInGameFolder(std::string_view folder, std::string_view target) {
+    return removeAbandonedFiles(
+        folder, [target](std::string_view name) { return isTemporaryFileName(name, target); }, false);
+}
+
+int removeEmptyUnlockedFilesInGameFolder(std::string_view folder, bool (*matches)(std::string_view name)) {
+    return removeAbandonedFiles(folder, matches, true);
 }
 
 void useNamedTemporaryFilesForTests(bool on) {
