@@ -41,7 +41,7 @@ int compareIgnoringCase(std::string_view a, std::string_view b) {
 
 struct FolderNames {
     timespec modified{};
-    std::string names;                // each name followed by a zero byte
+    std::string names;                 // each name followed by a zero byte
     std::vector<std::uint32_t> order;  // offsets of the names, by name ignoring case, then by bytes
     std::uint64_t lastUse = 0;
 
@@ -182,14 +182,12 @@ void forgetFolderNames(int folderDescriptor) {
 }
 
 void forgetFolderNamesAbove(const std::string& path) {
-    std::string folder = path;
-    while (!folder.empty() && folder.back() == '/') folder.pop_back();
-    const std::size_t slash = folder.rfind('/');
-    if (slash == std::string::npos) {
-        folder = ".";
-    } else {
-        folder.resize(slash == 0 ? 1 : slash);
-    }
+    std::string_view trimmed(path);
+    while (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);
+    const std::size_t slash = trimmed.rfind('/');
+    const std::string folder = slash == std::string_view::npos
+                                   ? std::string(".")
+                                   : std::string(trimmed.substr(0, slash == 0 ? 1 : slash));
     struct stat info;
     if (stat(folder.c_str(), &info) == 0) forget(info);
 }

@@ -93,7 +93,8 @@ void descrambleSaveFile(std::vector<uint8_t>& file) {
 }
 
 void reportSaveOutOfRoom(bool flushPendingSaves) {
-    showErrorReport(flushPendingSaves, translateUiText(u"セーブ処理エラー：ハードディスク容量が足りませんでした"),
+    showErrorReport(flushPendingSaves,
+                    translateUiText(u"セーブ処理エラー：ハードディスク容量が足りませんでした"),
                     translateUiText(u"不要なデータを削除して、ファイル容量を増やしてください"),
                     currentEventLocationText());
 }

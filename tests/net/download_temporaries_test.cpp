@@ -18,9 +18,11 @@ namespace fs = std::filesystem;
 
 TEST(DownloadTemporaries, NamesOfTemporaryFiles) {
     const std::pair<const char*, bool> cases[] = {
-        {"news.txt_tmp", true}, {"news.txt_tmp1", true}, {"a_tmp9", true},    {"news.txt_tmp0", false},
-        {"news.txt_tmp10", false}, {"_tmp", false},      {"_tmp3", false},     {"news.tmp", false},
-        {"news_tmpx", false},   {"", false},
+        {"news.txt_tmp", true},    {"news.txt_tmp1", true},
+        {"a_tmp9", true},          {"news.txt_tmp0", false},
+        {"news.txt_tmp10", false}, {"_tmp", false},
+        {"_tmp3", false},          {"news.tmp", false},
+        {"news_tmpx", false},      {"", false},
     };
     for (const auto& [name, temporary] : cases) EXPECT_EQ(isDownloadTemporaryName(name), temporary) << name;
 }
@@ -29,7 +31,8 @@ class DownloadTemporaryFiles : public TempFolderTest {};
 
 TEST_F(DownloadTemporaryFiles, OnlyEmptyUnheldOnesGo) {
     ScopedGameFolder game(root_);
-    for (const char* name : {"a.bin_tmp", "a.bin_tmp3", "held.bin_tmp", "Data/inner.bin_tmp", "notes_tmp.txt"})
+    for (const char* name :
+         {"a.bin_tmp", "a.bin_tmp3", "held.bin_tmp", "Data/inner.bin_tmp", "notes_tmp.txt"})
         write(name, "");
     write("body.bin_tmp", "a kept body");
     fs::create_directory(root_ + "folder_tmp");
@@ -43,7 +46,8 @@ TEST_F(DownloadTemporaryFiles, OnlyEmptyUnheldOnesGo) {
     close(held);
     EXPECT_FALSE(fs::exists(root_ + "a.bin_tmp"));
     EXPECT_FALSE(fs::exists(root_ + "a.bin_tmp3"));
-    for (const char* kept : {"held.bin_tmp", "Data/inner.bin_tmp", "notes_tmp.txt", "body.bin_tmp", "folder_tmp"})
+    for (const char* kept :
+         {"held.bin_tmp", "Data/inner.bin_tmp", "notes_tmp.txt", "body.bin_tmp", "folder_tmp"})
         EXPECT_TRUE(fs::exists(root_ + kept)) << kept;
     EXPECT_TRUE(fs::is_symlink(root_ + "link_tmp"));
 }

@@ -24,7 +24,7 @@ SmallDisk::~SmallDisk() {
 
 void SmallDisk::fill(size_t bytesLeft) {
     if (mounted_) {
-        // Page by page until the disk refuses, then a page given back and filled to the bytes left.
+        // Page by page until the disk refuses, then the pages of the bytes left given back.
         const std::string path = folder_ + "/" + kFiller;
         const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (file < 0) return;
@@ -32,11 +32,9 @@ void SmallDisk::fill(size_t bytesLeft) {
         while (write(file, page, sizeof page) == static_cast<ssize_t>(sizeof page)) {
         }
         const off_t end = lseek(file, 0, SEEK_END);
-        const off_t keep = end - static_cast<off_t>((bytesLeft + sizeof page - 1) / sizeof page * sizeof page);
-        if (bytesLeft > 0 && ftruncate(file, keep > 0 ? keep : 0) != 0) {
-            close(file);
-            return;
-        }
+        const off_t given = static_cast<off_t>((bytesLeft + sizeof page - 1) / sizeof page * sizeof page);
+        // Should the pages not come back, the disk stays full: the writes that follow fail all the same.
+        [[maybe_unused]] const int givenBack = given > 0 ? ftruncate(file, end > given ? end - given : 0) : 0;
         close(file);
         return;
     }
