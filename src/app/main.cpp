@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -54,6 +55,9 @@ int main(int argc, char** argv) {
         files.rlim_cur = files.rlim_max;
         setrlimit(RLIMIT_NOFILE, &files);
     }
+    // A write past the file-size limit (RLIMIT_FSIZE) fails with EFBIG like any failed write, and is
+    // reported as one, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     platform::rememberProgramArguments(argc, argv);
     int first = 1;
     if (argc > 1 && namesGameFolder(argv[1])) {

@@ -387,6 +387,8 @@ int startGame(const std::string& commandLine) {
     // program is writing stay too.
     platform::removeStaleTemporaryFilesInGameFolder("", "Game.ini");
     platform::removeStaleTemporaryFilesInGameFolder("Save");
+    // So do the empty temporary files of downloads that a killed run had begun.
+    removeKilledDownloadTemporaries();
     if (g_isTestPlay && platform::fileExists(g_exeFolder + "Game_PosErrorStop.txt")) g_debugOptions |= 1;
 
     enableArchiveAccess(1);

@@ -183,8 +183,9 @@ bool takeScreenshot() {
 
     int width = g_screenWidth, height = g_screenHeight;
     int copy = platform::makeImage(width, height, false);
-    // Written through the game folder's writing open: a link at the name leading out of the folder, or
-    // a named pipe or a device there, fails like any file that cannot be written.
+    // Written to a temporary file that replaces the name only once complete (a full disk leaves no
+    // empty picture); a link at the name leading out of the folder, or a named pipe or a device there,
+    // fails like any file that cannot be written.
     std::string png;
     bool saved = copy != -1 && platform::copyScreenToImage(0, 0, width, height, copy) &&
                  platform::encodeImagePng(copy, png) && platform::writeFileInGameFolder(name, png);

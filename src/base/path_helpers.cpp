@@ -19,24 +19,6 @@ bool isSafeGamePath(int mode, std::string_view path) {
     return platform::isSafeRelativePath(path);
 }
 
-std::string createDirectoryPath(std::string_view path, std::string_view baseFolder) {
-    std::string cleanPath = replaceAll(replaceAll(path, "\\", "/"), "..", "");
-    std::string folder = replaceAll(baseFolder, "//", "/");
-    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
-    if (cleanPath.size() > 1) {
-        size_t segmentStart = 0;
-        for (size_t slash = cleanPath.find('/'); slash != std::string::npos;
-             slash = cleanPath.find('/', slash + 1)) {
-            folder.append(cleanPath, segmentStart, slash - segmentStart);
-            folder += '/';
-            platform::makeDirectory(folder);
-            segmentStart = slash + 1;
-        }
-    }
-    size_t lastSlash = cleanPath.rfind('/');
-    return lastSlash == std::string::npos ? cleanPath : cleanPath.substr(lastSlash + 1);
-}
-
 std::string createGameFolderPath(std::string_view path) {
     std::string cleanPath = replaceAll(replaceAll(path, "\\", "/"), "..", "");
     size_t lastSlash = cleanPath.rfind('/');

@@ -9,14 +9,10 @@
 // covered by the rules above; kept for callers that pass it).
 bool isSafeGamePath(int mode, std::string_view path);
 
-// Creates every folder named by the path's components before its last separator, below the base folder
-// ("\" counts as "/", ".." is removed), and returns the text after the last separator (the file name).
-// A folder that cannot be created is passed over.
-std::string createDirectoryPath(std::string_view path, std::string_view baseFolder);
-
-// Creates the folders of a path from game data below the game folder, as createDirectoryPath does
-// ("\" counts as "/", ".." is removed), through platform::makeDirectoriesInGameFolder: no folder is
-// made outside the game folder, symbolic links included. Returns the text after the last separator.
+// Creates every folder named by a path from game data before its last separator, below the game folder
+// ("\" counts as "/", ".." is removed, an existing folder in another letter case is used), through
+// platform::makeDirectoriesInGameFolder: no folder is made outside the game folder, symbolic links
+// included. Returns the text after the last separator (the file name).
 std::string createGameFolderPath(std::string_view path);
 
 // True for the files that no command may write: a ".dat" or ".project" file in a folder named

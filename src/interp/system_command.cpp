@@ -123,8 +123,9 @@ bool EventRunner::cmdSystemExtended() {
         case OpScreenshot: {
             const std::string file = expanded();
             if (refused(file)) return true;
-            // Through the game folder's writing open: a link at the name that leads out is refused, and a
-            // named pipe or a device there fails at once, as any file that cannot be written does.
+            // Replaced through a temporary file, so a full disk leaves the old picture whole: a link at
+            // the name that leads out is refused, and a named pipe or a device there fails at once, as
+            // any file that cannot be written does.
             std::string jpeg;
             if (platform::encodeScreenJpeg(0, 0, g_screenWidth, g_screenHeight, kScreenshotQuality, jpeg) &&
                 !platform::writeFileInGameFolder(file, jpeg) && errno == EXDEV) {

@@ -1,6 +1,5 @@
 #include "net/download_job.h"
 
-#include <filesystem>
 #include <system_error>
 
 #include "base/encoding.h"
@@ -242,8 +241,7 @@ void DownloadJob::release() {
         std::lock_guard<std::mutex> lock(r.commitLock);
         r.abandoned = true;
         if (!r.memoryOnly && !r.tempPath.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove(r.tempPath, ignored);
+            platform::removeFileInGameFolder(r.tempPath);
             r.tempPath.clear();
         }
     }
@@ -293,4 +291,14 @@ void removeDownloadFolder() {
     if (dataFolder.back() == '/' || dataFolder.back() == '\\') dataFolder.pop_back();
     copyDirectoryTree(staging, dataFolder);
     platform::removeEmptyDirectoryInGameFolder(staging);
+}
+
+bool isDownloadTemporaryName(std::string_view name) {
+    constexpr std::string_view mark = "_tmp";
+    if (!name.empty() && name.back() >= '1' && name.back() <= '9') name.remove_suffix(1);
+    return name.size() > mark.size() && name.ends_with(mark);
+}
+
+int removeKilledDownloadTemporaries() {
+    return platform::removeEmptyUnlockedFilesInGameFolder("", isDownloadTemporaryName);
 }

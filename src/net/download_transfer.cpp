@@ -3,8 +3,6 @@
 // (see download_job.h); it never changes the current folder.
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 
 #include "base/encoding.h"
 #include "base/error_report.h"
@@ -161,8 +159,7 @@ bool Worker::copyToDestination() {
     // symbolic link, and it replaces the target only when complete.
     const bool copied = platform::copyFileInGameFolder(tempName_, destination);
     const int copyError = errno;
-    std::error_code ignored;
-    std::filesystem::remove(tempName_, ignored);
+    platform::removeFileInGameFolder(tempName_);
     r_.tempPath.clear();
     if (!copied && copyError == EXDEV) {
         fail(gameFolderRefusalText(), destination);

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -12,10 +11,10 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <random>
+
+#include "platform/files_internal.h"
+#include "platform/folder_names.h"
 
 namespace platform {
 
@@ -40,20 +39,7 @@ bool pathExists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
-// The first name in byte order in the folder that equals the wanted name apart from letter case.
-bool findNameIgnoringCase(const std::string& folder, std::string_view wanted, std::string& found) {
-    DIR* directory = opendir(folder.empty() ? "." : folder.c_str());
-    if (directory == nullptr) return false;
-    bool any = false;
-    while (dirent* entry = readdir(directory)) {
-        std::string_view name(entry->d_name);
-        if (!equalIgnoringAsciiCase(name, wanted)) continue;
-        if (!any || name < found) found = std::string(name);
-        any = true;
-    }
-    closedir(directory);
-    return any;
-}
+}  // namespace
 
 bool writeAll(int descriptor, std::string_view bytes) {
     size_t written = 0;
@@ -67,27 +53,6 @@ bool writeAll(int descriptor, std::string_view bytes) {
     }
     return true;
 }
-
-// Copies what remains of the source to the target in pieces, so that a large file never stands whole
-// in memory.
-bool copyBytes(int source, int target) {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = read(source, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return false;
-        if (count == 0) return true;
-        if (!writeAll(target, std::string_view(buffer, static_cast<size_t>(count)))) return false;
-    }
-}
-
-std::atomic<void (*)(AtomicWriteStep)> g_atomicWriteObserver{nullptr};
-
-void reachedStep(AtomicWriteStep step) {
-    if (auto observer = g_atomicWriteObserver.load(std::memory_order_relaxed)) observer(step);
-}
-
-}  // namespace
 
 std::string currentFolder() {
     char* folder = getcwd(nullptr, 0);
@@ -185,7 +150,10 @@ bool directoryExists(std::string_view path) {
 bool makeDirectory(std::string_view path) {
     std::string resolved = resolvePath(path);
     if (resolved.empty()) return false;
-    if (mkdir(resolved.c_str(), 0777) == 0) return true;
+    if (mkdir(resolved.c_str(), 0777) == 0) {
+        forgetFolderNamesAbove(resolved);
+        return true;
+    }
     struct stat info;
     return errno == EEXIST && stat(resolved.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -202,11 +170,17 @@ bool makeDirectories(std::string_view path) {
 }
 
 bool removeFile(std::string_view path) {
-    return unlink(resolvePath(path).c_str()) == 0;
+    const std::string resolved = resolvePath(path);
+    if (unlink(resolved.c_str()) != 0) return false;
+    forgetFolderNamesAbove(resolved);
+    return true;
 }
 
 bool removeEmptyDirectory(std::string_view path) {
-    return rmdir(resolvePath(path).c_str()) == 0;
+    const std::string resolved = resolvePath(path);
+    if (rmdir(resolved.c_str()) != 0) return false;
+    forgetFolderNamesAbove(resolved);
+    return true;
 }
 
 namespace {
@@ -251,10 +225,6 @@ bool readFile(std::string_view path, std::string& bytes) {
     return readDescriptor(open(resolvePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK), bytes);
 }
 
-void setAtomicWriteObserver(void (*observer)(AtomicWriteStep step)) {
-    g_atomicWriteObserver.store(observer, std::memory_order_relaxed);
-}
-
 std::string toCrLf(std::string_view text) {
     std::string result;
     result.reserve(text.size() + text.size() / 16 + 2);
@@ -268,27 +238,6 @@ std::string toCrLf(std::string_view text) {
 bool writeTextFileCrLf(std::string_view path, std::string_view text, bool atomic) {
     std::string bytes = toCrLf(text);
     return atomic ? writeFileAtomicInGameFolder(path, bytes) : writeFileInGameFolder(path, bytes);
-}
-
-RenameResult renameNoReplace(std::string_view from, std::string_view to) {
-    std::string source = resolvePath(from);
-    std::string target = resolvePath(to);
-    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-        return RenameResult::Done;
-    }
-    if (errno == EEXIST) return RenameResult::TargetExists;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return RenameResult::Failed;
-    // The file system cannot rename without replacing: a hard link fails when the target exists.
-    if (link(source.c_str(), target.c_str()) == 0) {
-        unlink(source.c_str());
-        return RenameResult::Done;
-    }
-    if (errno == EEXIST) return RenameResult::TargetExists;
-    return RenameResult::Failed;
-}
-
-bool renameReplace(std::string_view from, std::string_view to) {
-    return rename(resolvePath(from).c_str(), resolvePath(to).c_str()) == 0;
 }
 
 namespace {
@@ -498,21 +447,28 @@ bool kernelWalkAvailable() {
 int openInGameFolder(std::string_view path, int flags, unsigned mode) {
     std::string relative;
     if (!gameRelativePath(path, relative)) return -1;
+    int descriptor = -1;
+    bool walked = false;
     if (kernelWalkAvailable()) {
-        const int descriptor = openWithKernelWalk(relative, flags, mode);
+        descriptor = openWithKernelWalk(relative, flags, mode);
         // A filter installed after the probe (a seccomp sandbox answers ENOSYS or EPERM) takes the
         // call away: the real-path check below stands in for it.
-        if (descriptor >= 0 || (errno != ENOSYS && errno != EPERM)) return descriptor;
-        if (errno == ENOSYS) g_kernelWalk.store(0);
+        walked = descriptor >= 0 || (errno != ENOSYS && errno != EPERM);
+        if (!walked && errno == ENOSYS) g_kernelWalk.store(0);
     }
-    // The real path has no links left in it; O_NOFOLLOW refuses a last component that became (or, when
-    // it did not exist, was) a dangling link after the check.
-    std::string real = containedRealPath(relative, nullptr);
-    if (real.empty()) {
-        if (errno != EXDEV) errno = ENOENT;
-        return -1;
+    if (!walked) {
+        // The real path has no links left in it; O_NOFOLLOW refuses a last component that became (or,
+        // when it did not exist, was) a dangling link after the check.
+        std::string real = containedRealPath(relative, nullptr);
+        if (real.empty()) {
+            if (errno != EXDEV) errno = ENOENT;
+            return -1;
+        }
+        descriptor = open(real.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode);
     }
-    return open(real.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode);
+    // The file may be new: the kept names of its folder are out of date.
+    if (descriptor >= 0 && (flags & O_CREAT) != 0) forgetFolderNamesAbove(gameFolder() + relative);
+    return descriptor;
 }
 
 namespace {
@@ -603,9 +559,9 @@ int openWritableFileInGameFolder(std::string_view path, int extraFlags, unsigned
 namespace {
 
 // Writes the bytes through the descriptor and closes it, keeping the first error's errno.
-bool writeAndClose(int descriptor, std::string_view bytes, bool truncate) {
+bool writeAndClose(int descriptor, std::string_view bytes) {
     if (descriptor < 0) return false;
-    bool ok = (!truncate || ftruncate(descriptor, 0) == 0) && writeAll(descriptor, bytes);
+    bool ok = writeAll(descriptor, bytes);
     const int saved = errno;
     ok = close(descriptor) == 0 && ok;
     if (!ok && saved != 0) errno = saved;
@@ -614,18 +570,10 @@ bool writeAndClose(int descriptor, std::string_view bytes, bool truncate) {
 
 }  // namespace
 
-bool writeFileInGameFolder(std::string_view path, std::string_view bytes) {
-    return writeAndClose(openWritableFileInGameFolder(path), bytes, true);
-}
-
 bool appendFileInGameFolder(std::string_view path, std::string_view bytes) {
-    return writeAndClose(openWritableFileInGameFolder(path, O_APPEND), bytes, false);
+    return writeAndClose(openWritableFileInGameFolder(path, O_APPEND), bytes);
 }
 
-namespace {
-
-// The folder before the last component of a path below the game folder, opened through the confined
-// open with the given flags, and that last component; -1 when the path names no entry or leads outside.
 int openParentInGameFolder(std::string_view path, int flags, std::string& name) {
     std::string relative;
     if (!gameRelativePath(path, relative)) return -1;
@@ -638,8 +586,6 @@ int openParentInGameFolder(std::string_view path, int flags, std::string& name) 
     return openInGameFolder(folder, flags | O_DIRECTORY);
 }
 
-}  // namespace
-
 bool makeDirectoryInGameFolder(std::string_view path) {
     std::string name;
     const int parent = openParentInGameFolder(path, O_PATH, name);
@@ -647,6 +593,7 @@ bool makeDirectoryInGameFolder(std::string_view path) {
     // mkdirat never follows a link in the last component: a link there is an existing name, and only
     // an existing folder counts as made.
     bool ok = mkdirat(parent, name.c_str(), 0777) == 0;
+    if (ok) forgetFolderNames(parent);
     struct stat info;
     if (!ok && errno == EEXIST) ok = fstatat(parent, name.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode);
     close(parent);
@@ -661,12 +608,49 @@ bool unlinkInGameFolder(std::string_view path, int flags) {
     if (parent < 0) return false;
     const bool ok = unlinkat(parent, name.c_str(), flags) == 0;
     const int saved = errno;
+    if (ok) forgetFolderNames(parent);
     close(parent);
     errno = saved;
     return ok;
 }
 
 }  // namespace
+
+RenameResult renameNoReplace(std::string_view from, std::string_view to) {
+    std::string sourceName, targetName;
+    const int sourceFolder = openParentInGameFolder(from, O_PATH, sourceName);
+    if (sourceFolder < 0) return RenameResult::Failed;
+    const int targetFolder = openParentInGameFolder(to, O_PATH, targetName);
+    if (targetFolder < 0) {
+        close(sourceFolder);
+        return RenameResult::Failed;
+    }
+    const char* source = sourceName.c_str();
+    const char* target = targetName.c_str();
+    RenameResult result = RenameResult::Failed;
+    if (renameat2(sourceFolder, source, targetFolder, target, RENAME_NOREPLACE) == 0) {
+        result = RenameResult::Done;
+    } else if (errno == EEXIST) {
+        result = RenameResult::TargetExists;
+    } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+        // The file system cannot rename without replacing: a hard link fails when the target exists.
+        if (linkat(sourceFolder, source, targetFolder, target, 0) == 0) {
+            unlinkat(sourceFolder, source, 0);
+            result = RenameResult::Done;
+        } else if (errno == EEXIST) {
+            result = RenameResult::TargetExists;
+        }
+    }
+    const int saved = errno;
+    if (result == RenameResult::Done) {
+        forgetFolderNames(sourceFolder);
+        forgetFolderNames(targetFolder);
+    }
+    close(sourceFolder);
+    close(targetFolder);
+    errno = saved;
+    return result;
+}
 
 bool removeFileInGameFolder(std::string_view path) {
     return unlinkInGameFolder(path, 0);
@@ -690,7 +674,9 @@ bool makeDirectoriesInGameFolder(std::string_view path) {
             int parent = openInGameFolder(folder, O_PATH | O_DIRECTORY);
             if (parent < 0) return false;
             // mkdirat never follows a link in the last component: a link there is an existing name.
-            ok = mkdirat(parent, name.c_str(), 0777) == 0 || errno == EEXIST;
+            const bool made = mkdirat(parent, name.c_str(), 0777) == 0;
+            if (made) forgetFolderNames(parent);
+            ok = made || errno == EEXIST;
             close(parent);
             if (!ok) return false;
         }
@@ -713,142 +699,6 @@ bool listDirectoryInGameFolder(std::string_view path, std::vector<DirectoryEntry
     }
     readEntries(directory, entries);
     return true;
-}
-
-namespace {
-
-std::atomic<bool> g_forceNamedTemporaries{false};
-
-constexpr std::string_view kTemporaryMark = ".tmp-";
-
-// A name that a replacement gives its temporary file: the target's name, ".tmp-" and digits.
-bool isTemporaryFileName(std::string_view name, std::string_view target) {
-    const size_t mark = name.rfind(kTemporaryMark);
-    if (mark == std::string_view::npos || mark == 0) return false;
-    if (!target.empty() && name.substr(0, mark) != target) return false;
-    const std::string_view digits = name.substr(mark + kTemporaryMark.size());
-    return !digits.empty() &&
-           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Gives the unnamed file the first free temporary name beside the target. The file is linked through
-// its /proc entry, which needs no privilege (a link by the descriptor itself does).
-bool nameTemporary(int file, int parent, const std::string& name, std::string& temporary) {
-    const std::string self = "/proc/self/fd/" + std::to_string(file);
-    std::random_device random;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        temporary = name + std::string(kTemporaryMark) + std::to_string(random());
-        if (linkat(AT_FDCWD, self.c_str(), parent, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-        if (errno != EEXIST) return false;
-    }
-    return false;
-}
-
-// A new temporary file beside the target, named from the start (file systems without unnamed files).
-int createNamedTemporary(int parent, const std::string& name, std::string& temporary) {
-    std::random_device random;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        temporary = name + std::string(kTemporaryMark) + std::to_string(random());
-        const int file =
-            openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (file >= 0 || errno != EEXIST) return file;
-    }
-    return -1;
-}
-
-// Writes a temporary file beside the target through fill, flushes it and renames it over the target
-// (whose mode is kept); a link in the target's place is replaced, never written through. The temporary
-// file is unnamed until it is complete where the file system offers unnamed files (O_TMPFILE), so that
-// a writer killed meanwhile leaves nothing behind; a named one is locked while it is written, so that
-// the start-up sweep tells it from one whose writer was killed.
-bool replaceAtomicallyInGameFolder(std::string_view path, const std::function<bool(int)>& fill) {
-    std::string name;
-    // Read access, not a path only: the folder is flushed after the rename.
-    const int parent = openParentInGameFolder(path, O_RDONLY, name);
-    if (parent < 0) return false;
-    mode_t mode = 0644;
-    struct stat existing;
-    if (fstatat(parent, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode))
-        mode = existing.st_mode & 07777;
-    std::string temporary;
-    int target = -1;
-    bool unnamed = false;
-    if (!g_forceNamedTemporaries.load() && access("/proc/self/fd", X_OK) == 0) {
-        target = openat(parent, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-        unnamed = target >= 0;
-    }
-    if (!unnamed) target = createNamedTemporary(parent, name, temporary);
-    bool ok = target >= 0 && flock(target, LOCK_EX) == 0;
-    if (target >= 0) reachedStep(AtomicWriteStep::TemporaryCreated);
-    ok = ok && fchmod(target, mode) == 0 && fill(target);
-    if (ok) reachedStep(AtomicWriteStep::TemporaryFilled);
-    ok = ok && fsync(target) == 0;
-    if (ok) reachedStep(AtomicWriteStep::TemporarySynced);
-    if (ok && unnamed) {
-        ok = nameTemporary(target, parent, name, temporary);
-        if (ok) reachedStep(AtomicWriteStep::TemporaryNamed);
-    }
-    const bool named = !temporary.empty() && (!unnamed || ok);
-    if (ok) ok = renameat(parent, temporary.c_str(), parent, name.c_str()) == 0;
-    if (ok) reachedStep(AtomicWriteStep::Renamed);
-    int saved = errno;
-    // The lock is held until the temporary name is gone.
-    if (!ok && named) unlinkat(parent, temporary.c_str(), 0);
-    if (target >= 0 && close(target) != 0 && !ok) saved = errno;
-    if (ok) fsync(parent);
-    close(parent);
-    errno = saved;
-    return ok;
-}
-
-}  // namespace
-
-bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes) {
-    return replaceAtomicallyInGameFolder(path, [&](int target) { return writeAll(target, bytes); });
-}
-
-bool copyFileInGameFolder(std::string_view from, std::string_view to) {
-    const int source = openRegularFileInGameFolder(from);
-    if (source < 0) return false;
-    const bool ok =
-        replaceAtomicallyInGameFolder(to, [source](int target) { return copyBytes(source, target); });
-    const int saved = errno;
-    close(source);
-    errno = saved;
-    return ok;
-}
-
-int removeStaleTemporaryFilesInGameFolder(std::string_view folder, std::string_view target) {
-    const int descriptor = openInGameFolder(folder, O_RDONLY | O_DIRECTORY);
-    if (descriptor < 0) return 0;
-    DIR* directory = fdopendir(descriptor);
-    if (directory == nullptr) {
-        close(descriptor);
-        return 0;
-    }
-    std::vector<std::string> candidates;
-    while (dirent* entry = readdir(directory)) {
-        if (isTemporaryFileName(entry->d_name, target)) candidates.emplace_back(entry->d_name);
-    }
-    int removed = 0;
-    const int parent = dirfd(directory);
-    for (const std::string& name : candidates) {
-        // Only a regular file, not followed through a link, and only when no live writer holds it.
-        const int file = openat(parent, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (file < 0) continue;
-        struct stat info;
-        if (fstat(file, &info) == 0 && S_ISREG(info.st_mode) && flock(file, LOCK_EX | LOCK_NB) == 0 &&
-            unlinkat(parent, name.c_str(), 0) == 0) {
-            ++removed;
-        }
-        close(file);
-    }
-    closedir(directory);
-    return removed;
-}
-
-void useNamedTemporaryFilesForTests(bool on) {
-    g_forceNamedTemporaries.store(on);
 }
 
 void useRealPathContainmentForTests(bool on) {

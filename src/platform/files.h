@@ -54,15 +54,9 @@ void setAtomicWriteObserver(void (*observer)(AtomicWriteStep step));
 
 // Every line feed not already preceded by a carriage return becomes CR LF.
 std::string toCrLf(std::string_view text);
-// Writes a text file below the game folder with CR LF line ends, in place (writeFileInGameFolder) or
-// atomically (writeFileAtomicInGameFolder).
+// Writes a text file below the game folder with CR LF line ends, through links inside the folder
+// (writeFileInGameFolder) or replacing a link at the name (writeFileAtomicInGameFolder, atomic set).
 bool writeTextFileCrLf(std::string_view path, std::string_view text, bool atomic);
-
-enum class RenameResult { Done, TargetExists, Failed };
-// Renames without ever replacing an existing target.
-RenameResult renameNoReplace(std::string_view from, std::string_view to);
-// Renames, replacing the target when it exists.
-bool renameReplace(std::string_view from, std::string_view to);
 
 struct DirectoryEntry {
     std::string name;
@@ -81,6 +75,10 @@ std::string absolutePath(std::string_view path);
 
 // Case-insensitive comparison of two paths' texts (ASCII letters), with "\" and "/" counted equal.
 bool samePathIgnoringCase(std::string_view a, std::string_view b);
+
+// How many times a folder has been listed to look a name up in another letter case (resolvePath and
+// the game folder's calls keep each folder's names; tests count the listings).
+std::uint64_t folderListingsForLookups();
 
 // ---- Files that game data names -------------------------------------------------------------------
 //
@@ -124,7 +122,12 @@ bool readFileInGameFolder(std::string_view path, std::string& bytes, std::uint64
 // named pipe, a device or a folder at the name never holds the caller and gives -1 (errno EISDIR); a
 // path that leads outside gives -1 (errno EXDEV). A descriptor, the file's bytes untouched.
 int openWritableFileInGameFolder(std::string_view path, int extraFlags = 0, unsigned mode = 0666);
-// Writes the file in place, truncating it; its folder must exist.
+// Replaces the file's bytes (creating it when missing), as the game's commands write their files: the
+// bytes go to a temporary file that is renamed over the file once complete (as writeFileAtomicInGameFolder
+// does), so a full disk or a file-size limit leaves the old file whole and no partial new one. Links
+// inside the game folder are followed, so the file they lead to is replaced and the links stay; a link
+// out of it is refused (errno EXDEV), and so is a name taken by a folder, a named pipe or a device
+// (EISDIR) or a file this process may not write (EACCES). Its folder must exist.
 bool writeFileInGameFolder(std::string_view path, std::string_view bytes);
 // Adds the bytes at the end of the file, creating it when it is missing; its folder must exist.
 bool appendFileInGameFolder(std::string_view path, std::string_view bytes);
@@ -134,6 +137,11 @@ bool makeDirectoryInGameFolder(std::string_view path);
 bool removeFileInGameFolder(std::string_view path);
 // Removes an empty folder below the game folder (not a link to one).
 bool removeEmptyDirectoryInGameFolder(std::string_view path);
+enum class RenameResult { Done, TargetExists, Failed };
+// Renames a file or folder below the game folder without ever replacing an existing target. Both
+// folders are opened through the confined open and the rename made on them: no link on the way leads
+// it out of the game folder, and a link at the name is renamed itself.
+RenameResult renameNoReplace(std::string_view from, std::string_view to);
 // Creates the folder and every missing parent, each below the game folder; an existing folder is no
 // error.
 bool makeDirectoriesInGameFolder(std::string_view path);
@@ -152,6 +160,10 @@ bool copyFileInGameFolder(std::string_view from, std::string_view to);
 // ("<name>.tmp-<digits>", regular files no live writer holds locked) from the folder below the game
 // folder; only those of the one target name when it is given. The number removed.
 int removeStaleTemporaryFilesInGameFolder(std::string_view folder, std::string_view target = {});
+// Removes the empty regular files whose names match from the folder below the game folder, those that
+// no live writer holds locked (files that a writer killed before it wrote anything left behind). The
+// number removed.
+int removeEmptyUnlockedFilesInGameFolder(std::string_view folder, bool (*matches)(std::string_view name));
 // Tests make atomic replacements use named temporary files from the start (true), as on a file system
 // without unnamed files, or unnamed ones again where possible (false).
 void useNamedTemporaryFilesForTests(bool on);

@@ -33,6 +33,11 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
+// A write that failed for want of room: a full disk, a quota or the file-size limit.
+bool wantedRoom(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
 void reportAccessFailure(const std::string& path) {
     showErrorReport(
         false,
@@ -87,7 +92,15 @@ void descrambleSaveFile(std::vector<uint8_t>& file) {
                        nullptr);
 }
 
-bool SaveManager::writeSaveFile(bool report, const std::string& path) {
+void reportSaveOutOfRoom(bool flushPendingSaves) {
+    showErrorReport(flushPendingSaves,
+                    translateUiText(u"セーブ処理エラー：ハードディスク容量が足りませんでした"),
+                    translateUiText(u"不要なデータを削除して、ファイル容量を増やしてください"),
+                    currentEventLocationText());
+}
+
+bool SaveManager::writeSaveFile(bool report, const std::string& path, bool* outOfRoom) {
+    if (outOfRoom != nullptr) *outOfRoom = false;
     SaveState& state = entry(path);
     const std::vector<uint8_t> image = buildSaveFileImage(state, static_cast<uint32_t>(std::time(nullptr)));
 
@@ -98,18 +111,19 @@ bool SaveManager::writeSaveFile(bool report, const std::string& path) {
 
     const int64_t freeBytes = platform::availableDiskBytes(folderOf(path));
     if (freeBytes >= 0 && freeBytes < static_cast<int64_t>(image.size())) {
-        if (report) {
-            showErrorReport(true, translateUiText(u"セーブ処理エラー：ハードディスク容量が足りませんでした"),
-                            translateUiText(u"不要なデータを削除して、ファイル容量を増やしてください"),
-                            currentEventLocationText());
-        }
+        if (outOfRoom != nullptr) *outOfRoom = true;
+        if (report) reportSaveOutOfRoom(true);
         return false;
     }
     // A save the player made read-only stays as it is, although a rename could replace it.
     const bool writable = !platform::existsInGameFolder(path) || platform::isWritableFile(path);
     const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
     if (!writable || !platform::writeFileAtomicInGameFolder(path, bytes)) {
-        if (report && writable && errno == EXDEV) {
+        const bool room = writable && wantedRoom(errno);
+        if (outOfRoom != nullptr) *outOfRoom = room;
+        if (report && room) {
+            reportSaveOutOfRoom(true);
+        } else if (report && writable && errno == EXDEV) {
             reportRefusedGamePath(path);
         } else if (report) {
             reportAccessFailure(path);

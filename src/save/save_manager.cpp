@@ -20,6 +20,9 @@ void SaveManager::moveFrom(SaveManager& other) {
     pendingWrites.clear();
     pendingWrites = std::move(other.pendingWrites);
     other.pendingWrites.clear();
+    writesAwaitingRoom.clear();
+    writesAwaitingRoom = std::move(other.writesAwaitingRoom);
+    other.writesAwaitingRoom.clear();
 }
 
 void SaveManager::clearSlots() {

@@ -32,8 +32,10 @@ class SaveManager {
     SaveState& entry(const std::string& path);
 
     // Writes the cached state of the path to its file (see save_file_writer.cpp). With report set a
-    // failure is shown through the error report. True when the file was written.
-    bool writeSaveFile(bool report, const std::string& path);
+    // failure is shown through the error report. True when the file was written; on failure outOfRoom
+    // (when given) tells whether the write wanted room (a full disk, a quota, the file-size limit), so
+    // that it can succeed once room is made.
+    bool writeSaveFile(bool report, const std::string& path, bool* outOfRoom = nullptr);
     // Reads a save file (see save_file_loader.cpp): into its cache entry only (both flags clear), into
     // the running game (apply) or as the start of a replay (replay). name is the stem of the file name
     // for a slot above 0 and the whole file name for slot 0. True when the file was read (or was read
@@ -54,6 +56,9 @@ class SaveManager {
     std::map<std::string, bool> missingPaths;
     std::string currentLoadPath;
     std::map<std::string, int32_t> pendingWrites;
+    // The pending writes that failed for want of room, reported once and kept pending, with the room
+    // there was then (free bytes or the file-size limit, the smaller): tried again when it changes.
+    std::map<std::string, int64_t> writesAwaitingRoom;
 
   private:
     void prepareSlotWrite(int32_t slot, const std::string& name, std::string& path);
@@ -65,9 +70,12 @@ extern SaveManager g_saveManager;
 // Saves the running game into a slot (slot 0: the file named by name) and writes its file. True when
 // written, or skipped while a replay plays; false when the name is refused or the write failed.
 bool saveGameToSlot(int32_t slot, const std::string& name);
-// Writes every slot that single-variable writes left pending, in ascending order of path, without
-// reporting failures, and empties the pending set.
+// Writes every slot that single-variable writes left pending, in ascending order of path, and empties
+// the pending set. A write that fails for want of room is reported (once) and stays pending, to be
+// written once room is made; other failures were reported when the slot was written and are dropped.
 void writePendingSaveSlots();
+// Reports that a save failed for want of room on the disk.
+void reportSaveOutOfRoom(bool flushPendingSaves);
 
 // The file name of a slot: "%s%.2i.sav" from the stem and the number, or the name itself for slot 0.
 // Empty when the formatted name would not fit the 256-byte name buffer.

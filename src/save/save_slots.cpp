@@ -1,8 +1,11 @@
 // Saving the running game into a slot, the variables of save slots read and written without loading
 // the save, and the flush that writes the slots those writes changed.
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "base/replay_recorder.h"
 #include "base/shared_globals.h"
 #include "platform/files.h"
+#include "platform/system_info.h"
 #include "save/save_manager.h"
 #include "state/variable_ids.h"
 #include "uitext/ui_text.h"
@@ -121,13 +125,55 @@ void SaveManager::writeSlotString(int32_t slot, int32_t variableId, const std::s
     loadedPaths[path] = true;
 }
 
+namespace {
+
+// The room a save in the path's folder has: the free bytes there or the file-size limit, the smaller;
+// -1 when neither is known.
+int64_t roomForSave(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    int64_t room = platform::availableDiskBytes(slash == std::string::npos ? "." : path.substr(0, slash + 1));
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        const int64_t cap = static_cast<int64_t>(std::min<rlim_t>(limit.rlim_cur, INT64_MAX));
+        room = room < 0 ? cap : std::min(room, cap);
+    }
+    return room;
+}
+
+}  // namespace
+
 void writePendingSaveSlots() {
+    // A report made here flushes the pending saves itself: that flush is this one.
+    static bool flushing = false;
+    if (flushing) return;
+    flushing = true;
     SaveManager& manager = g_saveManager;
     // The paths first: a write never adds or removes a pending entry, but the walk stays independent
     // of the map all the same.
     std::vector<std::string> due;
     for (const auto& [path, pending] : manager.pendingWrites)
         if (pending == 1) due.push_back(path);
-    for (const std::string& path : due) manager.writeSaveFile(false, path);
+    std::vector<std::string> kept;
+    for (const std::string& path : due) {
+        const auto awaiting = manager.writesAwaitingRoom.find(path);
+        const bool reported = awaiting != manager.writesAwaitingRoom.end();
+        // A write that wanted room is tried again only once the room has changed (or cannot be told).
+        if (reported && awaiting->second >= 0 && roomForSave(path) == awaiting->second) {
+            kept.push_back(path);
+            continue;
+        }
+        bool outOfRoom = false;
+        if (manager.writeSaveFile(false, path, &outOfRoom)) {
+            manager.writesAwaitingRoom.erase(path);
+        } else if (outOfRoom) {
+            manager.writesAwaitingRoom[path] = roomForSave(path);
+            kept.push_back(path);
+            if (!reported) reportSaveOutOfRoom(false);
+        } else {
+            manager.writesAwaitingRoom.erase(path);
+        }
+    }
     manager.pendingWrites.clear();
+    for (const std::string& path : kept) manager.pendingWrites[path] = 1;
+    flushing = false;
 }

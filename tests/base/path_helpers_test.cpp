@@ -63,20 +63,19 @@ TEST(IsSafeGamePath, Table) {
     }
 }
 
-TEST_F(TempFolder, CreateDirectoryPathMakesTheFoldersAndReturnsTheFileName) {
-    EXPECT_EQ(createDirectoryPath("Save\\Slot1\\file.sav", root_), "file.sav");
+TEST_F(TempFolder, CreateGameFolderPathMakesTheFoldersAndReturnsTheFileName) {
+    EXPECT_EQ(createGameFolderPath("Save\\Slot1\\file.sav"), "file.sav");
     EXPECT_TRUE(fs::is_directory(root_ + "Save/Slot1"));
-    // ".." is removed, so the folders stay below the base folder.
-    EXPECT_EQ(createDirectoryPath("../up/x.txt", root_), "x.txt");
-    EXPECT_TRUE(fs::is_directory(root_ + "/up"));
+    // ".." is removed, and no folder is made above the game folder.
+    EXPECT_EQ(createGameFolderPath("../up/x.txt"), "x.txt");
     EXPECT_FALSE(fs::exists(fs::path(root_).parent_path().parent_path() / "up"));
     // An existing folder in another letter case is used, not doubled.
-    EXPECT_EQ(createDirectoryPath("save/slot1/deeper/y", root_), "y");
+    EXPECT_EQ(createGameFolderPath("save/slot1/deeper/y"), "y");
     EXPECT_TRUE(fs::is_directory(root_ + "Save/Slot1/deeper"));
     EXPECT_FALSE(fs::exists(root_ + "save"));
     // No separator: nothing created, the whole path returned.
-    EXPECT_EQ(createDirectoryPath("plain.txt", root_), "plain.txt");
-    EXPECT_EQ(createDirectoryPath("", root_), "");
+    EXPECT_EQ(createGameFolderPath("plain.txt"), "plain.txt");
+    EXPECT_EQ(createGameFolderPath(""), "");
 }
 
 TEST_F(TempFolder, CopyDirectoryTreeMovesFilesAndFolders) {

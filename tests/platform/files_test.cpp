@@ -169,6 +169,7 @@ TEST_F(PlatformFiles, CopyFileReplacesTheTarget) {
 }
 
 TEST_F(PlatformFiles, RenameNoReplaceNeverReplaces) {
+    ScopedGameFolder game(root_);
     write("Save01.sav", "damaged");
     write("Save01.sav.broken", "earlier");
     EXPECT_EQ(platform::renameNoReplace(root_ + "Save01.sav", root_ + "Save01.sav.broken"),
@@ -185,9 +186,6 @@ TEST_F(PlatformFiles, RenameNoReplaceNeverReplaces) {
     EXPECT_EQ(platform::renameNoReplace(root_ + "folder", root_ + "moved"), platform::RenameResult::Done);
     EXPECT_TRUE(fs::is_directory(root_ + "moved"));
     EXPECT_EQ(platform::renameNoReplace(root_ + "missing", root_ + "other"), platform::RenameResult::Failed);
-
-    EXPECT_TRUE(platform::renameReplace(root_ + "Save02.sav.broken", root_ + "Save01.sav.broken"));
-    EXPECT_EQ(read("Save01.sav.broken"), "damaged");
 }
 
 TEST_F(PlatformFiles, TextIsWrittenWithCrLf) {
@@ -330,6 +328,19 @@ TEST_P(GameFolderFiles, WritesFoldersAndCopiesStayInside) {
     EXPECT_EQ(read("game/sub/w.txt"), "w");
     for (const char* path : {"out/x.txt", "abs/x.txt", "dangling", "secretlink"})
         EXPECT_FALSE(platform::writeFileInGameFolder(path, "evil")) << path;
+    // A link to a file inside is written through and stays a link.
+    fs::create_symlink("sub/w.txt", root_ + "game/wlink");
+    EXPECT_TRUE(platform::writeFileInGameFolder("WLINK", "through"));
+    EXPECT_TRUE(fs::is_symlink(root_ + "game/wlink"));
+    EXPECT_EQ(read("game/sub/w.txt"), "through");
+    fs::remove(root_ + "game/wlink");
+
+    // The set-asides never leave the game folder through a folder link, either way.
+    EXPECT_EQ(platform::renameNoReplace("sub/w.txt", "out/w.txt"), platform::RenameResult::Failed);
+    EXPECT_EQ(platform::renameNoReplace("out/secret.txt", "stolen.txt"), platform::RenameResult::Failed);
+    EXPECT_EQ(platform::renameNoReplace("in/w.txt", "in/w.txt.broken"), platform::RenameResult::Done);
+    EXPECT_EQ(read("game/sub/w.txt.broken"), "through");
+    EXPECT_EQ(platform::renameNoReplace("sub/w.txt.broken", "sub/w.txt"), platform::RenameResult::Done);
     EXPECT_FALSE(platform::makeDirectoriesInGameFolder("out/new/deeper"));
     EXPECT_FALSE(platform::makeDirectoriesInGameFolder("dangling/x"));
     EXPECT_TRUE(platform::makeDirectoriesInGameFolder("a/b\\c"));

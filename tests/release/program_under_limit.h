@@ -20,6 +20,7 @@ struct ProgramOutcome {
 
 struct ProgramOptions {
     rlim_t addressSpaceLimit = RLIM_INFINITY;
+    rlim_t fileSizeLimit = RLIM_INFINITY;  // the largest file the program may write (RLIMIT_FSIZE)
     int frames = 30;                       // headless frames before the program stops by itself
     const char* language = "ja_JP.UTF-8";  // LC_ALL; null leaves the environment's
     unsigned guardSeconds = 0;             // SIGALRM ends a program still running then (0: no guard)
@@ -33,8 +34,10 @@ inline ProgramOutcome runProgram(const std::string& folder, const std::string& o
     const pid_t child = fork();
     if (child == 0) {
         const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
+        const rlimit fileSize{options.fileSizeLimit, options.fileSizeLimit};
         FILE* out = std::fopen(outputPath.c_str(), "w");
         if (out == nullptr || setrlimit(RLIMIT_AS, &limit) != 0) _exit(99);
+        if (options.fileSizeLimit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(99);
         dup2(fileno(out), STDOUT_FILENO);
         dup2(fileno(out), STDERR_FILENO);
         setenv("SDL_VIDEODRIVER", "dummy", 1);

@@ -7,6 +7,7 @@
 #include "app/main_routine.h"
 #include "save_game_fixture.h"
 #include "state/variable_ids.h"
+#include "support/small_disk.h"
 
 namespace {
 
@@ -128,6 +129,42 @@ TEST_F(SaveGameTest, ASlotThatCannotBeWrittenIsReportedOnce) {
     EXPECT_EQ(reports().size(), 1u);
     EXPECT_EQ(g_saveManager.readSlotNumber(6, kVar, kStem), 6);
     EXPECT_TRUE(g_saveManager.pendingWrites.empty());
+}
+
+// A slot write that fails for want of room is reported once and stays pending: the game reads its
+// value from the cache meanwhile, the file keeps the old save, and the write is made once room returns.
+TEST_F(SaveGameTest, ASlotWriteOnAFullDiskIsReportedAndWrittenOnceRoomReturns) {
+    startGame();
+    fs::create_directories(inGame("Save"));
+    SmallDisk disk(inGame("Save"));
+    setVar(3, 33);
+    ASSERT_TRUE(saveGameToSlot(1, kStem));
+    const std::vector<uint8_t> saved = readBytes("Save/SaveData01.sav");
+    g_saveManager = SaveManager();
+    disk.fill(0);
+
+    g_saveManager.writeSlotNumber(1, kVar + 2, 5, kStem);
+    writePendingSaveSlots();
+    ASSERT_EQ(reports().size(), 1u) << (disk.mounted() ? "full tmpfs" : "file-size limit");
+    EXPECT_TRUE(reported("ハードディスク容量が足りませんでした"));
+    EXPECT_EQ(readBytes("Save/SaveData01.sav"), saved);
+    EXPECT_EQ(g_saveManager.pendingWrites[savePathFor(1, kStem)], 1);
+    EXPECT_EQ(g_saveManager.readSlotNumber(1, kVar + 2, kStem), 5);
+    // Further flushes and writes while the disk stays full add no report.
+    g_saveManager.writeSlotNumber(1, kVar + 4, 6, kStem);
+    writePendingSaveSlots();
+    writePendingSaveSlots();
+    EXPECT_EQ(reports().size(), 1u);
+    EXPECT_EQ(readBytes("Save/SaveData01.sav"), saved);
+
+    disk.empty();
+    writePendingSaveSlots();
+    EXPECT_TRUE(g_saveManager.pendingWrites.empty());
+    g_saveManager = SaveManager();
+    EXPECT_EQ(g_saveManager.readSlotNumber(1, kVar + 3, kStem), 33);
+    EXPECT_EQ(g_saveManager.readSlotNumber(1, kVar + 2, kStem), 5);
+    EXPECT_EQ(g_saveManager.readSlotNumber(1, kVar + 4, kStem), 6);
+    EXPECT_EQ(reports().size(), 1u);
 }
 
 }  // namespace

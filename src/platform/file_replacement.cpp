@@ -1,0 +1,226 @@
+// Replacing files whole: a temporary file beside the target, filled, flushed and renamed over it, and
+// the removal of what writers killed on the way left behind.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/files_internal.h"
+#include "platform/folder_names.h"
+
+namespace platform {
+
+namespace {
+
+// Copies what remains of the source to the target in pieces, so that a large file never stands whole
+// in memory.
+bool copyBytes(int source, int target) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = read(source, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return false;
+        if (count == 0) return true;
+        if (!writeAll(target, std::string_view(buffer, static_cast<size_t>(count)))) return false;
+    }
+}
+
+std::atomic<void (*)(AtomicWriteStep)> g_atomicWriteObserver{nullptr};
+
+void reachedStep(AtomicWriteStep step) {
+    if (auto observer = g_atomicWriteObserver.load(std::memory_order_relaxed)) observer(step);
+}
+
+}  // namespace
+
+void setAtomicWriteObserver(void (*observer)(AtomicWriteStep step)) {
+    g_atomicWriteObserver.store(observer, std::memory_order_relaxed);
+}
+
+namespace {
+
+std::atomic<bool> g_forceNamedTemporaries{false};
+
+constexpr std::string_view kTemporaryMark = ".tmp-";
+
+// A name that a replacement gives its temporary file: the target's name, ".tmp-" and digits.
+bool isTemporaryFileName(std::string_view name, std::string_view target) {
+    const size_t mark = name.rfind(kTemporaryMark);
+    if (mark == std::string_view::npos || mark == 0) return false;
+    if (!target.empty() && name.substr(0, mark) != target) return false;
+    const std::string_view digits = name.substr(mark + kTemporaryMark.size());
+    return !digits.empty() &&
+           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Gives the unnamed file the first free temporary name beside the target. The file is linked through
+// its /proc entry, which needs no privilege (a link by the descriptor itself does).
+bool nameTemporary(int file, int parent, const std::string& name, std::string& temporary) {
+    const std::string self = "/proc/self/fd/" + std::to_string(file);
+    std::random_device random;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temporary = name + std::string(kTemporaryMark) + std::to_string(random());
+        if (linkat(AT_FDCWD, self.c_str(), parent, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+// A new temporary file beside the target, named from the start (file systems without unnamed files).
+int createNamedTemporary(int parent, const std::string& name, std::string& temporary) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temporary = name + std::string(kTemporaryMark) + std::to_string(random());
+        const int file =
+            openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (file >= 0) return file;
+        if (errno != EEXIST) break;
+    }
+    // No name of ours: the caller must not remove the one tried last.
+    temporary.clear();
+    return -1;
+}
+
+// Writes a temporary file beside the target through fill, flushes it and renames it over the target
+// (whose mode is kept); a link in the target's place is replaced, never written through. The temporary
+// file is unnamed until it is complete where the file system offers unnamed files (O_TMPFILE), so that
+// a writer killed meanwhile leaves nothing behind; a named one is locked while it is written, so that
+// the start-up sweep tells it from one whose writer was killed.
+// With onlyFile set, a name taken by anything but a regular file this process may write (a link, a
+// folder, a named pipe, a device, a read-only file) is refused (errno EISDIR or EACCES), as an open for
+// writing would refuse it.
+bool replaceAtomicallyInGameFolder(std::string_view path, const std::function<bool(int)>& fill,
+                                   bool onlyFile = false) {
+    std::string name;
+    // Read access, not a path only: the folder is flushed after the rename.
+    const int parent = openParentInGameFolder(path, O_RDONLY, name);
+    if (parent < 0) return false;
+    mode_t mode = 0644;
+    struct stat existing;
+    const bool exists = fstatat(parent, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISREG(existing.st_mode)) mode = existing.st_mode & 07777;
+    if (onlyFile && exists &&
+        (!S_ISREG(existing.st_mode) || faccessat(parent, name.c_str(), W_OK, AT_EACCESS) != 0)) {
+        close(parent);
+        errno = S_ISREG(existing.st_mode) ? EACCES : EISDIR;
+        return false;
+    }
+    std::string temporary;
+    int target = -1;
+    bool unnamed = false;
+    if (!g_forceNamedTemporaries.load() && access("/proc/self/fd", X_OK) == 0) {
+        target = openat(parent, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        unnamed = target >= 0;
+    }
+    if (!unnamed) target = createNamedTemporary(parent, name, temporary);
+    bool ok = target >= 0 && flock(target, LOCK_EX) == 0;
+    if (target >= 0) reachedStep(AtomicWriteStep::TemporaryCreated);
+    ok = ok && fchmod(target, mode) == 0 && fill(target);
+    if (ok) reachedStep(AtomicWriteStep::TemporaryFilled);
+    ok = ok && fsync(target) == 0;
+    if (ok) reachedStep(AtomicWriteStep::TemporarySynced);
+    if (ok && unnamed) {
+        ok = nameTemporary(target, parent, name, temporary);
+        if (ok) reachedStep(AtomicWriteStep::TemporaryNamed);
+    }
+    const bool named = !temporary.empty() && (!unnamed || ok);
+    if (ok) ok = renameat(parent, temporary.c_str(), parent, name.c_str()) == 0;
+    if (ok) reachedStep(AtomicWriteStep::Renamed);
+    int saved = errno;
+    // The lock is held until the temporary name is gone.
+    if (!ok && named) unlinkat(parent, temporary.c_str(), 0);
+    if (target >= 0 && close(target) != 0 && !ok) saved = errno;
+    if (ok) fsync(parent);
+    if (named) forgetFolderNames(parent);
+    close(parent);
+    errno = saved;
+    return ok;
+}
+
+}  // namespace
+
+bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes) {
+    return replaceAtomicallyInGameFolder(path, [&](int target) { return writeAll(target, bytes); });
+}
+
+bool writeFileInGameFolder(std::string_view path, std::string_view bytes) {
+    // The place the path names, links inside the game folder followed: the file they lead to is the
+    // one replaced, and the links stay.
+    std::string relative;
+    if (!realPathInGameFolder(path, relative)) return false;
+    return replaceAtomicallyInGameFolder(
+        relative, [&](int target) { return writeAll(target, bytes); }, true);
+}
+
+bool copyFileInGameFolder(std::string_view from, std::string_view to) {
+    const int source = openRegularFileInGameFolder(from);
+    if (source < 0) return false;
+    const bool ok =
+        replaceAtomicallyInGameFolder(to, [source](int target) { return copyBytes(source, target); });
+    const int saved = errno;
+    close(source);
+    errno = saved;
+    return ok;
+}
+
+namespace {
+
+// Removes from the folder below the game folder the regular files whose names match (empty ones only
+// when asked) that no live writer holds locked. The number removed.
+int removeAbandonedFiles(std::string_view folder, const std::function<bool(std::string_view)>& matches,
+                         bool onlyEmpty) {
+    const int descriptor = openInGameFolder(folder, O_RDONLY | O_DIRECTORY);
+    if (descriptor < 0) return 0;
+    DIR* directory = fdopendir(descriptor);
+    if (directory == nullptr) {
+        close(descriptor);
+        return 0;
+    }
+    std::vector<std::string> candidates;
+    while (dirent* entry = readdir(directory)) {
+        if (matches(entry->d_name)) candidates.emplace_back(entry->d_name);
+    }
+    int removed = 0;
+    const int parent = dirfd(directory);
+    for (const std::string& name : candidates) {
+        // Only a regular file, not followed through a link, and only when no live writer holds it.
+        const int file = openat(parent, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (file < 0) continue;
+        struct stat info;
+        if (fstat(file, &info) == 0 && S_ISREG(info.st_mode) && (!onlyEmpty || info.st_size == 0) &&
+            flock(file, LOCK_EX | LOCK_NB) == 0 && unlinkat(parent, name.c_str(), 0) == 0) {
+            ++removed;
+        }
+        close(file);
+    }
+    if (removed > 0) forgetFolderNames(parent);
+    closedir(directory);
+    return removed;
+}
+
+}  // namespace
+
+int removeStaleTemporaryFilesInGameFolder(std::string_view folder, std::string_view target) {
+    return removeAbandonedFiles(
+        folder, [target](std::string_view name) { return isTemporaryFileName(name, target); }, false);
+}
+
+int removeEmptyUnlockedFilesInGameFolder(std::string_view folder, bool (*matches)(std::string_view name)) {
+    return removeAbandonedFiles(folder, matches, true);
+}
+
+void useNamedTemporaryFilesForTests(bool on) {
+    g_forceNamedTemporaries.store(on);
+}
+
+}  // namespace platform

@@ -1,0 +1,14 @@
+#pragma once
+// What the file calls of files.cpp and file_replacement.cpp share; not for use outside the platform.
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Writes every byte, going on after interruptions; false (errno set) on the first failure.
+bool writeAll(int descriptor, std::string_view bytes);
+// The folder before the last component of a path below the game folder, opened through the confined
+// open with the given flags, and that last component; -1 when the path names no entry or leads outside.
+int openParentInGameFolder(std::string_view path, int flags, std::string& name);
+
+}  // namespace platform
