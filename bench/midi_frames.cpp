@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -169,12 +170,28 @@ BENCHMARK(BM_FrameWaitWithMidiAtTheCap)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// The longest of some spans: on the clock, and in processor time of the game's thread (which a busy
+// machine does not stretch).
+struct Longest {
+    double wall = 0, processor = 0;
+    void note(double wallMilliseconds, double processorMilliseconds) {
+        wall = std::max(wall, wallMilliseconds);
+        processor = std::max(processor, processorMilliseconds);
+    }
+};
+
+double threadProcessorMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 struct ByNameResult {
-    double longestStartAtTheCap = 0;   // a play by name of a file at the cap, read and parsed
-    double longestStartSmall = 0;      // the same for the file of 64 KB
-    double longestStartUnchanged = 0;  // a play by name of a file played before, unchanged
-    double longestOtherFrame = 0;      // the frames without a start
-    double readMilliseconds = 0;       // reading one file at the cap whole, alone, at its fastest
+    Longest startAtTheCap;         // a play by name of a file at the cap, read and parsed
+    Longest startSmall;            // the same for the file of 64 KB
+    Longest startUnchanged;        // a play by name of a file played before, unchanged
+    double longestOtherFrame = 0;  // the frames without a start
+    double readMilliseconds = 0;   // reading one file at the cap whole, alone, at its fastest
     int starts = 0;
     bool lengthKnownAtOnce = true;  // every play read its length in its own frame
     bool played = false;
@@ -246,17 +263,17 @@ void BM_FrameWaitWithMidiStartedByName(benchmark::State& state) {
             next += std::chrono::microseconds(16667);
             std::this_thread::sleep_until(next);
             const Clock::time_point begin = Clock::now();
+            const double processorBegin = threadProcessorMilliseconds();
             if (starting) {
                 // Stopped first, so that the same file is started afresh rather than changed in place.
                 g_soundManager.play(SoundBgm, -1, 0, 0, -1);
                 const int32_t row = g_soundManager.playByName(SoundBgm, 0, 0, 100, 100, 0, name);
                 if (row != -10) g_soundManager.play(SoundBgm, row, 0, 0, 0);
                 if (currentSoundLength(SoundBgm) <= 0) result.lengthKnownAtOnce = false;
-                const double took = millisecondsSince(begin);
-                double& longest = !rewritten            ? result.longestStartUnchanged
-                                  : name == "small.mid" ? result.longestStartSmall
-                                                        : result.longestStartAtTheCap;
-                longest = std::max(longest, took);
+                Longest& longest = !rewritten            ? result.startUnchanged
+                                   : name == "small.mid" ? result.startSmall
+                                                         : result.startAtTheCap;
+                longest.note(millisecondsSince(begin), threadProcessorMilliseconds() - processorBegin);
                 ++result.starts;
             }
             g_soundManager.updateFades();
@@ -266,13 +283,15 @@ void BM_FrameWaitWithMidiStartedByName(benchmark::State& state) {
             if (!starting)
                 result.longestOtherFrame = std::max(result.longestOtherFrame, millisecondsSince(begin));
             if (currentSoundPosition(SoundBgm) > 0) result.played = true;
+            // The frames after a long one keep their spacing rather than catching up at once.
+            next = std::max(next, Clock::now());
         }
         stop = true;
         audio.join();
         g_soundManager.play(SoundBgm, -1, 0, 0, -1);
         for (int i = 0; i < 3; ++i) g_soundManager.updateFades();
         midiClearList();
-        state.SetIterationTime(result.longestStartAtTheCap / 1000);
+        state.SetIterationTime(result.startAtTheCap.wall / 1000);
     }
     g_soundManager = SoundManager();
 }
@@ -310,13 +329,15 @@ int main(int argc, char** argv) {
         std::printf("\nfiles started by name through the sound manager, one every half second (%d starts):\n",
                     r.starts);
         std::printf(
-            "longest start of a file at the cap, read, checked and parsed in its frame: %.1f ms "
-            "(goal < 250 ms on two cores)\n",
-            r.longestStartAtTheCap);
+            "longest start of a file at the cap, read, checked and parsed in its frame: %.1f ms, %.1f ms of "
+            "the game's thread's processor time (goal < 250 ms on two cores)\n",
+            r.startAtTheCap.wall, r.startAtTheCap.processor);
         std::printf("(reading the file whole alone takes %.1f ms)\n", r.readMilliseconds);
-        std::printf("longest start of a file of 64 KB: %.3f ms (goal well under 1 ms)\n",
-                    r.longestStartSmall);
-        std::printf("longest start of a file played before, unchanged: %.3f ms\n", r.longestStartUnchanged);
+        std::printf(
+            "longest start of a file of 64 KB: %.3f ms, %.3f ms of processor time (goal well under 1 ms)\n",
+            r.startSmall.wall, r.startSmall.processor);
+        std::printf("longest start of a file played before, unchanged: %.3f ms, %.3f ms of processor time\n",
+                    r.startUnchanged.wall, r.startUnchanged.processor);
         std::printf("longest other frame: %.3f ms, %.2f %% of the frame (goal < 5 %%)\n", r.longestOtherFrame,
                     100 * r.longestOtherFrame / kFrameMilliseconds);
         std::printf("length read in the frame of every play: %s; %s\n", r.lengthKnownAtOnce ? "yes" : "NO",
