@@ -6,11 +6,15 @@
 // notes, started again every second; and system-exclusive messages at tick 0 before a short tune,
 // which loops. The time each file takes to register (checked and read on the game's thread, once) is
 // printed too. And a play by file name through the sound manager, as a game's event makes it: the two
-// files at the cap started by name in turn every second (each play opens its file on the game's thread;
-// the first play of each is read and checked on the MIDI worker, a later one shares what the worker
-// made of the unchanged file), the longest frame of the game's thread as a share of the frame (goal
-// under 5 %).
+// files at the cap and one of 64 KB started by name in turn every second, each rewritten just before
+// (so that the play reads, checks and parses it on the game's thread, in its frame), and each also
+// played once more unchanged (which shares what was made of it): the longest start of each size
+// (goals: under 250 ms for a file at the cap on a machine of two cores, well under a millisecond for
+// 64 KB), whether the length read in the frame of every play, and the longest of the other frames as
+// a share of the frame (goal under 5 %).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +22,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,9 +54,9 @@ enum Case { kDenseNotes, kExclusiveAtTickZero };
 const char* const kCaseNames[] = {"dense notes, started every second",
                                   "system-exclusive messages at tick 0, looping"};
 
-// A file of one track filling the cap.
-std::string fileAtTheCap(int which) {
-    const size_t cap = static_cast<size_t>(kMaxMidiFileBytes) - 64;
+// A file of one track filling the cap, or `size` bytes.
+std::string fileAtTheCap(int which, size_t size = static_cast<size_t>(kMaxMidiFileBytes)) {
+    const size_t cap = size - 64;
     std::string track;
     track.reserve(cap);
     if (which == kDenseNotes) {
@@ -165,17 +170,36 @@ BENCHMARK(BM_FrameWaitWithMidiAtTheCap)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// The longest of some spans: on the clock, and in processor time of the game's thread (which a busy
+// machine does not stretch).
+struct Longest {
+    double wall = 0, processor = 0;
+    void note(double wallMilliseconds, double processorMilliseconds) {
+        wall = std::max(wall, wallMilliseconds);
+        processor = std::max(processor, processorMilliseconds);
+    }
+};
+
+double threadProcessorMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 struct ByNameResult {
-    double longestFrameMilliseconds = 0;
-    double longestStartMilliseconds = 0;  // the play by name and the row's play
-    double readMilliseconds = 0;          // reading one file whole, alone, at its fastest
+    Longest startAtTheCap;         // a play by name of a file at the cap, read and parsed
+    Longest startSmall;            // the same for the file of 64 KB
+    Longest startUnchanged;        // a play by name of a file played before, unchanged
+    double longestOtherFrame = 0;  // the frames without a start
+    double readMilliseconds = 0;   // reading one file at the cap whole, alone, at its fastest
     int starts = 0;
+    bool lengthKnownAtOnce = true;  // every play read its length in its own frame
     bool played = false;
 };
 ByNameResult g_byName;
 
 // The sound manager of a game whose BGM list has 20 rows (the last ten scratch rows), in a game
-// folder that holds the two files at the cap.
+// folder that holds the files.
 void setUpSoundManager() {
     g_soundSwitch = 3;
     g_midiAvailable = 1;
@@ -188,22 +212,33 @@ void setUpSoundManager() {
     setUpSoundScratchRows();
 }
 
+// Moves a file's change time on: to the player it is another file, to be read again.
+void touch(const std::string& path) {
+    const timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+    utimensat(AT_FDCWD, path.c_str(), now, 0);
+}
+
+double millisecondsSince(Clock::time_point begin) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+}
+
 void BM_FrameWaitWithMidiStartedByName(benchmark::State& state) {
     TempGameFolder folder;
+    const char* const names[] = {"dense.mid", "small.mid", "exclusive.mid", "small.mid"};
     folder.writeFile("dense.mid", fileAtTheCap(kDenseNotes));
     folder.writeFile("exclusive.mid", fileAtTheCap(kExclusiveAtTickZero));
+    folder.writeFile("small.mid", fileAtTheCap(kDenseNotes, 64 << 10));
     sync();  // the files are on disk before the frames start, as a game's are
     if (!openMidiLibrary(folder.path())) state.SkipWithError("no MIDI library");
     setUpSoundManager();
     ByNameResult& result = g_byName;
-    // What reading the file whole costs by itself: what a start would cost if it read the file in a frame.
+    // What reading the file whole costs by itself.
     result.readMilliseconds = 1e9;
     for (int i = 0; i < 5; ++i) {
         std::string image;
         const Clock::time_point begin = Clock::now();
         readWholeDataFile("Data/dense.mid", image, kMaxMidiFileBytes);
-        result.readMilliseconds = std::min(
-            result.readMilliseconds, std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+        result.readMilliseconds = std::min(result.readMilliseconds, millisecondsSince(begin));
     }
     for (auto _ : state) {
         std::atomic<bool> stop{false};
@@ -216,36 +251,47 @@ void BM_FrameWaitWithMidiStartedByName(benchmark::State& state) {
                 platform::renderAudio(block.data(), 1024);
             }
         });
-        double longest = 0, longestStart = 0;
+        // A start every half second: a file rewritten just before, then the same file unchanged.
+        constexpr int kStarts = 16;
         Clock::time_point next = Clock::now();
-        for (int frame = 0; frame < 60 * 6; ++frame) {
+        for (int frame = 0; frame < 30 * kStarts; ++frame) {
+            const bool starting = frame % 30 == 0;
+            const int start = frame / 30;
+            const std::string name = names[start / 2 % 4];
+            const bool rewritten = start % 2 == 0;
+            if (starting && rewritten) touch(folder.path() + "Data/" + name);
             next += std::chrono::microseconds(16667);
             std::this_thread::sleep_until(next);
             const Clock::time_point begin = Clock::now();
-            if (frame % 60 == 0) {
-                const char* name = frame / 60 % 2 == 0 ? "dense.mid" : "exclusive.mid";
+            const double processorBegin = threadProcessorMilliseconds();
+            if (starting) {
+                // Stopped first, so that the same file is started afresh rather than changed in place.
+                g_soundManager.play(SoundBgm, -1, 0, 0, -1);
                 const int32_t row = g_soundManager.playByName(SoundBgm, 0, 0, 100, 100, 0, name);
                 if (row != -10) g_soundManager.play(SoundBgm, row, 0, 0, 0);
+                if (currentSoundLength(SoundBgm) <= 0) result.lengthKnownAtOnce = false;
+                Longest& longest = !rewritten            ? result.startUnchanged
+                                   : name == "small.mid" ? result.startSmall
+                                                         : result.startAtTheCap;
+                longest.note(millisecondsSince(begin), threadProcessorMilliseconds() - processorBegin);
                 ++result.starts;
-                longestStart = std::max(
-                    longestStart, std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
             }
             g_soundManager.updateFades();
             benchmark::DoNotOptimize(currentSoundPosition(SoundBgm));
             benchmark::DoNotOptimize(currentSoundLength(SoundBgm));
             benchmark::DoNotOptimize(platform::midiPlaying());
-            longest =
-                std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+            if (!starting)
+                result.longestOtherFrame = std::max(result.longestOtherFrame, millisecondsSince(begin));
             if (currentSoundPosition(SoundBgm) > 0) result.played = true;
+            // The frames after a long one keep their spacing rather than catching up at once.
+            next = std::max(next, Clock::now());
         }
         stop = true;
         audio.join();
         g_soundManager.play(SoundBgm, -1, 0, 0, -1);
         for (int i = 0; i < 3; ++i) g_soundManager.updateFades();
         midiClearList();
-        result.longestFrameMilliseconds = longest;
-        result.longestStartMilliseconds = longestStart;
-        state.SetIterationTime(longest / 1000);
+        state.SetIterationTime(result.startAtTheCap.wall / 1000);
     }
     g_soundManager = SoundManager();
 }
@@ -279,15 +325,23 @@ int main(int argc, char** argv) {
                 r.medianBlock);
     }
     if (g_byName.starts > 0) {
+        const ByNameResult& r = g_byName;
+        std::printf("\nfiles started by name through the sound manager, one every half second (%d starts):\n",
+                    r.starts);
         std::printf(
-            "\nboth files started by name through the sound manager, in turn every second (%d starts):\n",
-            g_byName.starts);
+            "longest start of a file at the cap, read, checked and parsed in its frame: %.1f ms, %.1f ms of "
+            "the game's thread's processor time (goal < 250 ms on two cores)\n",
+            r.startAtTheCap.wall, r.startAtTheCap.processor);
+        std::printf("(reading the file whole alone takes %.1f ms)\n", r.readMilliseconds);
         std::printf(
-            "longest frame: %.3f ms, %.2f %% of the frame (goal < 5 %%); longest start: %.3f ms; %s\n",
-            g_byName.longestFrameMilliseconds, 100 * g_byName.longestFrameMilliseconds / kFrameMilliseconds,
-            g_byName.longestStartMilliseconds, g_byName.played ? "the music played" : "NOTHING PLAYED");
-        std::printf("(reading the file whole, which the worker does, takes %.3f ms alone)\n",
-                    g_byName.readMilliseconds);
+            "longest start of a file of 64 KB: %.3f ms, %.3f ms of processor time (goal well under 1 ms)\n",
+            r.startSmall.wall, r.startSmall.processor);
+        std::printf("longest start of a file played before, unchanged: %.3f ms, %.3f ms of processor time\n",
+                    r.startUnchanged.wall, r.startUnchanged.processor);
+        std::printf("longest other frame: %.3f ms, %.2f %% of the frame (goal < 5 %%)\n", r.longestOtherFrame,
+                    100 * r.longestOtherFrame / kFrameMilliseconds);
+        std::printf("length read in the frame of every play: %s; %s\n", r.lengthKnownAtOnce ? "yes" : "NO",
+                    r.played ? "the music played" : "NOTHING PLAYED");
     }
     benchmark::Shutdown();
     closeMidiLibrary();

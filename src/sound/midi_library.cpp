@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
-#include <utility>
 #include <vector>
 
 #include "base/error_report.h"
@@ -65,13 +63,9 @@ MidiLibraryFunctions fluidSynthFunctions() {
         platform::deleteMidiListItem(listId);
         return false;
     };
-    f.addListLater = [](std::shared_ptr<const std::string> image, int listId) {
-        platform::queueMidiListItem(listId, std::move(image));
+    f.addFileChecked = [](int descriptor, std::int64_t maxBytes, int listId) {
+        return platform::addMidiListFile(listId, descriptor, maxBytes);
     };
-    f.addFileLater = [](int descriptor, std::int64_t maxBytes, int listId) {
-        platform::queueMidiListFile(listId, descriptor, maxBytes);
-    };
-    f.takeRefusedListItems = [] { return platform::takeRefusedMidiListItems(); };
     f.deleteListItem = [](int listId) { platform::deleteMidiListItem(listId); };
     f.clearList = [] { platform::clearMidiList(); };
     f.getSmfInformation = [](void* record, int size, int listId) {
@@ -185,30 +179,13 @@ bool midiAddList(const void* image, int size, int listId) {
     g_ggs4Functions.addListFromMemory(image, size, 1, listId);
     return true;
 }
-MidiAddResult midiAddListLater(std::string&& image, int listId) {
-    if (!g_ggs4Functions.addListLater || image.empty() || image.size() > INT32_MAX) {
-        return midiAddList(image.data(), static_cast<int>(std::min<size_t>(image.size(), INT32_MAX)), listId)
-                   ? MidiAddResult::Registered
-                   : MidiAddResult::Refused;
-    }
-    // The worker's check is the only one: the file is read once.
-    g_ggs4Functions.addListLater(std::make_shared<const std::string>(std::move(image)), listId);
-    return MidiAddResult::Pending;
+bool midiReadsFiles() {
+    return g_ggs4Functions.addFileChecked != nullptr;
 }
-bool midiReadsFilesLater() {
-    return g_ggs4Functions.addFileLater != nullptr;
-}
-MidiAddResult midiAddFileLater(int descriptor, std::int64_t maxBytes, int listId) {
-    if (g_ggs4Functions.addFileLater) {
-        g_ggs4Functions.addFileLater(descriptor, maxBytes, listId);
-    } else if (descriptor >= 0) {
-        close(descriptor);
-    }
-    return MidiAddResult::Pending;
-}
-std::vector<int> midiTakeRefusedListItems() {
-    if (!g_ggs4Functions.takeRefusedListItems) return {};
-    return g_ggs4Functions.takeRefusedListItems();
+bool midiAddFile(int descriptor, std::int64_t maxBytes, int listId) {
+    if (g_ggs4Functions.addFileChecked) return g_ggs4Functions.addFileChecked(descriptor, maxBytes, listId);
+    if (descriptor >= 0) close(descriptor);
+    return true;
 }
 void midiDeleteListItem(int listId) {
     if (g_ggs4Functions.deleteListItem) g_ggs4Functions.deleteListItem(listId);

@@ -3,7 +3,6 @@
 // make them. Each goes through one entry of g_ggs4Functions; an entry that is empty (the library is
 // not used, or lacks the call) is skipped. openMidiLibrary fills the table with our FluidSynth player.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,13 +25,10 @@ struct MidiLibraryFunctions {
     void (*getSmfInformation)(void* record, int size, int listId) = nullptr;
     // Our player's own, beside the library's calls (empty in a table without them): registers a file
     // image under a list id after its check, false when the check refused it (the id then holds
-    // nothing); registers one and returns at once, the image checked and read on the player's worker;
-    // and the list ids whose image that worker's check refused since the last call.
+    // nothing); and the same for an open file, which it reads (at most maxBytes) and closes, and does
+    // not read again while the same file, unchanged, is registered.
     bool (*addListChecked)(const void* image, int size, int listId) = nullptr;
-    void (*addListLater)(std::shared_ptr<const std::string> image, int listId) = nullptr;
-    // The same for an open file, which the worker reads (at most maxBytes) and closes.
-    void (*addFileLater)(int descriptor, std::int64_t maxBytes, int listId) = nullptr;
-    std::vector<int> (*takeRefusedListItems)() = nullptr;
+    bool (*addFileChecked)(int descriptor, std::int64_t maxBytes, int listId) = nullptr;
 };
 
 extern MidiLibraryFunctions g_ggs4Functions;
@@ -63,18 +59,12 @@ int32_t midiPlayerPosition();  // 0 when the call is missing
 // False when the image is no MIDI file the library can play (then the list id holds nothing); true
 // when it was registered, or when the library has no such call.
 bool midiAddList(const void* image, int size, int listId);
-// The same for a play by file name: with the player's worker, the image is handed over and checked
-// there (Pending: the verdict comes later, through midiTakeRefusedListItems); else as midiAddList.
-enum class MidiAddResult { Registered, Refused, Pending };
-MidiAddResult midiAddListLater(std::string&& image, int listId);
-// True when the player's worker reads files itself: midiAddFileLater may be used.
-bool midiReadsFilesLater();
-// A play by file name of a file opened on the disk: the descriptor is handed over (and closed), and
-// the worker reads the file, at most maxBytes (more, or a failed read, is refused as a damaged file
-// is). Always Pending.
-MidiAddResult midiAddFileLater(int descriptor, std::int64_t maxBytes, int listId);
-// The list ids whose image handed over by midiAddListLater was refused since the last call.
-std::vector<int> midiTakeRefusedListItems();
+// True when the library reads files itself: midiAddFile may be used.
+bool midiReadsFiles();
+// The same as midiAddList for a file opened on the disk: the descriptor is handed over (and closed),
+// and the library reads the file, at most maxBytes (more, or a failed read, is refused as a damaged
+// file is).
+bool midiAddFile(int descriptor, std::int64_t maxBytes, int listId);
 void midiDeleteListItem(int listId);
 void midiClearList();
 int32_t midiFileLength(int listId);  // 0 when the call is missing

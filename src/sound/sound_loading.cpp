@@ -122,11 +122,11 @@ void SoundManager::loadByName(int kind, int32_t row, const std::string& name) {
     }
     std::string bytes;
     const bool midiRow = kind == SoundBgm && midiStateOf(row) == 1;
-    // A MIDI file on the disk is only opened here (a missing one is reported at once) and read by the
-    // player's worker; an archived one is read here, as the file layer serves only this thread.
+    // A MIDI file on the disk is opened here and handed to the library open, which reads it unless it
+    // holds the same file unchanged; an archived one is read here.
     int descriptor = -1;
     bool opened;
-    if (midiRow && midiReadsFilesLater()) {
+    if (midiRow && midiReadsFiles()) {
         opened = openOrReadWholeDataFile(path.c_str(), bytes, descriptor, kMaxMidiFileBytes) !=
                  WholeFileRead::Missing;
     } else {
@@ -139,12 +139,13 @@ void SoundManager::loadByName(int kind, int32_t row, const std::string& name) {
         return;
     }
     if (midiRow) {
-        // The file is checked away from the game's thread; a refusal is reported when it comes.
-        pendingMidiPaths.erase(row + 1);
-        const MidiAddResult added = descriptor >= 0 ? midiAddFileLater(descriptor, kMaxMidiFileBytes, row + 1)
-                                                    : midiAddListLater(std::move(bytes), row + 1);
-        if (added == MidiAddResult::Refused) reportDamagedMidi(path);
-        if (added == MidiAddResult::Pending) pendingMidiPaths[row + 1] = path;
+        // Registered before the play, checked and read whole: the play that follows knows the file's
+        // length and starts at once where it asks. A file the library refuses is reported now, and
+        // its row plays nothing.
+        const bool registered = descriptor >= 0
+                                    ? midiAddFile(descriptor, kMaxMidiFileBytes, row + 1)
+                                    : midiAddList(bytes.data(), static_cast<int>(bytes.size()), row + 1);
+        if (!registered) reportDamagedMidi(path);
         return;
     }
     const auto image = std::make_shared<const std::string>(std::move(bytes));
@@ -183,15 +184,6 @@ void SoundManager::loadMidi() {
         setMidiState(bgmMidiState, row, 1);
     }
     midiListReady = true;
-}
-
-void SoundManager::reportRefusedMidi() {
-    for (int id : midiTakeRefusedListItems()) {
-        auto found = pendingMidiPaths.find(id);
-        if (found == pendingMidiPaths.end()) continue;
-        reportDamagedMidi(found->second);
-        pendingMidiPaths.erase(found);
-    }
 }
 
 void SoundManager::parseLoopTags(int32_t handle, const unsigned char* image, size_t size) {

@@ -107,9 +107,6 @@ class SoundManager {
     int32_t midiMusicId = 0;  // MIDI list id of the current MIDI BGM: row + 1
     std::vector<int32_t> detachedSoundEffects;
     double volumeFactor = 2.5;
-    // MIDI list id -> path of a file played by name whose check has not given its verdict yet (or
-    // passed it): a refusal is reported with this path.
-    std::map<int32_t, std::string> pendingMidiPaths;
     // Every platform sound this manager made (loaded or duplicated) and has not yet seen gone, and
     // whether it is music (BGM, BGS) or an effect. Stops, fades, cache erasures and reused scratch rows
     // may drop the last of the manager's references to a sound; the per-frame update deletes such a
@@ -136,8 +133,6 @@ class SoundManager {
     void updateSoundEffects();
     // Music whose data turned out damaged while it played has stopped: one report for each stop.
     void reportDamagedMusic();
-    // MIDI files played by name that the check refused since the last frame: one report for each.
-    void reportRefusedMidi();
     // Records a sound this manager made (see ownedSounds).
     void adoptSound(int32_t handle, bool music);
     // Deletes every owned sound that no row, file cache, current or fading handle, queued effect or

@@ -62,7 +62,6 @@ void SoundManager::updateFades() {
     updateBgsFade();
     updateSoundEffects();
     reportDamagedMusic();
-    reportRefusedMidi();
     releaseUnheldSounds();
 }
 

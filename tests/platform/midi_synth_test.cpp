@@ -3,6 +3,7 @@
 // Needs the system's General MIDI soundfont (installed by scripts/install-deps).
 #include "platform/audio/midi_synth.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,7 +22,7 @@
 #include "platform/audio/midi_file_check.h"
 #include "platform/audio/midi_timing.h"
 #include "platform/files.h"
-#include "support/held_midi_worker.h"
+#include "support/report_test_support.h"
 #include "support/sound_fixtures.h"
 
 namespace {
@@ -282,20 +283,6 @@ TEST_F(MidiSynthTest, TheGamesCallsNeverWaitWhileTheAudioThreadRenders) {
     platform::deleteSound(effect);
 }
 
-// One note at 600 beats a minute and 32,767 ticks a quarter note, under a volume controller on every
-// tick: four megabytes of events played in about four seconds.
-constexpr int kFourMegabyteDivision = 32767;
-std::string fourMegabyteFile(int& ticks) {
-    std::string track("\x00\xFF\x51\x03\x01\x86\xA0\x00\xC0\x50\x00\x90\x45\x64\x00\xB1\x07\x64", 18);
-    ticks = 0;
-    while (track.size() < (4u << 20)) {
-        track.append("\x01\x07\x64", 3);  // running status: controller 7 on channel 1
-        ++ticks;
-    }
-    track.append("\x00\x80\x45\x00\x00\xFF\x2F\x00", 8);
-    return midiHeader(0, 1, kFourMegabyteDivision) + midiChunk("MTrk", track);
-}
-
 TEST_F(MidiSynthTest, AFileOfFourMegabytesPlaysAndLoops) {
     constexpr int kDivision = kFourMegabyteDivision;
     int ticks = 0;
@@ -393,156 +380,74 @@ TEST(MidiFileCheckTest, TracksMergeInTimeAndKeepWhatTheSynthesiserPlays) {
     EXPECT_EQ(playable.tempos[0].microsecondsPerQuarter, 500000);
 }
 
-std::shared_ptr<const std::string> shared(const std::string& bytes) {
-    return std::make_shared<const std::string>(bytes);
+constexpr int64_t kCap = 1 << 20;
+
+int openFile(const std::string& path, int flags = O_RDONLY) {
+    return open(path.c_str(), flags | O_CLOEXEC);
 }
 
-constexpr int64_t kWorkerLimitMilliseconds = 120000;  // a watchdog only
-
-TEST_F(MidiSynthTest, AQueuedFileReadsAsPlayingFromItsStartUntilTheWorkerHasReadItThenPlays) {
+TEST_F(MidiSynthTest, AnOpenFileIsReadAndCheckedBeforeTheCallReturnsAndPlaysAtOnceFromItsPosition) {
+    TempGameFolder folder;
     // Two seconds: an A, a rest, and an A from the second second on.
     const std::string tune = buildMidiFile({{0, 480, 69}, {480 * 2, 480 * 2, 69}});
-    HeldMidiWorker held;
-    ASSERT_TRUE(platform::queueMidiListItem(9, shared(tune)));
-    ASSERT_TRUE(platform::playMidi(1, 0, 0));
-    render(4800);
-    // The play of the pending file stops what played, and waits: playing, at 0, of no length yet.
-    ASSERT_TRUE(platform::playMidi(9, 700, 0));
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(platform::midiPlaying());
-        EXPECT_EQ(platform::midiPositionMilliseconds(), 0);
-        EXPECT_EQ(platform::midiLengthMilliseconds(9), 0);
-        render(48000);
-    }
-    EXPECT_LT(peak(render(4800)), 1e-4);  // what played before has died away
-    // Paused while it waits, it stays paused when it is ready.
-    platform::pauseMidi();
-    EXPECT_FALSE(platform::midiPlaying());
-    ASSERT_TRUE(held.release()) << "a call waited for the worker";
-    ASSERT_TRUE(platform::waitForMidiWorkerForTests(kWorkerLimitMilliseconds));
-    EXPECT_EQ(platform::midiLengthMilliseconds(9), 2000);
-    render(4800);
-    EXPECT_FALSE(platform::midiPlaying());
-    EXPECT_EQ(platform::midiPositionMilliseconds(), 700);
-    platform::resumeMidi();
-    render(4800);
-    // It starts where the play asked, and sounds from the second A on.
-    EXPECT_TRUE(platform::midiPlaying());
-    EXPECT_NEAR(platform::midiPositionMilliseconds(), 800, 40);
-    render(14400);
-    EXPECT_GT(peak(render(4800)), 0.01);
-}
-
-TEST_F(MidiSynthTest, AQueuedFileTheCheckRefusesIsGivenOnceAndStopsThePlayThatWaited) {
-    const std::string tune = buildMidiFile({{0, 480 * 4, 69}});
-    const std::string cut = tune.substr(0, tune.size() - 4);
-    HeldMidiWorker held;
-    ASSERT_TRUE(platform::queueMidiListItem(9, shared(cut)));
-    // The same bytes again under another id wait for the same verdict.
-    ASSERT_TRUE(platform::queueMidiListItem(10, shared(cut)));
-    ASSERT_TRUE(platform::playMidi(9, 0, 0));
-    EXPECT_TRUE(platform::midiPlaying());
-    EXPECT_TRUE(platform::takeRefusedMidiListItems().empty());
-    ASSERT_TRUE(held.release());
-    ASSERT_TRUE(platform::waitForMidiWorkerForTests(kWorkerLimitMilliseconds));
-    EXPECT_FALSE(platform::midiPlaying());
-    std::vector<int> refused = platform::takeRefusedMidiListItems();
-    std::sort(refused.begin(), refused.end());
-    EXPECT_EQ(refused, (std::vector<int>{9, 10}));
-    EXPECT_TRUE(platform::takeRefusedMidiListItems().empty());
-    EXPECT_FALSE(platform::playMidi(9, 0, 0));
-    render(4800);
-    EXPECT_FALSE(platform::midiPlaying());
-    EXPECT_EQ(platform::midiPositionMilliseconds(), 0);
-}
-
-TEST_F(MidiSynthTest, AStopOrAnotherPlayWhileAFileIsPendingLeavesTheLastRequestPlaying) {
-    const std::string shortTune = buildMidiFile({{0, 480 * 2, 69}});  // one second
-    const std::string longTune = buildMidiFile({{0, 480 * 20, 64}});  // ten seconds
+    folder.writeFile("tune.mid", tune);
+    folder.writeFile("copy.mid", tune);
+    folder.writeFile("cut.mid", tune.substr(0, tune.size() - 4));
+    folder.writeFile("empty.mid", "");
+    const std::string data = folder.path() + "Data/";
     struct Case {
         const char* what;
-        void (*requests)();
-        bool playing;
-        int64_t near;  // where it is after the render below
+        std::string path;
+        int64_t maxBytes;
+        bool registered;
     };
     const std::vector<Case> cases = {
-        {"a stop", [] { platform::stopMidi(); }, false, 0},
-        {"a play of another pending file", [] { platform::playMidi(11, 3000, 0); }, true, 3000 + 1500},
-        {"a play of a ready file", [] { platform::playMidi(1, 4000, 0); }, true, 4000 + 100 + 1500},
+        {"a file cut short", data + "cut.mid", kCap, false},
+        {"an empty file", data + "empty.mid", kCap, false},
+        {"a file past the cap", data + "copy.mid", static_cast<int64_t>(tune.size()) - 1, false},
+        {"a folder", data, kCap, false},
+        {"a playable file", data + "tune.mid", kCap, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        platform::clearMidiList();
-        const std::string eight = buildMidiFile({{0, 480 * 16, 69}});
-        ASSERT_TRUE(platform::addMidiListItem(1, eight.data(), eight.size()));
-        HeldMidiWorker held;
-        ASSERT_TRUE(platform::queueMidiListItem(10, shared(shortTune)));
-        ASSERT_TRUE(platform::queueMidiListItem(11, shared(longTune)));
-        ASSERT_TRUE(platform::playMidi(10, 0, 0));
-        render(4800);
-        c.requests();
-        render(4800);
-        ASSERT_TRUE(held.release());
-        ASSERT_TRUE(platform::waitForMidiWorkerForTests(kWorkerLimitMilliseconds));
-        // The first file's verdict came first; what plays is what the last request asked for.
-        render(48000 + 24000);
-        EXPECT_EQ(platform::midiPlaying(), c.playing);
-        EXPECT_NEAR(platform::midiPositionMilliseconds(), c.near, 120);
+        // What the id held before goes, whatever comes instead.
+        ASSERT_TRUE(platform::addMidiListItem(9, tune.data(), tune.size()));
+        const int descriptor = openFile(c.path);
+        ASSERT_GE(descriptor, 0);
+        EXPECT_EQ(platform::addMidiListFile(9, descriptor, c.maxBytes), c.registered);
+        EXPECT_EQ(platform::midiLengthMilliseconds(9), c.registered ? 2000 : 0);
+        EXPECT_EQ(platform::playMidi(9, 1200, 0), c.registered);
+        EXPECT_EQ(platform::midiPlaying(), c.registered);
+        EXPECT_EQ(platform::midiPositionMilliseconds(), c.registered ? 1200 : 0);
+        if (c.registered) {
+            render(4800);
+            EXPECT_NEAR(platform::midiPositionMilliseconds(), 1300, 40);
+            render(38400);  // the second A
+            EXPECT_GT(peak(render(4800)), 0.01);
+        }
         platform::stopMidi();
     }
 }
 
-TEST_F(MidiSynthTest, BytesAlreadyRegisteredAreSharedNotCheckedAgain) {
-    const std::string tune = buildMidiFile({{0, 480 * 4, 69}});
-    ASSERT_TRUE(platform::queueMidiListItem(9, shared(tune)));
-    ASSERT_TRUE(platform::waitForMidiWorkerForTests(kWorkerLimitMilliseconds));
-    ASSERT_EQ(platform::midiLengthMilliseconds(9), 2000);
-    // With the worker held, the same bytes (another copy of them) are ready at once, under the same id
-    // and another; other bytes wait.
-    HeldMidiWorker held;
-    ASSERT_TRUE(platform::queueMidiListItem(9, shared(tune)));
-    ASSERT_TRUE(platform::queueMidiListItem(12, shared(tune)));
-    std::string other = tune;
-    other[other.size() - 6] ^= 1;  // the note-off of another key: the same size, other bytes
-    ASSERT_TRUE(platform::queueMidiListItem(13, shared(other)));
-    EXPECT_EQ(platform::midiLengthMilliseconds(9), 2000);
+TEST_F(MidiSynthTest, TheSameOpenFileUnchangedIsSharedWithoutAReadAndAChangedOneIsReadAgain) {
+    TempGameFolder folder;
+    folder.writeFile("tune.mid", buildMidiFile({{0, 480 * 4, 69}}));  // two seconds
+    const std::string path = folder.path() + "Data/tune.mid";
+    ASSERT_TRUE(platform::addMidiListFile(9, openFile(path), kCap));
+    // A descriptor that cannot be read names the file registered: it is shared, not read.
+    ASSERT_TRUE(platform::addMidiListFile(12, openFile(path, O_WRONLY), kCap));
     EXPECT_EQ(platform::midiLengthMilliseconds(12), 2000);
-    EXPECT_EQ(platform::midiLengthMilliseconds(13), 0);
     ASSERT_TRUE(platform::playMidi(12, 0, 0));
     render(4800);
-    EXPECT_NEAR(platform::midiPositionMilliseconds(), 100, 40);
     EXPECT_GT(peak(render(4800)), 0.01);
-    // Closing the synthesiser while the worker holds a file waits for nothing that never comes.
-    platform::closeMidiSynth();
-    EXPECT_TRUE(held.release());
-}
-
-TEST_F(MidiSynthTest, ClosingWhileTheWorkerChecksEndsItAndAReopenedSynthesiserQueuesAgain) {
-    int ticks = 0;
-    const std::string large = fourMegabyteFile(ticks);
-    const std::string tune = buildMidiFile({{0, 480 * 4, 69}});
-    ASSERT_TRUE(platform::queueMidiListItem(20, shared(large)));
-    ASSERT_TRUE(platform::queueMidiListItem(21, shared(tune)));
-    ASSERT_TRUE(platform::playMidi(20, 0, 0));
-    // The worker is in the large file's check, or about to be: the close waits for that check at most.
-    platform::closeMidiSynth();
-    EXPECT_FALSE(platform::midiPlaying());
-    EXPECT_FALSE(platform::queueMidiListItem(21, shared(tune)));
-    EXPECT_EQ(platform::midiLengthMilliseconds(20), 0);
-
-    const int soundFont = platform::openRegularFile(kSoundFont);
-    ASSERT_GE(soundFont, 0);
-    const bool opened = platform::openMidiSynth(soundFont);
-    close(soundFont);
-    ASSERT_TRUE(opened);
-    EXPECT_TRUE(platform::takeRefusedMidiListItems().empty());
-    ASSERT_TRUE(platform::queueMidiListItem(21, shared(tune)));
-    ASSERT_TRUE(platform::playMidi(21, 0, 0));
-    ASSERT_TRUE(platform::waitForMidiWorkerForTests(kWorkerLimitMilliseconds));
-    EXPECT_EQ(platform::midiLengthMilliseconds(21), 2000);
-    render(4800);
-    EXPECT_TRUE(platform::midiPlaying());
-    EXPECT_NEAR(platform::midiPositionMilliseconds(), 100, 40);
+    platform::stopMidi();
+    // Rewritten, it is another file: read again, and the ids given the old one keep it.
+    folder.writeFile("tune.mid", buildMidiFile({{0, 480 * 6, 69}}));  // three seconds
+    EXPECT_FALSE(platform::addMidiListFile(13, openFile(path, O_WRONLY), kCap));
+    ASSERT_TRUE(platform::addMidiListFile(13, openFile(path), kCap));
+    EXPECT_EQ(platform::midiLengthMilliseconds(13), 3000);
+    EXPECT_EQ(platform::midiLengthMilliseconds(9), 2000);
+    EXPECT_EQ(platform::midiLengthMilliseconds(12), 2000);
 }
 
 }  // namespace

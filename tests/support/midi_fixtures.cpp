@@ -188,3 +188,14 @@ std::vector<UnusualMidiFile> silentMidiFiles() {
         {"tracks-65535-empty.mid", manyTracks(65535, ""), MidiFileFault::None},
     };
 }
+
+std::string fourMegabyteFile(int& ticks) {
+    std::string track("\x00\xFF\x51\x03\x01\x86\xA0\x00\xC0\x50\x00\x90\x45\x64\x00\xB1\x07\x64", 18);
+    ticks = 0;
+    while (track.size() < (4u << 20)) {
+        track.append("\x01\x07\x64", 3);  // running status: controller 7 on channel 1
+        ++ticks;
+    }
+    track.append("\x00\x80\x45\x00\x00\xFF\x2F\x00", 8);
+    return midiHeader(0, 1, kFourMegabyteDivision) + midiChunk("MTrk", track);
+}

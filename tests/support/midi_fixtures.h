@@ -44,3 +44,8 @@ struct UnusualMidiFile {
 std::vector<UnusualMidiFile> unusualMidiFiles();
 // Legal files with nothing to sound: every track ends at tick 0 (games play them to silence the music).
 std::vector<UnusualMidiFile> silentMidiFiles();
+
+// One note at 600 beats a minute and 32,767 ticks a quarter note, under a volume controller on every
+// tick: four megabytes of events played in about four seconds. `ticks` receives the controller count.
+constexpr int kFourMegabyteDivision = 32767;
+std::string fourMegabyteFile(int& ticks);

@@ -8,11 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstring>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,16 +33,15 @@ namespace {
 //   opening and closing of the synthesiser take it on the game's side.
 // - `mailbox` carries the game's requests to the renderer and what the renderer reports back; each
 //   side holds it for a few assignments only.
-// - `list` guards the registered files and the worker's queue; the renderer never takes it: it gets
+// - `list` guards the registered files and the worker's trash; the renderer never takes it: it gets
 //   the file it plays through the mailbox, already checked and read. Where both are held, `list` is
 //   taken first.
 // What the game reads each frame (playing, position) and sets each frame (volume, tempo) are atomics.
 //
-// A file queued for the worker is checked and read there (a file queued open is first read from its
-// descriptor there), one at a time in the order queued, while the game goes on. Until then its id
-// holds a pending registration; a play of it waits in the mailbox (`waiting`) and starts when the
-// worker hands the song over, or stops when the file is refused. What the game's thread lets go of
-// (replaced files and songs) is freed by the worker too.
+// A file is read, checked and made into a song by the thread that registers it, before the call
+// returns, so that its length, and the place a play of it starts from, are known at once. What the
+// game's thread lets go of (the bytes read, replaced files and songs) is freed by the worker: a file
+// at the cap is not freed in a frame, nor by the audio thread.
 
 // What tells an open file from any other, and from itself once changed.
 struct FileIdentity {
@@ -61,22 +57,10 @@ struct FileIdentity {
     }
 };
 
-// A file registered under one id or more (ids that were given the same bytes share it).
+// A file registered under one id or more (ids given the same file, unchanged, share it).
 struct Registration {
-    std::shared_ptr<const std::string> file;  // the bytes as given or read (queued files only)
-    std::shared_ptr<const MidiSong> song;     // null while pending
-    bool pending = false;
-    // A file queued open: the worker reads it (and closes it) before the check.
-    int descriptor = -1;
-    int64_t maxBytes = 0;
-    FileIdentity identity;
-
-    Registration() = default;
-    Registration(const Registration&) = delete;
-    Registration& operator=(const Registration&) = delete;
-    ~Registration() {
-        if (descriptor >= 0) close(descriptor);
-    }
+    std::shared_ptr<const MidiSong> song;
+    FileIdentity identity;  // of a file registered open; no file for bytes handed over
 };
 
 // What the game asks of the renderer, taken at the start of each render.
@@ -91,10 +75,6 @@ struct Mailbox {
     int keyShift = 0;
     bool paused = false;
     bool hasSong = false;  // what the requests leave playing
-    // A play of a file still being checked: it starts at this position and key shift when it is ready.
-    std::shared_ptr<const Registration> waiting;
-    int64_t waitingMilliseconds = 0;
-    int waitingKeyShift = 0;
     // Songs the renderer let go of, handed to the worker by the game's side: a large file is freed
     // neither while the audio waits nor in a frame.
     std::vector<std::shared_ptr<const MidiSong>> retired;
@@ -112,17 +92,12 @@ struct MidiState {
     Mailbox mailbox;
 
     std::mutex list;
-    std::map<int, std::shared_ptr<Registration>> songs;
-    // The worker and what it has to do; guarded by `list`.
+    std::map<int, std::shared_ptr<const Registration>> songs;
+    // The worker, which frees what the game's thread let go of (files, songs, registrations); guarded
+    // by `list`.
     std::thread worker;
     std::condition_variable workChanged;
-    std::deque<std::shared_ptr<Registration>> queue;
-    bool checking = false;     // the worker is checking a file
-    bool stopWorker = false;   // the worker ends
-    bool holdWorker = false;   // tests: the worker starts no check
-    std::vector<int> refused;  // ids whose queued file the check refused, not yet taken
-    // What the game's thread let go of (files, songs, registrations), freed by the worker: a file at
-    // the cap is not freed in a frame.
+    bool stopWorker = false;  // the worker ends
     std::vector<std::shared_ptr<const void>> trash;
 
     std::atomic<bool> open{false};
@@ -248,9 +223,9 @@ fluid_synth_t* newSynthWithSoundFont(fluid_settings_t* settings, int descriptor)
 }
 
 // Hands a request to the renderer: `change` fills the mailbox under its lock. The songs the renderer
-// let go of go to the worker, to be freed there (`listHeld`: the caller holds `list`).
+// let go of go to the worker, to be freed there.
 template <class Change>
-void post(Change&& change, bool listHeld = false) {
+void post(Change&& change) {
     MidiState& s = state();
     std::vector<std::shared_ptr<const MidiSong>> retired;
     {
@@ -261,8 +236,7 @@ void post(Change&& change, bool listHeld = false) {
         retired.swap(s.mailbox.retired);
     }
     if (retired.empty()) return;
-    std::unique_lock<std::mutex> guard(s.list, std::defer_lock);
-    if (!listHeld) guard.lock();
+    std::lock_guard<std::mutex> guard(s.list);
     for (std::shared_ptr<const MidiSong>& song : retired) throwAway(s, std::move(song));
 }
 
@@ -307,7 +281,7 @@ void publish(MidiState& s) {
     s.letGo.clear();
     if (m.applied != m.posted) return;
     s.position = s.sequencer.positionMilliseconds();
-    s.playing = (s.sequencer.playing() || m.waiting != nullptr) && !s.paused;
+    s.playing = s.sequencer.playing() && !s.paused;
 }
 
 // Called by the mixer, outside its own lock: the synthesiser's next frames, step by step with the
@@ -334,20 +308,29 @@ void renderMidi(float* out, int frames) {
     for (int i = 0; i < frames * 2; ++i) out[i] += buffer[i] * gain;
 }
 
-std::shared_ptr<Registration> readyRegistration(std::shared_ptr<const MidiSong> song) {
-    auto registration = std::make_shared<Registration>();
-    registration->song = std::move(song);
-    return registration;
+// The song of a file the check lets through; null for one it refuses, or when there is no memory
+// for the copy (refused like a file too large).
+std::shared_ptr<const MidiSong> songOf(const void* data, std::size_t size) {
+    try {
+        PlayableMidi playable;
+        if (checkMidiFile(data, size, &playable) != MidiFileFault::None) return nullptr;
+        return makeMidiSong(std::move(playable));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
-// Puts a registration under an id (`list` held); what the id held before is handed back, to be freed
-// after the lock.
-std::shared_ptr<Registration> putRegistration(MidiState& s, int id,
-                                              std::shared_ptr<Registration> registration) {
-    std::shared_ptr<Registration>& slot = s.songs[id];
-    std::shared_ptr<Registration> replaced = std::move(slot);
-    slot = std::move(registration);
-    return replaced;
+// Puts a song under an id, or empties the id for none (`list` held); what the id held before goes
+// to the worker.
+void putRegistration(MidiState& s, int id, std::shared_ptr<const Registration> registration) {
+    auto found = s.songs.find(id);
+    std::shared_ptr<const Registration> replaced;
+    if (found != s.songs.end()) {
+        replaced = std::move(found->second);
+        if (registration == nullptr) s.songs.erase(found);
+    }
+    if (registration != nullptr) s.songs[id] = std::move(registration);
+    throwAway(s, std::move(replaced));
 }
 
 // The start of a song in the mailbox: the tick of a position (within the song) and that tick's time.
@@ -366,43 +349,15 @@ void requestStart(MidiState& s, Mailbox& m, std::shared_ptr<const MidiSong> song
     s.position = milliseconds;
 }
 
-// The worker's verdict on a queued file (`list` held): the song goes to every id that holds the file,
-// and to the play that waits for it; a refused file leaves those ids empty, for the game to report,
-// and stops the play that waited for it. What it lets go of goes to `freeLater` (freed after the lock).
-void finishRegistration(MidiState& s, const std::shared_ptr<Registration>& registration,
-                        std::shared_ptr<const MidiSong> song,
-                        std::vector<std::shared_ptr<const void>>& freeLater) {
-    registration->pending = false;
-    registration->song = song;
-    if (!song) {
-        freeLater.push_back(std::move(registration->file));
-        for (auto it = s.songs.begin(); it != s.songs.end();) {
-            if (it->second != registration) {
-                ++it;
-                continue;
-            }
-            s.refused.push_back(it->first);
-            it = s.songs.erase(it);
-        }
-    }
-    Mailbox& m = s.mailbox;
-    std::lock_guard<std::mutex> guard(m.lock);
-    if (m.waiting != registration) return;
-    freeLater.push_back(std::move(m.waiting));
-    requestStart(s, m, std::move(song), m.waitingMilliseconds, m.waitingKeyShift);
-    m.hasSong = m.song != nullptr;
-    if (!m.hasSong) m.paused = false;
-    ++m.posted;
-    s.playing = m.hasSong && !m.paused;
-    for (std::shared_ptr<const MidiSong>& retired : m.retired) freeLater.push_back(std::move(retired));
-    m.retired.clear();
+FileIdentity identityOf(const struct stat& info) {
+    return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }
 
-// Reads an open file whole from its start (on the worker); null when it cannot be read or holds more
-// than maxBytes. A file cut short since it was opened gives what is left, which the check judges.
-std::shared_ptr<const std::string> readOpenFile(int descriptor, int64_t maxBytes) {
-    struct stat info;
-    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxBytes) return nullptr;
+// Reads an open regular file (`info` its state) whole from its start; null when it cannot be read or
+// holds more than maxBytes. A file cut short while it is read gives what is left, which the check
+// judges.
+std::shared_ptr<const std::string> readOpenFile(int descriptor, const struct stat& info, int64_t maxBytes) {
+    if (info.st_size > maxBytes) return nullptr;
     std::shared_ptr<std::string> bytes;
     try {
         bytes = std::make_shared<std::string>(static_cast<size_t>(info.st_size), '\0');
@@ -422,78 +377,32 @@ std::shared_ptr<const std::string> readOpenFile(int descriptor, int64_t maxBytes
     return bytes;
 }
 
-// The worker: reads, checks and makes songs of queued files one at a time, in the order queued, and
-// frees what the game's thread let go of, outside every lock.
+// The worker: frees what the game's thread let go of, outside every lock.
 void runWorker() {
     MidiState& s = state();
     std::unique_lock<std::mutex> lock(s.list);
     for (;;) {
-        s.workChanged.wait(
-            lock, [&] { return s.stopWorker || !s.trash.empty() || (!s.queue.empty() && !s.holdWorker); });
+        s.workChanged.wait(lock, [&] { return s.stopWorker || !s.trash.empty(); });
         if (s.stopWorker) return;
-        if (!s.trash.empty()) {
-            std::vector<std::shared_ptr<const void>> trash;
-            trash.swap(s.trash);
-            lock.unlock();
-            trash.clear();
-            lock.lock();
-            continue;
-        }
-        std::shared_ptr<Registration> registration = std::move(s.queue.front());
-        s.queue.pop_front();
-        // A file that no id holds and no play waits for any more (it was replaced or deleted while it
-        // waited here) is neither read nor checked. Only this lock hands out new holders, so the
-        // count is final.
-        std::shared_ptr<const MidiSong> song;
-        std::vector<std::shared_ptr<const void>> freeLater;
-        if (registration.use_count() > 1) {
-            s.checking = true;
-            const int descriptor = std::exchange(registration->descriptor, -1);
-            std::shared_ptr<const std::string> file = registration->file;
-            lock.unlock();
-            if (descriptor >= 0) {
-                file = readOpenFile(descriptor, registration->maxBytes);
-                close(descriptor);
-            }
-            try {
-                PlayableMidi playable;
-                if (file && checkMidiFile(file->data(), file->size(), &playable) == MidiFileFault::None)
-                    song = makeMidiSong(std::move(playable));
-            } catch (const std::bad_alloc&) {
-                song.reset();  // no memory for the copy: refused like a file too large
-            }
-            lock.lock();
-            s.checking = false;
-            // The bytes read stay with a song, so that the same bytes queued again are known.
-            if (song && descriptor >= 0) registration->file = file;
-            freeLater.push_back(std::move(file));
-            finishRegistration(s, registration, song, freeLater);
-        }
-        s.workChanged.notify_all();
-        // A registration or song that nobody holds any more is freed outside the lock.
+        std::vector<std::shared_ptr<const void>> trash;
+        trash.swap(s.trash);
         lock.unlock();
-        freeLater.clear();
-        registration.reset();
-        song.reset();
+        trash.clear();
         lock.lock();
     }
 }
 
-// Ends the worker (after the check it is in, if any) and forgets what it had to do.
+// Ends the worker; what it had still to free is freed by the caller, after the lock.
 void stopWorker(MidiState& s) {
     {
         std::lock_guard<std::mutex> guard(s.list);
         s.stopWorker = true;
-        s.holdWorker = false;
-        s.queue.clear();
         s.workChanged.notify_all();
     }
     if (s.worker.joinable()) s.worker.join();
     std::vector<std::shared_ptr<const void>> trash;
     std::lock_guard<std::mutex> guard(s.list);
     s.stopWorker = false;
-    s.checking = false;
-    s.refused.clear();
     trash.swap(s.trash);
 }
 
@@ -540,7 +449,6 @@ void closeMidiSynth() {
     post([](Mailbox& m) {
         m.songChanged = false;
         m.song.reset();
-        m.waiting.reset();
         m.hasSong = false;
         m.paused = false;
         state().position = 0;
@@ -559,7 +467,7 @@ void closeMidiSynth() {
         s.settings = nullptr;
         s.letGo.clear();
     }
-    std::map<int, std::shared_ptr<Registration>> cleared;
+    std::map<int, std::shared_ptr<const Registration>> cleared;
     std::lock_guard<std::mutex> guard(s.list);
     cleared.swap(s.songs);
 }
@@ -571,111 +479,70 @@ bool midiSynthOpen() {
 bool addMidiListItem(int id, const void* data, std::size_t size) {
     if (!midiSynthOpen()) return false;
     // The check reads every event, here on the caller's thread: the renderer never reads a file.
-    PlayableMidi playable;
-    std::shared_ptr<const MidiSong> song;
-    if (checkMidiFile(data, size, &playable) == MidiFileFault::None) song = makeMidiSong(std::move(playable));
+    std::shared_ptr<const MidiSong> song = songOf(data, size);
     MidiState& s = state();
-    std::shared_ptr<Registration> replaced;  // freed after the lock
     std::lock_guard<std::mutex> guard(s.list);
-    std::erase(s.refused, id);
     if (!song) {
-        auto found = s.songs.find(id);
-        if (found != s.songs.end()) {
-            replaced = std::move(found->second);
-            s.songs.erase(found);
-            throwAway(s, std::move(replaced));
-        }
+        putRegistration(s, id, nullptr);
         return false;
     }
-    replaced = putRegistration(s, id, readyRegistration(std::move(song)));
-    throwAway(s, std::move(replaced));
+    putRegistration(s, id, std::make_shared<const Registration>(Registration{std::move(song), {}}));
     return true;
 }
 
-bool queueMidiListItem(int id, std::shared_ptr<const std::string> file) {
-    if (!midiSynthOpen() || file == nullptr) return false;
-    MidiState& s = state();
-    std::shared_ptr<Registration> replaced;  // freed after the lock
-    std::lock_guard<std::mutex> guard(s.list);
-    std::erase(s.refused, id);  // a verdict on what the id held before is no news any more
-    // The same bytes as a file that some id holds or awaits: shared, not checked again.
-    for (const auto& [other, registration] : s.songs) {
-        const std::shared_ptr<const std::string>& held = registration->file;
-        if (held == nullptr || held->size() != file->size()) continue;
-        if (held != file && std::memcmp(held->data(), file->data(), file->size()) != 0) continue;
-        if (other != id) throwAway(s, putRegistration(s, id, registration));
-        return true;
+bool addMidiListFile(int id, int descriptor, int64_t maxBytes) {
+    if (descriptor < 0) return false;
+    if (!midiSynthOpen()) {
+        close(descriptor);
+        return false;
     }
-    auto registration = std::make_shared<Registration>();
-    registration->file = std::move(file);
-    registration->pending = true;
-    s.queue.push_back(registration);
-    throwAway(s, putRegistration(s, id, std::move(registration)));
-    wakeWorker(s);
-    return true;
-}
-
-bool queueMidiListFile(int id, int descriptor, int64_t maxBytes) {
-    auto registration = std::make_shared<Registration>();
-    registration->descriptor = descriptor;  // closed with the registration unless the worker takes it
-    registration->maxBytes = maxBytes;
-    registration->pending = true;
-    if (!midiSynthOpen() || descriptor < 0) return false;
     struct stat info;
-    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) {
-        registration->identity =
-            FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
-    }
+    const bool regular = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+    const FileIdentity identity = regular ? identityOf(info) : FileIdentity{};
     MidiState& s = state();
-    std::shared_ptr<Registration> replaced;  // freed after the lock when there is no worker
-    std::lock_guard<std::mutex> guard(s.list);
-    std::erase(s.refused, id);  // a verdict on what the id held before is no news any more
-    // The same file, unchanged, as one that some id holds or awaits: shared, neither read nor checked.
-    for (const auto& [other, held] : s.songs) {
-        if (!(held->identity == registration->identity)) continue;
-        if (other != id) throwAway(s, putRegistration(s, id, held));
-        throwAway(s, std::move(registration));  // its descriptor is closed by the worker
-        return true;
+    {
+        // The same file, unchanged, as one that some id holds: shared, neither read nor checked again.
+        std::lock_guard<std::mutex> guard(s.list);
+        for (const auto& [other, held] : s.songs) {
+            if (!(held->identity == identity)) continue;
+            if (other != id) putRegistration(s, id, held);
+            close(descriptor);
+            return true;
+        }
     }
-    s.queue.push_back(registration);
-    replaced = putRegistration(s, id, std::move(registration));
-    throwAway(s, std::move(replaced));
-    wakeWorker(s);
+    std::shared_ptr<const std::string> file = regular ? readOpenFile(descriptor, info, maxBytes) : nullptr;
+    close(descriptor);
+    std::shared_ptr<const MidiSong> song = file ? songOf(file->data(), file->size()) : nullptr;
+    std::lock_guard<std::mutex> guard(s.list);
+    throwAway(s, std::move(file));  // the song holds its own copy
+    if (!song) {
+        putRegistration(s, id, nullptr);
+        return false;
+    }
+    putRegistration(s, id, std::make_shared<const Registration>(Registration{std::move(song), identity}));
     return true;
-}
-
-std::vector<int> takeRefusedMidiListItems() {
-    MidiState& s = state();
-    std::vector<int> ids;
-    std::lock_guard<std::mutex> guard(s.list);
-    ids.swap(s.refused);
-    return ids;
 }
 
 bool addUncheckedMidiListItemForTests(int id, const void* data, std::size_t size) {
     if (!midiSynthOpen() || data == nullptr) return false;
     MidiState& s = state();
-    std::shared_ptr<Registration> registration = readyRegistration(makeUncheckedMidiSong(data, size));
-    std::shared_ptr<Registration> replaced;
+    auto registration =
+        std::make_shared<const Registration>(Registration{makeUncheckedMidiSong(data, size), {}});
     std::lock_guard<std::mutex> guard(s.list);
-    replaced = putRegistration(s, id, std::move(registration));
+    putRegistration(s, id, std::move(registration));
     return true;
 }
 
 void deleteMidiListItem(int id) {
     MidiState& s = state();
-    std::shared_ptr<Registration> deleted;
     std::lock_guard<std::mutex> guard(s.list);
-    auto found = s.songs.find(id);
-    if (found == s.songs.end()) return;
-    deleted = std::move(found->second);
-    s.songs.erase(found);
-    throwAway(s, std::move(deleted));
+    putRegistration(s, id, nullptr);
 }
 
 void clearMidiList() {
     MidiState& s = state();
-    std::map<int, std::shared_ptr<Registration>> cleared;  // freed after the lock when there is no worker
+    std::map<int, std::shared_ptr<const Registration>>
+        cleared;  // freed after the lock when there is no worker
     std::lock_guard<std::mutex> guard(s.list);
     cleared.swap(s.songs);
     for (auto& [id, registration] : cleared) throwAway(s, std::move(registration));
@@ -684,44 +551,31 @@ void clearMidiList() {
 bool playMidi(int id, int64_t positionMilliseconds, int keyShift) {
     if (!midiSynthOpen()) return false;
     MidiState& s = state();
-    std::shared_ptr<const Registration> dropped;  // a file an earlier play waited for, freed after the locks
-    // Held while the request is posted, so that the worker's hand-over of a pending file comes after it.
-    std::lock_guard<std::mutex> guard(s.list);
-    std::shared_ptr<const Registration> registration;
-    auto found = s.songs.find(id);
-    if (found != s.songs.end()) registration = found->second;
-    std::shared_ptr<const MidiSong> song = registration ? registration->song : nullptr;
-    const bool pending = registration && registration->pending;
-    post(
-        [&](Mailbox& m) {
-            // The tick of the position is found here, not by the renderer.
-            requestStart(s, m, std::move(song), positionMilliseconds, keyShift);
-            m.hasSong = registration != nullptr;
-            m.paused = false;
-            dropped = std::exchange(m.waiting, pending ? registration : nullptr);
-            m.waitingMilliseconds = positionMilliseconds;
-            m.waitingKeyShift = keyShift;
-        },
-        true);
-    throwAway(s, std::move(dropped));
-    return registration != nullptr;
+    std::shared_ptr<const MidiSong> song;
+    {
+        std::lock_guard<std::mutex> guard(s.list);
+        auto found = s.songs.find(id);
+        if (found != s.songs.end()) song = found->second->song;
+    }
+    const bool known = song != nullptr;
+    post([&](Mailbox& m) {
+        // The tick of the position is found here, not by the renderer.
+        requestStart(s, m, std::move(song), positionMilliseconds, keyShift);
+        m.hasSong = known;
+        m.paused = false;
+    });
+    return known;
 }
 
 void stopMidi() {
     if (!midiSynthOpen()) return;
-    std::shared_ptr<const Registration> dropped;  // freed after the lock
     post([&](Mailbox& m) {
         m.songChanged = true;
         m.song.reset();
-        dropped = std::move(m.waiting);
         m.hasSong = false;
         m.paused = false;
         state().position = 0;
     });
-    if (dropped == nullptr) return;
-    MidiState& s = state();
-    std::lock_guard<std::mutex> guard(s.list);
-    throwAway(s, std::move(dropped));
 }
 
 void pauseMidi() {
@@ -761,20 +615,6 @@ int64_t midiLengthMilliseconds(int id) {
 
 void setMidiRenderHookForTests(void (*hook)()) {
     state().renderHook = hook;
-}
-
-void holdMidiWorkerForTests(bool hold) {
-    MidiState& s = state();
-    std::lock_guard<std::mutex> guard(s.list);
-    s.holdWorker = hold;
-    s.workChanged.notify_all();
-}
-
-bool waitForMidiWorkerForTests(int64_t limitMilliseconds) {
-    MidiState& s = state();
-    std::unique_lock<std::mutex> lock(s.list);
-    return s.workChanged.wait_for(lock, std::chrono::milliseconds(limitMilliseconds),
-                                  [&] { return s.queue.empty() && !s.checking; });
 }
 
 }  // namespace platform
