@@ -26,6 +26,14 @@ void reportUnknownSection() {
                        translateUiText(u"読み込み失敗"));
 }
 
+// A format byte this program does not know: the file was written by a tool of another version than
+// the game's basic settings.
+void reportVersionMismatch() {
+    showDataMessageBox(translateUiText(u"ゲーム基本設定とコモンイベントの編集時バージョンの整合性がとれませんで"
+                                       u"した。\r\nコモンイベントファイルが読み込めません、起動を中止します。"),
+                       "Error");
+}
+
 void reportDamagedFile(const std::string& path) {
     showDataMessageBox(
         formatDataMessage(translateUiText(u"コモンイベントファイル \"%s\"が破損しています。"), path),
@@ -140,10 +148,14 @@ int loadCommonEventsFromBuffer(std::string& bytes, const std::string& path) {
     c.begin(bytes, header.textsAreUtf8 ? 1 : 0);
     c.skip(10);
     std::uint8_t format = c.readU8();
-    if (!header.complete || c.damaged ||
-        std::find(std::begin(kCommonFormatBytes), std::end(kCommonFormatBytes), format) ==
-            std::end(kCommonFormatBytes)) {
+    if (!header.complete || c.damaged) {
         c.end();
+        return 0;
+    }
+    if (std::find(std::begin(kCommonFormatBytes), std::end(kCommonFormatBytes), format) ==
+        std::end(kCommonFormatBytes)) {
+        c.end();
+        reportVersionMismatch();
         return 0;
     }
     std::int32_t count = c.readCount(kMinStoredCommonEventBytes);

@@ -59,7 +59,8 @@ extern std::vector<CommonEvent> g_commonEvents;
 void resizeCommonEvents(int count);
 
 // Loads g_gameDataPath + fileName ("BasicData/CommonEvent.dat") into g_commonEvents; 1 on success,
-// 0 on failure (missing file or damaged record: message; unknown format or end byte: no message).
+// 0 on failure (missing file, damaged record or unknown format byte: message; a file too short for its
+// format byte, or an unknown end byte: no message).
 int loadCommonEventFile(const std::string& fileName);
 // The same from a whole file held in memory (descrambled in place); path names it in messages.
 int loadCommonEventsFromBuffer(std::string& bytes, const std::string& path);

@@ -95,8 +95,10 @@ bool insertDbDataRows(Database& database, int32_t type, int32_t position, int32_
     int64_t rowCount = type < database.typeCount()
                            ? static_cast<int64_t>(database.typeData[static_cast<size_t>(type)].rows.size())
                            : 0;
-    // The new rows start at the position or at the end, whichever is later.
-    if (std::max<int64_t>(rowCount, position) + count > kDbMaxRows) return false;
+    // The limit counts the rows the type holds and the rows inserted. A position past the end first
+    // grows the type to that position, which growDbDataRows keeps within the limit, so a type never
+    // holds more than twice the limit.
+    if (rowCount + count > kDbMaxRows) return false;
     if (type >= database.typeCount()) {
         reportTypeOutsideDatabase(type);
         return false;

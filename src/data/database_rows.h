@@ -12,9 +12,9 @@ void resetDbDataRow(Database& database, int32_t type, int32_t data);
 
 // Inserts count new rows at position, with count empty data names at the same place. A position at
 // or beyond the row count first grows the type to position rows, so that the new rows come at the end.
-// False, with nothing changed, for a negative type, position or count, when the type would hold more
-// than kDbMaxRows rows afterwards, or when the type does not exist (reported). The name indexes are
-// left to the caller (shiftDatabaseIndices).
+// False, with nothing changed, for a negative type, position or count, when the row count and count
+// together pass kDbMaxRows, when the position itself lies past kDbMaxRows, or when the type does not
+// exist (reported). The name indexes are left to the caller (shiftDatabaseIndices).
 bool insertDbDataRows(Database& database, int32_t type, int32_t position, int32_t count);
 
 // Sets a type's row count to exactly count: new rows (with an empty data name each) are added at the

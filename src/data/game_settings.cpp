@@ -42,6 +42,24 @@ void showNewerDataWarning(int dataVersion) {
     exitOnUnusableData();
 }
 
+// A file that cannot be opened, or that ends inside its lists: the load ends, with a message only when
+// the caller asked for messages (at start-up, not at the restart's own load).
+int reportNotFound(const std::string& path, bool showMessages) {
+    if (showMessages) {
+        showDataMessageBox(
+            formatDataMessage(
+                translateUiText(
+                    u"基本情報データ %s "
+                    u"が見つかりません。\r\n\r\n以下のどちらかの理由が考えられます。\r\n\r\n・ファイルが"
+                    u"存在しない。\r\n・暗号化ファイルとQuorvelのバージョンが異なる。"),
+                path),
+            translateUiText(u"読み込みエラー"));
+    }
+    return 0;
+}
+
+// The end byte is wrong or lies outside the file: the lists were read whole, but the file is not one
+// this program can use.
 int reportDamaged() {
     showErrorReport(
         false,
@@ -85,9 +103,9 @@ void setDefaultGameSettings(GameSettings& s) {
     for (std::size_t i = 3; i <= 12; ++i) s.texts[i].clear();
 }
 
-int loadGameDatFromBuffer(GameSettings& s, std::string& bytes, bool showMessages) {
+int loadGameDatFromBuffer(GameSettings& s, std::string& bytes, bool showMessages, const std::string& path) {
     DataFileHeader header = prepareDataFileBody(DataFileKind::GameDat, bytes);
-    if (!header.complete) return reportDamaged();
+    if (!header.complete) return reportNotFound(path, showMessages);
     s.textsAreUtf8 = header.textsAreUtf8 ? 1 : 0;
     FileReadCursor& c = g_fileReadCursor;
     c.begin(bytes, s.textsAreUtf8);
@@ -114,10 +132,10 @@ int loadGameDatFromBuffer(GameSettings& s, std::string& bytes, bool showMessages
         showNewerDataWarning(s.settingWords[18]);
     c.readI32();  // offsets of the two tables, not used
     c.readI32();
-    bool damaged = c.damaged;
+    const bool readFailed = c.damaged;
     c.end();
-    if (damaged || endOffset < 10 || endOffset >= static_cast<std::int64_t>(bytes.size()))
-        return reportDamaged();
+    if (readFailed) return reportNotFound(path, showMessages);
+    if (endOffset < 10 || endOffset >= static_cast<std::int64_t>(bytes.size())) return reportDamaged();
     auto endByte = static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(endOffset)]);
     if (endByte != 0xC2 && endByte != 0xC3) return reportDamaged();
 
@@ -140,20 +158,8 @@ int loadGameDat(GameSettings& settings, const std::string& path, bool showMessag
     std::string bytes;
     const WholeFileRead read = readWholeDataFile(path.c_str(), bytes, kMaxGameDatBytes);
     if (read == WholeFileRead::TooLarge) failOversizedFile();
-    if (read != WholeFileRead::Done) {
-        if (showMessages) {
-            showDataMessageBox(
-                formatDataMessage(
-                    translateUiText(
-                        u"基本情報データ %s "
-                        u"が見つかりません。\r\n\r\n以下のどちらかの理由が考えられます。\r\n\r\n・ファイルが"
-                        u"存在しない。\r\n・暗号化ファイルとQuorvelのバージョンが異なる。"),
-                    path),
-                translateUiText(u"読み込みエラー"));
-        }
-        return 0;
-    }
-    return loadGameDatFromBuffer(settings, bytes, showMessages);
+    if (read != WholeFileRead::Done) return reportNotFound(path, showMessages);
+    return loadGameDatFromBuffer(settings, bytes, showMessages, path);
 }
 
 int gameSettingByte(size_t index) {

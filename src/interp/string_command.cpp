@@ -189,6 +189,16 @@ void StringOperation::writeFile() const {
 
 bool StringOperation::listFolder() {
     s = escapesToSourceText(s);
+    // A folder written with a leading "/" names no folder of the game: nothing is listed and the text
+    // is stored as it is; test play says why. A path that would be refused without the "/" (a second
+    // "/", "..", a drive) is refused as such below.
+    if (s.starts_with('/') && (s.size() == 1 || isSafeGamePath(1, std::string_view(s).substr(1)))) {
+        if (g_isTestPlay)
+            reportRunnerError(translateUiTextCopy(u"[文字列操作] ﾃｽﾄ専用ｴﾗｰ:フォルダのファイルリスト取得では"),
+                              translateUiTextCopy(u"先頭に「/」を入れても機能しません。"),
+                              currentEventLocationText());
+        return true;
+    }
     std::string list;
     switch (listGameFolder(s, list)) {
         case StringFolderList::Unsafe:

@@ -140,6 +140,9 @@ RunnerMapSeam runnerSeam() {
         if (!e) return;
         e->eraseStartOpacity = e->opacity;
         e->eraseRemaining = e->eraseFrames = frames < 0 ? 0 : frames;
+        // Without a fade the event is invisible at once: whatever reads its opacity later in this
+        // frame (another runner, the drawing) sees 0, not the value before the erase.
+        if (frames <= 0) e->opacity = 0;
     };
     s.eventPageCount = [](int32_t eventId) {
         const Game_Event* e = mapEvent(eventId);

@@ -225,21 +225,22 @@ void DbOperation::runRead() {
                      u"DB読込 ERROR7：変数を格納すべき場所に文字列を代入しようとしました (項目名を%dに)"),
                  [&] { return expandNumberedItemCodes(getDbItemName(*database, type, item), item); });
     } else if (storedData == -1 || storedItem == -1) {
-        // The type is tested before the count is taken: a count of -1 means "no rows", not a
-        // missing type.
-        if (type < 0 || type >= database->typeCount()) {
+        // A missing type and a type without rows both count -1, and -1 is reported: there is no
+        // count to store.
+        int32_t value = -1;
+        if (storedData == -1) {
+            value = getDbDataCount(*database, type);
+            // System types 1-3 carry ten spare rows from the load; they are not counted. The spare
+            // rows are taken off before the test below, so such a type without rows stores -11.
+            if (flags.selector == 1 && type >= 1 && type <= 3) value -= 10;
+        }
+        if (storedItem == -1)
+            value = type >= 0 && type < database->typeCount() ? getDbItemCount(*database, type) : -1;
+        if (value == -1) {
             report(translateUiText(u"DB読込 ERROR：読み込もうとしたタイプ番号が存在しません "),
                    kindText(flags.selector, type), location());
             return;
         }
-        int32_t value = -1;
-        if (storedData == -1) {
-            value = getDbDataCount(*database, type);
-            // System types 1-3 carry ten spare rows from the load; they are not counted. A type
-            // left with none of its own counts as having no rows (-1).
-            if (flags.selector == 1 && type >= 1 && type <= 3) value = std::max(value - 10, -1);
-        }
-        if (storedItem == -1) value = getDbItemCount(*database, type);
         storeNumber(value);
     } else {
         bool failed = false;

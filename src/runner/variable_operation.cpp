@@ -43,30 +43,7 @@ int32_t angleOf(int32_t a, int32_t b) {
     return static_cast<int32_t>(((value % 3600) + 3600) % 3600);
 }
 
-int64_t floorTo(int64_t id, int64_t step) {
-    return (id >= 0 ? id / step : -((-id + step - 1) / step)) * step;
-}
-
 }  // namespace
-
-int64_t variableRangeBlockEnd(int32_t id) {
-    const int64_t x = id;
-    // Slots of the running event that the runner takes modulo 10 or 100: a range would come round to
-    // the first slot again.
-    if (x >= kVarIdThisMapEventSelf && x < kVarIdThisMapEventSelf + 100000) return floorTo(x, 10) + 9;
-    if (x >= kVarIdThisCommonSelf && x < kVarIdThisCommonSelfEnd) return floorTo(x, 100) + 99;
-    if (x >= kVarIdThisEventProperty && x < kVarIdThisEventPropertyEnd) return floorTo(x, 10) + 9;
-    // Map self variables by 100,000, the old common self variables, and each variable set.
-    if (x >= kVarIdMapSelf && x < kVarIdStrings) return floorTo(x, 100000) + 99999;
-    if (x >= kVarIdSystemValues && x < kVarIdSystemValuesEnd) return kVarIdSystemValuesEnd - 1;
-    if (x >= kVarIdMapEventProperty && x < kVarIdPartyProperty) return kVarIdPartyProperty - 1;
-    if (x >= kVarIdPartyProperty && x < kVarIdThisEventProperty) return kVarIdThisEventProperty - 1;
-    if (x >= kVarIdThisEventPropertyEnd && x < kVarIdSystemStrings) return kVarIdSystemStrings - 1;
-    if (x >= kVarIdSystemStrings && x < kVarIdSystemStringsEnd) return kVarIdSystemStringsEnd - 1;
-    // Everything else by the million: literals, string variables, random numbers, the common self
-    // variables, each type of a database, and the IDs that name nothing.
-    return std::min<int64_t>(floorTo(x, 1000000) + 999999, INT32_MAX);
-}
 
 int32_t variableTrig(double tenths, bool sine) {
     const double radians = tenths * kVariablePi / 1800.0;
@@ -230,27 +207,18 @@ bool EventRunner::cmdVariableOperation() {
     const bool rangeForm = (word & 0x10000) != 0;
     const bool databaseForm = arg(1) == kVarIdVariableDb;
     const int64_t count = rangeForm ? std::max(0, arg(5)) : 0;
-    // A range stays in the block of IDs its first target lies in: it never walks from one kind of
-    // variable into the next, and its length is bounded by what that block holds. The changeable-database
-    // form repeats one cell; it repeats at most as often as a database type has cells.
-    constexpr int64_t DatabaseTypeCells = 1000000;
-    const int64_t elementLimit =
-        databaseForm ? DatabaseTypeCells : variableRangeBlockEnd(arg(1)) - int64_t{arg(1)} + 1;
     auto readOperand = [&](int32_t raw, bool literal) {
         if (literal) return raw;
         return isValidVariableCode(raw) ? getNumber(raw) : decimalValue(getString(raw));
     };
 
     for (int64_t i = 0; i <= count; ++i) {
+        // The targets are the IDs after the first one, whatever they name: a range from the running
+        // event's last self variables goes on with its first ones, as the runner maps those IDs.
         int64_t base = static_cast<int64_t>(arg(1)) + i;
-        if (i >= elementLimit) {
-            reportRunnerError(
-                formatUiText(u"変数操作エラー：範囲指定の格納先が最初の格納先と同じ種類の変数を越えるため、"
-                             u"ここで処理を終えます > %d",
-                             static_cast<int32_t>(std::min<int64_t>(base, INT32_MAX))),
-                currentEventLocationText(), std::string());
-            return true;
-        }
+        // A range as long as the frame's whole command limit is a runaway: it ends there, and the run
+        // loop reports the frame's limit as for any endless loop.
+        if (i > 0 && g_commandsThisFrame >= kCommandsPerFrameLimit) return true;
         // Each element of a range counts toward the commands of the frame, as a command of its own.
         if (i > 0) ++g_commandsThisFrame;
         if (databaseForm)

@@ -14,9 +14,5 @@ int32_t variableCalculation(int op, int32_t a, int32_t* b);
 bool variableAssignment(int op, int32_t t, int32_t r, int32_t a, int32_t b, int32_t* out);
 // The real-number mode: the right-hand value is computed in double precision.
 bool variableAssignmentReal(int calcOp, int assignOp, int32_t t, int32_t a, int32_t b, int32_t* out);
-// The last ID of the block that a range of the variable operation starting at id may reach: the slots
-// of one kind of variable (a variable set, the running event's self variables, the system values, one
-// database type, ...), and for IDs that name nothing the million they lie in.
-int64_t variableRangeBlockEnd(int32_t id);
 // 1000 x the sine (or cosine) of an angle in tenths of a degree, truncated toward zero.
 int32_t variableTrig(double tenths, bool sine);

@@ -134,9 +134,6 @@ constexpr UiTextPair kEnglish[] = {
      u"Variable operation error: Attempted to read a location of 999999 or less in right side 2 > %d"},
     {u"変数操作エラーD：999999以下の場所に格納しようとしました > %d",
      u"Variable operation error D: Attempted to store into a location of 999999 or less > %d"},
-    {u"変数操作エラー：範囲指定の格納先が最初の格納先と同じ種類の変数を越えるため、ここで処理を終えます > %d",
-     u"Variable operation error: The range would go past the variables of the kind its first target "
-     u"belongs to, so it ends here > %d"},
     {u"[文字列操作] テスト専用エラー:書き込み先が空欄です。ファイル出力しませんでした。",
      u"[String operation] Test-only error: The destination is blank. No file was written."},
     {u"[文字列操作] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。",

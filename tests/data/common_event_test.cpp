@@ -125,14 +125,26 @@ TEST_F(CommonEventTest, FormatAndEndBytes) {
         std::uint8_t format, end;
         int expected;
     };
-    for (Case c : {Case{0x8F, 0x8F, 1}, Case{0xC9, 0x90, 1}, Case{0x90, 0xC9, 0}, Case{0x91, 0x90, 0},
-                   Case{0x90, 0x00, 0}}) {
+    for (Case c : {Case{0x8F, 0x8F, 1}, Case{0xC9, 0x90, 1}, Case{0x90, 0xC9, 0}, Case{0x90, 0x00, 0}}) {
         CommonEventFileOptions options;
         options.formatByte = c.format;
         options.endByte = c.end;
         EXPECT_EQ(load(sample, options), c.expected) << std::hex << int(c.format) << " " << int(c.end);
     }
     EXPECT_FALSE(messages.any());
+
+    // An unknown format byte is a file of another version of the tool than the game's settings.
+    for (std::uint8_t format : {std::uint8_t{0x91}, std::uint8_t{0x00}}) {
+        MessageCapture::messages().clear();
+        CommonEventFileOptions options;
+        options.formatByte = format;
+        EXPECT_EQ(load(sample, options), 0) << int(format);
+        ASSERT_EQ(MessageCapture::messages().size(), 1u) << int(format);
+        EXPECT_EQ(MessageCapture::messages()[0].text,
+                  "ゲーム基本設定とコモンイベントの編集時バージョンの整合性がとれませんでした。\r\n"
+                  "コモンイベントファイルが読み込めません、起動を中止します。");
+        EXPECT_EQ(MessageCapture::messages()[0].caption, "Error");
+    }
 }
 
 TEST_F(CommonEventTest, MissingFileAndZeroRecordHead) {

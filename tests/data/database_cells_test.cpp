@@ -182,7 +182,7 @@ TEST_F(DatabaseCellsTest, CountsAndPointers) {
 
 // ---- Row operations -------------------------------------------------------------------------------
 
-TEST_F(DatabaseCellsTest, InsertKeepsTheRowLimitWhereverThePosition) {
+TEST_F(DatabaseCellsTest, InsertCountsTheRowsHeldAndInserted) {
     Database db;
     addDbType(db, "Big", {1000}, {"v"}, 9995);
     EXPECT_FALSE(insertDbDataRows(db, 0, 0, 10));
@@ -190,13 +190,19 @@ TEST_F(DatabaseCellsTest, InsertKeepsTheRowLimitWhereverThePosition) {
     EXPECT_TRUE(insertDbDataRows(db, 0, 0, 5));
     EXPECT_EQ(getDbDataCount(db, 0), 10000);
 
-    // A position past the end grows the type first; the limit counts those rows too.
+    // A position past the end grows the type first; the limit counts the rows held and inserted,
+    // not the rows grown to.
     Database small;
-    addDbType(small, "Small", {1000}, {"v"}, 10);
-    EXPECT_FALSE(insertDbDataRows(small, 0, 9999, 5));
-    EXPECT_EQ(getDbDataCount(small, 0), 10);
-    EXPECT_TRUE(insertDbDataRows(small, 0, 9998, 2));
-    EXPECT_EQ(getDbDataCount(small, 0), 10000);
+    addDbType(small, "Small", {1000}, {"v"}, 3, {6});
+    EXPECT_TRUE(insertDbDataRows(small, 0, 9999, 2));
+    EXPECT_EQ(getDbDataCount(small, 0), 10001);
+    EXPECT_EQ(getDbNumber(small, 0, 10000, 0), 6);
+    EXPECT_EQ(small.typeDefinitions[0].dataNames.size(), 10001u);
+    // A position the type cannot grow to inserts nothing.
+    Database far;
+    addDbType(far, "Far", {1000}, {"v"}, 3);
+    EXPECT_FALSE(insertDbDataRows(far, 0, kDbMaxRows + 1, 1));
+    EXPECT_EQ(getDbDataCount(far, 0), 3);
 
     EXPECT_FALSE(insertDbDataRows(small, -1, 0, 1));
     EXPECT_FALSE(insertDbDataRows(small, 0, -1, 1));

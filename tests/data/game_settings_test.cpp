@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/encoding.h"
+#include "base/error_report.h"
 #include "data/message_capture.h"
 #include "data/scratch_folder.h"
 #include "support/data_writers/game_dat_writer.h"
@@ -157,6 +158,67 @@ TEST_F(GameDatTest, MissingAndDamagedFiles) {
     content.endByte = 0;
     EXPECT_EQ(load(content), 0);
     EXPECT_EQ(settings.texts[0], "Kept");
+}
+
+// Counts the error reports made while it lives.
+class ReportCount {
+  public:
+    ReportCount() : previous_(installErrorReport({[](bool, std::string, std::string, std::string) { ++count(); },
+                                                  nullptr})) {
+        count() = 0;
+    }
+    ~ReportCount() { installErrorReport(previous_); }
+    static int& count() {
+        static int reports = 0;
+        return reports;
+    }
+
+  private:
+    ErrorReportEntry previous_;
+};
+
+// A file cut inside its lists is one that cannot be read: at start-up (messages asked for) the
+// message box names the file; at the restart's own load nothing is said. Neither is a damaged-file
+// report.
+TEST_F(GameDatTest, AFileCutInsideItsListsIsNotFound) {
+    ReportCount reports;
+    GameDatContent content = defaultGameDatContent();
+    content.texts[0] = "Kept";
+    const std::string bytes = buildGameDat(content, plainFile());
+    // Inside the texts, inside the setting words, and inside the header.
+    for (std::size_t cut : {std::size_t{60}, bytes.size() - 20, std::size_t{5}}) {
+        ASSERT_LT(cut, bytes.size());
+        ASSERT_TRUE(writeFixtureFile(path, bytes.substr(0, cut)));
+        for (bool startUp : {true, false}) {
+            MessageCapture::messages().clear();
+            settings = GameSettings();
+            EXPECT_EQ(loadGameDat(settings, path, startUp), 0) << cut;
+            EXPECT_EQ(ReportCount::count(), 0) << cut;
+            if (!startUp) {
+                EXPECT_FALSE(messages.any()) << cut;
+                continue;
+            }
+            ASSERT_EQ(MessageCapture::messages().size(), 1u) << cut;
+            EXPECT_TRUE(messages.contains("基本情報データ " + path + " が見つかりません")) << cut;
+            EXPECT_EQ(MessageCapture::messages()[0].caption, "読み込みエラー");
+        }
+    }
+    // What was read before the cut stays.
+    ASSERT_TRUE(writeFixtureFile(path, bytes.substr(0, bytes.size() - 20)));
+    settings = GameSettings();
+    EXPECT_EQ(loadGameDat(settings, path, false), 0);
+    EXPECT_EQ(settings.texts[0], "Kept");
+
+    // A wrong end byte is still a damaged file, reported whatever the flag.
+    content.endByte = 0xC4;
+    for (bool startUp : {true, false}) {
+        MessageCapture::messages().clear();
+        ReportCount::count() = 0;
+        EXPECT_EQ(load(content, plainFile(), startUp), 0);
+        EXPECT_EQ(ReportCount::count(), 1);
+        EXPECT_FALSE(messages.any());
+    }
+    g_encodingIndex = 1;
 }
 
 TEST_F(GameDatTest, EveryTruncationFails) {

@@ -199,23 +199,37 @@ TEST_F(DatabaseCommandTest, ReadCellsNamesAndCounts) {
         runDatabaseCommand(command(250, {type, data, item, Read | db, Var + 8}), access);
         EXPECT_EQ(var(8), value) << db << " " << type;
     }
-    // A system type left with only its spare rows (9, the load's share for a type without rows) and
-    // an empty type both count as "no rows": -1 is stored and nothing is reported.
-    for (size_t rows : {size_t{9}, size_t{0}}) {
-        g_systemDatabase.typeData[1].rows.resize(rows);
-        var(8) = 77;
-        runDatabaseCommand(command(250, {1, -1, 0, Read | SystemDb, Var + 8}), access);
-        EXPECT_EQ(var(8), -1) << rows;
-    }
-    g_userDatabase.typeData[0].rows.clear();
-    runDatabaseCommand(command(250, {0, -1, 0, Read | UserDb, Var + 8}), access);
-    EXPECT_EQ(var(8), -1);
     for (const CommandReport& r : commandReports()) ADD_FAILURE() << r.part1 << "|" << r.part2 << "|" << r.part3;
-    // A type that does not exist is reported and nothing is stored.
-    var(8) = 77;
-    runDatabaseCommand(command(250, {9, -1, 0, Read | SystemDb, Var + 8}), access);
-    EXPECT_TRUE(reported("ｼｽﾃﾑDB タイプ9")) << commandReports().back().part2;
-    EXPECT_EQ(var(8), 77);
+
+    // A count of -1 (a type without rows, or no type at all) is reported and stores nothing. System
+    // types 1-3 lose their spare rows first: with only those left (9, the load's share for a type
+    // without rows) the count is -1; with no rows at all it is -11, stored without a report.
+    const struct {
+        int32_t db, type;
+        size_t systemRows, userRows;
+        int32_t stored;
+        const char* kind;
+    } noRows[] = {
+        {SystemDb, 1, 9, 2, 77, "ｼｽﾃﾑDB タイプ1"},
+        {SystemDb, 1, 0, 2, -11, nullptr},
+        {UserDb, 0, 15, 0, 77, "ユーザDB タイプ0"},
+        {SystemDb, 9, 15, 2, 77, "ｼｽﾃﾑDB タイプ9"},
+    };
+    for (const auto& c : noRows) {
+        g_systemDatabase.typeData[1].rows.resize(c.systemRows);
+        g_userDatabase.typeData[0].rows.resize(c.userRows);
+        commandReports().clear();
+        var(8) = 77;
+        runDatabaseCommand(command(250, {c.type, -1, 0, Read | c.db, Var + 8}), access);
+        EXPECT_EQ(var(8), c.stored) << c.type;
+        if (!c.kind) {
+            EXPECT_TRUE(commandReports().empty());
+            continue;
+        }
+        ASSERT_EQ(commandReports().size(), 1u) << c.kind;
+        EXPECT_EQ(commandReports()[0].part1, "DB読込 ERROR：読み込もうとしたタイプ番号が存在しません ");
+        EXPECT_EQ(commandReports()[0].part2, c.kind);
+    }
 }
 
 TEST_F(DatabaseCommandTest, ReadMismatchesAndNameFailures) {

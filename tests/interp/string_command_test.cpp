@@ -231,6 +231,29 @@ TEST_F(StringCommandTest, FilesQueriesAndListingsOfTheGameFolder) {
     run({S0 + 1, Op(7, 0), 0}, {"Nowhere"});
     EXPECT_TRUE(reported("指定されたフォルダが存在しません"));
     EXPECT_EQ(str(1), "keep");
+    // A folder written with a leading "/" is not listed: its text is stored as it is, and test play
+    // says why. With a second "/" or ".." it is a path outside the folder.
+    for (int testPlay : {1, 0}) {
+        g_isTestPlay = testPlay;
+        reports().clear();
+        run({S0 + 1, Op(7, 0), 0}, {"/Save"});
+        EXPECT_EQ(str(1), "/Save");
+        if (testPlay) {
+            ASSERT_EQ(reports().size(), 1u);
+            EXPECT_EQ(reports()[0].part1, "[文字列操作] ﾃｽﾄ専用ｴﾗｰ:フォルダのファイルリスト取得では");
+            EXPECT_EQ(reports()[0].part2, "先頭に「/」を入れても機能しません。");
+        } else {
+            EXPECT_TRUE(reports().empty());
+        }
+    }
+    g_isTestPlay = 1;
+    for (const char* outside : {"//Save", "/../Save"}) {
+        reports().clear();
+        setStr(1, "keep");
+        run({S0 + 1, Op(7, 0), 0}, {outside});
+        EXPECT_EQ(str(1), "keep") << outside;
+        EXPECT_TRUE(reported("上位ﾌｫﾙﾀﾞ指定")) << outside;
+    }
     EXPECT_FALSE(std::filesystem::exists(pattern + "/BasicData/DataBase.dat"));
 
     platform::setGameFolder(previous);

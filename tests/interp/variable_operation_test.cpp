@@ -166,29 +166,6 @@ TEST_F(VariableOperationTest, RangeFormSkipsStringsAndDrawsPerTarget) {
     EXPECT_EQ(g_variableStore.getString(3000000), "");
 }
 
-TEST(VariableRangeBlocks, ARangeEndsWithTheKindOfItsFirstTarget) {
-    const std::pair<int32_t, int64_t> cases[] = {
-        {2000000, 2099999},        // normal variables
-        {2150000, 2199999},        // spare set 1
-        {2999999, 2999999},        // the last of spare set 9; string variables follow
-        {1000005, 1099999},        // map self variables
-        {1100003, 1100009},        // this event's ten self variables
-        {1600090, 1600099},        // the running common event's hundred self variables
-        {9000000, 9099999},        // system values
-        {9100015, 9179999},        // map events' properties
-        {9180000, 9189999},        // the party's
-        {9190004, 9190009},        // this event's ten
-        {15000250, 15999999},      // common self variables
-        {1100000000, 1100999999},  // one type of the variable database
-        {1399999999, 1399999999},
-        {2147483000, INT32_MAX},
-        {5, 999999},  // literals name nothing: by the million
-        {-5, -1},
-        {INT32_MIN, -2147000001LL},
-    };
-    for (const auto& [id, end] : cases) EXPECT_EQ(variableRangeBlockEnd(id), end) << id;
-}
-
 // Reports as the program shows them: after the filter that lets one command show each kind once.
 class ShownReports {
   public:
@@ -217,49 +194,54 @@ class ShownReports {
     ErrorReportEntry previousEntry_;
 };
 
-TEST_F(VariableOperationTest, HugeRangesStayInTheirBlockAndCountTowardTheFrame) {
+TEST_F(VariableOperationTest, RangesRunOnPastTheEndOfTheirKindOfVariable) {
     ShownReports shown;
     EventRunner runner;
-    // From the normal variables (1000 exist) with the largest count: the set's 100,000 IDs are walked,
-    // the spare set after them is not, and the walk ends in the same frame.
+    // From the running common event's self variable 98: 99, then round to 0 and 1, as the runner maps
+    // the IDs past the hundredth.
     runner.beginOwnRun(
-        closed(EventListBuilder().add(121, {2000000, 7, 0, opWord(0, 0, 0x4 | 0x8 | 0x10000), INT32_MAX})),
-        -1, -1);
+        closed(EventListBuilder().add(121, {1600098, 5, 0, opWord(1, 0, 0x4 | 0x8 | 0x10000), 3})), -1, 1);
     frame(runner);
-    EXPECT_TRUE(runner.isIdle());
+    for (int32_t self : {98, 99, 0, 1}) EXPECT_EQ(g_variableStore.getNumber(15000100 + self), 5) << self;
+    EXPECT_EQ(g_variableStore.getNumber(15000100 + 2), 0);
+    EXPECT_EQ(g_variableStore.getNumber(15000100 + 97), 0);
+    EXPECT_TRUE(shown.list().empty());
+
+    // From the last normal variable into the first of the spare set after it.
+    g_variableStore.variableSets[1].assign(10, 0);
+    g_variableStore.variableSets[0].assign(100000, 0);
+    runner.beginOwnRun(
+        closed(EventListBuilder().add(121, {2099999, 4, 0, opWord(0, 0, 0x4 | 0x8 | 0x10000), 1})), -1, -1);
+    frame(runner);
+    EXPECT_EQ(g_variableStore.getNumber(2099999), 4);
+    EXPECT_EQ(g_variableStore.getNumber(2100000), 4);
+    EXPECT_EQ(g_variableStore.getNumber(2100001), 0);
+    EXPECT_TRUE(shown.list().empty());
+}
+
+TEST_F(VariableOperationTest, ARunawayRangeEndsAtTheFrameLimit) {
+    ShownReports shown;
+    EventRunner runner;
+    // Each target counts as a command of the frame: a range with the largest count, started near the
+    // frame's limit, stops there, and the frame's limit is reported as for an endless loop.
+    runner.beginOwnRun(
+        closed(EventListBuilder()
+                   .add(121, {2000000, 7, 0, opWord(0, 0, 0x4 | 0x8 | 0x10000), INT32_MAX})
+                   .add(121, {2000500, 1, 0, opWord(0, 0, 0x4 | 0x8)})),
+        -1, -1);
+    g_frameStartHistory[0] = platform::nowMicroseconds();
+    g_commandsThisFrame = kCommandsPerFrameLimit - 10;
+    runner.update();
     EXPECT_EQ(var(0), 7);
-    EXPECT_EQ(var(999), 7);
-    EXPECT_GE(g_commandsThisFrame, 100000);
-    // One report for the writes past the set's end, one for the end of the block.
-    ASSERT_EQ(shown.list().size(), 2u);
-    EXPECT_NE(shown.list()[1].part1.find("範囲指定の格納先"), std::string::npos);
-    EXPECT_NE(shown.list()[1].part1.find("2100000"), std::string::npos);
-
-    // The running common event's self variables: the hundred slots, not round again to the first.
-    shown.list().clear();
-    runner.beginOwnRun(
-        closed(EventListBuilder().add(121, {1600098, 5, 0, opWord(1, 0, 0x4 | 0x8 | 0x10000), 5})), -1, 1);
-    frame(runner);
-    EXPECT_EQ(g_variableStore.getNumber(15000100 + 98), 5);
-    EXPECT_EQ(g_variableStore.getNumber(15000100 + 99), 5);
-    EXPECT_EQ(g_variableStore.getNumber(15000100 + 0), 0);
-    EXPECT_EQ(shown.list().size(), 1u);
-
-    // The changeable-database form repeats one cell: no more often than a type has cells.
-    const Database saved = g_variableDatabase;
-    g_variableDatabase = Database();
-    g_variableDatabase.kind = kDbKindVariable;
-    addDbType(g_variableDatabase, "A", {1000}, {"a"}, 1, {0});
-    setVar(20, 0);
-    shown.list().clear();
-    runner.beginOwnRun(
-        closed(EventListBuilder().add(
-            121, {1100000000, 1, 0, opWord(1, 0, 0x4 | 0x8 | 0x10000), 2000020, 2000020, 2000020})),
-        -1, -1);
-    frame(runner);
-    EXPECT_EQ(g_variableStore.getNumber(1100000000), 1000000);
-    EXPECT_EQ(shown.list().size(), 1u);
-    g_variableDatabase = saved;
+    EXPECT_EQ(var(3), 7);
+    EXPECT_EQ(var(20), 0);
+    ASSERT_FALSE(shown.list().empty());
+    EXPECT_NE(shown.list()[0].part1.find("500万回"), std::string::npos) << shown.list()[0].part1;
+    // The run goes on after the range, which is not run again.
+    for (int i = 0; i < 5 && !runner.isIdle(); ++i) frame(runner);
+    EXPECT_TRUE(runner.isIdle());
+    EXPECT_EQ(var(500), 1);
+    EXPECT_EQ(var(20), 0);
 }
 
 TEST_F(VariableOperationTest, ChangeableDatabaseFormComputesItsTarget) {

@@ -141,6 +141,31 @@ TEST_F(MapEvents, TheEraseFadeLowersTheOpacityToZeroAndLeavesNoPage) {
     EXPECT_EQ(e.currentPage, -1);  // erased for the rest of the visit
 }
 
+TEST_F(MapEvents, AnEraseWithoutFadeHidesTheEventAtOnce) {
+    EventPage p = conditionPage(0);
+    p.conditionOps[0] = 0x20;  // no condition
+    p.opacity = 200;
+    p.commands = someCommands();
+    for (int32_t frames : {0, -5}) {
+        g_mapState.events.clear();
+        g_mapState.map.events.clear();
+        Game_Event& e = defineEvent(4, 5, 5, {p});
+        ASSERT_EQ(e.opacity, 200);
+        runnerMapSeam().eraseEvent(4, frames);
+        EXPECT_EQ(e.opacity, 0) << frames;  // before any update of the event
+        EXPECT_EQ(e.eraseStartOpacity, 200);
+        e.update();
+        EXPECT_EQ(e.erased, 1);
+        EXPECT_EQ(e.opacity, 0);
+    }
+    // A fade leaves the opacity to the fade's first step.
+    g_mapState.events.clear();
+    g_mapState.map.events.clear();
+    Game_Event& faded = defineEvent(4, 5, 5, {p});
+    runnerMapSeam().eraseEvent(4, 1);
+    EXPECT_EQ(faded.opacity, 200);
+}
+
 TEST_F(MapEvents, EventTouchStartsFromEitherSide) {
     g_player.moveTo(10, 10, 1);
     // A walk-over event with event touch starts when the player stands on it.
