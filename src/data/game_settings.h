@@ -26,9 +26,9 @@ void setDefaultGameSettings(GameSettings& settings);
 // Reads the file at path into settings and sets g_encodingIndex and g_uiLanguage. 1 after a good load;
 // 0 when the file is missing or ends inside its lists (with showMessages a message box names the path,
 // else nothing is said) or when its end byte is wrong (error report). Entries the file does not hold,
-// and those after a failed read, keep their values. A file larger than any "Game.dat" can be (an archived one by
-// its declared size) is not read: the damaged-file message ends the program. The last argument is not
-// used.
+// and those after a failed read, keep their values. A file larger than any "Game.dat" can be (an
+// archived one by its declared size) is not read: the damaged-file message ends the program. The last
+// argument is not used.
 int loadGameDat(GameSettings& settings, const std::string& path, bool showMessages,
                 const char* unused = nullptr);
 // The same from a whole file held in memory (descrambled in place); path is the name the messages give.

@@ -289,7 +289,8 @@ TEST(RuntimeStartup, AnUnusableDatabaseEndsTheProgramThroughItsShutdown) {
 }
 
 // A common-event file that is no longer one (written over by the game) ends the program at the next
-// restart with the damaged-file message, in the box and in the error log, as it would at start-up.
+// restart, as it would at start-up: its format byte is none the program knows, so the box says the
+// file is of another version than the game's settings, and the error log names the file.
 TEST(RuntimeStartup, AnUnusableCommonEventFileAtARestartEndsWithItsMessage) {
     ScratchFolder folder;
     ASSERT_TRUE(writeGameFolder(folder.path(), openingEventPlan()));
@@ -303,7 +304,7 @@ TEST(RuntimeStartup, AnUnusableCommonEventFileAtARestartEndsWithItsMessage) {
             harness.stepFrames(2);
             std::exit(4);
         },
-        testing::ExitedWithCode(1), "CommonEvent.dat");
+        testing::ExitedWithCode(1), "コモンイベントファイルが読み込めません");
     std::string log;
     ASSERT_TRUE(platform::readFile(folder / "Game_ErrorLog.txt", log));
     EXPECT_NE(log.find("CommonEvent.dat"), std::string::npos) << log;
