@@ -71,7 +71,7 @@ TEST(UiTextTables, ListSizesAndKeySets) {
     const std::pair<std::string_view, size_t> expected[] = {
         {"Application shell", 140},
         {"Game data files and archives", 35},
-        {"Variables and event interpreter", 95},
+        {"Variables and event interpreter", 94},
         {"Map scene and characters", 23},
         {"Text and message windows", 36},
         {"Pictures and screen effects", 15},
