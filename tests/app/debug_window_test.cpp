@@ -18,6 +18,7 @@
 #include "base/shared_globals.h"
 #include "data/scratch_folder.h"
 #include "platform/events.h"
+#include "platform/events_internal.h"
 #include "platform/files.h"
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics.h"
@@ -276,6 +277,8 @@ TEST_F(DebugWindowTest, AQuitRequestCutsTheSaveOffAndStaysForTheFrameLoop) {
     EXPECT_EQ(platform::processMessages(), -1);
     destroyDebugWindow();
     platform::shutDown();
+    // The quit this test asked for is not left for the tests after it.
+    platform::detail::resetEventState();
 }
 
 // A log emptied by closing and reopening the window, or by the command that clears it, gives its

@@ -33,6 +33,9 @@ std::vector<std::string>& ReportCapture::reports() {
 }
 
 ReportCapture::ReportCapture() {
+    // A report that an earlier test without a capture left held for its repeat count is written now, so
+    // that it does not show up in this test's logs.
+    flushRepeatedErrorReport();
     reports().clear();
     g_sceneControl.g_sceneState = 1;
     errorReportLinks().beginInput = noInput;
