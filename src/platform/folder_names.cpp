@@ -41,6 +41,9 @@ int compareIgnoringCase(std::string_view a, std::string_view b) {
 
 struct FolderNames {
     timespec modified{};
+    // The inode's change time as well: a folder removed and another made with the same inode number
+    // (as temporary folders are) is told apart even when both carry the same modification time.
+    timespec changed{};
     std::string names;                 // each name followed by a zero byte
     std::vector<std::uint32_t> order;  // offsets of the names, by name ignoring case, then by bytes
     std::uint64_t lastUse = 0;
@@ -145,7 +148,8 @@ bool findNameIgnoringCase(const std::string& folder, std::string_view wanted, st
     {
         std::lock_guard<std::mutex> guard(g_lock);
         auto at = g_folders.find({info.st_dev, info.st_ino});
-        if (at != g_folders.end() && sameTime(at->second.modified, info.st_mtim)) {
+        if (at != g_folders.end() && sameTime(at->second.modified, info.st_mtim) &&
+            sameTime(at->second.changed, info.st_ctim)) {
             at->second.lastUse = ++g_useClock;
             return findIn(at->second, wanted, found);
         }
@@ -161,6 +165,7 @@ bool findNameIgnoringCase(const std::string& folder, std::string_view wanted, st
     }
     FolderNames names;
     names.modified = info.st_mtim;
+    names.changed = info.st_ctim;
     if (!listNames(descriptor, names)) return false;
     const bool any = findIn(names, wanted, found);
     std::lock_guard<std::mutex> guard(g_lock);
