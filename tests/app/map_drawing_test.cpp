@@ -87,11 +87,9 @@ TEST(MapDrawing, RunningGameDrawsItsTilesAndFog) {
     harness.stop();
 }
 
-// The player stands on tile (1, 1), a figure two tiles high. The middle layer's tiles drawn with the
-// characters (flag 0x100), clear on their left half, go under the figure in the row above its feet
-// and over it in the row of its feet.
-TEST(MapDrawing, CharacterStandsBetweenTileRows) {
-    ScratchFolder folder;
+// A game of 32-pixel tiles, four-direction chips of three patterns, whose middle layer's tile 4
+// (flag 0x100) is drawn with the characters.
+GameFolderPlan layeredTileGame() {
     GameFolderPlan plan;
     plan.settingBytes.push_back({0, 32});  // 32-pixel tiles
     plan.settingBytes.push_back({1, 4});   // four-direction chips
@@ -99,6 +97,15 @@ TEST(MapDrawing, CharacterStandsBetweenTileRows) {
     plan.tilesets[0].imageFiles[0] = "tiles.png";
     plan.tilesets[0].tileFlags.resize(32 + 16, 0);
     plan.tilesets[0].tileFlags[32 + 4] = 0x100;
+    return plan;
+}
+
+// The player stands on tile (1, 1), a figure two tiles high. The middle layer's tiles drawn with the
+// characters (flag 0x100), clear on their left half, go under the figure in the row above its feet
+// and over it in the row of its feet.
+TEST(MapDrawing, CharacterStandsBetweenTileRows) {
+    ScratchFolder folder;
+    GameFolderPlan plan = layeredTileGame();
     MapData& map = plan.maps[0];
     map.resetLayers();
     for (auto& column : map.layers[0])
@@ -146,13 +153,7 @@ TEST(MapDrawing, CharacterStandsBetweenTileRows) {
 // row by row: over the figure's feet, under its head.
 GameFolderPlan figureGame(const ScratchFolder& folder, int mapWidth, int mapHeight,
                           const std::vector<std::pair<int, int>>& figures) {
-    GameFolderPlan plan;
-    plan.settingBytes.push_back({0, 32});  // 32-pixel tiles
-    plan.settingBytes.push_back({1, 4});   // four-direction chips
-    plan.settingBytes.push_back({7, 3});   // three patterns
-    plan.tilesets[0].imageFiles[0] = "tiles.png";
-    plan.tilesets[0].tileFlags.resize(32 + 16, 0);
-    plan.tilesets[0].tileFlags[32 + 4] = 0x100;
+    GameFolderPlan plan = layeredTileGame();
     MapData& map = plan.maps[0];
     map.header.width = mapWidth;
     map.header.height = mapHeight;
