@@ -82,15 +82,17 @@ int transferScrollTarget(int targetHalf, int tileSize, int screenSize, int displ
     return static_cast<int>(std::clamp<int64_t>(target, INT32_MIN, INT32_MAX));
 }
 
-int drawStartRow(int scrollY, int mapHeightTiles, int tileSize, int screenHeight, int loopMode) {
+int drawStartRow(int scrollY, int mapHeightTiles, int tileSize, int loopMode) {
     int span = mapHeightTiles * tileSize;
     if (span <= 0 || tileSize <= 0) return 0;
     int y0 = (scrollY / 4) % span;
-    if (loopMode == 0) {
-        if (y0 < 0) y0 += span;
-    } else if (loopMode == 1) {
-        while (y0 > (mapHeightTiles - screenHeight / tileSize) * tileSize) y0 -= span;
-    }
+    // Loop mode 1 (the per-tile-image drawing) keeps the start row where the view is. Moved up by
+    // the map's height whenever the screen reaches past the map's last row, it would number the rows
+    // past a looping map's seam from 0, where that drawing counts them on from the last row, and
+    // place every middle row a row off (its divisions truncate): those rows would be drawn above
+    // the screen and the characters between the wrong ones. A map that does not loop would have
+    // every middle row drawn over every character when shorter than the screen.
+    if (loopMode == 0 && y0 < 0) y0 += span;
     return y0;
 }
 
@@ -370,17 +372,13 @@ void GameScene::drawScreen() {
     // tile range widens with the zoom too. The tile drawing clears the flag: a map drawn by its
     // tileset draws no rows past the unzoomed screen when zoomed out, and no characters there.
     input.zoomMode = g_gameSystemState.mapFlag == 1 ? 1 : 0;
-    // The loop mode stays 0 in the per-tile-image drawing too (system value 121 = 1): that drawing
-    // takes its middle-layer row r at screen row r - viewY / T from the unreduced scroll, which the
-    // rows of loop mode 0 match. The rows of loop mode 1 (a start row reduced below 0 and bands
-    // shifted by the pan offset) would draw each middle row one row late and lose those past the
-    // map's last row.
+    input.loopMode = g_gameSystemState.sysValue121;
     input.panOffset = g_sceneControl.drawPanOffset;
     // Not through call(): it would hand the service a copy of the input to fill.
     if (s.drawCharacters) s.drawCharacters(input);
     drawOrder.build(input);
     g_sceneControl.drawPanOffset = input.panOffset;
-    int y0 = drawStartRow(scroll.scrollY, scroll.heightTiles, g_tileSize, input.screenHeight, input.loopMode);
+    int y0 = drawStartRow(scroll.scrollY, scroll.heightTiles, g_tileSize, input.loopMode);
     for (;;) {
         platform::setBrightness(characterBrightness[0], characterBrightness[1], characterBrightness[2]);
         int id = drawOrder.next(y0);

@@ -71,4 +71,4 @@ class GameScene {
 };
 
 // The start pixel row of the draw order walk for a scroll in quarter pixels.
-int drawStartRow(int scrollY, int mapHeightTiles, int tileSize, int screenHeight, int loopMode);
+int drawStartRow(int scrollY, int mapHeightTiles, int tileSize, int loopMode);

@@ -327,17 +327,23 @@ void MapView::rebuildRowSpans(int c0, int r0, int columnEnd, int rowEnd) {
     s_spanStartY = ty0;
     g_sceneControl.tileRefresh = 0;
     std::fill(rowSpans.begin(), rowSpans.end(), 0);
-    const int yEnd = std::min<int64_t>(H, int64_t{ty0} + (rowEnd - r0) + 1);
-    const int xEnd = std::min<int64_t>(W, int64_t{tx0} + (columnEnd - c0) + 1);
-    for (int y = ty0; y < yEnd && y - ty0 < kSide; ++y) {
-        int32_t* spans = rowSpans.data() + static_cast<size_t>(y - ty0) * kSide;
+    // The chains cover the drawn range cell for cell, wrapped round the map's right and bottom edges
+    // as the drawing wraps them: a range that starts in the map's last column goes on with its first
+    // ones, and a chain that stopped at the edge would skip them all.
+    const int columns = std::clamp(columnEnd - c0 + 1, 0, kSide);
+    const int rows = std::clamp(rowEnd - r0 + 1, 0, kSide);
+    for (int j = 0; j < rows; ++j) {
+        const int64_t y = (int64_t{ty0} + j) % H;
+        int32_t* spans = rowSpans.data() + static_cast<size_t>(j) * kSide;
         int last = 0;
-        for (int x = tx0; x < xEnd && x - tx0 < kSide; ++x) {
+        for (int i = 0; i < columns; ++i) {
+            const int64_t x = (int64_t{tx0} + i) % W;
             for (int layer = 0; layer < 3; ++layer) {
                 const int32_t v = cellValue(layer, x, y);
                 if (v >= kAutotileUnit && v < 2 * kAutotileUnit) continue;  // the empty autotile
-                spans[last] = x - tx0;
-                last = x - tx0;
+                spans[last] = i;
+                last = i;
+                break;
             }
         }
         spans[last] = columnEnd - c0 + 1;

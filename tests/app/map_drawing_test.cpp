@@ -189,19 +189,21 @@ GameFolderPlan figureGame(const ScratchFolder& folder, int mapWidth, int mapHeig
     return plan;
 }
 
-// The per-tile-image drawing (system value 121 = 1) with an image of each tile's own colour and the
-// zoom mode of the game-system state set, as a save of such a game holds them.
-void drawTilesByTheirOwnImages() {
+// The per-tile-image drawing (system value 121 = 1) with an image of each tile's own colour, and the
+// zoom mode of the game-system state set when asked, as a save of such a game holds them.
+void drawTilesByTheirOwnImages(bool zoomMode) {
     GameSystemState& state = g_gameSystemState;
     state.sysValue121 = 1;
-    state.mapFlag = 1;
+    state.mapFlag = zoomMode ? 1 : 0;
     state.mapViewNames.assign(40, std::string());
     for (auto& table : state.mapViewTables) table.assign(40, 0);
     for (auto& table : state.mapViewTables2) table.assign(40, 1);
     for (int v : {1, 2, 4})
         state.mapViewNames[static_cast<size_t>(v + 33)] = "tile" + std::to_string(v) + ".png";
-    // This drawing takes a tile's pass from the flag after its entry.
-    g_mapState.tileFlags[4 + 34] = 0x100;
+    // This drawing takes base tile v's pass from the flag after its entry v + 33, two places past the
+    // tileset's tile id v + 32: the tileset's flags move along with it.
+    std::vector<int32_t>& flags = g_mapState.tileFlags;
+    flags.insert(flags.begin() + 32, 2, 0);
     g_sceneControl.reloadRequest = 1;
 }
 
@@ -215,7 +217,7 @@ TEST(MapDrawing, FiguresOnTheLowerRowsOfAZoomedOutMapAreDrawn) {
     ASSERT_EQ(harness.start(folder.path()), 0);
     harness.stepFrames(1);
     ASSERT_EQ(g_mapState.mapId, 0);
-    drawTilesByTheirOwnImages();
+    drawTilesByTheirOwnImages(true);
     g_mapState.scrollX = g_mapState.scrollY = 0;
     g_mapState.zoomTarget = 50;
     g_mapState.zoomTargetX = g_mapState.zoomTargetY = 0;
@@ -230,27 +232,33 @@ TEST(MapDrawing, FiguresOnTheLowerRowsOfAZoomedOutMapAreDrawn) {
 }
 
 // A map that loops vertically, seen across its seam: the screen shows map rows 12 to 19, then 0 to 6.
-// The figures before and after the seam stand between their tile rows.
+// The figures before and after the seam stand between their tile rows, whether the tiles are drawn
+// from the tileset or each from an image of its own.
 TEST(MapDrawing, FiguresAcrossTheSeamOfALoopingMapStandBetweenTheirTileRows) {
     ScratchFolder folder;
     GameFolderPlan plan = figureGame(folder, 20, 20, {{1, 14}, {5, 19}, {8, 0}, {12, 3}, {15, 6}});
     plan.loopKind = 2;
     ASSERT_TRUE(writeGameFolder(folder.path(), plan));
-    RuntimeHarness harness;
-    ASSERT_EQ(harness.start(folder.path()), 0);
-    harness.stepFrames(1);
-    ASSERT_EQ(g_mapState.mapId, 0);
-    ASSERT_TRUE(g_mapState.loopY);
-    g_mapState.scrollX = 0;
-    g_mapState.scrollY = 12 * 32 * 4;
-    harness.stepFrames(1);
-    EXPECT_EQ(goldenImageDifferences("looping_map_seam_figures.png", platform::backScreen()), 0);
-    // The figure on map tile (15, 6), screen row 14: its head over the row above, its feet under the
-    // right half of its own row's tile.
-    EXPECT_EQ(screenPixel(15 * 32 + 24, 13 * 32 + 8), 0xA080E0u);
-    EXPECT_EQ(screenPixel(15 * 32 + 24, 14 * 32 + 8), tileColour(4));
-    harness.stop();
-    g_player = Game_Player();
+    for (bool ownImages : {false, true}) {
+        SCOPED_TRACE(ownImages ? "per-tile images" : "tileset");
+        RuntimeHarness harness;
+        ASSERT_EQ(harness.start(folder.path()), 0);
+        harness.stepFrames(1);
+        ASSERT_EQ(g_mapState.mapId, 0);
+        ASSERT_TRUE(g_mapState.loopY);
+        if (ownImages) drawTilesByTheirOwnImages(false);
+        g_mapState.scrollX = 0;
+        g_mapState.scrollY = 12 * 32 * 4;
+        harness.stepFrames(ownImages ? 2 : 1);
+        EXPECT_EQ(goldenImageDifferences("looping_map_seam_figures.png", platform::backScreen()), 0);
+        // The figure on map tile (15, 6), screen row 14: its head over the row above, its feet under
+        // the right half of its own row's tile.
+        EXPECT_EQ(screenPixel(15 * 32 + 24, 13 * 32 + 8), 0xA080E0u);
+        EXPECT_EQ(screenPixel(15 * 32 + 24, 14 * 32 + 8), tileColour(4));
+        g_gameSystemState = GameSystemState();
+        harness.stop();
+        g_player = Game_Player();
+    }
 }
 
 }  // namespace

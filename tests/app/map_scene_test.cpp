@@ -322,6 +322,59 @@ TEST(DrawOrderTest, InterleavesCharactersWithTileRows) {
     EXPECT_LT(at(DrawIdRowBase - 1), at(DrawIdPlayer));
 }
 
+// The zoom mode and loop mode 1 shift the bands by the pan offset (at most -1), so that a character
+// whose foot line lies above the screen's top is drawn too, before the first tile row; the zoom
+// widens the window of rows that characters may stand in.
+TEST(DrawOrderTest, PanOffsetAndZoomWidenWhatIsDrawn) {
+    const struct {
+        int zoomMode, loopMode, zoom, panOffset;
+        int limitedPan, bandOffset, rowLimit;
+        bool aboveTopDrawn, farDownDrawn;
+    } cases[] = {
+        {0, 0, 100, 0, 0, 0, 7, false, false},
+        {1, 0, 100, 0, -1, 8, 7, true, false},
+        {1, 0, 50, -2, -2, 16, 13, true, true},
+        {0, 1, 100, 0, -1, 8, 7, true, false},
+        {0, 1, 50, -3, -3, 24, 13, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "zoom mode " << c.zoomMode << ", loop mode " << c.loopMode
+                                          << ", zoom " << c.zoom << ", pan " << c.panOffset);
+        DrawOrderInput input;
+        input.tileSize = 16;
+        input.screenHeight = 64;  // V = 4 rows
+        input.mapHeight = 20;
+        input.zoomMode = c.zoomMode;
+        input.loopMode = c.loopMode;
+        input.zoomPercent = c.zoom;
+        input.panOffset = c.panOffset;
+        DrawCharacter aboveTop;  // event 0: foot line above the screen, its head out of sight
+        aboveTop.key = -6;
+        DrawCharacter farDown;  // event 1: foot line in row 8, past the unzoomed window of 6 rows
+        farDown.key = 8 * 16 + 8;
+        input.events = {aboveTop, farDown};
+        input.player.key = 24;
+        DrawOrder order;
+        order.build(input);
+        EXPECT_EQ(input.panOffset, c.limitedPan);
+        EXPECT_EQ(order.bandOffset, c.bandOffset);
+        EXPECT_EQ(order.rowLimit, c.rowLimit);
+        std::vector<int> ids;
+        for (int id = order.next(0); id != DrawIdEnd && ids.size() < 200; id = order.next(0)) ids.push_back(id);
+        auto at = [&](int id) { return std::find(ids.begin(), ids.end(), id) - ids.begin(); };
+        const auto end = static_cast<ptrdiff_t>(ids.size());
+        EXPECT_EQ(at(0) != end, c.aboveTopDrawn);
+        EXPECT_EQ(at(1) != end, c.farDownDrawn);
+        if (c.aboveTopDrawn) EXPECT_LT(at(0), at(DrawIdRowBase - 0));
+        if (c.farDownDrawn) {
+            EXPECT_LT(at(DrawIdRowBase - 7), at(1));
+            EXPECT_LT(at(1), at(DrawIdRowBase - 8));
+        }
+        EXPECT_LT(at(DrawIdRowBase - 0), at(DrawIdPlayer));
+        EXPECT_LT(at(DrawIdPlayer), at(DrawIdRowBase - 1));
+    }
+}
+
 }  // namespace
 
 namespace {
