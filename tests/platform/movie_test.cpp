@@ -324,26 +324,33 @@ TEST_F(MovieTest, SoundBetweenFarApartFramesPlaysWhole) {
     EXPECT_TRUE(near(colourAt(image), 0xFFFFFF)) << std::hex << colourAt(image);
 }
 
-// Ten minutes of silent sound between two frames: playing reads the file only as far as the sound
-// plays, not up to the next frame, and a seek reaches the second frame.
+// An hour of silent sound between two frames, in MP4 and in AVI (whose index is read at the open):
+// playing reads the file only as far as the sound plays, not up to the next frame, and a seek reaches
+// the second frame.
 TEST_F(MovieTest, LongSoundBetweenTwoFramesIsReadOnlyAsItPlays) {
-    const std::string bytes = silentSparseMovieBytes(600, folder_ + "/long.mp4");
-    ASSERT_FALSE(bytes.empty());
-    int64_t read = 0;
-    const int image = platform::openMovie(std::make_unique<CountingSource>(bytes, &read));
-    ASSERT_GT(image, 0);
-    EXPECT_TRUE(near(colourAt(image), 0xFF0000)) << std::hex << colourAt(image);
-    EXPECT_GE(platform::movieLengthMs(image), 600000);
-    const int64_t afterOpen = read;
-    platform::playMovie(image);
-    for (int step = 0; step < 20; ++step) {
-        platform::advanceMoviesBy(100000);
-        mixPeak(4800);
+    constexpr int Hour = 3600;
+    for (const char* file : {"long.mp4", "long.avi"}) {
+        SCOPED_TRACE(file);
+        const std::string bytes = silentSparseMovieBytes(Hour, folder_ + "/" + file);
+        ASSERT_FALSE(bytes.empty());
+        int64_t read = 0;
+        const int image = platform::openMovie(std::make_unique<CountingSource>(bytes, &read));
+        ASSERT_GT(image, 0);
+        EXPECT_TRUE(near(colourAt(image), 0xFF0000)) << std::hex << colourAt(image);
+        EXPECT_GE(platform::movieLengthMs(image), int64_t{Hour} * 1000);
+        const int64_t afterOpen = read;
+        platform::playMovie(image);
+        for (int step = 0; step < 20; ++step) {
+            platform::advanceMoviesBy(100000);
+            mixPeak(4800);
+        }
+        EXPECT_LT(read - afterOpen, 256 * 1024) << "of " << bytes.size();
+        ASSERT_TRUE(platform::seekMovie(image, int64_t{Hour} * 1000));
+        platform::settleMovies();
+        EXPECT_TRUE(near(colourAt(image), 0x00FF00)) << std::hex << colourAt(image);
+        platform::closeMovie(image);
+        platform::deleteImage(image);
     }
-    EXPECT_LT(read - afterOpen, 256 * 1024) << "of " << bytes.size();
-    ASSERT_TRUE(platform::seekMovie(image, 600000));
-    platform::settleMovies();
-    EXPECT_TRUE(near(colourAt(image), 0x00FF00)) << std::hex << colourAt(image);
 }
 
 // What a movie holds besides its image (the converted frames, the decoder's frames, the queues of
