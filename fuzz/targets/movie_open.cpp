@@ -57,5 +57,9 @@ FuzzSeeds fuzzSeeds() {
     // A minute of AAC sound between two frames, in MP4 and in AVI.
     seeds.emplace_back("mp4_long_sound", silentSparseMovieBytes(60, fuzzScratchFolder() + "seed_long.mp4"));
     seeds.emplace_back("avi_long_sound", silentSparseMovieBytes(60, fuzzScratchFolder() + "seed_long.avi"));
+    // Theora packets of one byte after the first frame, in two Ogg files one after the other (a
+    // chained Ogg, read through at the open as its frames are counted).
+    const std::string tiny = tinyPacketOggBytes(40, fuzzScratchFolder() + "seed_tiny.ogv");
+    seeds.emplace_back("ogv_tiny_packets_chained", tiny + tiny);
     return seeds;
 }

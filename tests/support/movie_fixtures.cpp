@@ -287,3 +287,34 @@ std::string manyStreamOggBytes(int streams, const std::string& scratchPath) {
     std::ifstream in(scratchPath, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+std::string tinyPacketOggBytes(int packets, const std::string& scratchPath) {
+    if (packets < 0) return std::string();
+    av_log_set_level(AV_LOG_ERROR);
+    const TestMovie movie{.width = 32, .height = 32, .frameColours = {0x0000FF}};
+    Writer w;
+    if (w.packet == nullptr || w.frame == nullptr || w.rgb == nullptr) return std::string();
+    if (avformat_alloc_output_context2(&w.format, nullptr, "ogg", scratchPath.c_str()) < 0 || w.format == nullptr) {
+        return std::string();
+    }
+    if (!w.openVideo(movie, scratchPath + ".ogv")) return std::string();
+    if (avio_open(&w.format->pb, scratchPath.c_str(), AVIO_FLAG_WRITE) < 0) return std::string();
+    w.opened = true;
+    if (avformat_write_header(w.format, nullptr) < 0) return std::string();
+    if (!w.writeVideoFrame(movie, 0, 0) || !w.encode(w.video, w.videoStream, nullptr)) return std::string();
+    // One packet written again and again (the muxer does not take it over).
+    if (av_new_packet(w.packet, 1) < 0) return std::string();
+    w.packet->data[0] = 0x40;  // a data packet of an inter frame, cut short: the decoder skips it
+    w.packet->stream_index = w.videoStream->index;
+    for (int i = 1; i <= packets; ++i) {
+        w.packet->pts = w.packet->dts = av_rescale_q(i, w.video->time_base, w.videoStream->time_base);
+        w.packet->duration = av_rescale_q(1, w.video->time_base, w.videoStream->time_base);
+        if (av_write_frame(w.format, w.packet) < 0) return std::string();
+    }
+    av_packet_unref(w.packet);
+    if (av_write_trailer(w.format) < 0) return std::string();
+    avio_closep(&w.format->pb);
+    w.opened = false;
+    std::ifstream in(scratchPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}

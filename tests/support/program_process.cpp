@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -88,21 +91,52 @@ bool waitForFileWhileRunning(pid_t child, const std::string& path) {
     return false;
 }
 
-}  // namespace
+// How far the child has read the file through a descriptor it holds open on it; -1 when it holds
+// none.
+long long readPosition(pid_t child, const std::filesystem::path& file) {
+    const std::filesystem::path descriptors = "/proc/" + std::to_string(child) + "/fd";
+    std::error_code ec;
+    long long furthest = -1;
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, ec)) {
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(entry.path(), linkError) != file || linkError) continue;
+        std::ifstream info("/proc/" + std::to_string(child) + "/fdinfo/" + entry.path().filename().string());
+        std::string key;
+        long long position = 0;
+        while (info >> key) {
+            if (key == "pos:" && info >> position) {
+                furthest = std::max(furthest, position);
+                break;
+            }
+        }
+    }
+    return furthest;
+}
 
-std::string runUntilFileThenTerminate(const std::string& program, const std::string& gameFolder,
-                                      const std::string& filePath) {
+// Waits until the child has read `bytes` of the file. False when the child ended first, or when neither
+// happened within the guard (then the child is killed); either way the child is reaped.
+bool waitForReadWhileRunning(pid_t child, const std::filesystem::path& file, long long bytes) {
+    int status = 0;
+    for (const auto deadline = Clock::now() + kExitGuard; Clock::now() < deadline;) {
+        if (readPosition(child, file) >= bytes) return true;
+        if (waitpid(child, &status, WNOHANG) == child) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return false;
+}
+
+// Sends SIGTERM and reaps the child: empty when it ended through its normal shutdown.
+std::string terminateAndReap(pid_t child, const std::string& gameFolder, std::chrono::milliseconds* endedAfter) {
     const std::string errors = gameFolder + "/program-errors.txt";
-    const pid_t child = startProgramHeadless(program, gameFolder);
-    if (child < 0) return "the program could not be started";
-    if (!waitForFileWhileRunning(child, filePath))
-        return std::string("the game never wrote ")
-            .append(filePath)
-            .append(": ")
-            .append(programFileText(errors));
+    const auto signalled = Clock::now();
     kill(child, SIGTERM);
     int status = 0;
-    if (!waitForExit(child, &status)) return "the program did not quit on SIGTERM";
+    const bool ended = waitForExit(child, &status);
+    if (endedAfter != nullptr)
+        *endedAfter = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - signalled);
+    if (!ended) return "the program did not quit on SIGTERM";
     if (!WIFEXITED(status))
         return std::string("ended by signal ")
             .append(std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0));
@@ -115,6 +149,37 @@ std::string runUntilFileThenTerminate(const std::string& program, const std::str
     if (programFileText(gameFolder + "/program-output.txt").find("frames headless") == std::string::npos)
         return "no closing line of a headless run";
     return std::string();
+}
+
+}  // namespace
+
+std::string runUntilFileThenTerminate(const std::string& program, const std::string& gameFolder,
+                                      const std::string& filePath) {
+    const std::string errors = gameFolder + "/program-errors.txt";
+    const pid_t child = startProgramHeadless(program, gameFolder);
+    if (child < 0) return "the program could not be started";
+    if (!waitForFileWhileRunning(child, filePath))
+        return std::string("the game never wrote ")
+            .append(filePath)
+            .append(": ")
+            .append(programFileText(errors));
+    return terminateAndReap(child, gameFolder, nullptr);
+}
+
+std::string runUntilFileReadThenTerminate(const std::string& program, const std::string& gameFolder,
+                                          const std::string& filePath, long long bytes,
+                                          std::chrono::milliseconds* endedAfter) {
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::canonical(filePath, ec);
+    if (ec) return "no file " + filePath;
+    const pid_t child = startProgramHeadless(program, gameFolder);
+    if (child < 0) return "the program could not be started";
+    if (!waitForReadWhileRunning(child, file, bytes))
+        return std::string("the program never read ")
+            .append(filePath)
+            .append(": ")
+            .append(programFileText(gameFolder + "/program-errors.txt"));
+    return terminateAndReap(child, gameFolder, endedAfter);
 }
 
 std::string programFileText(const std::string& path) {
