@@ -188,7 +188,8 @@ std::string testMovieBytes(const TestMovie& movie, const std::string& scratchPat
 std::string silentSparseMovieBytes(int seconds, const std::string& scratchPath) {
     if (seconds < 1) return std::string();
     av_log_set_level(AV_LOG_ERROR);
-    const TestMovie frames{.framesPerSecond = 1, .frameColours = {0xFF0000, 0x00FF00}};
+    // Both frames key frames, as in a still picture with music: a seek lands on either.
+    const TestMovie frames{.framesPerSecond = 1, .frameColours = {0xFF0000, 0x00FF00}, .keyFrameInterval = 1};
     Writer w;
     if (w.packet == nullptr || w.frame == nullptr || w.rgb == nullptr || w.sound == nullptr) return std::string();
     if (avformat_alloc_output_context2(&w.format, nullptr, nullptr, scratchPath.c_str()) < 0 || w.format == nullptr) {
