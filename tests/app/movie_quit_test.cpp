@@ -1,5 +1,5 @@
 // SIGTERM while the program opens a movie: a game shows as a picture an Ogg movie whose open reads
-// through some forty megabytes of one-byte packets (it would take seconds, up to the open's time
+// through some twenty-four megabytes of one-byte packets (it would take seconds, up to the open's time
 // limit). The signal, sent once the open has read a part of the file, cuts the open short: the program
 // ends through its normal shutdown within about a second, and the movie is not reported as a file that
 // cannot be made into image data (it was not found wanting; the program was quitting).
@@ -39,9 +39,11 @@ TEST(MovieQuit, SigtermWhileAMovieOpensEndsTheProgramAtOnceWithoutAReport) {
     game.write("Data/slow.ogv", chained);
 
     std::chrono::milliseconds endedAfter{0};
-    // The signal once the open has read a couple of megabytes: well into it, far from its end.
-    EXPECT_EQ(runUntilFileReadThenTerminate(QUORVEL_PROGRAM, game.path(), game / "Data/slow.ogv", 2 << 20,
-                                            &endedAfter),
+    // The signal once the open reads through the file from its start (the demuxer looks at its end
+    // first), a megabyte in and within its first half: well into the open, far from its end.
+    const long long size = static_cast<long long>(chained.size());
+    EXPECT_EQ(runUntilFileReadThenTerminate(QUORVEL_PROGRAM, game.path(), game / "Data/slow.ogv", 1 << 20,
+                                            size / 2, &endedAfter),
               "");
     // About a second, with room for a busy machine: an open that went on to its end or its time limit
     // would take seconds more.

@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "platform/events.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/image_budget.h"
 #include "platform/video/movie.h"
 #include "platform/video/movie_decoder.h"
 #include "platform/video/movie_interrupt.h"
+#include "platform/window.h"
 #include "support/movie_fixtures.h"
 #include "support/sample_payloads.h"
 
@@ -441,6 +443,30 @@ TEST_F(MovieTest, AQuitSignalCutsAnOpenShortAndIsHandedOn) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     // 2: the open went on, 3: the signal was not handed on, 4: the source was read after it.
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A quit signal that arrives after the window system started and before any movie was opened still
+// cuts the next open short: nothing of the file is read, the caller is told the program is quitting
+// (so it reports nothing), and the window system sees the request too. In a child process, as above.
+TEST_F(MovieTest, AQuitSignalBeforeAnOpenCutsItShort) {
+    const std::string bytes = testMovieBytes(TestMovie{.frameColours = kColours}, folder_ + "/early.avi");
+    ASSERT_FALSE(bytes.empty());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (platform::startUp() != 0) _exit(5);
+        raise(SIGTERM);
+        int64_t read = 0;
+        bool quitting = false;
+        const int image = platform::openMovie(std::make_unique<CountingSource>(bytes, &read), &quitting);
+        const bool seen = platform::quitRequested();
+        _exit(image > 0 ? 2 : !quitting ? 3 : read != 0 ? 4 : !seen ? 6 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    // 2: the movie opened, 3: the caller was not told, 4: the file was read, 5: no start-up, 6: the
+    // window system missed the signal.
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 

@@ -301,7 +301,12 @@ std::string tinyPacketOggBytes(int packets, const std::string& scratchPath) {
     if (!w.openVideo(movie, scratchPath + ".ogv")) return std::string();
     if (avio_open(&w.format->pb, scratchPath.c_str(), AVIO_FLAG_WRITE) < 0) return std::string();
     w.opened = true;
-    if (avformat_write_header(w.format, nullptr) < 0) return std::string();
+    // Pages of 255 packets rather than of a second's: fewer and smaller pages to write.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "page_duration", "100000000", 0);
+    const int headerWritten = avformat_write_header(w.format, &options);
+    av_dict_free(&options);
+    if (headerWritten < 0) return std::string();
     if (!w.writeVideoFrame(movie, 0, 0) || !w.encode(w.video, w.videoStream, nullptr)) return std::string();
     // One packet written again and again (the muxer does not take it over).
     if (av_new_packet(w.packet, 1) < 0) return std::string();

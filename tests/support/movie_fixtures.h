@@ -39,8 +39,8 @@ std::string silentSparseMovieBytes(int seconds, const std::string& scratchPath);
 // 10 frames a second. Empty when encoding fails.
 std::string manyStreamOggBytes(int streams, const std::string& scratchPath);
 
-// An Ogg movie of one 32 x 32 Theora frame followed by `packets` one-byte packets at 10 a second: about
-// 4.7 bytes a packet, written at some 2.5 million packets a second, and as slow to read through, one
-// packet at a time, as the demuxer is (copies of it one after another make a chained Ogg that is
-// read through at the same pace). Empty when encoding fails.
+// An Ogg movie of one 32 x 32 Theora frame followed by `packets` one-byte packets at 10 a second, in
+// pages of 255: about 2 bytes a packet, quick to write, and as slow to read through, one packet at a
+// time, as the demuxer is (copies of it one after another make a chained Ogg that is read through at
+// the same pace). Empty when encoding fails.
 std::string tinyPacketOggBytes(int packets, const std::string& scratchPath);

@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -91,34 +90,32 @@ bool waitForFileWhileRunning(pid_t child, const std::string& path) {
     return false;
 }
 
-// How far the child has read the file through a descriptor it holds open on it; -1 when it holds
-// none.
-long long readPosition(pid_t child, const std::filesystem::path& file) {
-    const std::filesystem::path descriptors = "/proc/" + std::to_string(child) + "/fd";
+// Whether a descriptor the child holds on the file stands at an offset in [from, to).
+bool readingWithin(pid_t child, const std::filesystem::path& file, long long from, long long to) {
+    const std::string process = "/proc/" + std::to_string(child);
     std::error_code ec;
-    long long furthest = -1;
-    for (const auto& entry : std::filesystem::directory_iterator(descriptors, ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(process + "/fd", ec)) {
         std::error_code linkError;
         if (std::filesystem::read_symlink(entry.path(), linkError) != file || linkError) continue;
-        std::ifstream info("/proc/" + std::to_string(child) + "/fdinfo/" + entry.path().filename().string());
+        std::ifstream info(process + "/fdinfo/" + entry.path().filename().string());
         std::string key;
         long long position = 0;
         while (info >> key) {
-            if (key == "pos:" && info >> position) {
-                furthest = std::max(furthest, position);
+            if (key == "pos:") {
+                if (info >> position && position >= from && position < to) return true;
                 break;
             }
         }
     }
-    return furthest;
+    return false;
 }
 
-// Waits until the child has read `bytes` of the file. False when the child ended first, or when neither
-// happened within the guard (then the child is killed); either way the child is reaped.
-bool waitForReadWhileRunning(pid_t child, const std::filesystem::path& file, long long bytes) {
+// Waits until the child reads the file within [from, to). False when the child ended first, or when
+// neither happened within the guard (then the child is killed); either way the child is reaped.
+bool waitForReadWhileRunning(pid_t child, const std::filesystem::path& file, long long from, long long to) {
     int status = 0;
     for (const auto deadline = Clock::now() + kExitGuard; Clock::now() < deadline;) {
-        if (readPosition(child, file) >= bytes) return true;
+        if (readingWithin(child, file, from, to)) return true;
         if (waitpid(child, &status, WNOHANG) == child) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -167,14 +164,14 @@ std::string runUntilFileThenTerminate(const std::string& program, const std::str
 }
 
 std::string runUntilFileReadThenTerminate(const std::string& program, const std::string& gameFolder,
-                                          const std::string& filePath, long long bytes,
+                                          const std::string& filePath, long long from, long long to,
                                           std::chrono::milliseconds* endedAfter) {
     std::error_code ec;
     const std::filesystem::path file = std::filesystem::canonical(filePath, ec);
     if (ec) return "no file " + filePath;
     const pid_t child = startProgramHeadless(program, gameFolder);
     if (child < 0) return "the program could not be started";
-    if (!waitForReadWhileRunning(child, file, bytes))
+    if (!waitForReadWhileRunning(child, file, from, to))
         return std::string("the program never read ")
             .append(filePath)
             .append(": ")

@@ -12,11 +12,12 @@
 // and error are "program-output.txt" and "program-errors.txt" in the folder.
 std::string runUntilFileThenTerminate(const std::string& program, const std::string& gameFolder,
                                       const std::string& filePath);
-// Runs the program on the game folder until it has read at least `bytes` of the file through one of
-// its descriptors (a read under way), then sends SIGTERM. Empty when the program ended through its
-// normal shutdown, as above; `endedAfter` gets the time from the signal to the program's end.
+// Runs the program on the game folder until one of its descriptors on the file stands at an offset from
+// `from` up to `to` (a read under way from the start, not a look at the file's end), then sends
+// SIGTERM. Empty when the program ended through its normal shutdown, as above; `endedAfter` gets the
+// time from the signal to the program's end.
 std::string runUntilFileReadThenTerminate(const std::string& program, const std::string& gameFolder,
-                                          const std::string& filePath, long long bytes,
+                                          const std::string& filePath, long long from, long long to,
                                           std::chrono::milliseconds* endedAfter);
 // The file's bytes; empty when it cannot be read.
 std::string programFileText(const std::string& path);

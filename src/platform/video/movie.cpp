@@ -202,6 +202,8 @@ int openMovie(std::unique_ptr<MovieSource> source, bool* quitting) {
     return image;
 }
 
+void watchQuitSignalsForMovies() { video::watchQuitSignals(); }
+
 bool isMovie(int image) { return find(image) != nullptr; }
 
 bool closeMovie(int image) {
