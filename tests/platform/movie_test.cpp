@@ -455,6 +455,9 @@ TEST_F(MovieTest, AQuitSignalBeforeAnOpenCutsItShort) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // As in a program that has just begun: the handlers earlier tests left behind are gone.
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
         if (platform::startUp() != 0) _exit(5);
         raise(SIGTERM);
         int64_t read = 0;

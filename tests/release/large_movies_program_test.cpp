@@ -38,8 +38,11 @@ TEST(Program, FourteenLargeMoviesShownAsPicturesStayWithinTheImageBudget) {
     ScratchFolder game;
     // Three frames (a key frame and two predicted from it): written once, shown fourteen times under
     // fourteen names.
-    const TestMovie movie{.width = Side, .height = Side, .framesPerSecond = 10,
-                          .frameColours = {0xFF0000, 0x00FF00, 0x0000FF}, .keyFrameInterval = 10};
+    const TestMovie movie{.width = Side,
+                          .height = Side,
+                          .framesPerSecond = 10,
+                          .frameColours = {0xFF0000, 0x00FF00, 0x0000FF},
+                          .keyFrameInterval = 10};
     const std::string bytes = testMovieBytes(movie, game / "scratch.avi");
     ASSERT_FALSE(bytes.empty());
     GameFolderPlan plan;

@@ -125,7 +125,8 @@ bool waitForReadWhileRunning(pid_t child, const std::filesystem::path& file, lon
 }
 
 // Sends SIGTERM and reaps the child: empty when it ended through its normal shutdown.
-std::string terminateAndReap(pid_t child, const std::string& gameFolder, std::chrono::milliseconds* endedAfter) {
+std::string terminateAndReap(pid_t child, const std::string& gameFolder,
+                             std::chrono::milliseconds* endedAfter) {
     const std::string errors = gameFolder + "/program-errors.txt";
     const auto signalled = Clock::now();
     kill(child, SIGTERM);

@@ -202,7 +202,9 @@ struct MovieDecoder::State {
             bytes += uint64_t{8} * kMostAudioPacketBytes;  // a decoded packet, at up to 8 bytes a sample
             bytes += kMixerQueueBytes + kMixerQueueBytes / 2;
         }
-        return budget.take(bytes) && imageRoom.take(uint64_t{4} * static_cast<uint64_t>(width) * static_cast<uint64_t>(height));
+        const uint64_t imageBytes =
+            uint64_t{4} * static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+        return budget.take(bytes) && imageRoom.take(imageBytes);
     }
 
     // Builds the resampler for the sound of `frame`. A stream may change its sample format, rate or
