@@ -117,7 +117,7 @@ bool waitForReadWhileRunning(pid_t child, const std::filesystem::path& file, lon
     for (const auto deadline = Clock::now() + kExitGuard; Clock::now() < deadline;) {
         if (readingWithin(child, file, from, to)) return true;
         if (waitpid(child, &status, WNOHANG) == child) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
