@@ -54,7 +54,12 @@ FuzzSeeds fuzzSeeds() {
     seeds.emplace_back("avi_sparse_frames", testMovieBytes(sparse, fuzzScratchFolder() + "seed_sparse.avi"));
     // Two Theora streams in one Ogg (the second is dropped by the demuxer).
     seeds.emplace_back("ogv_two_streams", manyStreamOggBytes(2, fuzzScratchFolder() + "seed_two.ogv"));
-    // A minute of AAC sound between two frames, in MP4.
+    // A minute of AAC sound between two frames, in MP4 and in AVI.
     seeds.emplace_back("mp4_long_sound", silentSparseMovieBytes(60, fuzzScratchFolder() + "seed_long.mp4"));
+    seeds.emplace_back("avi_long_sound", silentSparseMovieBytes(60, fuzzScratchFolder() + "seed_long.avi"));
+    // Theora packets of one byte after the first frame, in two Ogg files one after the other (a
+    // chained Ogg, read through at the open as its frames are counted).
+    const std::string tiny = tinyPacketOggBytes(40, fuzzScratchFolder() + "seed_tiny.ogv");
+    seeds.emplace_back("ogv_tiny_packets_chained", tiny + tiny);
     return seeds;
 }

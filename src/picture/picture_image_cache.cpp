@@ -48,8 +48,10 @@ int32_t loadPictureFile(const std::string& name) {
         // A movie is streamed through the file layer while it plays, not read whole.
         std::unique_ptr<platform::MovieSource> source = openDataMovieSource(path);
         if (!source) return reportMissing();
-        const int movie = platform::openMovie(std::move(source));
-        if (movie <= 0) reportUndecodable(path);
+        // An open cut short because the program is quitting says nothing about the file.
+        bool quitting = false;
+        const int movie = platform::openMovie(std::move(source), &quitting);
+        if (movie <= 0 && !quitting) reportUndecodable(path);
         return movie <= 0 ? -1 : movie;
     }
     std::string bytes;

@@ -16,6 +16,7 @@
 #include "platform/frame_surface.h"
 #include "platform/side_window.h"
 #include "platform/text_conversion.h"
+#include "platform/video/movie.h"
 #include "platform/window_system_guard.h"
 
 namespace platform {
@@ -250,6 +251,8 @@ int startUp() {
     detail::guardWindowSystemErrors();
     // Pads are optional: a failure leaves the game without them.
     g_window.openedControllers = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    // A quit signal from now on cuts a movie's open short, even one that arrives before the open.
+    watchQuitSignalsForMovies();
 
     g_window.started = true;
     g_window.headless = headless;

@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "platform/events.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/image_budget.h"
 #include "platform/video/movie.h"
 #include "platform/video/movie_decoder.h"
 #include "platform/video/movie_interrupt.h"
+#include "platform/window.h"
 #include "support/movie_fixtures.h"
 #include "support/sample_payloads.h"
 
@@ -324,26 +326,33 @@ TEST_F(MovieTest, SoundBetweenFarApartFramesPlaysWhole) {
     EXPECT_TRUE(near(colourAt(image), 0xFFFFFF)) << std::hex << colourAt(image);
 }
 
-// Ten minutes of silent sound between two frames: playing reads the file only as far as the sound
-// plays, not up to the next frame, and a seek reaches the second frame.
+// An hour of silent sound between two frames, in MP4 and in AVI (whose index is read at the open):
+// playing reads the file only as far as the sound plays, not up to the next frame, and a seek reaches
+// the second frame.
 TEST_F(MovieTest, LongSoundBetweenTwoFramesIsReadOnlyAsItPlays) {
-    const std::string bytes = silentSparseMovieBytes(600, folder_ + "/long.mp4");
-    ASSERT_FALSE(bytes.empty());
-    int64_t read = 0;
-    const int image = platform::openMovie(std::make_unique<CountingSource>(bytes, &read));
-    ASSERT_GT(image, 0);
-    EXPECT_TRUE(near(colourAt(image), 0xFF0000)) << std::hex << colourAt(image);
-    EXPECT_GE(platform::movieLengthMs(image), 600000);
-    const int64_t afterOpen = read;
-    platform::playMovie(image);
-    for (int step = 0; step < 20; ++step) {
-        platform::advanceMoviesBy(100000);
-        mixPeak(4800);
+    constexpr int Hour = 3600;
+    for (const char* file : {"long.mp4", "long.avi"}) {
+        SCOPED_TRACE(file);
+        const std::string bytes = silentSparseMovieBytes(Hour, folder_ + "/" + file);
+        ASSERT_FALSE(bytes.empty());
+        int64_t read = 0;
+        const int image = platform::openMovie(std::make_unique<CountingSource>(bytes, &read));
+        ASSERT_GT(image, 0);
+        EXPECT_TRUE(near(colourAt(image), 0xFF0000)) << std::hex << colourAt(image);
+        EXPECT_GE(platform::movieLengthMs(image), int64_t{Hour} * 1000);
+        const int64_t afterOpen = read;
+        platform::playMovie(image);
+        for (int step = 0; step < 20; ++step) {
+            platform::advanceMoviesBy(100000);
+            mixPeak(4800);
+        }
+        EXPECT_LT(read - afterOpen, 256 * 1024) << "of " << bytes.size();
+        ASSERT_TRUE(platform::seekMovie(image, int64_t{Hour} * 1000));
+        platform::settleMovies();
+        EXPECT_TRUE(near(colourAt(image), 0x00FF00)) << std::hex << colourAt(image);
+        platform::closeMovie(image);
+        platform::deleteImage(image);
     }
-    EXPECT_LT(read - afterOpen, 256 * 1024) << "of " << bytes.size();
-    ASSERT_TRUE(platform::seekMovie(image, 600000));
-    platform::settleMovies();
-    EXPECT_TRUE(near(colourAt(image), 0x00FF00)) << std::hex << colourAt(image);
 }
 
 // What a movie holds besides its image (the converted frames, the decoder's frames, the queues of
@@ -434,6 +443,33 @@ TEST_F(MovieTest, AQuitSignalCutsAnOpenShortAndIsHandedOn) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     // 2: the open went on, 3: the signal was not handed on, 4: the source was read after it.
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A quit signal that arrives after the window system started and before any movie was opened still
+// cuts the next open short: nothing of the file is read, the caller is told the program is quitting
+// (so it reports nothing), and the window system sees the request too. In a child process, as above.
+TEST_F(MovieTest, AQuitSignalBeforeAnOpenCutsItShort) {
+    const std::string bytes = testMovieBytes(TestMovie{.frameColours = kColours}, folder_ + "/early.avi");
+    ASSERT_FALSE(bytes.empty());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // As in a program that has just begun: the handlers earlier tests left behind are gone.
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
+        if (platform::startUp() != 0) _exit(5);
+        raise(SIGTERM);
+        int64_t read = 0;
+        bool quitting = false;
+        const int image = platform::openMovie(std::make_unique<CountingSource>(bytes, &read), &quitting);
+        const bool seen = platform::quitRequested();
+        _exit(image > 0 ? 2 : !quitting ? 3 : read != 0 ? 4 : !seen ? 6 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    // 2: the movie opened, 3: the caller was not told, 4: the file was read, 5: no start-up, 6: the
+    // window system missed the signal.
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 

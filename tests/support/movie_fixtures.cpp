@@ -16,6 +16,8 @@ extern "C" {
 namespace {
 
 constexpr int kSoundRate = 48000;
+// The silent sound between far-apart frames: the lowest rate of the AAC encoder, for the fewest packets.
+constexpr int kSilentSoundRate = 8000;
 
 struct Writer {
     AVFormatContext* format = nullptr;
@@ -186,10 +188,11 @@ std::string testMovieBytes(const TestMovie& movie, const std::string& scratchPat
 std::string silentSparseMovieBytes(int seconds, const std::string& scratchPath) {
     if (seconds < 1) return std::string();
     av_log_set_level(AV_LOG_ERROR);
-    const TestMovie frames{.framesPerSecond = 1, .frameColours = {0xFF0000, 0x00FF00}};
+    // Both frames key frames, as in a still picture with music: a seek lands on either.
+    const TestMovie frames{.framesPerSecond = 1, .frameColours = {0xFF0000, 0x00FF00}, .keyFrameInterval = 1};
     Writer w;
     if (w.packet == nullptr || w.frame == nullptr || w.rgb == nullptr || w.sound == nullptr) return std::string();
-    if (avformat_alloc_output_context2(&w.format, nullptr, "mp4", scratchPath.c_str()) < 0 || w.format == nullptr) {
+    if (avformat_alloc_output_context2(&w.format, nullptr, nullptr, scratchPath.c_str()) < 0 || w.format == nullptr) {
         return std::string();
     }
     if (!w.openVideo(frames, scratchPath)) return std::string();
@@ -199,11 +202,11 @@ std::string silentSparseMovieBytes(int seconds, const std::string& scratchPath) 
     w.audio = avcodec_alloc_context3(aac);
     if (w.audioStream == nullptr || w.audio == nullptr) return std::string();
     w.audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    w.audio->sample_rate = kSoundRate;
+    w.audio->sample_rate = kSilentSoundRate;
     w.audio->bit_rate = 8000;
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
     av_channel_layout_copy(&w.audio->ch_layout, &mono);
-    w.audio->time_base = AVRational{1, kSoundRate};
+    w.audio->time_base = AVRational{1, kSilentSoundRate};
     w.audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(w.audio, aac, nullptr) < 0) return std::string();
     if (avcodec_parameters_from_context(w.audioStream->codecpar, w.audio) < 0) return std::string();
@@ -213,7 +216,7 @@ std::string silentSparseMovieBytes(int seconds, const std::string& scratchPath) 
     for (int i = 0; i < 8 && silent.empty(); ++i) {
         av_frame_unref(w.sound);
         w.sound->format = AV_SAMPLE_FMT_FLTP;
-        w.sound->sample_rate = kSoundRate;
+        w.sound->sample_rate = kSilentSoundRate;
         w.sound->nb_samples = w.audio->frame_size;
         av_channel_layout_copy(&w.sound->ch_layout, &mono);
         if (av_frame_get_buffer(w.sound, 0) < 0) return std::string();
@@ -232,7 +235,7 @@ std::string silentSparseMovieBytes(int seconds, const std::string& scratchPath) 
     // The first frame goes out at once (the interleaving queue is flushed), then the sound packets are
     // written straight through: the queue would make every write slow.
     if (!w.writeVideoFrame(frames, 0, 0) || av_interleaved_write_frame(w.format, nullptr) < 0) return std::string();
-    const int64_t packets = int64_t{seconds} * kSoundRate / w.audio->frame_size;
+    const int64_t packets = int64_t{seconds} * kSilentSoundRate / w.audio->frame_size;
     for (int64_t i = 0; i < packets; ++i) {
         if (av_new_packet(w.packet, static_cast<int>(silent.size())) < 0) return std::string();
         std::copy(silent.begin(), silent.end(), w.packet->data);
@@ -282,6 +285,42 @@ std::string manyStreamOggBytes(int streams, const std::string& scratchPath) {
     for (auto& w : writers) w->format = nullptr;
     avformat_free_context(format);
     if (!ok) return std::string();
+    std::ifstream in(scratchPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string tinyPacketOggBytes(int packets, const std::string& scratchPath) {
+    if (packets < 0) return std::string();
+    av_log_set_level(AV_LOG_ERROR);
+    const TestMovie movie{.width = 32, .height = 32, .frameColours = {0x0000FF}};
+    Writer w;
+    if (w.packet == nullptr || w.frame == nullptr || w.rgb == nullptr) return std::string();
+    if (avformat_alloc_output_context2(&w.format, nullptr, "ogg", scratchPath.c_str()) < 0 || w.format == nullptr) {
+        return std::string();
+    }
+    if (!w.openVideo(movie, scratchPath + ".ogv")) return std::string();
+    if (avio_open(&w.format->pb, scratchPath.c_str(), AVIO_FLAG_WRITE) < 0) return std::string();
+    w.opened = true;
+    // Pages of 255 packets rather than of a second's: fewer and smaller pages to write.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "page_duration", "100000000", 0);
+    const int headerWritten = avformat_write_header(w.format, &options);
+    av_dict_free(&options);
+    if (headerWritten < 0) return std::string();
+    if (!w.writeVideoFrame(movie, 0, 0) || !w.encode(w.video, w.videoStream, nullptr)) return std::string();
+    // One packet written again and again (the muxer does not take it over).
+    if (av_new_packet(w.packet, 1) < 0) return std::string();
+    w.packet->data[0] = 0x40;  // a data packet of an inter frame, cut short: the decoder skips it
+    w.packet->stream_index = w.videoStream->index;
+    for (int i = 1; i <= packets; ++i) {
+        w.packet->pts = w.packet->dts = av_rescale_q(i, w.video->time_base, w.videoStream->time_base);
+        w.packet->duration = av_rescale_q(1, w.video->time_base, w.videoStream->time_base);
+        if (av_write_frame(w.format, w.packet) < 0) return std::string();
+    }
+    av_packet_unref(w.packet);
+    if (av_write_trailer(w.format) < 0) return std::string();
+    avio_closep(&w.format->pb);
+    w.opened = false;
     std::ifstream in(scratchPath, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -28,12 +28,19 @@ bool writeTestMovie(const std::string& path, const TestMovie& movie);
 // The same movie as bytes (written through a scratch file beside scratchPath).
 std::string testMovieBytes(const TestMovie& movie, const std::string& scratchPath);
 
-// An MP4 movie of two 16 x 16 frames `seconds` apart (red, then green) with silent AAC sound from the
-// first to the second (one silent packet written again and again, so the file stays small: about
-// 8 bytes a packet of 21 ms; the muxer's time grows with the square of the length, so keep it to
-// minutes). Empty when encoding fails.
+// A movie of two 16 x 16 frames `seconds` apart (red, then green) with silent AAC sound at 8 kHz from
+// the first to the second, in the container of the path's extension (".mp4" or ".avi"). One silent
+// packet is written again and again, so the file stays small: an hour is some 28,000 packets of 128 ms,
+// about 120 KB in MP4 (whose muxer's time grows with the square of the packets: an hour takes a
+// fifth of a second, ten hours would take long) and 900 KB in AVI. Empty when encoding fails.
 std::string silentSparseMovieBytes(int seconds, const std::string& scratchPath);
 
 // An Ogg file of `streams` Theora streams of 32 x 32, each of the three frames red, green and blue at
 // 10 frames a second. Empty when encoding fails.
 std::string manyStreamOggBytes(int streams, const std::string& scratchPath);
+
+// An Ogg movie of one 32 x 32 Theora frame followed by `packets` one-byte packets at 10 a second, in
+// pages of 255: about 2 bytes a packet, quick to write, and as slow to read through, one packet at a
+// time, as the demuxer is (copies of it one after another make a chained Ogg that is read through at
+// the same pace). Empty when encoding fails.
+std::string tinyPacketOggBytes(int packets, const std::string& scratchPath);

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -88,21 +90,51 @@ bool waitForFileWhileRunning(pid_t child, const std::string& path) {
     return false;
 }
 
-}  // namespace
+// Whether a descriptor the child holds on the file stands at an offset in [from, to).
+bool readingWithin(pid_t child, const std::filesystem::path& file, long long from, long long to) {
+    const std::string process = "/proc/" + std::to_string(child);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(process + "/fd", ec)) {
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(entry.path(), linkError) != file || linkError) continue;
+        std::ifstream info(process + "/fdinfo/" + entry.path().filename().string());
+        std::string key;
+        long long position = 0;
+        while (info >> key) {
+            if (key == "pos:") {
+                if (info >> position && position >= from && position < to) return true;
+                break;
+            }
+        }
+    }
+    return false;
+}
 
-std::string runUntilFileThenTerminate(const std::string& program, const std::string& gameFolder,
-                                      const std::string& filePath) {
+// Waits until the child reads the file within [from, to). False when the child ended first, or when
+// neither happened within the guard (then the child is killed); either way the child is reaped.
+bool waitForReadWhileRunning(pid_t child, const std::filesystem::path& file, long long from, long long to) {
+    int status = 0;
+    for (const auto deadline = Clock::now() + kExitGuard; Clock::now() < deadline;) {
+        if (readingWithin(child, file, from, to)) return true;
+        if (waitpid(child, &status, WNOHANG) == child) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return false;
+}
+
+// Sends SIGTERM and reaps the child: empty when it ended through its normal shutdown.
+std::string terminateAndReap(pid_t child, const std::string& gameFolder,
+                             std::chrono::milliseconds* endedAfter) {
     const std::string errors = gameFolder + "/program-errors.txt";
-    const pid_t child = startProgramHeadless(program, gameFolder);
-    if (child < 0) return "the program could not be started";
-    if (!waitForFileWhileRunning(child, filePath))
-        return std::string("the game never wrote ")
-            .append(filePath)
-            .append(": ")
-            .append(programFileText(errors));
+    const auto signalled = Clock::now();
     kill(child, SIGTERM);
     int status = 0;
-    if (!waitForExit(child, &status)) return "the program did not quit on SIGTERM";
+    const bool ended = waitForExit(child, &status);
+    if (endedAfter != nullptr)
+        *endedAfter = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - signalled);
+    if (!ended) return "the program did not quit on SIGTERM";
     if (!WIFEXITED(status))
         return std::string("ended by signal ")
             .append(std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0));
@@ -115,6 +147,37 @@ std::string runUntilFileThenTerminate(const std::string& program, const std::str
     if (programFileText(gameFolder + "/program-output.txt").find("frames headless") == std::string::npos)
         return "no closing line of a headless run";
     return std::string();
+}
+
+}  // namespace
+
+std::string runUntilFileThenTerminate(const std::string& program, const std::string& gameFolder,
+                                      const std::string& filePath) {
+    const std::string errors = gameFolder + "/program-errors.txt";
+    const pid_t child = startProgramHeadless(program, gameFolder);
+    if (child < 0) return "the program could not be started";
+    if (!waitForFileWhileRunning(child, filePath))
+        return std::string("the game never wrote ")
+            .append(filePath)
+            .append(": ")
+            .append(programFileText(errors));
+    return terminateAndReap(child, gameFolder, nullptr);
+}
+
+std::string runUntilFileReadThenTerminate(const std::string& program, const std::string& gameFolder,
+                                          const std::string& filePath, long long from, long long to,
+                                          std::chrono::milliseconds* endedAfter) {
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::canonical(filePath, ec);
+    if (ec) return "no file " + filePath;
+    const pid_t child = startProgramHeadless(program, gameFolder);
+    if (child < 0) return "the program could not be started";
+    if (!waitForReadWhileRunning(child, file, from, to))
+        return std::string("the program never read ")
+            .append(filePath)
+            .append(": ")
+            .append(programFileText(gameFolder + "/program-errors.txt"));
+    return terminateAndReap(child, gameFolder, endedAfter);
 }
 
 std::string programFileText(const std::string& path) {

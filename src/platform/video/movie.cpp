@@ -167,13 +167,18 @@ void advanceAll(int64_t elapsedUs, bool settle) {
 
 }  // namespace
 
-int openMovie(std::unique_ptr<MovieSource> source) {
+int openMovie(std::unique_ptr<MovieSource> source, bool* quitting) {
+    if (quitting != nullptr) *quitting = false;
     if (!graphicsStarted()) return -1;
     video::watchQuitSignals();
     auto link = std::make_shared<video::MovieLink>();
     std::unique_ptr<video::MovieDecoder> decoder =
         video::MovieDecoder::open(std::move(source), link->interrupt, audioStarted());
-    if (!decoder) return -1;
+    if (!decoder) {
+        // Once a quit signal has arrived every read of an open is cut short, whatever the file.
+        if (quitting != nullptr) *quitting = video::quitSignalled();
+        return -1;
+    }
     const int image = makeImage(decoder->width(), decoder->height(), false);
     if (image <= 0) return -1;
     int pitch = 0;
@@ -196,6 +201,8 @@ int openMovie(std::unique_ptr<MovieSource> source) {
     table().movies[image] = std::move(m);
     return image;
 }
+
+void watchQuitSignalsForMovies() { video::watchQuitSignals(); }
 
 bool isMovie(int image) { return find(image) != nullptr; }
 

@@ -19,8 +19,13 @@ namespace platform {
 // no movie that can be played (no video stream, an unknown codec, a damaged file, no graphics), when
 // what the movie would hold passes the image budget, or when the open takes longer than a few
 // seconds or is cut short by a quit signal.
-// The movie starts paused at 0.
-int openMovie(std::unique_ptr<MovieSource> source);
+// The movie starts paused at 0. `quitting`, when given, is set when the open failed because the
+// program was asked to quit (SIGINT or SIGTERM): the file was not found wanting, so nothing is reported.
+int openMovie(std::unique_ptr<MovieSource> source, bool* quitting = nullptr);
+// Starts noting quit signals (SIGINT, SIGTERM) for the movies, in front of the window system's own
+// handlers, so that an open sees a quit asked for before it began. Called once the window system has
+// started; opening a movie calls it again.
+void watchQuitSignalsForMovies();
 bool isMovie(int image);
 // Drops the movie of an image (the image stays, showing the last frame). Deleting the image drops
 // its movie too.

@@ -156,6 +156,10 @@ struct MovieDecoder::State {
     int64_t frameCount = 0;
     int64_t lastTimeUs = -1;
     gfx::ImageBytes budget;
+    // The share of the image the movie is shown on, held while the decoder opens so that a movie whose
+    // image would not fit is refused before its buffers are made and its first frame decoded; given
+    // back at the end of the open, for the image to take.
+    gfx::ImageBytes imageRoom;
 
     ~State() {
         sws_freeContext(scaler);
@@ -179,7 +183,8 @@ struct MovieDecoder::State {
         return av_rescale_q(pts - start, stream->time_base, AVRational{1, 1000000});
     }
 
-    // Everything the movie will hold, taken from the image budget before any of it is allocated.
+    // Everything the movie will hold, taken from the image budget before any of it is allocated, with
+    // room for the image it is shown on.
     bool takeBudget() {
         const int64_t area = int64_t{align64(width)} * align64(height);
         const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(declaredFormat);
@@ -197,7 +202,9 @@ struct MovieDecoder::State {
             bytes += uint64_t{8} * kMostAudioPacketBytes;  // a decoded packet, at up to 8 bytes a sample
             bytes += kMixerQueueBytes + kMixerQueueBytes / 2;
         }
-        return budget.take(bytes);
+        const uint64_t imageBytes =
+            uint64_t{4} * static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+        return budget.take(bytes) && imageRoom.take(imageBytes);
     }
 
     // Builds the resampler for the sound of `frame`. A stream may change its sample format, rate or
@@ -652,6 +659,7 @@ std::unique_ptr<MovieDecoder> MovieDecoder::open(std::unique_ptr<MovieSource> so
     if (s->pending == nullptr || s->shown == nullptr || s->audioFrame == nullptr) return nullptr;
     // A movie whose first frame does not decode is no movie.
     if (!s->openFirstFrame()) return nullptr;
+    s->imageRoom.release();
     return std::unique_ptr<MovieDecoder>(new MovieDecoder(std::move(s)));
 }
 

@@ -23,10 +23,10 @@ inline constexpr std::chrono::seconds kReadTimeLimit{5};
 class MovieDecoder {
   public:
     // Null when the bytes hold no movie with a decodable video stream of a usable size (each side at
-    // most 8192 pixels, at most 4096 x 4096 pixels in all), when what it would hold passes the image
-    // budget, or when the open is interrupted (the program quits, `interrupt` is cancelled, or the open
-    // takes longer than kOpenTimeLimit). `withSound` false leaves the sound unread. The first frame is
-    // decoded and converted: converted() holds it.
+    // most 8192 pixels, at most 4096 x 4096 pixels in all), when what it would hold (with the image it
+    // is to be shown on) passes the image budget, or when the open is interrupted (the program quits,
+    // `interrupt` is cancelled, or the open takes longer than kOpenTimeLimit). `withSound` false leaves
+    // the sound unread. The first frame is decoded and converted: converted() holds it.
     static std::unique_ptr<MovieDecoder> open(std::unique_ptr<MovieSource> source,
                                               std::shared_ptr<MovieInterrupt> interrupt = nullptr,
                                               bool withSound = true);

@@ -1,0 +1,55 @@
+// SIGTERM while the program opens a movie: a game shows as a picture an Ogg movie whose open reads
+// through some twenty-four megabytes of one-byte packets (it would take seconds, up to the open's time
+// limit). The signal, sent once the open has read a part of the file, cuts the open short: the program
+// ends through its normal shutdown within about a second, and the movie is not reported as a file that
+// cannot be made into image data (it was not found wanting; the program was quitting).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "../data/scratch_folder.h"
+#include "support/event_builder.h"
+#include "support/movie_fixtures.h"
+#include "support/program_process.h"
+#include "support/runtime_harness.h"
+
+namespace {
+
+constexpr int32_t V = 2000000;  // normal variables
+// Four hundred copies of twenty thousand one-byte packets, one after another (a chained Ogg): eight
+// million packets read one by one at the open as the frames are counted.
+constexpr int Packets = 20000;
+constexpr int Copies = 400;
+
+TEST(MovieQuit, SigtermWhileAMovieOpensEndsTheProgramAtOnceWithoutAReport) {
+    ScratchFolder game;
+    const std::string one = tinyPacketOggBytes(Packets, game / "scratch.ogv");
+    ASSERT_FALSE(one.empty());
+    std::string chained;
+    chained.reserve(one.size() * Copies);
+    for (int i = 0; i < Copies; ++i) chained += one;
+    EventListBuilder opening;
+    opening.add(121, {V, 1, 0, 0});  // the opening runs once
+    opening.add(150, {0x00, 1, 0, 1, 1, 1, 255, 100, 100, 100, 0, 0, 0x646464}, {"slow.ogv"});
+    GameFolderPlan plan;
+    plan.commonEvents.push_back(autoStartCommonEvent(opening.build()));
+    ASSERT_TRUE(writeGameFolder(game.path(), plan));
+    game.write("Data/slow.ogv", chained);
+
+    std::chrono::milliseconds endedAfter{0};
+    // The signal once the open reads through the file from its start (the demuxer looks at its end
+    // first), a megabyte in and within its first half: well into the open, far from its end.
+    const long long size = static_cast<long long>(chained.size());
+    EXPECT_EQ(runUntilFileReadThenTerminate(QUORVEL_PROGRAM, game.path(), game / "Data/slow.ogv", 1 << 20,
+                                            size / 2, &endedAfter),
+              "");
+    // About a second, with room for a busy machine: an open that went on to its end or its time limit
+    // would take seconds more.
+    EXPECT_LT(endedAfter.count(), 2000);
+    const std::string log = programFileText(game / "Game_ErrorLog.txt");
+    EXPECT_EQ(log.find("slow.ogv"), std::string::npos) << log;
+}
+
+}  // namespace
