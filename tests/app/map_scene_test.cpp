@@ -365,7 +365,9 @@ TEST(DrawOrderTest, PanOffsetAndZoomWidenWhatIsDrawn) {
         const auto end = static_cast<ptrdiff_t>(ids.size());
         EXPECT_EQ(at(0) != end, c.aboveTopDrawn);
         EXPECT_EQ(at(1) != end, c.farDownDrawn);
-        if (c.aboveTopDrawn) EXPECT_LT(at(0), at(DrawIdRowBase - 0));
+        if (c.aboveTopDrawn) {
+            EXPECT_LT(at(0), at(DrawIdRowBase - 0));
+        }
         if (c.farDownDrawn) {
             EXPECT_LT(at(DrawIdRowBase - 7), at(1));
             EXPECT_LT(at(1), at(DrawIdRowBase - 8));
