@@ -6,23 +6,15 @@
 #include <zlib.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
 
 #include "../data/scratch_folder.h"
-#include "program_under_limit.h"
-#include "support/event_builder.h"
-#include "support/runtime_harness.h"
+#include "pictures_past_budget.h"
 
 namespace {
 
 constexpr uint32_t Side = 8192;
 constexpr int Bombs = 12;
-constexpr int32_t V = 2000000;  // normal variables
-constexpr int32_t PictureProperty = 4 << 12;
 constexpr long long PeakLimit = 1200LL * 1000 * 1000;
 // A net against a regression eating the machine: twelve decoded bombs would need three gigabytes.
 constexpr rlim_t AddressSpaceLimit = rlim_t{3} << 30;
@@ -68,50 +60,18 @@ std::vector<uint8_t> pngBomb() {
     return out;
 }
 
-size_t occurrences(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
-
 TEST(Program, TwelveImageBombsShownAsPicturesStayWithinTheImageBudget) {
     ScratchFolder game;
-    GameFolderPlan plan;
     const std::vector<uint8_t> bomb = pngBomb();
     ASSERT_LT(bomb.size(), size_t{300} << 10);
-    EventListBuilder opening;
-    opening.add(121, {V, 1, 0, 0});  // the opening runs once
-    for (int k = 0; k < Bombs; ++k) {
-        const std::string name = "bomb" + std::to_string(k) + ".png";
-        plan.dataFiles.push_back({name, bomb});
-        opening.add(150, {0x00, k + 1, 0, 1, 1, 1, 255, 100, 100, 100, 0, 0, 0x646464}, {name});
-        opening.add(180, {1});
-    }
-    // The game ends by itself once the first picture shows its whole image; otherwise it runs on to the
-    // frame guard.
-    opening.add(124, {V + 1, PictureProperty, 1, 2});  // the width of picture 1
-    opening.add(111, {1, V + 1, static_cast<int32_t>(Side), 0x10 | 2});
-    opening.add(401, {1}).in().add(175).out();
-    plan.commonEvents.push_back(autoStartCommonEvent(opening.build()));
-    ASSERT_TRUE(writeGameFolder(game.path(), plan));
-
-    ProgramOptions options;
-    options.addressSpaceLimit = AddressSpaceLimit;
-    options.frames = 600;
-    const ProgramOutcome run = runProgram(game.path(), game / "program-output.txt", options);
-    std::printf("twelve image bombs: peak %lld MiB\n", run.peakBytes >> 20);
-    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
-    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
-    EXPECT_EQ(run.output.find("ran 600 frames"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("メモリが不足"), std::string::npos) << run.output;
+    const PicturesPastBudget shown =
+        showPicturesOneAFrame(game, bomb, "bomb", ".png", Bombs, static_cast<int32_t>(Side),
+                              AddressSpaceLimit, "twelve image bombs");
     // The bombs past the budget were refused like files that do not decode, each with its report in the
     // error log.
-    std::ifstream logFile(game / "Game_ErrorLog.txt", std::ios::binary);
-    const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
-    const size_t refused = occurrences(log, "画像データにできませんでした");
-    EXPECT_GE(refused, 8u) << log;
-    EXPECT_LT(refused, static_cast<size_t>(Bombs)) << log;
-    EXPECT_LT(run.peakBytes, PeakLimit);
+    EXPECT_GE(shown.refused, 8u) << shown.log;
+    EXPECT_LT(shown.refused, static_cast<size_t>(Bombs)) << shown.log;
+    EXPECT_LT(shown.run.peakBytes, PeakLimit);
 }
 
 }  // namespace
