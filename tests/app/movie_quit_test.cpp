@@ -1,6 +1,6 @@
-// SIGTERM while the program opens a movie: a game shows as a picture an Ogg movie whose open reads
-// through some twenty-four megabytes of one-byte packets (it would take seconds, up to the open's time
-// limit). The signal, sent once the open has read a part of the file, cuts the open short: the program
+// SIGTERM while the program opens a movie: a game shows as a picture an Ogg file whose open reads
+// through some twenty-four megabytes of one-byte packets in search of a first frame there is none of
+// (it would take seconds, up to the open's time limit). The signal, sent once the open has read a part of the file, cuts the open short: the program
 // ends through its normal shutdown within about a second, and the movie is not reported as a file that
 // cannot be made into image data (it was not found wanting; the program was quitting).
 #include <gtest/gtest.h>
@@ -19,13 +19,13 @@ namespace {
 
 constexpr int32_t V = 2000000;  // normal variables
 // Four hundred copies of twenty thousand one-byte packets, one after another (a chained Ogg): eight
-// million packets read one by one at the open as the frames are counted.
+// million packets read one by one at the open as the first frame is sought.
 constexpr int Packets = 20000;
 constexpr int Copies = 400;
 
 TEST(MovieQuit, SigtermWhileAMovieOpensEndsTheProgramAtOnceWithoutAReport) {
     ScratchFolder game;
-    const std::string one = tinyPacketOggBytes(Packets, game / "scratch.ogv");
+    const std::string one = tinyPacketOggBytes(Packets, game / "scratch.ogv", false);
     ASSERT_FALSE(one.empty());
     std::string chained;
     chained.reserve(one.size() * Copies);

@@ -489,4 +489,20 @@ TEST_F(MovieTest, AFileOfMoreStreamsThanAMovieHoldsOpensNothing) {
     EXPECT_TRUE(near(colourAt(image), 0x00FF00)) << std::hex << colourAt(image);
 }
 
+// The frames of an Ogg are counted at the open, on the game's thread, by reading its packets; a file of
+// hundreds of thousands of one-byte packets (thirty chained copies of a frame and twenty thousand
+// such packets) is not read through for it: the open stops counting early, reads less than half the
+// file, and the movie still opens on its first frame.
+TEST_F(MovieTest, CountingTheFramesOfAFileOfTinyPacketsStopsEarly) {
+    const std::string one = tinyPacketOggBytes(20000, folder_ + "/tiny.ogv");
+    ASSERT_FALSE(one.empty());
+    std::string chained;
+    for (int i = 0; i < 30; ++i) chained += one;
+    int64_t read = 0;
+    const int image = platform::openMovie(std::make_unique<CountingSource>(chained, &read));
+    ASSERT_GT(image, 0);
+    EXPECT_TRUE(near(colourAt(image), 0x0000FF)) << std::hex << colourAt(image);
+    EXPECT_LT(read, static_cast<int64_t>(chained.size() / 2)) << "of " << chained.size();
+}
+
 }  // namespace

@@ -289,7 +289,7 @@ std::string manyStreamOggBytes(int streams, const std::string& scratchPath) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string tinyPacketOggBytes(int packets, const std::string& scratchPath) {
+std::string tinyPacketOggBytes(int packets, const std::string& scratchPath, bool withFrame) {
     if (packets < 0) return std::string();
     av_log_set_level(AV_LOG_ERROR);
     const TestMovie movie{.width = 32, .height = 32, .frameColours = {0x0000FF}};
@@ -307,7 +307,9 @@ std::string tinyPacketOggBytes(int packets, const std::string& scratchPath) {
     const int headerWritten = avformat_write_header(w.format, &options);
     av_dict_free(&options);
     if (headerWritten < 0) return std::string();
-    if (!w.writeVideoFrame(movie, 0, 0) || !w.encode(w.video, w.videoStream, nullptr)) return std::string();
+    if (withFrame && (!w.writeVideoFrame(movie, 0, 0) || !w.encode(w.video, w.videoStream, nullptr))) {
+        return std::string();
+    }
     // One packet written again and again (the muxer does not take it over).
     if (av_new_packet(w.packet, 1) < 0) return std::string();
     w.packet->data[0] = 0x40;  // a data packet of an inter frame, cut short: the decoder skips it

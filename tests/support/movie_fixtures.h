@@ -42,5 +42,6 @@ std::string manyStreamOggBytes(int streams, const std::string& scratchPath);
 // An Ogg movie of one 32 x 32 Theora frame followed by `packets` one-byte packets at 10 a second, in
 // pages of 255: about 2 bytes a packet, quick to write, and as slow to read through, one packet at a
 // time, as the demuxer is (copies of it one after another make a chained Ogg that is read through at
-// the same pace). Empty when encoding fails.
-std::string tinyPacketOggBytes(int packets, const std::string& scratchPath);
+// the same pace). `withFrame` false leaves the frame out: only the packets follow the headers, and
+// nothing in the file decodes. Empty when encoding fails.
+std::string tinyPacketOggBytes(int packets, const std::string& scratchPath, bool withFrame = true);

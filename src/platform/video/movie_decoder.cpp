@@ -52,6 +52,9 @@ constexpr int kMostSampleRate = 768000;
 constexpr int kSoundSliceInput = 1024;
 // What the mixer keeps of a movie's sound (a second), counted with the movie.
 constexpr uint64_t kMixerQueueBytes = uint64_t{kOutputRate} * 2 * sizeof(float);
+// The most packets read to count a movie's frames at its open (some tens of milliseconds of reading;
+// half an hour of a movie with its sound).
+constexpr int64_t kMostCountedPackets = int64_t{1} << 17;
 // A decoder that is behind still shows a frame this often, even when the frames after it are due.
 constexpr auto kLongestWithoutFrame = std::chrono::milliseconds(100);
 
@@ -470,13 +473,20 @@ struct MovieDecoder::State {
     }
 
     // Containers that declare no frame count (MPEG program streams, Ogg) estimate their length
-    // poorly, so the video packets are counted (read, not decoded) and the file is rewound. -1 when
-    // it cannot be rewound.
+    // poorly, so the video packets are counted (read, not decoded) and the file is rewound. The count
+    // runs on the game's thread, so it stops after kMostCountedPackets packets of any stream (a file
+    // of millions of tiny packets would stop the frames for seconds): 0 then, and the length is taken
+    // from the container's estimate. -1 when the file cannot be rewound.
     int64_t countVideoPackets() {
         int64_t count = 0;
+        int64_t read = 0;
         while (av_read_frame(format, packet) >= 0) {
             if (packet->stream_index == videoIndex) ++count;
             av_packet_unref(packet);
+            if (++read >= kMostCountedPackets) {
+                count = 0;
+                break;
+            }
         }
         if (interrupt->timedOut.load() || MovieInterrupt::check(interrupt.get()) != 0) return -1;
         const AVStream* stream = format->streams[videoIndex];
