@@ -172,6 +172,34 @@ TEST_F(MovieTest, FramesOfOddWidthsAreWrittenWithinTheImage) {
     }
 }
 
+// Frames that come faster than any game shows them (hostile files declare thousands a second) are all
+// decoded, but a frame already due when the next one is decoded is passed over without being
+// converted: here two hundred frames at a thousand a second, all due at once, make only a few
+// conversions (the decoder still shows one every tenth of a second while behind, so a slow machine
+// makes a few more; every frame converted would be two hundred), the last of them the last frame.
+// The first frame was handed over for an empty buffer, as the worker does: the conversion makes it.
+TEST_F(MovieTest, FramesAlreadyDueArePassedOverWithoutBeingConverted) {
+    using Step = platform::video::MovieDecoder::Step;
+    TestMovie movie{.framesPerSecond = 1000, .frameColours = {}};
+    for (int i = 0; i < 199; ++i) movie.frameColours.push_back(i % 2 == 0 ? 0x0000FF : 0xFF0000);
+    movie.frameColours.push_back(0x00FF00);
+    auto decoder = platform::video::MovieDecoder::open(
+        platform::memoryMovieSource(testMovieBytes(movie, folder_ + "/fast.avi")));
+    ASSERT_TRUE(decoder);
+    std::vector<uint32_t> handedOver;
+    handedOver.swap(decoder->converted());
+    int conversions = 0;
+    for (Step step; (step = decoder->step({.clockUs = 1000000})) != Step::Idle;) {
+        if (step == Step::FrameReady) ++conversions;
+    }
+    EXPECT_TRUE(decoder->ended());
+    EXPECT_GE(conversions, 1);
+    EXPECT_LT(conversions, 100);
+    ASSERT_EQ(decoder->converted().size(), size_t{16 * 16});
+    EXPECT_TRUE(near(decoder->converted()[8 * 16 + 8] & 0xFFFFFF, 0x00FF00))
+        << std::hex << decoder->converted()[8 * 16 + 8];
+}
+
 TEST_F(MovieTest, SeekShowsTheFrameOfThatTimeBetweenKeyFramesAndSpeedScalesTheClock) {
     const int image = open(TestMovie{.frameColours = kColours, .keyFrameInterval = 4});
     ASSERT_GT(image, 0);

@@ -181,18 +181,22 @@ int openMovie(std::unique_ptr<MovieSource> source, bool* quitting) {
     }
     const int image = makeImage(decoder->width(), decoder->height(), false);
     if (image <= 0) return -1;
-    int pitch = 0;
-    uint32_t* pixels = imagePixels(image, &pitch);
-    if (pixels == nullptr) return -1;
     Movie m;
     m.width = decoder->width();
     m.height = decoder->height();
-    copyRows(pixels, pitch, decoder->converted().data(), m.width, m.width, m.height);
-    imagePixelsChanged(image);
+    // The first frame's pixels become the image's, and the image's go to the decoder to be written
+    // over: nothing is copied. The buffer the worker hands frames over in is made by the worker with
+    // its first frame, so that the game's thread does not fill a large movie's third frame buffer.
+    if (!exchangeOpaqueImagePixels(image, decoder->converted())) {
+        int pitch = 0;
+        uint32_t* pixels = imagePixels(image, &pitch);
+        if (pixels == nullptr) return -1;
+        copyRows(pixels, pitch, decoder->converted().data(), m.width, m.width, m.height);
+        imagePixelsChanged(image);
+    }
     m.link = link;
     m.frameTimeUs = decoder->frameTimeUs();
     m.frameCount = decoder->frameCount();
-    link->ready.assign(decoder->converted().size(), 0xFF000000u);
     link->ended = decoder->ended();
     link->lengthUs = decoder->lengthUs();
     if (decoder->hasAudio() && audioStarted()) m.audioStream = openAudioStream();

@@ -14,6 +14,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <new>
 #include <thread>
 
 #include "platform/graphics/image_budget.h"
@@ -393,15 +394,27 @@ struct MovieDecoder::State {
         return true;
     }
 
-    void convert() {
+    // Converts the frame on show into `converted`; false when nothing could be converted into it.
+    bool convert() {
         shownConverted = true;
         lastConversion = std::chrono::steady_clock::now();
+        // The owner may have swapped in an empty buffer (the first frame handed over): it is made here,
+        // off the game's thread, within what the budget took for it.
+        const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+        if (converted.size() != pixels) {
+            try {
+                converted.resize(pixels);
+            } catch (const std::bad_alloc&) {
+                converted.clear();
+                return false;
+            }
+        }
         scaler = sws_getCachedContext(scaler, width, height, declaredFormat, width, height, AV_PIX_FMT_RGB32,
                                       SWS_POINT, nullptr, nullptr, nullptr);
-        if (scaler == nullptr) return;
+        if (scaler == nullptr) return true;
         uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(scaled.data()), nullptr, nullptr, nullptr};
         int strides[4] = {convertPitch * 4, 0, 0, 0};
-        if (sws_scale(scaler, shown->data, shown->linesize, 0, height, planes, strides) != height) return;
+        if (sws_scale(scaler, shown->data, shown->linesize, 0, height, planes, strides) != height) return true;
         // The image is opaque: a movie's own alpha is not used.
         for (int y = 0; y < height; ++y) {
             const uint32_t* from = scaled.data() + static_cast<size_t>(y) * convertPitch;
@@ -409,6 +422,7 @@ struct MovieDecoder::State {
             for (int x = 0; x < width; ++x) row[x] = from[x] | 0xFF000000u;
         }
         convertedTimeUs = shownTimeUs;
+        return true;
     }
 
     void showPending() {
@@ -434,8 +448,7 @@ struct MovieDecoder::State {
         }
         const bool behindTooLong = std::chrono::steady_clock::now() - lastConversion > kLongestWithoutFrame;
         if (shownValid && !shownConverted && (pendingValid || videoEnded || behindTooLong)) {
-            convert();
-            return Step::FrameReady;
+            return convert() ? Step::FrameReady : Step::Worked;
         }
         bool videoNeedsPacket = false;
         if (!pendingValid && !videoEnded) {
@@ -466,8 +479,7 @@ struct MovieDecoder::State {
             }
         }
         if (shownValid && !shownConverted) {
-            convert();
-            return Step::FrameReady;
+            return convert() ? Step::FrameReady : Step::Worked;
         }
         return Step::Idle;
     }

@@ -58,7 +58,7 @@ class MovieDecoder {
     Step step(const Want& want);
 
     // The newest converted frame: `height` rows of `width` opaque ARGB pixels. The owner may swap it
-    // for a buffer of the same size.
+    // for a buffer of the same size, or for an empty one that the next conversion makes.
     std::vector<uint32_t>& converted();
     int64_t convertedTimeUs() const;
     // The slice of sound made by the last SoundReady step (interleaved stereo at 48 kHz).

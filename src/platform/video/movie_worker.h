@@ -34,7 +34,7 @@ struct MovieLink {
     uint64_t wish = 0;
 
     // Written by the worker.
-    std::vector<uint32_t> ready;  // the newest converted frame, width x height pixels
+    std::vector<uint32_t> ready;  // the newest converted frame, width x height pixels (empty before the first)
     uint64_t readyCount = 0;  // counts every frame handed over
     bool ended = false;
     int64_t lengthUs = 0;
