@@ -61,5 +61,15 @@ FuzzSeeds fuzzSeeds() {
     // chained Ogg, read through at the open as its frames are counted).
     const std::string tiny = tinyPacketOggBytes(40, fuzzScratchFolder() + "seed_tiny.ogv");
     seeds.emplace_back("ogv_tiny_packets_chained", tiny + tiny);
+    // The same packets with no frame before them: nothing decodes, and the open reads through them all.
+    seeds.emplace_back("ogv_tiny_packets_no_frame",
+                       tinyPacketOggBytes(40, fuzzScratchFolder() + "seed_no_frame.ogv", false));
+    // Frames far faster than any game shows them (a thousand a second): most are due before they are
+    // decoded, and are passed over.
+    TestMovie fast = plain;
+    fast.framesPerSecond = 1000;
+    fast.frameColours.assign(40, 0x00FF00);
+    fast.frameColours.back() = 0xFF0000;
+    seeds.emplace_back("avi_thousand_frames_a_second", testMovieBytes(fast, fuzzScratchFolder() + "seed_fast.avi"));
     return seeds;
 }

@@ -502,12 +502,14 @@ TEST_F(MovieTest, AQuitSignalBeforeAnOpenCutsItShort) {
 }
 
 // A file of more streams than any movie holds (here 33 Theora streams in an Ogg; hostile files hold a
-// thousand, each of which the demuxer would open a decoder for) opens nothing; a file of two plays
-// its first.
+// thousand, each of which the demuxer would open a decoder for) opens nothing, and is refused at its
+// first headers, not read through; a file of two plays its first.
 TEST_F(MovieTest, AFileOfMoreStreamsThanAMovieHoldsOpensNothing) {
     const std::string many = manyStreamOggBytes(33, folder_ + "/many.ogv");
     ASSERT_FALSE(many.empty());
-    EXPECT_EQ(platform::openMovie(platform::memoryMovieSource(many)), -1);
+    int64_t read = 0;
+    EXPECT_EQ(platform::openMovie(std::make_unique<CountingSource>(many, &read)), -1);
+    EXPECT_LT(read, static_cast<int64_t>(many.size() / 2)) << "of " << many.size();
     const std::string two = manyStreamOggBytes(2, folder_ + "/two.ogv");
     ASSERT_FALSE(two.empty());
     const int image = platform::openMovie(platform::memoryMovieSource(two));

@@ -11,7 +11,6 @@ extern "C" {
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <memory>
 
 namespace {
 
@@ -114,6 +113,11 @@ struct Writer {
     }
 
     bool writeVideoFrame(const TestMovie& movie, int index, int slot) {
+        return makeVideoFrame(movie, index, slot) && encode(video, videoStream, frame);
+    }
+
+    // Fills `frame` with the colour of frame `index`, at `slot`.
+    bool makeVideoFrame(const TestMovie& movie, int index, int slot) {
         if (av_frame_make_writable(frame) < 0) return false;
         const uint32_t colour = 0xFF000000u | movie.frameColours[static_cast<size_t>(index)];
         for (int y = 0; y < movie.height; ++y) {
@@ -122,7 +126,7 @@ struct Writer {
         }
         sws_scale(scaler, rgb->data, rgb->linesize, 0, movie.height, frame->data, frame->linesize);
         frame->pts = slot;
-        return encode(video, videoStream, frame);
+        return true;
     }
 
     bool writeSound(const TestMovie& movie, int64_t& samplePosition) {
@@ -259,32 +263,55 @@ std::string manyStreamOggBytes(int streams, const std::string& scratchPath) {
     if (streams < 1) return std::string();
     av_log_set_level(AV_LOG_ERROR);
     const TestMovie movie{.width = 32, .height = 32, .frameColours = {0xFF0000, 0x00FF00, 0x0000FF}};
-    AVFormatContext* format = nullptr;
-    if (avformat_alloc_output_context2(&format, nullptr, "ogg", scratchPath.c_str()) < 0 || format == nullptr) {
+    // One stream is encoded; every other is a copy of it (its headers and packets), with no encoder of
+    // its own.
+    Writer w;
+    if (w.packet == nullptr || w.frame == nullptr || w.rgb == nullptr) return std::string();
+    if (avformat_alloc_output_context2(&w.format, nullptr, "ogg", scratchPath.c_str()) < 0 || w.format == nullptr) {
         return std::string();
     }
-    // One writer per stream over the one container; the first owns it.
-    std::vector<std::unique_ptr<Writer>> writers;
+    if (!w.openVideo(movie, scratchPath + ".ogv")) return std::string();
+    for (int i = 1; i < streams; ++i) {
+        AVStream* copy = avformat_new_stream(w.format, nullptr);
+        if (copy == nullptr || avcodec_parameters_copy(copy->codecpar, w.videoStream->codecpar) < 0) return std::string();
+        copy->time_base = w.videoStream->time_base;
+        copy->avg_frame_rate = w.videoStream->avg_frame_rate;
+    }
+    // The encoded packets, in the encoder's time base.
+    std::vector<AVPacket*> packets;
+    const auto take = [&] {
+        while (avcodec_receive_packet(w.video, w.packet) >= 0) packets.push_back(av_packet_clone(w.packet));
+        av_packet_unref(w.packet);
+    };
     bool ok = true;
-    for (int i = 0; i < streams && ok; ++i) {
-        writers.push_back(std::make_unique<Writer>());
-        writers.back()->format = format;
-        ok = writers.back()->openVideo(movie, scratchPath + ".ogv");
+    for (int i = 0; ok && i < static_cast<int>(movie.frameColours.size()); ++i) {
+        ok = w.makeVideoFrame(movie, i, i) && avcodec_send_frame(w.video, w.frame) >= 0;
+        take();
     }
-    if (ok && avio_open(&format->pb, scratchPath.c_str(), AVIO_FLAG_WRITE) >= 0) {
-        ok = avformat_write_header(format, nullptr) >= 0;
-        for (int frame = 0; ok && frame < static_cast<int>(movie.frameColours.size()); ++frame) {
-            for (auto& w : writers) ok = ok && w->writeVideoFrame(movie, frame, frame);
+    ok = ok && avcodec_send_frame(w.video, nullptr) >= 0;
+    take();
+    ok = ok && avio_open(&w.format->pb, scratchPath.c_str(), AVIO_FLAG_WRITE) >= 0;
+    w.opened = ok;
+    ok = ok && avformat_write_header(w.format, nullptr) >= 0;
+    // Each packet for every stream in turn: the packets stay in time order.
+    for (AVPacket* p : packets) {
+        for (int i = 0; ok && i < streams; ++i) {
+            if (p == nullptr || av_packet_ref(w.packet, p) < 0) {
+                ok = false;
+                break;
+            }
+            AVStream* stream = w.format->streams[i];
+            av_packet_rescale_ts(w.packet, w.video->time_base, stream->time_base);
+            w.packet->stream_index = i;
+            ok = av_write_frame(w.format, w.packet) >= 0;
+            av_packet_unref(w.packet);
         }
-        for (auto& w : writers) ok = ok && w->encode(w->video, w->videoStream, nullptr);
-        ok = ok && av_write_trailer(format) >= 0;
-        avio_closep(&format->pb);
-    } else {
-        ok = false;
     }
-    for (auto& w : writers) w->format = nullptr;
-    avformat_free_context(format);
+    for (AVPacket*& p : packets) av_packet_free(&p);
+    ok = ok && av_write_trailer(w.format) >= 0;
     if (!ok) return std::string();
+    avio_closep(&w.format->pb);
+    w.opened = false;
     std::ifstream in(scratchPath, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

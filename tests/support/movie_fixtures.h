@@ -36,7 +36,8 @@ std::string testMovieBytes(const TestMovie& movie, const std::string& scratchPat
 std::string silentSparseMovieBytes(int seconds, const std::string& scratchPath);
 
 // An Ogg file of `streams` Theora streams of 32 x 32, each of the three frames red, green and blue at
-// 10 frames a second. Empty when encoding fails.
+// 10 frames a second (copies of one stream). Empty when encoding fails. The muxer's time grows with the
+// square of the streams: a thousand take one to two seconds in a debug build.
 std::string manyStreamOggBytes(int streams, const std::string& scratchPath);
 
 // An Ogg movie of one 32 x 32 Theora frame followed by `packets` one-byte packets at 10 a second, in
