@@ -40,9 +40,11 @@ TEST(MovieQuit, SigtermWhileAMovieOpensEndsTheProgramAtOnceWithoutAReport) {
 
     std::chrono::milliseconds endedAfter{0};
     // The signal once the open reads through the file from its start (the demuxer looks at its end
-    // first), a megabyte in and within its first half: well into the open, far from its end.
+    // first), a quarter megabyte in and within its first half: well into the open, far from its end.
+    // (The open counts the frames first, through a few hundred kilobytes of this file, and then reads
+    // it again from its start.)
     const long long size = static_cast<long long>(chained.size());
-    EXPECT_EQ(runUntilFileReadThenTerminate(QUORVEL_PROGRAM, game.path(), game / "Data/slow.ogv", 1 << 20,
+    EXPECT_EQ(runUntilFileReadThenTerminate(QUORVEL_PROGRAM, game.path(), game / "Data/slow.ogv", 1 << 18,
                                             size / 2, &endedAfter),
               "");
     // About a second, with room for a busy machine: an open that went on to its end or its time limit
