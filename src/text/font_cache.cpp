@@ -103,9 +103,11 @@ void FontCache::get(int slot, int size, int thickness, int edgeWidth, int mode) 
         if (slot < 4) faceNames[slot] = defaultFace;
         h = create(defaultFace);
     }
+    // A clear in between brought the vector back to its first length: grow it again for a large size.
+    if (static_cast<int>(v.size()) <= size) v.resize(static_cast<size_t>(size) + 1, 0);
     // A font that cannot be made at all is remembered as -1, so it is not tried (and reported) again
     // for every character until the next clear.
-    handles[vectorIndex(slot, edgeWidth, mode)][size] = h > 0 ? h : -1;
+    v[size] = h > 0 ? h : -1;
     ++creations;
 }
 

@@ -260,6 +260,16 @@ TEST_F(FontCacheTest, AFontThatCannotBeMadeIsReportedOnceAndItsSlotFallsBack) {
     c.clear();
     c.get(1, 20, 5, 0, 1);
     EXPECT_EQ(ReportCollector::reports().size(), 3u);
+    // Sizes past the cleared length: the clear before the second try shrinks the vector, which is grown
+    // again before the failure is stored, so the failure is kept there too.
+    for (int size : {200, 250, FontCache::MaxPixelSize}) {
+        SCOPED_TRACE(size);
+        size_t before = ReportCollector::reports().size();
+        for (int frame = 0; frame < 3; ++frame) c.get(1, size, 5, 0, 1);
+        EXPECT_EQ(ReportCollector::reports().size(), before + 1);
+        EXPECT_EQ(c.handles[FontCache::vectorIndex(1, 0, 1)].size(), size_t(size) + 1);
+        EXPECT_EQ(c.handle(1, 0, 1, size), -1);
+    }
 }
 
 }  // namespace
