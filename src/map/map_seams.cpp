@@ -115,9 +115,12 @@ int32_t takePendingEvent(std::vector<EventCommand>* out) {
         if (!e.startPending) continue;
         if (e.trigger != 1) {
             e.startPending = 0;
-            e.directionBeforeTurn = e.direction;
-            e.turnTowardPlayer();
-            e.turnedToPlayer = 1;
+            // An event still turned from a run that was not put back keeps the facing saved then.
+            if (!e.turnedToPlayer) {
+                e.directionBeforeTurn = e.direction;
+                e.turnTowardPlayer();
+                e.turnedToPlayer = 1;
+            }
         }
         if (out) *out = e.commands();
         return e.id;
@@ -173,10 +176,12 @@ RunnerMapSeam runnerSeam() {
     s.takePendingEvent = takePendingEvent;
     s.restoreEventFacing = [](int32_t eventId) {
         Game_Event* e = mapEvent(eventId);
-        if (!e) return;
+        // Only a run that turned the event puts it back: a later run (its autorun page, say) leaves
+        // whatever facing it gave the event, although the direction saved by the earlier turn stays.
+        if (!e || !e->turnedToPlayer) return;
+        e->turnedToPlayer = 0;
         if (e->directionBeforeTurn != 0 && !e->directionFix)
             e->direction = static_cast<int16_t>(e->directionBeforeTurn);
-        e->turnedToPlayer = 0;
     };
     s.moveCharacterTo = [](CharacterSelector who, int32_t x, int32_t y, int32_t unit) {
         if (Game_Character* c = character(who)) c->moveTo(x, y, unit);

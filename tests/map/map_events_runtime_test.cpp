@@ -262,3 +262,38 @@ TEST_F(MapEventsRuntime, ACommandedLookSurvivesALoadAndTheDataReloadTakesThePage
 }
 
 }  // namespace
+
+namespace {
+
+// An action page started by a command turns to the player and is put back at its end; the event's
+// autorun page then gives it a facing of its own, which the end of that run leaves alone.
+TEST_F(MapEventsRuntime, OnlyARunThatTurnedAnEventPutsItsFacingBack) {
+    MapData map = floorMap(20, 15);
+    EventListBuilder action;
+    action.add(121, {2000011, 9190006, 0, 0});  // the facing during the run
+    assign(action, 2000010, 1);
+    EventPage first = makeEventPage(0, action.build(), "chip.png");
+    first.conditionOps[0] = 0x21;  // variable 10 == 0
+    first.conditionLeft[0] = 2000010;
+    first.conditionRight[0] = 0;
+    EventListBuilder automatic;
+    automatic.add(121, {2000012, 9190006, 0, 0});  // the facing after the first run
+    assign(automatic, 9190006, 6);
+    assign(automatic, 2000010, 2);  // no page applies after this run: the facing stays as it is
+    EventPage second = makeEventPage(1, automatic.build(), "chip.png");
+    second.conditionOps[0] = 0x21;  // variable 10 == 1
+    second.conditionLeft[0] = 2000010;
+    second.conditionRight[0] = 1;
+    map.events.push_back(makeMapEvent(1, 5, 8, {first, second}));
+    EventListBuilder opening;
+    opening.add(211, {1, 0});
+    start(map, 5, 6, opening);
+    const Game_Event& event = g_mapState.events[0];
+    EXPECT_EQ(harness_.number(2000010), 2);
+    EXPECT_EQ(harness_.number(2000011), 8);
+    EXPECT_EQ(harness_.number(2000012), 2);
+    EXPECT_EQ(event.direction, 6);
+    EXPECT_EQ(event.turnedToPlayer, 0);
+}
+
+}  // namespace
