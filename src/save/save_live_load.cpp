@@ -80,6 +80,10 @@ void loadSaveIntoLiveGame() {
     g_pictureList.readFromSave(true);
     restoreVariableDatabase(g_variableDatabase);
 
+    // The player's property 5 follows the saved system value at once: a command that runs in the
+    // next frame before the player's own update must read the loaded value, not the new player's.
+    if (g_player.extraGraphic.empty()) g_player.extraGraphic.resize(1);
+    g_player.extraGraphic[0] = static_cast<uint8_t>(g_gameSystemState.sysValue36 & 0xFF);
     g_mapState.refreshRequested = 1;
     g_sceneControl.setTransitionImage(g_gameSystemState.transitionId, g_gameSystemState.transitionFrames,
                                       g_gameSystemState.transitionFlag != 0);

@@ -241,3 +241,49 @@ TEST_F(SaveGameTest, LoadsAndRestartsFreeTheScreenCaptures) {
 }
 
 }  // namespace
+
+namespace {
+
+// A load sets the player's property 5 from the loaded system value 36 (its low byte) at once. In an
+// older game the common events run before the player's update, so an automatic common event in the
+// first frame after the load reads what the load left there.
+TEST_F(SaveGameTest, TheLoadedPlayersPropertyFiveIsReadyForTheFirstFrame) {
+    GameFolderPlan plan;
+    plan.dataVersion = 200;
+    EventListBuilder opening;
+    opening.add(121, {kVar, 1, 0, 0});
+    plan.commonEvents.push_back(autoStartCommonEvent(opening.build()));
+    EventListBuilder loader;
+    loader.add(121, {kVar + 2, 0, 0, 0});
+    loader.add(220, {1, 1});  // load slot 1
+    CommonEvent load = autoStartCommonEvent(loader.build());
+    load.name = "load";
+    load.conditionVariable = kVar + 2;
+    load.conditionValue = 1;
+    plan.commonEvents.push_back(load);
+    EventListBuilder reader;
+    reader.add(121, {kVar + 4, 9180005, 0, 0});  // variable 4 := the player's property 5
+    reader.add(121, {kVar + 3, 0, 0, 0});
+    CommonEvent read = autoStartCommonEvent(reader.build());
+    read.name = "read";
+    read.conditionVariable = kVar + 3;
+    read.conditionValue = 1;
+    plan.commonEvents.push_back(read);
+    startGame(plan, 3);
+    ASSERT_EQ(gameDataVersion(), 200);
+
+    g_variableStore.setNumber(9000036, 300);
+    setVar(3, 1);
+    ASSERT_TRUE(saveGameToSlot(1, kStem));
+    setVar(3, 0);
+    g_variableStore.setNumber(9000036, 0);
+    harness_.stepFrames(2);
+    ASSERT_EQ(g_variableStore.getNumber(9180005), 0);
+    setVar(2, 1);
+    harness_.stepFrames(4);
+    EXPECT_EQ(var(3), 0);
+    EXPECT_EQ(var(4), 44);
+    EXPECT_TRUE(reports().empty()) << reports().front();
+}
+
+}  // namespace

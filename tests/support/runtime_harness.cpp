@@ -41,6 +41,7 @@ bool writeGameFolder(const std::string& folder, const GameFolderPlan& plan) {
     settings.texts[0] = plan.title;
     for (int i = 0; i < 4; ++i) settings.texts[3 + i] = plan.fontFaces[i];
     settings.texts[7] = plan.playerGraphic;
+    settings.settingWords[15] = static_cast<int16_t>(plan.dataVersion);
     settings.settingWords[16] = static_cast<int16_t>(plan.width);
     settings.settingWords[17] = static_cast<int16_t>(plan.height);
     settings.settingBytes[4] = static_cast<int8_t>(plan.frameRate);

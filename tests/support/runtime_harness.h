@@ -18,6 +18,7 @@ struct GameFolderPlan {
     int height = 480;
     int frameRate = 60;
     int uiLanguage = 0;  // the game's user-interface language: 0 Japanese, 1 English
+    int dataVersion = 10000;  // the data version of "Game.dat" (setting word 15)
     // The faces of font slots 0 to 3 ("Game.dat" texts 3 to 6); empty for the default face.
     std::string fontFaces[4];
     // The player's graphic file ("Game.dat" text 7), given to the player at every restart.
