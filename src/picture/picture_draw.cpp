@@ -293,8 +293,10 @@ void Picture::draw(bool doDraw) {
 
     // Records for the mouse test.
     if (rotated || stringPicture) {
-        const double boxW = cellW * w.lerp(w.zoomXT, w.zoomXO) / 100, boxH = cellH * w.lerp(w.zoomYT, w.zoomYO) / 100;
-        displayRect = {plainLeft + w.dx, plainLeft + boxW + w.dx, plainTop + w.dy, plainTop + boxH + w.dy};
+        // The unturned box placed as a plain image is: every edge cut to the integer below it.
+        const double plainRight = floorCut(plainLeft + cellW * w.lerp(w.zoomXT, w.zoomXO) / 100);
+        const double plainBottom = floorCut(plainTop + cellH * w.lerp(w.zoomYT, w.zoomYO) / 100);
+        displayRect = {plainLeft + w.dx, plainRight + w.dx, plainTop + w.dy, plainBottom + w.dy};
     } else if (fourCorner) {
         for (int i = 0; i < 4; ++i) drawnCorners[2 * i] = cornerX[i], drawnCorners[2 * i + 1] = cornerY[i];
     } else {
@@ -325,7 +327,8 @@ void Picture::draw(bool doDraw) {
     }
     if (g_maskHistory.created == 1 && drawModeFlag >= -1 && drawModeFlag <= 1) platform::setMaskUse(drawModeFlag == 1);
     if (nearestDraw == 1) platform::setBilinear(false);
-    const int opacity = erasing ? static_cast<int>(w.r * opacityTarget / w.t)
+    // An erase fades from the opacity the picture shows (its opacity offset included) down to 0.
+    const int opacity = erasing ? static_cast<int>(w.r * w.opacityT / w.t)
                                 : static_cast<int>(w.lerp(w.opacityT, w.opacityO));
     platform::setBlendMode(blendModeOf(blendTarget), opacity);
     lastDrawnOpacity = opacity;
@@ -342,8 +345,9 @@ void Picture::draw(bool doDraw) {
         if (stringPicture) {
             textObject.originX = static_cast<float>(textX);
             textObject.originY = static_cast<float>(textY);
-            const double zx = erasing ? zoomXTarget : w.lerp(w.zoomXT, w.zoomXO);
-            const double zy = erasing ? zoomYTarget : w.lerp(w.zoomYT, w.zoomYO);
+            // An erasing text keeps the zoom it showed, extra zoom and zoom pulse included.
+            const double zx = erasing ? w.zoomXT : w.lerp(w.zoomXT, w.zoomXO);
+            const double zy = erasing ? w.zoomYT : w.lerp(w.zoomYT, w.zoomYO);
             textObject.render(zx / 100 * w.z / 100, zy / 100 * w.z / 100, true, theta);
         } else if (isWindow) {
             drawWindowOrShape(*this, left, top, right, bottom, theta);

@@ -203,4 +203,56 @@ TEST_F(PictureDraw, NegativeZoomMovesTheBoxButDoesNotMirror) {
     }
 }
 
+// The erase fades from the opacity the picture shows, its opacity offset included: opacity 100 with
+// an offset of +155 shows at 255 and is at 235 twenty frames into an erase of 255 frames.
+TEST_F(PictureDraw, TheEraseFadesFromTheOpacityWithItsOffset) {
+    struct Case {
+        int opacity, offset, frames, remaining, drawn;
+    };
+    const Case cases[] = {
+        {100, 155, 255, 235, 235},
+        {200, -100, 10, 5, 50},
+        {255, 0, 10, 9, 229},
+    };
+    for (const Case& c : cases) {
+        Picture p;
+        show(p, "white.png", 0, 0, 0, c.opacity);
+        p.opacityOrigin = p.opacityTarget;  // as after a finished move: the show's fade-in is over
+        p.startEffect(14, c.offset, 0, 0, 0);
+        p.update();
+        clear();
+        p.draw(true);
+        EXPECT_EQ(p.lastDrawnOpacity, c.opacity + c.offset) << c.opacity << "," << c.offset;
+        p.erase(c.frames, 0, NeutralTone);
+        p.remainingFrames = c.remaining;
+        clear();
+        p.draw(true);
+        EXPECT_EQ(p.lastDrawnOpacity, c.drawn) << c.opacity << "," << c.offset;
+        EXPECT_NEAR(static_cast<int>(pixel(3, 3) & 0xFF), c.drawn, 1) << c.opacity << "," << c.offset;
+    }
+}
+
+// The box recorded for a turned picture is the unturned box placed as a plain picture is: its right
+// and bottom edges are cut to the integer below them like its left and top, then the position offset
+// moves it.
+TEST_F(PictureDraw, TheRecordOfATurnedPictureHasWholeEdges) {
+    struct Case {
+        int zoomX, zoomY, shiftX, shiftY;
+        std::array<double, 4> box;
+    };
+    const Case cases[] = {
+        {101, 103, 0, 0, {40, 80, 40, 60}},    // 40.4 x 20.6
+        {99, 97, 0, 0, {40, 79, 40, 59}},      // 39.6 x 19.4
+        {101, 103, 5, -3, {45, 85, 37, 57}},   // moved by the position offset after the cut
+    };
+    for (const Case& c : cases) {
+        Picture p;
+        p.show(1, 1, 40, 40, 1, 255, 0, 0, c.zoomX, c.zoomY, 900, 0, NeutralTone, 0, false, 0, "halves.png");
+        p.startEffect(2, c.shiftX, c.shiftY, 0, 0);
+        p.draw(false);
+        EXPECT_EQ(p.displayRect, c.box) << c.zoomX << "," << c.zoomY << " by " << c.shiftX << "," << c.shiftY;
+    }
+}
+
 }  // namespace
+
