@@ -121,7 +121,7 @@ int32_t Picture::getProperty(int32_t index) {
         const int64_t offset = y ? effectOffsetY : effectOffsetX;
         if (!fourCorner) {
             const double value = y ? real(yTarget, yOrigin) : real(xTarget, xOrigin);
-            return truncToInt(std::trunc(value - (y ? sy : sx)) + offset);
+            return truncToInt(value - (y ? sy : sx) + static_cast<double>(offset));
         }
         double sum = 0;
         for (int i = 0; i < 4; ++i) {

@@ -107,8 +107,14 @@ bool readShapeName(Picture& p, const std::string& name) {
         }
     } else if ((startsWith("<GRADX-") || startsWith("<GRADY-")) && name.size() == 15) {
         p.shapeType = name[5] == 'X' ? 4 : 5;
-        // Positions 8 to 10 and 12 to 14 (from 1), read together as one number up to a non-digit.
-        p.shapeParam = readNumber(name.substr(7, 3) + name.substr(11, 3), 0);
+        // Positions 8 to 10 and 12 to 14 (from 1), read together as one number up to a non-digit;
+        // only digits count, so a sign ends the number like any other character.
+        int32_t digits = 0;
+        for (char c : name.substr(7, 3) + name.substr(11, 3)) {
+            if (c < '0' || c > '9') break;
+            digits = digits * 10 + (c - '0');
+        }
+        p.shapeParam = digits;
     } else {
         return false;
     }

@@ -89,6 +89,23 @@ TEST_F(PictureProperties, ValuesInEffectThisFrame) {
     anchored.mapAnchored = true;
     g_mapState.scrollX = 200;
     EXPECT_EQ(anchored.getProperty(0), 350);
+    // Mid-move on a looping map (scroll 50): the whole-map shift of the last draw is added before the
+    // cut, so x -0.5 shifted one map width on reports 319, and x 40.5 shifted back reports -279.
+    struct Shifted {
+        double xTarget, xOrigin;
+        int32_t offset, expected;
+    };
+    for (const Shifted& c : {Shifted{49, 69, 320, 319}, Shifted{49, 69, 0, 0}, Shifted{90, 110, -320, -279}}) {
+        anchored.xTarget = c.xTarget;
+        anchored.xOrigin = c.xOrigin;
+        anchored.remainingFrames = 1;
+        anchored.totalFrames = 40;
+        anchored.effectOffsetX = c.offset;
+        EXPECT_EQ(anchored.getProperty(0), c.expected) << c.xTarget << " by " << c.offset;
+    }
+    anchored.xTarget = anchored.xOrigin = 400;
+    anchored.remainingFrames = 0;
+    anchored.effectOffsetX = 0;
 
     // Visibility while erasing.
     anchored.erase(10, 0, KeepPictureTone);

@@ -138,6 +138,9 @@ TEST_F(PictureShow, ShapeNamesOfWindowPictures) {
     const Case cases[] = {
         {"<SQUARE>FRAME", 0, -1, 0, false}, {"<CIRCLE>", 2, -1, 1, false},  {"<TRI-LEFT>", 3, 2, 1, false},
         {"<GRADX-999-000>", 4, 999000, 1, false}, {"<GRADX-99-000>", -1, -1, 1, true}, {"<NOPE>", -1, -1, 1, true},
+        // The digits are digits only: a sign or a space ends the number, whatever follows.
+        {"<GRADX--99-000>", 4, 0, 1, false}, {"<GRADY-+12-345>", 5, 0, 1, false}, {"<GRADY-012x345>", 5, 12345, 1, false},
+        {"<GRADX-12 -345>", 4, 12, 1, false},
     };
     for (const Case& c : cases) {
         Picture p;
