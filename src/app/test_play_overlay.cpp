@@ -125,7 +125,7 @@ void drawTestPlayOverlay() {
     platform::setBlendMode(platform::BlendAlpha, 180);
     platform::drawBox(0, 0, g_screenWidth, g_screenHeight, 0x000000, true);
     platform::setBlendMode(platform::BlendNone, 255);
-    platform::setDefaultFont("Meiryo", 11, 5, platform::FontAntialiased);
+    platform::setDefaultFont(translateUiText(u"Meiryo"), 11, 5, platform::FontAntialiased);
 
     platform::drawString(
         0, 0,

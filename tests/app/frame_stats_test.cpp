@@ -296,6 +296,29 @@ TEST_F(FrameStatsTest, ReplayTimeAndOverlayDrawOnlyWhenDue) {
     platform::stopGraphics();
 }
 
+// The overlay's font face goes through the interface text like its lines: the English interface draws
+// it with the face that stands for "Meiryo" there. The face stays the default after the overlay.
+TEST_F(FrameStatsTest, TheOverlayFontFaceFollowsTheInterfaceLanguage) {
+    g_screenWidth = 640;
+    g_screenHeight = 480;
+    ASSERT_TRUE(platform::startGraphics(640, 480));
+    ASSERT_TRUE(platform::startFonts());
+    platform::setDrawTarget(platform::backScreen());
+    const struct {
+        int language;
+        const char* face;
+    } cases[] = {{0, "Meiryo"}, {1, "MS Gothic"}};
+    for (const auto& c : cases) {
+        setUiLanguage(c.language);
+        platform::setDefaultFontFace("Arial");
+        drawTestPlayOverlay();
+        EXPECT_EQ(platform::defaultFontFace(), c.face) << c.language;
+    }
+    setUiLanguage(0);
+    platform::stopFonts();
+    platform::stopGraphics();
+}
+
 // The overlay over a coloured frame, compared with the stored picture: 25 pictures in rows of 11, 10
 // and 4, the loaded picture images, sprites and sounds, a parallel common event and a chain of called
 // events.
