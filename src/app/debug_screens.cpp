@@ -71,6 +71,10 @@ class FrozenScreen {
     void background() const {
         platform::setBlendMode(0, 255);
         if (copy_ != -1) platform::drawImage(0, 0, copy_, false);
+        darken();
+    }
+    // The translucent black box alone, over whatever the screen shows now.
+    void darken() const {
         platform::setBlendMode(1, 190);
         platform::drawBox(0, 0, width_, height_, 0x000000, true);
         platform::setBlendMode(0, 255);
@@ -407,9 +411,25 @@ void showDebugVariableScreen(bool resetScroll) {
     // edge: it opens at the page it was left at (the start with the reset flag), never past the last.
     const int firstPage = std::clamp(s_variableScroll / pageWidth, 0, pages - 1);
     const EventRunner& main = g_mainEventRunner;
+    // The section (0 the normal variables, then one per heading) of each line.
+    std::vector<int> sections(lines.size(), 0);
+    for (size_t i = 0, section = 0; i < lines.size(); ++i) {
+        if (lines[i].heading && i > 0) ++section;
+        sections[i] = static_cast<int>(section);
+    }
     for (int page = firstPage; page < pages; ++page) {
         s_variableScroll = page * pageWidth;
-        screen.background();
+        // A page that the normal variables run on into is darkened over the page just shown; a page
+        // that a later section starts or runs on into is drawn over the captured screen again.
+        const auto firstLine = std::find_if(placed.begin(), placed.end(), [&](const PlacedLine& line) {
+            return line.column >= page * columnsPerPage;
+        });
+        const bool normalsGoOn = page > firstPage && firstLine != placed.end() &&
+                                 sections[static_cast<size_t>(firstLine - placed.begin())] == 0;
+        if (normalsGoOn)
+            screen.darken();
+        else
+            screen.background();
         if (page == 0) {
             platform::drawString(
                 0, 0,

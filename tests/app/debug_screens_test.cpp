@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -54,6 +56,17 @@ const auto Up = [](InputState& in) { in.dir4Pressed = 8; };
 const auto WheelDown = [](InputState& in) { in.wheel = -1; };
 const auto Cancel = [](InputState& in) { in.buttons[ButtonCancel] = true; };
 const auto Nothing = [](InputState&) {};
+
+// The brightest channel value in the rectangle.
+uint32_t brightest(int image, int x1, int y1, int x2, int y2) {
+    int pitch = 0;
+    uint32_t most = 0;
+    const uint32_t* p = platform::imagePixels(image, &pitch);
+    for (int y = y1; y < y2; ++y)
+        for (int x = x1; x < x2; ++x)
+            for (int shift : {0, 8, 16}) most = std::max(most, (p[y * pitch + x] >> shift) & 0xFF);
+    return most;
+}
 
 int litPixels(int image, int x1, int y1, int x2, int y2) {
     int pitch = 0, lit = 0;
@@ -358,10 +371,33 @@ TEST_F(DebugVariableScreenTest, ColumnsArePagedAndConfirmed) {
     EXPECT_EQ(variableScreen(steps), steps.size());
     ASSERT_EQ(script.frames.size(), steps.size());
     EXPECT_EQ(goldenImageDifferences("debug_variable_screen.png", script.frames[0]), 0);
-    // The second page starts its column at the left edge again.
+    // The second page starts its column at the left edge again, over the first page darkened.
     EXPECT_GT(litPixels(script.frames[2], 0, 10, 300, 100), 100);
-    EXPECT_EQ(litPixels(script.frames[2], 330, 10, 640, 400), 0);
+    EXPECT_EQ(brightest(script.frames[2], 0, 10, 300, 100), 255u);
+    EXPECT_GT(litPixels(script.frames[2], 330, 10, 640, 400), 100);
+    EXPECT_LT(brightest(script.frames[2], 330, 10, 640, 400), 128u);
     EXPECT_EQ(g_sceneControl.g_sceneState, 1);
+}
+
+// Where the listing breaks into a new page decides what lies under it: the normal variables running on
+// darken the page just shown once more; a later section (the system values here) starts the page from
+// the captured screen again, so nothing of the first page is left on it.
+TEST_F(DebugVariableScreenTest, APageBreakInTheNormalVariablesKeepsThePageShownUnderTheBox) {
+    const struct {
+        int normals, systemValues;
+        bool firstPageUnder;
+    } cases[] = {{100, 2, true}, {2, 100, false}};
+    for (const auto& c : cases) {
+        g_systemDatabase = Database{};
+        g_systemDatabase.kind = kDbKindSystem;
+        makeTypes(2, c.systemValues, c.normals);
+        platform::drawBox(0, 0, 640, 480, 0x000000, true);
+        EXPECT_EQ(variableScreen({Decide, Decide}), 2u);
+        ASSERT_EQ(script.frames.size(), 2u);
+        EXPECT_GT(litPixels(script.frames[1], 0, 10, 300, 100), 100) << c.normals;
+        EXPECT_EQ(litPixels(script.frames[1], 330, 10, 640, 400) > 0, c.firstPageUnder) << c.normals;
+        EXPECT_LT(brightest(script.frames[1], 330, 10, 640, 400), 128u) << c.normals;
+    }
 }
 
 // The listing scrolls sideways a page at a time and remembers where it was left: opened without the
@@ -369,9 +405,10 @@ TEST_F(DebugVariableScreenTest, ColumnsArePagedAndConfirmed) {
 // F9 passes starts it at the first page.
 TEST_F(DebugVariableScreenTest, TheScrollIsRememberedAndTheResetFlagStartsAtTheFirstPage) {
     makeTypes(2, 2, 100);
+    // The third column at the left and nothing bright right of it (the first page may lie under it).
     auto secondPage = [this](size_t frame) {
         return litPixels(script.frames[frame], 0, 10, 300, 100) > 100 &&
-               litPixels(script.frames[frame], 330, 10, 640, 400) == 0;
+               brightest(script.frames[frame], 330, 10, 640, 400) < 128;
     };
     EXPECT_EQ(variableScreen({Decide, Decide}), 2u);
     ASSERT_EQ(script.frames.size(), 2u);
