@@ -16,7 +16,12 @@ bool isSafeGamePath(int mode, std::string_view path) {
         (path.find("../") != std::string_view::npos || path.find("..\\") != std::string_view::npos)) {
         return false;
     }
-    return platform::isSafeRelativePath(path);
+    // Absolute paths leave the game folder, and so does a path that starts by climbing out of it (".."
+    // alone or before a separator). A name that merely begins with two dots ("..abc.png") is a name
+    // inside the folder like any other.
+    if (path.starts_with('/') || path.starts_with('\\')) return false;
+    if (path.starts_with("..") && (path.size() == 2 || path[2] == '/' || path[2] == '\\')) return false;
+    return true;
 }
 
 std::string createGameFolderPath(std::string_view path) {

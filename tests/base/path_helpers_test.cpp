@@ -51,11 +51,16 @@ TEST(IsSafeGamePath, Table) {
         {"a/.\\b", false},
         {"a./b", false},
         {"../a", false},
-        // Absolute paths and paths starting with two dots are refused too.
+        // Absolute paths and a path that climbs out of the folder first are refused too.
         {"/etc/passwd", false},
         {"\\Windows", false},
         {"..", false},
-        {"..abc", false},
+        {"..\\a", false},
+        // A name that only begins with two dots stays inside the folder.
+        {"..abc", true},
+        {"..abc.png", true},
+        {"..abc/x.txt", true},
+        {"..abc/../x", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isSafeGamePath(0, c.path), c.safe) << c.path;

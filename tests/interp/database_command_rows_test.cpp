@@ -89,6 +89,19 @@ TEST_F(DatabaseRowsTest, CsvExportCutsTheCountToTheRows) {
     EXPECT_TRUE(commandReports().empty());
 }
 
+// Two dots that begin a name are part of the name: the file is written in the game folder under that
+// name. Two dots before a separator climb out and are refused, leaving the folder above untouched.
+TEST_F(DatabaseRowsTest, CsvExportTakesANameThatBeginsWithTwoDots) {
+    const std::filesystem::path above = std::filesystem::path(folder_).parent_path();
+    const std::string climbed = "quorvel-climbed-" + std::filesystem::path(folder_).filename().string() + ".csv";
+    runDatabaseCsvCommand(command(251, {0, 0, 0, 0x1000, 5}, {"..dotted.csv"}), access);
+    EXPECT_TRUE(commandReports().empty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder_ + "/..dotted.csv"));
+    runDatabaseCsvCommand(command(251, {0, 0, 0, 0x1000, 5}, {"../" + climbed}), access);
+    EXPECT_EQ(commandReports().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(above / climbed));
+}
+
 TEST_F(DatabaseRowsTest, CsvExportNeverWritesTheGamesDataFilesOrLeavesTheFolder) {
     // The game's data files, named directly, in another case or through a link to their folder.
     std::filesystem::create_directories(folder_ + "/Data/BasicData");
