@@ -104,10 +104,12 @@ void FontCache::get(int slot, int size, int thickness, int edgeWidth, int mode) 
         h = create(defaultFace);
     }
     // A clear in between brought the vector back to its first length: grow it again for a large size.
-    if (static_cast<int>(v.size()) <= size) v.resize(static_cast<size_t>(size) + 1, 0);
+    // (Taken again by index: the report above may have replaced the cache's vectors.)
+    std::vector<int32_t>& stored = handles[vectorIndex(slot, edgeWidth, mode)];
+    if (static_cast<int>(stored.size()) <= size) stored.resize(static_cast<size_t>(size) + 1, 0);
     // A font that cannot be made at all is remembered as -1, so it is not tried (and reported) again
     // for every character until the next clear.
-    v[size] = h > 0 ? h : -1;
+    stored[size] = h > 0 ? h : -1;
     ++creations;
 }
 
