@@ -264,6 +264,8 @@ TEST_F(VariableOperationTest, ARangeBuildsItsRepeatedReportOnce) {
         {2000000 + 1000, "通常変数"},  // normal variables past the 1,000 that have storage
         {2100000, "予備変数"},         // a spare set without storage
     };
+    g_variableStore.variableSets.resize(2);
+    g_variableStore.variableSets[1].clear();
     for (const Case& c : cases) {
         shown.list().clear();
         locationRequests = 0;
