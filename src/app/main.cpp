@@ -1,6 +1,7 @@
 // quorvel entry point: quorvel [GAME_FOLDER] [TOKEN...]
 // When the first argument is an existing folder it is the game folder; otherwise the game folder is the
-// current folder (a first argument that is no token of the command line is said to be missing). The program works from the game folder, which stands for the executable's folder.
+// current folder (a first argument that is no token of the command line is said to be missing). The
+// program works from the game folder, which stands for the executable's folder.
 // The other arguments form the command line ("Test_Of_Main", "-f FOLDER", "Use_Debug_Window").
 #include <sys/resource.h>
 #include <sys/stat.h>

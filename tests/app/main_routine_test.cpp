@@ -171,8 +171,8 @@ TEST(GameFolder, OneThatDoesNotExistIsNamed) {
         const ProgramEnd end = runProgramFrom(base.path(), "", c.argument);
         ASSERT_TRUE(WIFEXITED(end.status)) << c.argument << "\n" << end.output;
         EXPECT_EQ(WEXITSTATUS(end.status), 1) << c.argument << "\n" << end.output;  // no game data here
-        const std::string note = std::string("there is no folder \"") + c.argument + "\"; the current folder \"" +
-                                 base.path();
+        const std::string note =
+            std::string("there is no folder \"") + c.argument + "\"; the current folder \"" + base.path();
         EXPECT_EQ(end.output.find(note) != std::string::npos, c.noted) << c.argument << "\n" << end.output;
     }
     EXPECT_EQ(missingGameFolderNote("-f", "/x/"), "");

@@ -250,12 +250,14 @@ TEST_F(VariableOperationTest, ARangeBuildsItsRepeatedReportOnce) {
     ShownReports shown;
     static int locationRequests;
     locationRequests = 0;
-    const ErrorReportEntry previous = installErrorReport(
-        {[](bool, std::string a, std::string b, std::string c) { ShownReports::list().push_back({a, b, c}); },
-         [] {
-             ++locationRequests;
-             return std::string("Ev1 Line1");
-         }});
+    const ErrorReportEntry previous =
+        installErrorReport({[](bool, std::string a, std::string b, std::string c) {
+                                ShownReports::list().push_back({a, b, c});
+                            },
+                            [] {
+                                ++locationRequests;
+                                return std::string("Ev1 Line1");
+                            }});
     struct Case {
         int32_t first;
         const char* says;
@@ -271,12 +273,13 @@ TEST_F(VariableOperationTest, ARangeBuildsItsRepeatedReportOnce) {
         locationRequests = 0;
         EventRunner runner;
         runner.beginOwnRun(
-            closed(EventListBuilder().add(121, {c.first, 7, 0, opWord(0, 0, 0x4 | 0x8 | 0x10000), 4})), -1, 1);
+            closed(EventListBuilder().add(121, {c.first, 7, 0, opWord(0, 0, 0x4 | 0x8 | 0x10000), 4})), -1,
+            1);
         frame(runner);
         // A second range of the same kind is a command of its own, with a report of its own.
         runner.beginOwnRun(
-            closed(EventListBuilder().add(121, {c.first, 7, 0, opWord(0, 0, 0x4 | 0x8 | 0x10000), 20000})), -1,
-            1);
+            closed(EventListBuilder().add(121, {c.first, 7, 0, opWord(0, 0, 0x4 | 0x8 | 0x10000), 20000})),
+            -1, 1);
         frame(runner);
         ASSERT_EQ(shown.list().size(), 2u) << c.says;
         EXPECT_NE((shown.list()[0].part1 + shown.list()[0].part2).find(c.says), std::string::npos)
