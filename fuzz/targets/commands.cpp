@@ -11,6 +11,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "runner/frame_budget.h"
 #include "support/event_builder.h"
 #include "support/fuzz_command_game.h"
 #include "support/fuzz_commands.h"
@@ -22,6 +23,11 @@ constexpr int kFramesPerInput = 12;
 // An input that takes more processor time is kept as a finding (libFuzzer's own timeout, whose alarm
 // can hang the process, only backs this up).
 constexpr int kSecondsPerInput = 8;
+// Each frame's commands run for at most this long (the game's own budget is a second): the frames of
+// an input that keeps its events busy end early as a game's would and go on in the next, so twelve of
+// them stay far below the input's limit, and only an input that stalls inside one command is a
+// finding.
+constexpr std::int64_t kFrameMicroseconds = 20000;
 // Longer inputs add nothing: the decoder takes at most so many lists of so many commands.
 constexpr std::size_t kMaxInputBytes = 16384;
 
@@ -78,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     prepareFuzzProcess();
     if (size > kMaxInputBytes) return -1;  // not kept in the corpus
     prepareFuzzCommandGame();
+    setFrameBudgetMicroseconds(kFrameMicroseconds);
     const InputWatch watch(data, size, kSecondsPerInput);
     const std::string findings =
         runGuardedCommands(std::span<const std::uint8_t>(data, size), kFramesPerInput);

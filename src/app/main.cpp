@@ -1,6 +1,7 @@
 // quorvel entry point: quorvel [GAME_FOLDER] [TOKEN...]
 // When the first argument is an existing folder it is the game folder; otherwise the game folder is the
-// current folder. The program works from the game folder, which stands for the executable's folder.
+// current folder (a first argument that is no token of the command line is said to be missing). The
+// program works from the game folder, which stands for the executable's folder.
 // The other arguments form the command line ("Test_Of_Main", "-f FOLDER", "Use_Debug_Window").
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include "app/main_loop.h"
 #include "app/main_routine.h"
 #include "base/main_globals.h"
+#include "platform/files.h"
 #include "platform/window.h"
 #include "state/scene_control.h"
 
@@ -66,6 +68,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         first = 2;
+    } else if (argc > 1) {
+        // A game folder that does not exist is not taken silently for the current one: whatever
+        // start-up then says of missing data names the current folder.
+        const std::string note = missingGameFolderNote(argv[1], platform::currentFolder());
+        std::fputs(note.c_str(), stderr);
     }
     std::string commandLine;
     for (int i = first; i < argc; ++i) {

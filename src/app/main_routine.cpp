@@ -309,6 +309,13 @@ void applyCommandLine(const std::string& commandLine) {
     }
 }
 
+std::string missingGameFolderNote(const std::string& argument, const std::string& currentFolder) {
+    if (argument == "Test_Of_Main" || argument == "-f" || argument == "Use_Debug_Window")
+        return std::string();
+    return "quorvel: there is no folder \"" + argument + "\"; the current folder \"" + currentFolder +
+           "\" is the game folder\n";
+}
+
 bool commandLineAsksForDebugWindow(const std::string& commandLine) {
     const std::vector<std::string> tokens = splitCommandLine(commandLine);
     const size_t examined = std::min(tokens.size(), MaxTokensExamined);

@@ -23,6 +23,11 @@ struct ScreenChoice {
 };
 ScreenChoice chooseScreenSize(int gameWidth, int gameHeight, bool snapToStandard);
 
+// The note that a first argument naming no folder is not a game folder: empty when the argument is one
+// of the command line's tokens (then no game folder was given), else a line naming the path given and
+// the current folder, which is played instead.
+std::string missingGameFolderNote(const std::string& argument, const std::string& currentFolder);
+
 // The message that the game folder cannot be entered or read, naming it (before start-up as well).
 void reportUnusableGameFolder(const std::string& folder);
 // Start-up: everything up to and including the first restart. 0 when the game is ready to run its

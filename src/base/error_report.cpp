@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "uitext/ui_text.h"
 
@@ -26,6 +28,9 @@ constinit ErrorReportEntry s_entry{reportToStandardError, noLocation, logToStand
 
 int s_reportScopeDepth = 0;
 std::set<std::string> s_reportKindsShown;
+// The report sites raised in the open scopes, each with the depth of the scope it was raised in: a
+// site is forgotten when that scope (its command) closes.
+std::vector<std::pair<const void*, int>> s_reportSitesRaised;
 
 std::string withoutDigits(const std::string& text) {
     std::string result;
@@ -42,7 +47,17 @@ OneReportPerKind::OneReportPerKind() {
 }
 
 OneReportPerKind::~OneReportPerKind() {
+    while (!s_reportSitesRaised.empty() && s_reportSitesRaised.back().second >= s_reportScopeDepth)
+        s_reportSitesRaised.pop_back();
     if (--s_reportScopeDepth == 0 && !s_reportKindsShown.empty()) s_reportKindsShown.clear();
+}
+
+bool reportRaisedBefore(const void* site) {
+    if (s_reportScopeDepth == 0) return false;
+    for (const auto& [raised, depth] : s_reportSitesRaised)
+        if (raised == site && depth == s_reportScopeDepth) return true;
+    s_reportSitesRaised.emplace_back(site, s_reportScopeDepth);
+    return false;
 }
 
 void showErrorReport(bool flushPendingSaves, std::string part1, std::string part2, std::string part3) {

@@ -27,6 +27,13 @@ class OneReportPerKind {
     OneReportPerKind& operator=(const OneReportPerKind&) = delete;
 };
 
+// Whether the command now running raised a report at `site` already: `site` is any address that stands
+// for one place in the code whose reports there are all of one kind (the same first two parts but for
+// their digits, within one command). The first call for a site in a command records it and returns
+// false; later calls return true, and the caller can skip building a report that would be dropped (a
+// range of a million targets meets the same error at each). Always false outside a command.
+bool reportRaisedBefore(const void* site);
+
 // The text naming the event command now running, for use as one part of a report.
 std::string currentEventLocationText();
 

@@ -132,8 +132,11 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
             cmdBranchString();
             return After::GoOn;
         case 121:
-            if (!runPreparedVariableOperation(*this, command) && !runPlainVariableOperation(*this, command))
-                cmdVariableOperation();
+            if (!runPreparedVariableOperation(*this, command) && !runPlainVariableOperation(*this, command) &&
+                !cmdVariableOperation()) {
+                *result = false;  // split by the frame budget: run again from there next frame
+                return After::Return;
+            }
             return After::GoOn;
         case 130:
             *result = cmdTransfer();

@@ -116,6 +116,8 @@ void EventRunner::copyFields(const EventRunner& o) {
     returnVariable = o.returnVariable;
     returnSource = o.returnSource;
     waitingForScroll = o.waitingForScroll;
+    rangeResumeLine = o.rangeResumeLine;
+    rangeResumeElement = o.rangeResumeElement;
 }
 
 void EventRunner::adoptChildren() {
@@ -183,6 +185,7 @@ void EventRunner::clear() {
     loopCounters.clear();
     lastKeyCode = lastPadCode = 0;
     returnVariable = returnSource = 0;
+    rangeResumeLine = -1;
 }
 
 void EventRunner::beginOwnRun(std::vector<EventCommand> commands, int32_t mapEvent, int32_t commonEvent) {
@@ -221,6 +224,7 @@ void EventRunner::finish() {
     commonListIndex = -1;
     externalCommands = nullptr;
     commandIndex = -1;
+    rangeResumeLine = -1;
     loopIndents.clear();
     loopCounters.clear();
     if (g_resetRequested) return;

@@ -110,6 +110,7 @@ class EventRunner {
     bool cmdBranchNumber();
     bool cmdBranchString();
     bool cmdDebugText();
+    // False when a spent frame budget split its range: it goes on where it stopped when run again.
     bool cmdVariableOperation();
     void cmdLoopBreak();
     bool cmdEraseEvent();
@@ -192,6 +193,10 @@ class EventRunner {
     int32_t returnVariable = 0;
     int32_t returnSource = 0;
     bool waitingForScroll = false;
+    // A variable-operation range that the frame budget split: the command's line and the element it
+    // goes on from (-1: none).
+    int32_t rangeResumeLine = -1;
+    int64_t rangeResumeElement = 0;
 
   private:
     // The dispatch of one command; see command_dispatch.cpp.

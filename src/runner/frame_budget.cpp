@@ -9,6 +9,7 @@ int g_commandsUntilClockCheck = kCommandsPerClockCheck;
 namespace {
 
 FrameBudgetClock s_clock = platform::coarseMicroseconds;
+int64_t s_budget = kFrameBudgetMicroseconds;
 bool s_timing = false;
 int64_t s_frameStart = 0;
 int s_countAtStart = 0;    // the command count this frame starts from
@@ -42,7 +43,7 @@ int frameCommandCountAtStart() {
 
 bool checkFrameBudget() {
     g_commandsUntilClockCheck = kCommandsPerClockCheck;
-    if (s_timing && !g_frameBudgetSpent && s_clock() - s_frameStart > kFrameBudgetMicroseconds)
+    if (s_timing && !g_frameBudgetSpent && s_clock() - s_frameStart > s_budget)
         g_frameBudgetSpent = true;
     return g_frameBudgetSpent;
 }
@@ -50,5 +51,11 @@ bool checkFrameBudget() {
 FrameBudgetClock setFrameBudgetClock(FrameBudgetClock clock) {
     const FrameBudgetClock previous = s_clock;
     s_clock = clock ? clock : platform::coarseMicroseconds;
+    return previous;
+}
+
+int64_t setFrameBudgetMicroseconds(int64_t budget) {
+    const int64_t previous = s_budget;
+    s_budget = budget > 0 ? budget : kFrameBudgetMicroseconds;
     return previous;
 }

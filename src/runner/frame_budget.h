@@ -50,6 +50,12 @@ inline bool countTowardFrameBudget(int commands) {
     return checkFrameBudget();
 }
 
+// Sets the budget of each frame (kFrameBudgetMicroseconds unless set; 0 or less puts that back) and
+// returns the one set before. The command fuzz target runs a dozen frames within a few seconds of
+// processor time, so it sets a shorter one: a busy input then ends its frames early as a game would,
+// instead of counting as stalled.
+int64_t setFrameBudgetMicroseconds(int64_t budget);
+
 // The clock the budget is measured on, in microseconds; tests put in their own. Null puts back the
 // platform's coarse clock. Returns the clock used before.
 using FrameBudgetClock = int64_t (*)();

@@ -9,6 +9,7 @@
 #include "base/error_report.h"
 #include "base/game_random.h"
 #include "runner/event_runner.h"
+#include "runner/frame_budget.h"
 #include "runner/runner_links.h"
 #include "runner/variable_operation.h"
 #include "state/runner_globals.h"
@@ -212,14 +213,26 @@ bool EventRunner::cmdVariableOperation() {
         return isValidVariableCode(raw) ? getNumber(raw) : decimalValue(getString(raw));
     };
 
-    for (int64_t i = 0; i <= count; ++i) {
+    // A range that a spent frame budget split goes on in the next frame at the target it stopped
+    // before.
+    const int64_t first = rangeResumeLine == commandIndex ? rangeResumeElement : 0;
+    rangeResumeLine = -1;
+    rangeResumeElement = 0;
+    for (int64_t i = first; i <= count; ++i) {
         // The targets are the IDs after the first one, whatever they name: a range from the running
         // event's last self variables goes on with its first ones, as the runner maps those IDs.
         int64_t base = static_cast<int64_t>(arg(1)) + i;
         // A range as long as the frame's whole command limit is a runaway: it ends there, and the run
         // loop reports the frame's limit as for any endless loop.
         if (i > 0 && g_commandsThisFrame >= kCommandsPerFrameLimit) return true;
-        // Each element of a range counts toward the commands of the frame, as a command of its own.
+        // Each element of a range counts toward the commands of the frame, as a command of its own,
+        // and toward its time budget: a frame that spends it ends before the next target (after at
+        // least one), and the command is run again from there in the next frame.
+        if (i > first && countTowardFrameBudget(1)) {
+            rangeResumeLine = commandIndex;
+            rangeResumeElement = i;
+            return false;
+        }
         if (i > 0) ++g_commandsThisFrame;
         if (databaseForm)
             base = static_cast<int64_t>(kVarIdVariableDb) +

@@ -35,6 +35,13 @@ void report(const std::string& a, const std::string& b, const std::string& c) {
     g_reportSink(a, b, c);
 }
 
+// True when the command now running reported at this place of the store already: a range over
+// variables that cannot take its values meets the same error at every target, and the report, shown
+// once per command, is then not built again. Only with the shown reports' sink, which drops repeats.
+bool reportedBefore(const void* site) {
+    return g_reportSink == defaultReportSink && reportRaisedBefore(site);
+}
+
 // A looked-up message with its "%d" and "%s" placeholders filled in order. The values are inserted
 // as they are: the looked-up text is never handed to printf, and a '%' inside a value is never taken
 // for a placeholder.
@@ -84,6 +91,7 @@ const char16_t* const kDbStringWriteMessages[3] = {
 };
 
 void reportStoreTarget(const char16_t* message, int32_t id) {
+    if (reportedBefore(message)) return;
     report(translateUiText(message), currentEventLocationText(), fill(u"格納先 %d", {idText(id)}));
 }
 
@@ -228,6 +236,9 @@ void Game_VariableStore::setNumber(int32_t id, int32_t value, Database* variable
     if (id >= kVarIdUserDb) {
         DbCellId cell;
         if (!decodeDbCellId(id, &cell)) {
+            // The value's sign is part of the report's kind.
+            static const char kSites[2] = {};
+            if (reportedBefore(&kSites[value < 0 ? 1 : 0])) return;
             report(fill(u"格納先 %d 代入値 %d  変数処理:エラー、代入できません", {idText(id), idText(value)}),
                    currentEventLocationText(), std::string());
             return;
@@ -264,6 +275,8 @@ void Game_VariableStore::setNumber(int32_t id, int32_t value, Database* variable
             variableSets[s][static_cast<size_t>(element)] = value;
             return;
         }
+        static const char kNormalSite = 0, kSpareSite = 0;
+        if (reportedBefore(set == 0 ? &kNormalSite : &kSpareSite)) return;
         std::string message = set == 0 ? fill(
                                              u"エラー：以下の変数の保存領域が確保されていません、通常変数のサ"
                                              u"イズを%d個に増やしてください",
@@ -289,6 +302,8 @@ void Game_VariableStore::setNumber(int32_t id, int32_t value, Database* variable
         const size_t event = static_cast<size_t>((id % 1000000) / 100);
         const size_t slot = static_cast<size_t>(id % 100);
         if (isCommonSelfStringSlot(static_cast<int32_t>(slot))) {
+            static const char kSite = 0;
+            if (reportedBefore(&kSite)) return;
             report(translateUiText(u"整数をコモンセルフの文字列域に代入しようとしました"),
                    currentEventLocationText(), idText(id));
             return;

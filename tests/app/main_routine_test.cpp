@@ -158,6 +158,27 @@ ProgramEnd runProgramFrom(const std::string& base, const std::string& enter, con
     return end;
 }
 
+// A first argument that names no folder and is no token of the command line was meant as the game
+// folder: the program says that it does not exist and which folder it plays instead, before start-up
+// reports the data missing there. A token as the first argument gives no such note.
+TEST(GameFolder, OneThatDoesNotExistIsNamed) {
+    ScratchFolder base;
+    struct Case {
+        const char* argument;
+        bool noted;
+    };
+    for (const Case c : {Case{"no-such-game", true}, Case{"Test_Of_Main", false}}) {
+        const ProgramEnd end = runProgramFrom(base.path(), "", c.argument);
+        ASSERT_TRUE(WIFEXITED(end.status)) << c.argument << "\n" << end.output;
+        EXPECT_EQ(WEXITSTATUS(end.status), 1) << c.argument << "\n" << end.output;  // no game data here
+        const std::string note =
+            std::string("there is no folder \"") + c.argument + "\"; the current folder \"" + base.path();
+        EXPECT_EQ(end.output.find(note) != std::string::npos, c.noted) << c.argument << "\n" << end.output;
+    }
+    EXPECT_EQ(missingGameFolderNote("-f", "/x/"), "");
+    EXPECT_EQ(missingGameFolderNote("Use_Debug_Window", "/x/"), "");
+}
+
 // A game folder that cannot be entered or read stops start-up with a message that names it, whether it
 // is given on the command line or is the current folder: never with a message about a data file that
 // was looked for in the wrong place, and never with the whole file system taken for the game folder.

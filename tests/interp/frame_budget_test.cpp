@@ -152,6 +152,45 @@ TEST_F(FrameBudgetTest, TheCommandLimitCountsOnAcrossASplit) {
     EXPECT_EQ(frameCommandCountAtStart(), 0);
 }
 
+// A range of tens of thousands of targets is one command that spends the budget by itself: its frame
+// ends before the next target and the range goes on from there in the next frame, each target written
+// once, and the command after it runs once the range is done. A shorter budget splits it more often.
+TEST_F(FrameBudgetTest, ARangeSplitByTheBudgetGoesOnAtItsNextTarget) {
+    constexpr int32_t kTargets = 50001;  // v0 .. v50000
+    g_variableStore.variableSets[0].assign(60000, 0);
+    // Every look at the clock (one per 1,024 targets) finds 0.1 s gone.
+    setFrameBudgetClock([] { return s_fakeNow += 100000; });
+    struct Case {
+        int64_t budget;
+        int fewestFrames, mostFrames;
+    };
+    for (const Case c : {Case{0, 4, 6}, Case{200000, 12, 26}}) {
+        const int64_t previousBudget = setFrameBudgetMicroseconds(c.budget);
+        std::fill(g_variableStore.variableSets[0].begin(), g_variableStore.variableSets[0].end(), 0);
+        EventListBuilder b;
+        b.add(121, {2000000, 1, 0, opWord(1, 0, 0x4 | 0x8 | 0x10000), kTargets - 1});  // v0..v50000 += 1
+        add(b, 59000);
+        EventRunner runner;
+        runner.beginOwnRun(closed(b), -1, -1);
+        int frames = 0;
+        while (!runner.isIdle() && frames < 100) {
+            timedFrame({&runner});
+            ++frames;
+            if (!runner.isIdle()) {
+                EXPECT_EQ(var(59000), 0) << "the command after the range ran before its end";
+            }
+        }
+        setFrameBudgetMicroseconds(previousBudget);
+        EXPECT_GE(frames, c.fewestFrames) << c.budget;
+        EXPECT_LE(frames, c.mostFrames) << c.budget;
+        int wrong = 0;
+        for (int32_t v = 0; v < kTargets; ++v) wrong += var(v) != 1;
+        EXPECT_EQ(wrong, 0) << "targets skipped or written twice across the splits";
+        EXPECT_EQ(var(kTargets), 0);
+        EXPECT_EQ(var(59000), 1);
+    }
+}
+
 // Runners run outside a timed frame are never held, however long their commands take.
 TEST_F(FrameBudgetTest, NoSplitOutsideATimedFrame) {
     EventListBuilder b;

@@ -244,6 +244,51 @@ TEST_F(VariableOperationTest, ARunawayRangeEndsAtTheFrameLimit) {
     EXPECT_EQ(var(20), 0);
 }
 
+// A range over variables that have no storage meets the same error at every target: it is shown once,
+// and built once (the location text is asked for only to build it), not once per target.
+TEST_F(VariableOperationTest, ARangeBuildsItsRepeatedReportOnce) {
+    ShownReports shown;
+    static int locationRequests;
+    locationRequests = 0;
+    const ErrorReportEntry previous =
+        installErrorReport({[](bool, std::string a, std::string b, std::string c) {
+                                ShownReports::list().push_back({a, b, c});
+                            },
+                            [] {
+                                ++locationRequests;
+                                return std::string("Ev1 Line1");
+                            }});
+    struct Case {
+        int32_t first;
+        const char* says;
+    };
+    const Case cases[] = {
+        {2000000 + 1000, "通常変数"},  // normal variables past the 1,000 that have storage
+        {2100000, "予備変数"},         // a spare set without storage
+    };
+    g_variableStore.variableSets.resize(2);
+    g_variableStore.variableSets[1].clear();
+    for (const Case& c : cases) {
+        shown.list().clear();
+        locationRequests = 0;
+        EventRunner runner;
+        runner.beginOwnRun(
+            closed(EventListBuilder().add(121, {c.first, 7, 0, opWord(0, 0, 0x4 | 0x8 | 0x10000), 4})), -1,
+            1);
+        frame(runner);
+        // A second range of the same kind is a command of its own, with a report of its own.
+        runner.beginOwnRun(
+            closed(EventListBuilder().add(121, {c.first, 7, 0, opWord(0, 0, 0x4 | 0x8 | 0x10000), 20000})),
+            -1, 1);
+        frame(runner);
+        ASSERT_EQ(shown.list().size(), 2u) << c.says;
+        EXPECT_NE((shown.list()[0].part1 + shown.list()[0].part2).find(c.says), std::string::npos)
+            << shown.list()[0].part1 << shown.list()[0].part2;
+        EXPECT_EQ(locationRequests, 2) << c.says;
+    }
+    installErrorReport(previous);
+}
+
 TEST_F(VariableOperationTest, ChangeableDatabaseFormComputesItsTarget) {
     setVar(20, 1);  // type
     setVar(21, 2);  // data

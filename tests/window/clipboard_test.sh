@@ -4,11 +4,19 @@
 # of 16 MiB and one byte. The game must go on: the clipboard holds the message's first 1 MiB, cut at a
 # character boundary, the error log says so, and seconds later the program still runs and still
 # answers a paste.
+# Skipped (status 77), saying why, when a tool it needs is missing.
 # Arguments: the quorvel program, the game writer (make_clipboard_game), a scratch folder.
 set -u
 program=$1
 writer=$2
 work=$3
+# Without the tools the test cannot run: it says which is missing and counts as skipped (status 77).
+for tool in xvfb-run xclip; do
+    if ! command -v "$tool" > /dev/null 2>&1; then
+        echo "skipped: $tool is not installed (scripts/install-deps installs it)"
+        exit 77
+    fi
+done
 rm -rf "$work"
 mkdir -p "$work"
 "$writer" "$work/game" > /dev/null || { echo "the game could not be written"; exit 1; }

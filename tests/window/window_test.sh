@@ -2,11 +2,19 @@
 # The program in a real X window: under a virtual X server, quorvel plays the demo game; the test finds
 # its window by the game's caption, presses a key in it, grabs the screen and checks that the window
 # shows the demo's map (its grass green at a known point, and a screen that is not black).
+# Skipped (status 77), saying why, when a tool it needs is missing.
 # Arguments: the quorvel program, the demo writer, a scratch folder.
 set -u
 program=$1
 writer=$2
 work=$3
+# Without the tools the test cannot run: it says which is missing and counts as skipped (status 77).
+for tool in xvfb-run xdotool import identify; do
+    if ! command -v "$tool" > /dev/null 2>&1; then
+        echo "skipped: $tool is not installed (scripts/install-deps installs it)"
+        exit 77
+    fi
+done
 rm -rf "$work"
 mkdir -p "$work"
 "$writer" "$work/game" > /dev/null || { echo "the demo game could not be written"; exit 1; }
