@@ -19,7 +19,10 @@ DebugLog::DebugLog(size_t bound) : bound_(std::max(bound, MinBound)) {}
 
 std::string DebugLog::head() const {
     if (dropped_ == 0) return std::string();
-    return "(" + std::to_string(dropped_) + " bytes of older log text were dropped)\r\n";
+    std::string line = "(";
+    line += std::to_string(dropped_);
+    line += " bytes of older log text were dropped)\r\n";
+    return line;
 }
 
 size_t DebugLog::size() const {
