@@ -135,10 +135,14 @@ SaveJob& saveJob() {
     return *job;
 }
 
-void writeLogFile(const DebugLog::Snapshot& log, const std::string& path, SaveJob& job) {
+// Converts and writes the log. Everything the save holds is let go here before it says it has finished,
+// so that the game's thread, which then joins this one, does not wait for the memory to be freed.
+void writeLogFile(DebugLog::Snapshot log, const std::string& path, SaveJob& job) {
     std::string bytes;
     bool written = debugLogFileBytes(log, bytes, [&job] { return job.stop.load(std::memory_order_relaxed); });
+    log = DebugLog::Snapshot();
     written = written && platform::writeFileInGameFolder(path, bytes);
+    std::string().swap(bytes);
     job.written = written;
     job.finished.store(true, std::memory_order_release);
 }
@@ -183,8 +187,9 @@ void saveDebugLog() {
     job.running = true;
     DebugLog::Snapshot log = g_debugLogText.snapshot();
     try {
-        job.worker =
-            std::thread([log = std::move(log), path = job.path, &job] { writeLogFile(log, path, job); });
+        job.worker = std::thread([log = std::move(log), path = job.path, &job]() mutable {
+            writeLogFile(std::move(log), path, job);
+        });
     } catch (const std::system_error&) {
         // No thread to be had: the save is made here.
         writeLogFile(g_debugLogText.snapshot(), job.path, job);
