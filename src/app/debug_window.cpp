@@ -2,22 +2,16 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "base/encoding.h"
-#include "base/error_report.h"
 #include "base/escape_conversions.h"
-#include "base/file_helpers.h"
 #include "base/main_globals.h"
 #include "base/shared_globals.h"
-#include "data/game_settings.h"
-#include "platform/events.h"
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
 #include "platform/window.h"
-#include "uitext/ui_text.h"
 
 namespace {
 
@@ -188,44 +182,6 @@ int drawDebugWindowImage() {
     return screen;
 }
 
-std::string debugLogTail(const std::string& log, size_t limit) {
-    const size_t start = log.size() > limit ? log.size() - limit : 0;
-    return unescapeBackslashes(log.substr(start));
-}
-
-bool debugLogFileText(const std::string& log, std::string& out, const std::function<bool()>& stop) {
-    constexpr std::string_view Backslash("\x01\x02\x01", 3);
-    constexpr size_t StopCheckBytes = size_t{1} << 20;
-    out.clear();
-    out.reserve(log.size());
-    size_t nextCheck = 0;
-    for (size_t i = 0; i < log.size();) {
-        if (i >= nextCheck) {
-            if (stop && stop()) return false;
-            nextCheck = i + StopCheckBytes;
-        }
-        const char c = log[i];
-        if (c == Backslash[0] && log.compare(i, Backslash.size(), Backslash) == 0) {
-            out += '\\';
-            i += Backslash.size();
-            continue;
-        }
-        // The carriage returns right before a line feed are the last bytes written: a backslash
-        // escape never ends in one.
-        if (c == '\n')
-            while (!out.empty() && out.back() == '\r') out.pop_back();
-        out += c;
-        ++i;
-    }
-    return true;
-}
-
-std::string debugLogFileText(const std::string& log) {
-    std::string out;
-    debugLogFileText(log, out, nullptr);
-    return out;
-}
-
 void createDebugWindow() {
     // Beside the game window's right edge, but not beyond 200 pixels before its display's right edge.
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -241,7 +197,7 @@ void createDebugWindow() {
     windowState().linesUp = 0;
     windowState().scrollX = 0;
     // An earlier window's log may have been large: its memory goes back, not only its text.
-    std::string().swap(g_debugLogText);
+    g_debugLogText.clear();
     g_debugLogChanged = 1;
     g_debugWindowOpen = 1;
 }
@@ -256,7 +212,7 @@ void destroyDebugWindow() {
 void refreshDebugWindow() {
     g_debugLogChanged = 0;
     if (!windowState().exists || g_debugWindowOpen != 1) return;
-    windowState().shown = debugLogTail(g_debugLogText, ShownBytes);
+    windowState().shown = unescapeBackslashes(g_debugLogText.tail(ShownBytes));
     windowState().linesUp = 0;
     drawWindow();
 }
@@ -278,10 +234,7 @@ void debugWindowProc(const platform::SideWindowEvent& event) {
                     scrollBy(x < ScrollBar.width / 2 ? -page : page);
                 drawWindow();
             } else if (inside(SaveButton, event.x, event.y)) {
-                // The save confirmation waits for the player, also while the game window is inactive.
-                platform::setRunWhileInactive(true);
                 saveDebugLog();
-                platform::setRunWhileInactive(gameSettingByte(19) != 0);
                 platform::focusWindow();
             }
             break;
@@ -291,18 +244,6 @@ void debugWindowProc(const platform::SideWindowEvent& event) {
             drawWindow();
             break;
     }
-}
-
-void saveDebugLog() {
-    const std::string path = g_exeFolder + "DebugLog.txt";
-    // A log of a long test play takes a while to convert; the player can quit meanwhile.
-    std::string text;
-    if (!debugLogFileText(g_debugLogText, text, platform::quitRequested)) return;
-    // A failed write has shown its message box saying the file could not be written; opening whatever
-    // stands at that name and reporting a save would claim a success that did not happen.
-    if (!writeTextFile(text, path) || platform::quitRequested()) return;
-    platform::openWithDefaultProgram(path);
-    showErrorReport(true, translateUiText(u"デバッグウィンドウの内容をDebugLog.txtにセーブしました"), "", "");
 }
 
 const std::string& debugWindowShownText() {

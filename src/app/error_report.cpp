@@ -106,7 +106,7 @@ void drawReportBox(const std::string& part1, const std::string& part2, const std
 void appendToDebugLog(const std::string& part1, const std::string& part2, const std::string& part3) {
     ErrorReportLinks& links = errorReportLinks();
     const char* locale = gameLocaleName();
-    std::string& log = *links.debugLogText;
+    DebugLog& log = *links.debugLogText;
     for (const std::string* part : {&part1, &part2, &part3}) {
         log += utf8ToCodePage(*part, locale);
         log += "\r\n";

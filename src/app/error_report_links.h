@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/debug_log.h"
+
 class EventRunner;
 
 // One runner of a call chain, as the location texts show it.
@@ -26,9 +28,9 @@ struct ReportInput {
 };
 
 struct ErrorReportLinks {
-    bool* resetRequested;       // a restart, reset or load is pending: no report then
-    int* commandsThisFrame;     // set to the per-frame limit to stop the running event
-    std::string* debugLogText;  // the debug window's log (game code page, CR LF lines)
+    bool* resetRequested;    // a restart, reset or load is pending: no report then
+    int* commandsThisFrame;  // set to the per-frame limit to stop the running event
+    DebugLog* debugLogText;  // the debug window's log (game code page, CR LF lines)
     int* debugLogChanged;
     const int* currentMapEventId;
     const int* currentCommonEventId;

@@ -60,7 +60,7 @@ std::array<std::vector<DbNameIndex>, 3> g_dbDataNameIndex;
 std::array<std::vector<DbNameIndex>, 3> g_dbItemNameIndex;
 std::vector<std::vector<int32_t>> g_variableDbInitialItemClasses;
 std::vector<std::vector<int32_t>> g_variableDbInitialItemDefaults;
-std::string g_debugLogText;
+DebugLog g_debugLogText;
 ReplayRecorder g_replayRecorder;
 // Built before the common events and databases exist; the restart sizes it once they are loaded.
 Game_VariableStore g_variableStore{Game_VariableStore::Unloaded{}};

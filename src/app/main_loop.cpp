@@ -1,5 +1,6 @@
 #include "app/main_loop.h"
 
+#include "app/debug_window.h"
 #include "app/frame_step_services.h"
 #include "app/system_keys.h"
 #include "base/input_state.h"
@@ -77,6 +78,7 @@ bool runFrameAfterPacing(FramePacer& pacer, FrameClock& clock) {
     }
     if (g_sceneControl.g_sceneState == -1) return false;
     updateSystemKeys(false);
+    finishDebugLogSave();
     countFrame(true, clock);
     if (g_sceneControl.g_sceneState != 1) {
         closeWindows();

@@ -614,6 +614,7 @@ int runGame(const std::string& commandLine) {
 void shutDownGame() {
     // A report the game repeated until the end gets its count in the log.
     flushRepeatedErrorReport();
+    abandonDebugLogSave();
     destroyDebugWindow();
     g_downloadJob.abort();
     for (const std::string& path : g_preloadedArchives) releasePreloadedArchive(path.c_str());

@@ -159,8 +159,11 @@ void resetGame() {
     g_resetRequested = true;
 }
 
+// A quit request (SIGTERM, SIGINT, the window's close box) ends the notice at once, held keys or not,
+// and leaves the system keys alone: the frame loop then quits.
 bool waitForNoticeByInput() {
     for (;;) {
+        if (platform::quitRequested()) return true;
         if (g_inputState.fKeyHeld[11] || g_inputState.fKeyHeld[12]) return false;
         if (g_inputState.buttonsPressed[ButtonDecide] || g_inputState.escPressed ||
             g_inputState.mouseClicked[MouseIndexLeft] || g_inputState.mouseClicked[MouseIndexRight]) {
@@ -173,6 +176,12 @@ bool waitForNoticeByInput() {
 }
 
 ScreenshotNoticeWait s_noticeWait = waitForNoticeByInput;
+
+// One screenshot per press of Print Screen (or Scroll Lock or Pause). The notice polls the input
+// itself, and F11 or F12 held during it runs the system keys once more, with Print Screen likely still
+// held: that run, and every frame after it while the key stays down, takes no second screenshot.
+bool s_screenshotKeyDown = false;  // the keys were down at the last look of the system keys
+bool s_noticeShowing = false;      // a screenshot's notice is showing
 
 }  // namespace
 
@@ -215,9 +224,11 @@ bool takeScreenshot() {
     platform::processMessages();
     updateInput(g_inputState);
 
+    s_noticeShowing = true;
     bool ended = s_noticeWait();
     platform::setWindowCaption(caption);
-    if (!ended) updateSystemKeys(false);
+    if (!ended && !platform::quitRequested()) updateSystemKeys(false);
+    s_noticeShowing = false;
     return saved;
 }
 
@@ -294,10 +305,13 @@ void updateSystemKeys(bool) {
     }
     if (in.winKeyPressed) g_windowRestorePending = 1;
 
-    bool printScreenDown =
+    const bool printScreenDown =
         platform::isKeyDown(platform::ScanPrintScreen) && in.keyEnabled[platform::ScanPrintScreen];
-    if (platform::isWindowActive() && g_screenShotFlag != 0 && settingOn(27) &&
-        (in.screenshotKeysHeld || printScreenDown)) {
+    const bool screenshotKeyDown = in.screenshotKeysHeld || printScreenDown;
+    const bool newPress = screenshotKeyDown && !s_screenshotKeyDown;
+    s_screenshotKeyDown = screenshotKeyDown;
+    if (newPress && !s_noticeShowing && platform::isWindowActive() && g_screenShotFlag != 0 &&
+        settingOn(27)) {
         takeScreenshot();
     }
 }

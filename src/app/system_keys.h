@@ -14,7 +14,9 @@ extern int g_windowRestorePending;
 extern int g_testPlayRefreshRequested;
 
 // Serves the system keys from the new-press and held flags of g_inputState. The argument changes
-// nothing.
+// nothing. Print Screen takes one screenshot per press: a press still held from the last screenshot, or
+// made while its notice shows, takes none, and the run of the system keys that the notice makes for a
+// held F11 or F12 starts no screenshot.
 void updateSystemKeys(bool unused);
 
 // Puts g_inputState into its start state at a restart, keeping the pointer position.
@@ -26,7 +28,8 @@ void onGraphicsRestored();
 void reloadGraphicsAfterModeSwitch();
 
 // Writes the draw screen as "ScreenShot_....png" into the game folder and shows a notice saying whether
-// it was written, until the player confirms it. True when the file was written.
+// it was written, until the player confirms it, F11 or F12 is held (the system keys then run once more)
+// or a quit is requested. True when the file was written.
 bool takeScreenshot();
 
 // "ScreenShot_<year>_<MMDD>_<hh>_<mm>_<ss>.png".
@@ -41,7 +44,8 @@ struct WindowSizeDecision {
 WindowSizeDecision decideWindowSizeStep(double currentRate, bool maximized, int desktopWidth,
                                         int desktopHeight, int drawnWidth, int drawnHeight);
 
-// How the screenshot notice waits for the player: true when the notice ends by a key or click, false
-// when F11 or F12 is held (the system keys then run once more). Tests replace it.
+// How the screenshot notice waits for the player: true when the notice ends by a key or click or by a
+// quit request, false when F11 or F12 is held (the system keys then run once more, unless a quit is
+// requested). Tests replace it.
 using ScreenshotNoticeWait = bool (*)();
 ScreenshotNoticeWait setScreenshotNoticeWait(ScreenshotNoticeWait wait);

@@ -14,11 +14,15 @@
 
 bool writeTextFile(std::string_view text, std::string_view fileName) {
     if (!fileName.empty() && platform::writeTextFileCrLf(fileName, text, false)) return true;
+    showFileNotWritten(fileName);
+    return false;
+}
+
+void showFileNotWritten(std::string_view fileName) {
     std::string message = replaceFirst(
         translateUiText(u"%sに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"), "%s", fileName);
     std::string caption = translateUiText(u"書き込みエラー");
     platform::showMessageBox(caption, message);
-    return false;
 }
 
 bool copyTextToClipboard(std::string_view utf8Text) {

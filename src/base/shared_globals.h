@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/debug_log.h"
+
 // The game folder, which stands for the executable's folder: UTF-8, ending in "/".
 extern std::string g_exeFolder;
 // The command line the program was started with (tokens joined by blanks).
@@ -18,8 +20,8 @@ extern std::vector<std::string> g_preloadedArchives;
 extern std::map<std::string, int> g_commonEventNameIndex;
 // The ".common" files already inserted by the call-by-name command, by name; emptied at every restart.
 extern std::map<std::string, int> g_callByNameCache;
-// The debug window's log: the game's legacy code page, lines ended by CR LF.
-extern std::string g_debugLogText;
+// The debug window's log: the game's legacy code page, lines ended by CR LF; bounded (debug_log.h).
+extern DebugLog g_debugLogText;
 // The extension of the game's archives, with its dot.
 extern std::string ArchiveExtension;
 // Debug options (bit set); bit 0 is set in test play when "Game_PosErrorStop.txt" exists.

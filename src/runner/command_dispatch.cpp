@@ -118,7 +118,7 @@ EventRunner::After EventRunner::dispatchCommand(const EventCommand& command, boo
             return After::GoOn;
         case 107:
             if (g_debugWindowOpen == 1) {
-                std::string().swap(g_debugLogText);  // the memory goes back with the text
+                g_debugLogText.clear();  // the memory goes back with the text
                 g_debugLogChanged = 1;
             }
             return After::GoOn;

@@ -46,8 +46,10 @@ class DebugWindowTest : public ::testing::Test {
         g_debugLogChanged = 0;
     }
     void TearDown() override {
+        abandonDebugLogSave();
         destroyDebugWindow();
         g_debugLogText.clear();
+        g_debugLogText.setBound(DebugLog::DefaultBound);
         g_isTestPlay = 0;
     }
     void pressF3() {
@@ -94,7 +96,7 @@ TEST_F(DebugWindowTest, HeadlessWindowKeepsItsLogAndShowsItsTail) {
     refreshDebugWindow();
     EXPECT_EQ(g_debugLogChanged, 0);
     EXPECT_EQ(debugWindowShownText().size(), 2000u);
-    EXPECT_EQ(g_debugLogText, "after");  // closing keeps the log
+    EXPECT_EQ(g_debugLogText.text(), "after");  // closing keeps the log
 }
 
 TEST_F(DebugWindowTest, F3TogglesTheWindowInTestPlayOnly) {
@@ -103,7 +105,7 @@ TEST_F(DebugWindowTest, F3TogglesTheWindowInTestPlayOnly) {
     g_debugLogText = "line\r\n";
     pressF3();
     EXPECT_EQ(g_debugWindowOpen, 0);
-    EXPECT_EQ(g_debugLogText, "line\r\n");
+    EXPECT_EQ(g_debugLogText.text(), "line\r\n");
     pressF3();
     EXPECT_EQ(g_debugWindowOpen, 1);
     EXPECT_TRUE(g_debugLogText.empty());  // the reopened window starts with an empty log
@@ -239,6 +241,70 @@ TEST(DebugLogFile, FourMegabytesOfBackslashesConvertInOnePassThatCanStop) {
     EXPECT_EQ(asked, 3);
 }
 
+// The save converts the log block by block: a run of carriage returns or a backslash escape cut between
+// two blocks converts as it does in one piece, and each line ends in CR LF.
+TEST(DebugLogFile, BlocksCutAnywhereConvertAsOneText) {
+    const std::string log = "a\r\r\nC:" + Backslash + "x\x01\x02y\x01\r\nend\r\r";
+    const std::string file = "a\r\nC:\\x\x01\x02y\x01\r\nend\r\r";
+    ASSERT_EQ(platform::toCrLf(debugLogFileText(log)), file);
+    for (size_t first = 0; first <= log.size(); ++first) {
+        for (size_t second = first; second <= log.size(); ++second) {
+            DebugLog::Snapshot snapshot;
+            snapshot.pieces = {std::string_view(log).substr(0, first),
+                               std::string_view(log).substr(first, second - first),
+                               std::string_view(log).substr(second)};
+            std::string out;
+            ASSERT_TRUE(debugLogFileBytes(snapshot, out, nullptr));
+            EXPECT_EQ(out, file) << "cut at " << first << " and " << second;
+        }
+    }
+}
+
+int s_renames = 0;
+void countRenames(platform::AtomicWriteStep step) {
+    if (step == platform::AtomicWriteStep::Renamed) ++s_renames;
+}
+
+// A log at its bound is saved as the log reads: the line that says how much older text was dropped,
+// then the newest lines. The save is made of the log as it stood at the click, off the game's thread:
+// what is logged meanwhile is not in the file, and nine more quick clicks start no second save. Once
+// the save is confirmed, the next click saves again.
+TEST_F(DebugWindowTest, TenQuickClicksSaveTheLogAtItsBoundOnce) {
+    TempGameFolder folder;
+    g_exeFolder = folder.path();
+    ReportCapture capture;
+    createDebugWindow();
+    g_debugLogText.setBound(size_t{256} << 10);
+    for (int i = 0; i < 40000; ++i) g_debugLogText += "line " + std::to_string(i) + "\r\n";
+    ASSERT_GT(g_debugLogText.droppedBytes(), 0u);
+    const std::string logged = g_debugLogText.text();
+    const DebugWindowRect button = debugWindowSaveButton();
+    const platform::SideWindowEvent click{platform::SideWindowEvent::Kind::Click, button.x + 5, button.y + 5,
+                                          0, 0};
+    s_renames = 0;
+    platform::setAtomicWriteObserver(countRenames);
+    for (int i = 0; i < 10; ++i) {
+        debugWindowProc(click);
+        g_debugLogText += "logged after the click\r\n";
+    }
+    finishDebugLogSave(true);
+    EXPECT_EQ(s_renames, 1);
+    EXPECT_EQ(capture.reports().size(), 1u);
+    const std::string file = folder.readFile("DebugLog.txt");
+    EXPECT_TRUE(file == logged) << file.size() << " bytes against " << logged.size();
+    EXPECT_EQ(file.rfind("(", 0), 0u) << file.substr(0, 80);
+    EXPECT_NE(file.find(" bytes of older log text were dropped)\r\nline "), std::string::npos);
+    EXPECT_EQ(file.substr(file.size() - 12), "line 39999\r\n");
+    EXPECT_LE(file.size(), size_t{256} << 10);
+
+    debugWindowProc(click);
+    finishDebugLogSave(true);
+    platform::setAtomicWriteObserver(nullptr);
+    EXPECT_EQ(s_renames, 2);
+    EXPECT_EQ(capture.reports().size(), 2u);
+    EXPECT_NE(folder.readFile("DebugLog.txt").find("logged after the click"), std::string::npos);
+}
+
 // The save button writes "DebugLog.txt" into the game folder with each line once and CR LF ends, plain
 // backslashes, and confirms with a report.
 TEST_F(DebugWindowTest, SaveButtonWritesTheLogFile) {
@@ -253,6 +319,7 @@ TEST_F(DebugWindowTest, SaveButtonWritesTheLogFile) {
     click.x = button.x + button.width / 2;
     click.y = button.y + button.height / 2;
     debugWindowProc(click);
+    finishDebugLogSave(true);
     EXPECT_EQ(folder.readFile("DebugLog.txt"), "first C:\\x\r\nsecond\r\n");
     ASSERT_EQ(capture.reports().size(), 1u);
     EXPECT_NE(capture.reports()[0].find("DebugLog.txt"), std::string::npos);
@@ -272,6 +339,7 @@ TEST_F(DebugWindowTest, AQuitRequestCutsTheSaveOffAndStaysForTheFrameLoop) {
     quit.type = SDL_QUIT;
     ASSERT_EQ(SDL_PushEvent(&quit), 1);
     saveDebugLog();
+    finishDebugLogSave(true);
     EXPECT_FALSE(std::filesystem::exists(folder.path() + "DebugLog.txt"));
     EXPECT_TRUE(capture.reports().empty());
     EXPECT_EQ(platform::processMessages(), -1);
@@ -285,12 +353,12 @@ TEST_F(DebugWindowTest, AQuitRequestCutsTheSaveOffAndStaysForTheFrameLoop) {
 // memory back.
 TEST_F(DebugWindowTest, AnEmptiedLogGivesItsMemoryBack) {
     createDebugWindow();
-    g_debugLogText.assign(size_t{8} << 20, 'x');
+    g_debugLogText = std::string(size_t{8} << 20, 'x');
     destroyDebugWindow();
     EXPECT_EQ(g_debugLogText.size(), size_t{8} << 20);  // closing keeps the log
     createDebugWindow();
     EXPECT_TRUE(g_debugLogText.empty());
-    EXPECT_LT(g_debugLogText.capacity(), size_t{4096});
+    EXPECT_LT(g_debugLogText.reservedBytes(), size_t{4096});
 }
 
 // A "DebugLog.txt" that is a link leading out of the game folder, or a named pipe, is not written: the
@@ -310,6 +378,7 @@ TEST_F(DebugWindowTest, SaveButtonNeitherFollowsALinkOutNorWaitsOnAPipe) {
     std::filesystem::create_symlink(outside, log);
     ::testing::internal::CaptureStderr();
     saveDebugLog();
+    finishDebugLogSave(true);
     std::string box = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(box.find("DebugLog.txt"), std::string::npos) << box;
     EXPECT_TRUE(outsideFolder.stillUntouched("target.txt"));
@@ -320,6 +389,7 @@ TEST_F(DebugWindowTest, SaveButtonNeitherFollowsALinkOutNorWaitsOnAPipe) {
     trap.arm(60000);
     ::testing::internal::CaptureStderr();
     saveDebugLog();
+    finishDebugLogSave(true);
     box = ::testing::internal::GetCapturedStderr();
     trap.disarm();
     EXPECT_FALSE(trap.hadToStepIn()) << "the save blocked opening a named pipe";

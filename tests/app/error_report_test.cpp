@@ -80,7 +80,7 @@ TEST_F(ErrorReportTest, DebugLogGetsThePartsAndTheLocationLine) {
     errorReportLinks().currentCommandLine = &line;
     errorReportLinks().debugLogText->clear();
     showErrorReport(false, "one", "two", "three");
-    const std::string& log = *errorReportLinks().debugLogText;
+    const std::string log = errorReportLinks().debugLogText->text();
     EXPECT_EQ(log.substr(0, 22), "one\r\ntwo\r\nthree\r\n -->[");
     EXPECT_NE(log.find("MapEv3/"), std::string::npos);
     EXPECT_NE(log.find("12"), std::string::npos);
@@ -112,7 +112,7 @@ TEST_F(ErrorReportTest, RepeatedReportsAreLoggedOnceWithTheirCount) {
                   "d\r\n\r\n\r\n--------------------\r\n" +
                   "（同じエラーがさらに 1 回発生しました）\r\n--------------------\r\n");
     EXPECT_EQ(ReportCapture::reports().size(), 6u);
-    const std::string& debugLog = *errorReportLinks().debugLogText;
+    const std::string debugLog = errorReportLinks().debugLogText->text();
     EXPECT_EQ(occurrencesOf(debugLog, "a\r\nb\r\nc\r\n"), 2u) << debugLog;
     EXPECT_EQ(occurrencesOf(debugLog, "d\r\n"), 1u) << debugLog;
     g_uiLanguage = previousLanguage;

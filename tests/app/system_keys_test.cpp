@@ -1,5 +1,6 @@
 #include "app/system_keys.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,8 +18,11 @@
 #include "base/main_globals.h"
 #include "data/game_settings.h"
 #include "data/image_cache.h"
+#include "platform/events.h"
+#include "platform/events_internal.h"
 #include "platform/files.h"
 #include "platform/graphics/graphics.h"
+#include "platform/input.h"
 #include "platform/window.h"
 #include "runner/runner_links.h"
 #include "state/game_system_state.h"
@@ -231,6 +235,7 @@ TEST_F(SystemKeysTest, ScreenshotGoesIntoTheGameFolder) {
     g_inputState.screenshotKeysHeld = true;
     updateSystemKeys(false);
     g_inputState.screenshotKeysHeld = false;
+    updateSystemKeys(false);  // the key let go: the next press takes the next screenshot
     setScreenshotNoticeWait(before);
 
     EXPECT_EQ(s_noticeWaits, 1);
@@ -291,6 +296,7 @@ TEST_F(SystemKeysTest, ScreenshotNeitherFollowsALinkOutNorWaitsOnAPipe) {
     g_inputState.screenshotKeysHeld = true;
     updateSystemKeys(false);
     g_inputState.screenshotKeysHeld = false;
+    updateSystemKeys(false);  // the key let go: the next press takes the next screenshot
     EXPECT_EQ(s_noticeWaits, 1);
     EXPECT_TRUE(outsideFolder.stillUntouched("target.png"));
     for (const std::string& name : names) std::filesystem::remove(folder.path() + name);
@@ -309,6 +315,109 @@ TEST_F(SystemKeysTest, ScreenshotNeitherFollowsALinkOutNorWaitsOnAPipe) {
     setScreenshotNoticeWait(before);
     platform::stopGraphics();
     platform::shutDown();
+}
+
+// Print Screen held with F12 or F11, with the real notice and the keys as the keyboard reports them.
+// The notice sees F12 or F11 held and runs the system keys once more; that run, and the frames after it
+// while the keys stay down, take no second screenshot: one notice in all, none inside another. Let go
+// and pressed again, Print Screen takes the next one. A runaway is cut off after a few notices (the
+// keys let go) so that the test fails instead of filling the stack.
+int s_notices = 0;
+ScreenshotNoticeWait s_realNoticeWait = nullptr;
+bool countedRealNotice() {
+    if (++s_notices > 3) {
+        platform::injectKey(platform::ScanPrintScreen, false);
+        return true;
+    }
+    return s_realNoticeWait();
+}
+
+TEST_F(SystemKeysTest, PrintScreenHeldWithF12OrF11TakesOneScreenshotPerPress) {
+    const struct {
+        int scan;
+        int resetAllowed;
+    } cases[] = {{platform::ScanF12, 1}, {platform::ScanF11, 0}};
+    for (const auto& c : cases) {
+        TempGameFolder folder;
+        ReportCapture capture;
+        ASSERT_NO_FATAL_FAILURE(startScreenshots());
+        g_f12ResetFlag = c.resetAllowed;
+        g_gameSettings.settingBytes[26] = static_cast<uint8_t>(c.resetAllowed);
+        s_realNoticeWait = setScreenshotNoticeWait(countedRealNotice);
+        s_notices = 0;
+        auto frame = [] {
+            updateInput(g_inputState);
+            updateSystemKeys(false);
+        };
+        platform::injectKey(c.scan, true);
+        platform::injectKey(platform::ScanPrintScreen, true);
+        for (int i = 0; i < 5; ++i) frame();
+        EXPECT_EQ(s_notices, 1) << "scan " << c.scan;
+        if (c.resetAllowed) {
+            EXPECT_TRUE(g_resetRequested);  // F12's own press resets
+        }
+
+        platform::injectKey(platform::ScanPrintScreen, false);
+        frame();
+        platform::injectKey(platform::ScanPrintScreen, true);
+        frame();
+        frame();
+        EXPECT_EQ(s_notices, 2) << "scan " << c.scan;
+
+        platform::injectKey(platform::ScanPrintScreen, false);
+        platform::injectKey(c.scan, false);
+        frame();
+        setScreenshotNoticeWait(s_realNoticeWait);
+        g_f12ResetFlag = 0;
+        g_resetRequested = false;
+        g_sceneControl.g_sceneState = 1;
+        platform::stopGraphics();
+        platform::shutDown();
+    }
+}
+
+// F12 pressed while the notice shows resets the game through the notice's run of the system keys; a
+// quit request (SIGTERM, SIGINT, the window's close box) ends the notice at once instead, F12 held or
+// not, without that run, and stays for the frame loop.
+TEST_F(SystemKeysTest, AQuitRequestEndsTheScreenshotNotice) {
+    const struct {
+        bool quit, f12, reset;
+    } cases[] = {{false, true, true}, {true, false, false}, {true, true, false}};
+    for (const auto& c : cases) {
+        TempGameFolder folder;
+        ReportCapture capture;
+        ASSERT_NO_FATAL_FAILURE(startScreenshots());
+        g_f12ResetFlag = 1;
+        g_gameSettings.settingBytes[26] = 1;
+        s_realNoticeWait = setScreenshotNoticeWait(countedRealNotice);
+        s_notices = 0;
+        platform::injectKey(platform::ScanPrintScreen, true);
+        updateInput(g_inputState);
+        // Down after the frame's input was read: the notice's own poll sees F12's press.
+        if (c.f12) platform::injectKey(platform::ScanF12, true);
+        if (c.quit) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            ASSERT_EQ(SDL_PushEvent(&quit), 1);
+        }
+        updateSystemKeys(false);
+        EXPECT_EQ(s_notices, 1) << "quit " << c.quit << " F12 " << c.f12;
+        EXPECT_EQ(g_resetRequested, c.reset) << "quit " << c.quit << " F12 " << c.f12;
+        EXPECT_EQ(platform::processMessages(), c.quit ? -1 : 0);
+
+        platform::injectKey(platform::ScanPrintScreen, false);
+        platform::injectKey(platform::ScanF12, false);
+        updateInput(g_inputState);
+        updateSystemKeys(false);
+        setScreenshotNoticeWait(s_realNoticeWait);
+        g_f12ResetFlag = 0;
+        g_resetRequested = false;
+        g_sceneControl.g_sceneState = 1;
+        platform::stopGraphics();
+        platform::shutDown();
+        // The quit this test asked for is not left for the tests after it.
+        platform::detail::resetEventState();
+    }
 }
 
 TEST_F(SystemKeysTest, ResetSystemRequestsKeepsThePointer) {

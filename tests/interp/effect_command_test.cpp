@@ -46,9 +46,9 @@ TEST_F(EffectCommand, PictureEffectsOverARangeGivenEitherWay) {
         if (p.fxShakeX == 6) shaken.push_back(p.number);
     EXPECT_EQ(shaken, (std::vector<int32_t>{5, 6, 7, 8, 9, 10}));
     // One trace line, for the watched picture inside the range.
-    EXPECT_NE(g_debugLogText.find("7"), std::string::npos);
-    EXPECT_NE(g_debugLogText.find("Effect"), std::string::npos);
-    EXPECT_EQ(g_debugLogText.find("12"), std::string::npos);
+    EXPECT_NE(g_debugLogText.text().find("7"), std::string::npos);
+    EXPECT_NE(g_debugLogText.text().find("Effect"), std::string::npos);
+    EXPECT_EQ(g_debugLogText.text().find("12"), std::string::npos);
     EXPECT_EQ(g_debugLogChanged, 1);
 
     g_debugWindowOpen = 0;

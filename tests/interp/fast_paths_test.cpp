@@ -109,7 +109,7 @@ TEST_F(FastPathTest, PlainVariableOperationLeavesOtherFormsToTheFullCommand) {
     EXPECT_FALSE(runPlainVariableOperation(runner, b.build()[0]));
     runToEnd(runner, b);
     EXPECT_EQ(var(0), 1);
-    EXPECT_NE(g_debugLogText.find("2000000"), std::string::npos);
+    EXPECT_NE(g_debugLogText.text().find("2000000"), std::string::npos);
 }
 
 // A counted loop with a branch and its else, a next pass, a comment run and an endless loop left by a

@@ -257,7 +257,7 @@ TEST_F(MessageTest, DebugTextDirectivesAndLog) {
     runner.beginOwnRun(closed(logged), -1, 1);
     frame(runner);
     EXPECT_EQ(g_valWatchSet.count(15000102), 1u);
-    EXPECT_EQ(g_debugLogText.rfind("after clear -->[", 0), 0u) << g_debugLogText;
+    EXPECT_EQ(g_debugLogText.text().rfind("after clear -->[", 0), 0u) << g_debugLogText.text();
     EXPECT_EQ(g_debugLogChanged, 1);
 }
 
@@ -271,14 +271,15 @@ TEST_F(MessageTest, AFourMegabyteDebugTextIsLoggedInOnePass) {
     g_variableStore.setString(kVarIdStrings, text);
     EventRunner runner;
     runToEnd(runner, EventListBuilder().add(106, {}, {"\\s[0]"}));
-    ASSERT_GT(g_debugLogText.size(), logged.size());
-    EXPECT_TRUE(g_debugLogText.compare(0, logged.size(), logged) == 0);
-    EXPECT_EQ(g_debugLogText.find("\r\n", logged.size()), g_debugLogText.size() - 2);
-    EXPECT_EQ(g_debugLogText.find(" -->[", logged.size()), logged.size());
+    const std::string log = g_debugLogText.text();
+    ASSERT_GT(log.size(), logged.size());
+    EXPECT_TRUE(log.compare(0, logged.size(), logged) == 0);
+    EXPECT_EQ(log.find("\r\n", logged.size()), log.size() - 2);
+    EXPECT_EQ(log.find(" -->[", logged.size()), logged.size());
 
     runToEnd(runner, EventListBuilder().add(107));
     EXPECT_TRUE(g_debugLogText.empty());
-    EXPECT_LT(g_debugLogText.capacity(), size_t{4096});
+    EXPECT_LT(g_debugLogText.reservedBytes(), size_t{4096});
 }
 
 TEST_F(MessageTest, ValueWatchTracesWrites) {
@@ -286,8 +287,8 @@ TEST_F(MessageTest, ValueWatchTracesWrites) {
     g_valWatchSet.insert(2000007);
     EventRunner runner;
     runToEnd(runner, EventListBuilder().add(121, {2000007, 12, 0, opWord(0, 0)}));
-    EXPECT_NE(g_debugLogText.find("2000007 = 12"), std::string::npos) << g_debugLogText;
-    EXPECT_NE(g_debugLogText.find("\r\n"), std::string::npos);
+    EXPECT_NE(g_debugLogText.text().find("2000007 = 12"), std::string::npos) << g_debugLogText.text();
+    EXPECT_NE(g_debugLogText.text().find("\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -116,9 +116,10 @@ TEST_F(PictureCommand, WatchedPicturesAreTracedOnce) {
     showString(b, ShowString | Range, 1, 9, 3);
     EventRunner runner;
     runToEnd(runner, b);
-    EXPECT_NE(g_debugLogText.find("# PictureWatch=> 5 <New(D3)>"), std::string::npos) << g_debugLogText;
-    EXPECT_EQ(g_debugLogText.find("PictureWatch=> 20"), std::string::npos);
-    EXPECT_EQ(g_debugLogText.find("PictureWatch", g_debugLogText.find("PictureWatch") + 1), std::string::npos);
+    const std::string log = g_debugLogText.text();
+    EXPECT_NE(log.find("# PictureWatch=> 5 <New(D3)>"), std::string::npos) << log;
+    EXPECT_EQ(log.find("PictureWatch=> 20"), std::string::npos);
+    EXPECT_EQ(log.find("PictureWatch", log.find("PictureWatch") + 1), std::string::npos);
 }
 
 }  // namespace

@@ -352,7 +352,7 @@ TEST_F(PictureEffects, WatchedDelayedOperationsTraceWhenTheyRun) {
     updateAllPictures();
     EXPECT_TRUE(g_debugLogText.empty());
     updateAllPictures();
-    EXPECT_NE(g_debugLogText.find("-->[MapEv3/"), std::string::npos);
+    EXPECT_NE(g_debugLogText.text().find("-->[MapEv3/"), std::string::npos);
 
     // Filed while the debug window was closed: nothing is written later.
     g_debugLogText.clear();
