@@ -194,6 +194,7 @@ int removeAbandonedFiles(std::string_view folder, const std::function<bool(std::
     const int parent = dirfd(directory);
     for (const std::string& name : candidates) {
         // Only a regular file, not followed through a link, and only when no live writer holds it.
+        noteEntryExamined();
         const int file = openat(parent, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (file < 0) continue;
         struct stat info;
