@@ -190,11 +190,12 @@ int removeAbandonedFiles(std::string_view folder, const std::function<bool(std::
     while (dirent* entry = readdir(directory)) {
         if (matches(entry->d_name)) candidates.emplace_back(entry->d_name);
     }
+    // Only the candidates are opened; the other names are not looked at.
+    noteEntriesExamined(candidates.size());
     int removed = 0;
     const int parent = dirfd(directory);
     for (const std::string& name : candidates) {
         // Only a regular file, not followed through a link, and only when no live writer holds it.
-        noteEntryExamined();
         const int file = openat(parent, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (file < 0) continue;
         struct stat info;

@@ -259,11 +259,11 @@ void readEntries(DIR* directory, std::vector<DirectoryEntry>& entries, const Nam
         if (entry->d_type != DT_UNKNOWN) {
             item.isSymbolicLink = entry->d_type == DT_LNK;
         } else {
-            noteEntryExamined();
+            noteEntriesExamined();
             if (fstatat(folderDescriptor, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0)
                 item.isSymbolicLink = S_ISLNK(info.st_mode);
         }
-        noteEntryExamined();
+        noteEntriesExamined();
         if (fstatat(folderDescriptor, entry->d_name, &info, 0) == 0) {
             item.isDirectory = S_ISDIR(info.st_mode);
             item.isRegularFile = S_ISREG(info.st_mode);
@@ -279,8 +279,8 @@ void readEntries(DIR* directory, std::vector<DirectoryEntry>& entries, const Nam
 
 }  // namespace
 
-void noteEntryExamined() {
-    g_entriesExamined.fetch_add(1, std::memory_order_relaxed);
+void noteEntriesExamined(std::uint64_t count) {
+    g_entriesExamined.fetch_add(count, std::memory_order_relaxed);
 }
 
 std::uint64_t folderEntriesExamined() {

@@ -75,6 +75,9 @@ using NameFilter = std::function<bool(std::string_view name)>;
 // of those, none for the others (the kind the folder itself tells saves a second one for links).
 bool listDirectory(std::string_view path, std::vector<DirectoryEntry>& entries,
                    const NameFilter& wanted = {});
+// How many entries the folder walks (listings, the sweeps of files left behind) have looked at one by
+// one, with a stat or an open each; tests count them.
+std::uint64_t folderEntriesExamined();
 
 // The path made absolute against the current folder, with "\" turned into "/", "." and empty components
 // dropped and ".." taken lexically (never above "/").
@@ -82,10 +85,6 @@ std::string absolutePath(std::string_view path);
 
 // Case-insensitive comparison of two paths' texts (ASCII letters), with "\" and "/" counted equal.
 bool samePathIgnoringCase(std::string_view a, std::string_view b);
-
-// How many entries the folder walks (listings, the sweeps of files left behind) have looked at one by
-// one, with a stat or an open each; tests count them.
-std::uint64_t folderEntriesExamined();
 
 // How many times a folder has been listed to look a name up in another letter case (resolvePath and
 // the game folder's calls keep each folder's names; tests count the listings).
