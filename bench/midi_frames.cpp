@@ -6,7 +6,9 @@
 // notes, started again every second; and system-exclusive messages at tick 0 before a short tune,
 // which loops. The time each file takes to register (checked and read on the game's thread, once) is
 // printed too. And a play by file name through the sound manager, as a game's event makes it: the two
-// files at the cap and one of 64 KB started by name in turn every second, each rewritten just before
+// files at the cap, two more of 16 MB of plain notes (4-byte events, each with its status byte, and
+// the same notes in 3-byte events under running status) and one of 64 KB started by name in turn
+// every half second, each rewritten just before
 // (so that the play reads, checks and parses it on the game's thread, in its frame), and each also
 // played once more unchanged (which shares what was made of it): the longest start of each size
 // (goals: under 250 ms for a file at the cap on a machine of two cores, well under a millisecond for
@@ -50,7 +52,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double kFrameMilliseconds = 1000.0 / 60;
 
-enum Case { kDenseNotes, kExclusiveAtTickZero };
+enum Case { kDenseNotes, kExclusiveAtTickZero, kFourByteEvents, kRunningStatus };
 const char* const kCaseNames[] = {"dense notes, started every second",
                                   "system-exclusive messages at tick 0, looping"};
 
@@ -67,6 +69,19 @@ std::string fileAtTheCap(int which, size_t size = static_cast<size_t>(kMaxMidiFi
             for (int i = 0; i < 4; ++i) track += {'\x00', '\x90', static_cast<char>(root + 4 * i), '\x50'};
             for (int i = 0; i < 4; ++i)
                 track += {static_cast<char>(i == 0 ? 1 : 0), '\x80', static_cast<char>(root + 4 * i), '\x00'};
+        }
+    } else if (which == kFourByteEvents || which == kRunningStatus) {
+        // Notes on one channel, started and ended by note-on messages (velocity 0 ends one): every
+        // event has the same status, written each time or left to running status.
+        const bool running = which == kRunningStatus;
+        track.append("\x00\x90\x3C\x40", 4);
+        for (int tick = 0; track.size() + 64 < cap; ++tick) {
+            const char note = static_cast<char>(36 + tick % 48);
+            track += '\x00';
+            if (!running) track += '\x90';
+            track += {note, '\x50', '\x01'};
+            if (!running) track += '\x90';
+            track += {note, '\x00'};
         }
     } else {
         const std::string message("\x00\xF0\x05\x7D\x01\x02\x03\xF7", 8);  // non-commercial: ignored
@@ -188,6 +203,8 @@ double threadProcessorMilliseconds() {
 
 struct ByNameResult {
     Longest startAtTheCap;         // a play by name of a file at the cap, read and parsed
+    Longest startFourByteEvents;   // the same for the file of 4-byte events
+    Longest startRunningStatus;    // and for the same notes under running status
     Longest startSmall;            // the same for the file of 64 KB
     Longest startUnchanged;        // a play by name of a file played before, unchanged
     double longestOtherFrame = 0;  // the frames without a start
@@ -224,9 +241,12 @@ double millisecondsSince(Clock::time_point begin) {
 
 void BM_FrameWaitWithMidiStartedByName(benchmark::State& state) {
     TempGameFolder folder;
-    const char* const names[] = {"dense.mid", "small.mid", "exclusive.mid", "small.mid"};
+    const char* const names[] = {"dense.mid", "small.mid", "exclusive.mid", "four.mid", "running.mid"};
+    constexpr int kNames = 5;
     folder.writeFile("dense.mid", fileAtTheCap(kDenseNotes));
     folder.writeFile("exclusive.mid", fileAtTheCap(kExclusiveAtTickZero));
+    folder.writeFile("four.mid", fileAtTheCap(kFourByteEvents));
+    folder.writeFile("running.mid", fileAtTheCap(kRunningStatus));
     folder.writeFile("small.mid", fileAtTheCap(kDenseNotes, 64 << 10));
     sync();  // the files are on disk before the frames start, as a game's are
     if (!openMidiLibrary(folder.path())) state.SkipWithError("no MIDI library");
@@ -252,12 +272,12 @@ void BM_FrameWaitWithMidiStartedByName(benchmark::State& state) {
             }
         });
         // A start every half second: a file rewritten just before, then the same file unchanged.
-        constexpr int kStarts = 16;
+        constexpr int kStarts = 4 * kNames;
         Clock::time_point next = Clock::now();
         for (int frame = 0; frame < 30 * kStarts; ++frame) {
             const bool starting = frame % 30 == 0;
             const int start = frame / 30;
-            const std::string name = names[start / 2 % 4];
+            const std::string name = names[start / 2 % kNames];
             const bool rewritten = start % 2 == 0;
             if (starting && rewritten) touch(folder.path() + "Data/" + name);
             next += std::chrono::microseconds(16667);
@@ -270,9 +290,11 @@ void BM_FrameWaitWithMidiStartedByName(benchmark::State& state) {
                 const int32_t row = g_soundManager.playByName(SoundBgm, 0, 0, 100, 100, 0, name);
                 if (row != -10) g_soundManager.play(SoundBgm, row, 0, 0, 0);
                 if (currentSoundLength(SoundBgm) <= 0) result.lengthKnownAtOnce = false;
-                Longest& longest = !rewritten            ? result.startUnchanged
-                                   : name == "small.mid" ? result.startSmall
-                                                         : result.startAtTheCap;
+                Longest& longest = !rewritten              ? result.startUnchanged
+                                   : name == "small.mid"   ? result.startSmall
+                                   : name == "four.mid"    ? result.startFourByteEvents
+                                   : name == "running.mid" ? result.startRunningStatus
+                                                           : result.startAtTheCap;
                 longest.note(millisecondsSince(begin), threadProcessorMilliseconds() - processorBegin);
                 ++result.starts;
             }
@@ -333,6 +355,13 @@ int main(int argc, char** argv) {
             "the game's thread's processor time (goal < 250 ms on two cores)\n",
             r.startAtTheCap.wall, r.startAtTheCap.processor);
         std::printf("(reading the file whole alone takes %.1f ms)\n", r.readMilliseconds);
+        std::printf(
+            "longest start of 16 MB of 4-byte events, each with its status: %.1f ms, %.1f ms of processor "
+            "time (goal < 250 ms on two cores)\n",
+            r.startFourByteEvents.wall, r.startFourByteEvents.processor);
+        std::printf(
+            "longest start of the same notes under running status: %.1f ms, %.1f ms of processor time\n",
+            r.startRunningStatus.wall, r.startRunningStatus.processor);
         std::printf(
             "longest start of a file of 64 KB: %.3f ms, %.3f ms of processor time (goal well under 1 ms)\n",
             r.startSmall.wall, r.startSmall.processor);

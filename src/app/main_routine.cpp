@@ -119,6 +119,14 @@ void errorBox(const std::string& text) {
     platform::showMessageBox("Error!", text);
 }
 
+// A name that ends in the archive extension, in any letter case: the walks of the data folder look
+// at these names only.
+bool hasArchiveExtension(std::string_view name) {
+    return name.size() >= ArchiveExtension.size() &&
+           platform::samePathIgnoringCase(name.substr(name.size() - ArchiveExtension.size()),
+                                          ArchiveExtension);
+}
+
 // The data folder or archive: false after a reported failure, else the kind in hand (that of the data
 // archive, or of the archives in the data folder; 0 when there are none).
 bool probeGameData(int& kindInHand) {
@@ -143,17 +151,13 @@ bool probeGameData(int& kindInHand) {
         // is not used.
         findGameDataLocation(0, g_exeFolder, DataFolderPrefix, ArchiveExtension);
         std::vector<platform::DirectoryEntry> entries;
-        platform::listDirectory(g_gameDataPath, entries);
+        platform::listDirectory(g_gameDataPath, entries, hasArchiveExtension);
         // Each archive is judged by its own kind; files that are not archives or cannot be opened
         // are skipped, so a stray file that sorts last does not decide the kind of the others.
         std::string earlierName;
         int earlierKind = 0;
         for (const platform::DirectoryEntry& entry : entries) {
-            if (entry.isDirectory || entry.name.size() < ArchiveExtension.size() ||
-                !platform::samePathIgnoringCase(
-                    entry.name.substr(entry.name.size() - ArchiveExtension.size()), ArchiveExtension)) {
-                continue;
-            }
+            if (entry.isDirectory) continue;
             const int fileKind = probeArchiveVersion(g_gameDataPath + entry.name);
             if (fileKind >= 10 && fileKind <= 1999) {
                 if (earlierKind != 0 && earlierKind != fileKind) {
@@ -211,13 +215,10 @@ void preloadArchives() {
         candidates.push_back(dataArchive);
     } else {
         std::vector<platform::DirectoryEntry> entries;
-        platform::listDirectory(g_gameDataPath, entries);  // sorted by name
+        platform::listDirectory(g_gameDataPath, entries, hasArchiveExtension);  // sorted by name
         for (const platform::DirectoryEntry& e : entries) {
-            if (!e.isDirectory && e.name.size() > ArchiveExtension.size() &&
-                platform::samePathIgnoringCase(e.name.substr(e.name.size() - ArchiveExtension.size()),
-                                               ArchiveExtension)) {
+            if (!e.isDirectory && e.name.size() > ArchiveExtension.size())
                 candidates.push_back(g_gameDataPath + e.name);
-            }
         }
     }
     for (const std::string& path : candidates) {
@@ -265,9 +266,7 @@ std::string currentFolderWithSlash() {
 // it, so a path too long for the system (over 4,096 bytes) is as unusable as a folder without the
 // permission to list it. On failure a message names the folder.
 bool gameFolderUsable(const std::string& folder) {
-    std::vector<platform::DirectoryEntry> entries;
-    if (!folder.empty() && platform::setGameFolder(folder) &&
-        platform::listDirectoryInGameFolder("", entries))
+    if (!folder.empty() && platform::setGameFolder(folder) && platform::canReadDirectoryInGameFolder(""))
         return true;
     reportUnusableGameFolder(folder.empty() ? std::string(".") : folder);
     return false;

@@ -12,6 +12,7 @@
 #include "data/file_size_limits.h"
 #include "picture/picture.h"
 #include "picture/picture_list.h"
+#include "platform/files.h"
 #include "platform/graphics/graphics.h"
 #include "platform/video/movie.h"
 #include "state/game_system_state.h"
@@ -39,7 +40,13 @@ void reportUndecodable(const std::string& path) {
 int32_t loadPictureFile(const std::string& name) {
     const std::string path = g_gameDataPath + name;
     auto reportMissing = [&] {
-        if (!name.empty() && name != "<<ERROR>>") {
+        if (name.empty() || name == "<<ERROR>>") return -1;
+        // A file that is there but cannot be opened as one (a named pipe, a device, a folder, a file
+        // that may not be read) is not a missing one.
+        if (platform::existsInGameFolder(path)) {
+            reportLoadError(formatText(
+                translateUiText(u"【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"), path.c_str()));
+        } else {
             reportLoadError(formatText(translateUiText(u"%s が見つかりません"), path.c_str()));
         }
         return -1;

@@ -190,6 +190,8 @@ int removeAbandonedFiles(std::string_view folder, const std::function<bool(std::
     while (dirent* entry = readdir(directory)) {
         if (matches(entry->d_name)) candidates.emplace_back(entry->d_name);
     }
+    // Only the candidates are opened; the other names are not looked at.
+    noteEntriesExamined(candidates.size());
     int removed = 0;
     const int parent = dirfd(directory);
     for (const std::string& name : candidates) {

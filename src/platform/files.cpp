@@ -242,20 +242,31 @@ bool writeTextFileCrLf(std::string_view path, std::string_view text, bool atomic
 
 namespace {
 
-// Reads the entries of an open folder and closes it.
-void readEntries(DIR* directory, std::vector<DirectoryEntry>& entries) {
+std::atomic<std::uint64_t> g_entriesExamined{0};
+
+// Reads the entries of an open folder that the filter accepts (all without one) and closes it. The
+// folder tells each entry's kind where its file system keeps it, so that an entry needs only the stat
+// that follows links (size, time, and whether a link leads to a folder).
+void readEntries(DIR* directory, std::vector<DirectoryEntry>& entries, const NameFilter& wanted) {
     int folderDescriptor = dirfd(directory);
     while (dirent* entry = readdir(directory)) {
         std::string_view name(entry->d_name);
         if (name == "." || name == "..") continue;
+        if (wanted && !wanted(name)) continue;
         DirectoryEntry item;
         item.name = std::string(name);
         struct stat info;
-        if (fstatat(folderDescriptor, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
-            item.isSymbolicLink = S_ISLNK(info.st_mode);
+        if (entry->d_type != DT_UNKNOWN) {
+            item.isSymbolicLink = entry->d_type == DT_LNK;
+        } else {
+            noteEntriesExamined();
+            if (fstatat(folderDescriptor, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+                item.isSymbolicLink = S_ISLNK(info.st_mode);
         }
+        noteEntriesExamined();
         if (fstatat(folderDescriptor, entry->d_name, &info, 0) == 0) {
             item.isDirectory = S_ISDIR(info.st_mode);
+            item.isRegularFile = S_ISREG(info.st_mode);
             item.size = S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
             item.modifiedSeconds = static_cast<std::int64_t>(info.st_mtime);
         }
@@ -268,12 +279,20 @@ void readEntries(DIR* directory, std::vector<DirectoryEntry>& entries) {
 
 }  // namespace
 
-bool listDirectory(std::string_view path, std::vector<DirectoryEntry>& entries) {
+void noteEntriesExamined(std::uint64_t count) {
+    g_entriesExamined.fetch_add(count, std::memory_order_relaxed);
+}
+
+std::uint64_t folderEntriesExamined() {
+    return g_entriesExamined.load(std::memory_order_relaxed);
+}
+
+bool listDirectory(std::string_view path, std::vector<DirectoryEntry>& entries, const NameFilter& wanted) {
     entries.clear();
     std::string folder = resolvePath(path);
     DIR* directory = opendir(folder.empty() ? "." : folder.c_str());
     if (directory == nullptr) return false;
-    readEntries(directory, entries);
+    readEntries(directory, entries, wanted);
     return true;
 }
 
@@ -688,7 +707,8 @@ bool makeDirectoriesInGameFolder(std::string_view path) {
     return ok;
 }
 
-bool listDirectoryInGameFolder(std::string_view path, std::vector<DirectoryEntry>& entries) {
+bool listDirectoryInGameFolder(std::string_view path, std::vector<DirectoryEntry>& entries,
+                               const NameFilter& wanted) {
     entries.clear();
     int descriptor = openInGameFolder(path, O_RDONLY | O_DIRECTORY);
     if (descriptor < 0) return false;
@@ -697,8 +717,23 @@ bool listDirectoryInGameFolder(std::string_view path, std::vector<DirectoryEntry
         close(descriptor);
         return false;
     }
-    readEntries(directory, entries);
+    readEntries(directory, entries, wanted);
     return true;
+}
+
+bool canReadDirectoryInGameFolder(std::string_view path) {
+    int descriptor = openInGameFolder(path, O_RDONLY | O_DIRECTORY);
+    if (descriptor < 0) return false;
+    DIR* directory = fdopendir(descriptor);
+    if (directory == nullptr) {
+        close(descriptor);
+        return false;
+    }
+    // Every folder holds "." at least; a folder that cannot be read fails here.
+    errno = 0;
+    const bool read = readdir(directory) != nullptr || errno == 0;
+    closedir(directory);
+    return read;
 }
 
 void useRealPathContainmentForTests(bool on) {

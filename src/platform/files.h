@@ -2,6 +2,7 @@
 // Files on disk. Paths may use "\" or "/" as separators. Relative paths are relative to the current
 // folder, which the program keeps at the game folder.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,12 +63,21 @@ struct DirectoryEntry {
     std::string name;
     bool isDirectory = false;  // a folder, or a symbolic link to one
     bool isSymbolicLink = false;
+    bool isRegularFile = false;  // a regular file, or a symbolic link to one
     std::uint64_t size = 0;
     std::int64_t modifiedSeconds = 0;  // modification time, seconds since 1970
 };
+// Tells which names of a folder a walk is after.
+using NameFilter = std::function<bool(std::string_view name)>;
 // The entries of a folder without "." and "..", sorted by name (byte order), so the result is the same
-// on every machine. False when the folder cannot be read.
-bool listDirectory(std::string_view path, std::vector<DirectoryEntry>& entries);
+// on every machine. False when the folder cannot be read. With a filter only the names it accepts are
+// listed, and only they are looked at: a walk after a few names in a big folder makes a stat for each
+// of those, none for the others (the kind the folder itself tells saves a second one for links).
+bool listDirectory(std::string_view path, std::vector<DirectoryEntry>& entries,
+                   const NameFilter& wanted = {});
+// How many entries the folder walks (listings, the sweeps of files left behind) have looked at one by
+// one, with a stat or an open each; tests count them.
+std::uint64_t folderEntriesExamined();
 
 // The path made absolute against the current folder, with "\" turned into "/", "." and empty components
 // dropped and ".." taken lexically (never above "/").
@@ -146,7 +156,10 @@ RenameResult renameNoReplace(std::string_view from, std::string_view to);
 // error.
 bool makeDirectoriesInGameFolder(std::string_view path);
 // The folder's entries as listDirectory gives them.
-bool listDirectoryInGameFolder(std::string_view path, std::vector<DirectoryEntry>& entries);
+bool listDirectoryInGameFolder(std::string_view path, std::vector<DirectoryEntry>& entries,
+                               const NameFilter& wanted = {});
+// True when the folder below the game folder can be opened and read (one entry is read, none looked at).
+bool canReadDirectoryInGameFolder(std::string_view path);
 // Writes a temporary file beside the target, flushes it to disk and renames it over the target (whose
 // mode is kept), so the target holds either the old or the new bytes, never a mix; the steps are told to
 // the observer. The target's folder must exist. A link in the target's place is replaced, never written

@@ -1,5 +1,6 @@
 #pragma once
 // What the file calls of files.cpp and file_replacement.cpp share; not for use outside the platform.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,7 @@ bool writeAll(int descriptor, std::string_view bytes);
 // The folder before the last component of a path below the game folder, opened through the confined
 // open with the given flags, and that last component; -1 when the path names no entry or leads outside.
 int openParentInGameFolder(std::string_view path, int flags, std::string& name);
+// Counts entries that a folder walk looked at one by one (folderEntriesExamined).
+void noteEntriesExamined(std::uint64_t count = 1);
 
 }  // namespace platform

@@ -71,8 +71,9 @@ extern SaveManager g_saveManager;
 // written, or skipped while a replay plays; false when the name is refused or the write failed.
 bool saveGameToSlot(int32_t slot, const std::string& name);
 // Writes every slot that single-variable writes left pending, in ascending order of path, and empties
-// the pending set. A write that fails for want of room is reported (once) and stays pending, to be
-// written once room is made; other failures were reported when the slot was written and are dropped.
+// the pending set. A write that fails for want of room stays pending, to be written once room is made;
+// the full disk is reported once, however many writes wait for room. Other failures were reported when
+// the slot was written and are dropped.
 void writePendingSaveSlots();
 // Reports that a save failed for want of room on the disk.
 void reportSaveOutOfRoom(bool flushPendingSaves);

@@ -154,6 +154,11 @@ void writePendingSaveSlots() {
     for (const auto& [path, pending] : manager.pendingWrites)
         if (pending == 1) due.push_back(path);
     std::vector<std::string> kept;
+    // A full disk is reported once, however many writes wait for room: not again while a write
+    // reported before still waits, nor for a second write that wants room in this flush.
+    bool roomReported = std::any_of(due.begin(), due.end(), [&](const std::string& path) {
+        return manager.writesAwaitingRoom.contains(path);
+    });
     for (const std::string& path : due) {
         const auto awaiting = manager.writesAwaitingRoom.find(path);
         const bool reported = awaiting != manager.writesAwaitingRoom.end();
@@ -168,12 +173,16 @@ void writePendingSaveSlots() {
         } else if (outOfRoom) {
             manager.writesAwaitingRoom[path] = roomForSave(path);
             kept.push_back(path);
-            if (!reported) reportSaveOutOfRoom(false);
+            if (!reported && !roomReported) reportSaveOutOfRoom(false);
+            roomReported = true;
         } else {
             manager.writesAwaitingRoom.erase(path);
         }
     }
     manager.pendingWrites.clear();
     for (const std::string& path : kept) manager.pendingWrites[path] = 1;
+    // A write no longer pending (a save command wrote its slot meanwhile) waits for nothing.
+    std::erase_if(manager.writesAwaitingRoom,
+                  [&](const auto& awaiting) { return !manager.pendingWrites.contains(awaiting.first); });
     flushing = false;
 }

@@ -18,9 +18,9 @@ MidiLibraryFunctions g_ggs4Functions;
 
 namespace {
 
-bool endsWithSf2(const std::string& name) {
+bool endsWithSf2(std::string_view name) {
     if (name.size() < 4) return false;
-    std::string tail = name.substr(name.size() - 4);
+    std::string tail(name.substr(name.size() - 4));
     std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
     return tail == ".sf2";
 }
@@ -79,10 +79,11 @@ MidiLibraryFunctions fluidSynthFunctions() {
 
 std::string gameSoundFontPath(const std::string& gameFolder) {
     std::vector<platform::DirectoryEntry> entries;
-    if (!platform::listDirectory(gameFolder.empty() ? "." : gameFolder, entries)) return std::string();
-    // The listing is in name order.
+    // Only the names ending in ".sf2" are looked at; the listing is in name order.
+    if (!platform::listDirectory(gameFolder.empty() ? "." : gameFolder, entries, endsWithSf2))
+        return std::string();
     for (const platform::DirectoryEntry& entry : entries) {
-        if (entry.isDirectory || !endsWithSf2(entry.name)) continue;
+        if (entry.isDirectory) continue;
         std::string path = gameFolder;
         if (!path.empty() && path.back() != '/') path += '/';
         return path.append(entry.name);

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/main_globals.h"
 #include "data/file_layer.h"
 #include "data/file_size_limits.h"
+#include "platform/files.h"
 #include "text/font_cache.h"
 #include "text/font_cache_links.h"
 
@@ -49,9 +50,10 @@ bool readIconList(std::vector<IconFile>* icons) {
 }
 
 // "icon" + `digits` characters + ".png", the letters in any case.
-bool matchesIconPattern(const std::string& name, size_t digits) {
+bool matchesIconPattern(std::string_view name, size_t digits) {
     if (name.size() != 4 + digits + 4) return false;
-    auto lower = [](std::string s) {
+    auto lower = [](std::string_view text) {
+        std::string s(text);
         for (char& ch : s)
             if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
         return s;
@@ -62,14 +64,14 @@ bool matchesIconPattern(const std::string& name, size_t digits) {
 // Without a list: the files "icon???.png", then the files "icon????.png" numbered above 999, of the
 // data folder's "BasicData" folder on disk, each group in name order.
 void findIconFiles(std::vector<IconFile>* icons) {
+    // Only the icons' names are looked at; the listing is in name order.
+    std::vector<platform::DirectoryEntry> entries;
+    platform::listDirectory(g_gameDataPath + "BasicData", entries, [](std::string_view name) {
+        return matchesIconPattern(name, 3) || matchesIconPattern(name, 4);
+    });
     std::vector<std::string> names;
-    std::error_code ec;
-    std::filesystem::directory_iterator it(std::filesystem::path(g_gameDataPath) / "BasicData", ec);
-    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        names.push_back(it->path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
+    for (const platform::DirectoryEntry& entry : entries)
+        if (entry.isRegularFile) names.push_back(entry.name);
     for (const std::string& name : names)
         if (matchesIconPattern(name, 3)) icons->push_back({"BasicData\\" + name, numberAfterPrefix(name, 3)});
     for (const std::string& name : names) {

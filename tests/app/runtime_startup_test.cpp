@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -510,6 +511,29 @@ TEST(RuntimeStartup, TestPlayLogsStartUpInTheSystemLanguageUntilGameDatChoosesTh
         unsetenv("LC_ALL");
     }
     g_uiLanguage = savedLanguage;
+}
+
+// Start-up in a game folder of thousands of files looks at the few names it is after (archives,
+// fonts, icons, files left behind), not at every entry of the game and data folders; nor does the
+// search for the game's soundfont.
+TEST(RuntimeStartup, StartUpInABigFolderLooksOnlyAtTheNamesItIsAfter) {
+    ScratchFolder folder;
+    ASSERT_TRUE(writeGameFolder(folder.path(), openingEventPlan()));
+    constexpr int kFiles = 1000;
+    for (const std::string& place : {folder.path() + "/", folder.path() + "/Data/"}) {
+        for (int i = 0; i < kFiles; ++i) {
+            std::FILE* file = std::fopen((place + "file" + std::to_string(i) + ".png").c_str(), "w");
+            ASSERT_NE(file, nullptr);
+            std::fclose(file);
+        }
+    }
+
+    RuntimeHarness harness;
+    const std::uint64_t before = platform::folderEntriesExamined();
+    ASSERT_EQ(harness.start(folder.path()), 0);
+    EXPECT_EQ(gameSoundFontPath(g_exeFolder), "");
+    EXPECT_LT(platform::folderEntriesExamined() - before, 50u);
+    harness.stop();
 }
 
 TEST(RuntimeStartup, PrivateFontsOfTheGameAreRegisteredByNameAndRemovedAtShutdown) {

@@ -2,6 +2,7 @@
 // loops when its name says so, starts again when shown again, obeys the movie effects, reports its
 // position and length, survives a save, and a file that is no movie is reported and not shown.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -131,10 +132,14 @@ TEST_F(PictureMovie, MoviesWhoseNamesHoldLoopStartAgainAtTheirEnd) {
 
 TEST_F(PictureMovie, AMovieFileThatCannotBePlayedIsReportedAndNotShown) {
     folder_.writeFile("broken.avi", std::string("RIFF\x20\x00\x00\x00" "AVI LIST not really a movie", 35));
+    // A named pipe is there, though it cannot be opened as a file.
+    ASSERT_EQ(mkfifo((folder_.path() + "Data/pipe.ogv").c_str(), 0600), 0);
     const struct {
         const char* name;
         const char* report;
-    } cases[] = {{"broken.avi", "could not be made into image data"}, {"missing.mp4", "was not found"}};
+    } cases[] = {{"broken.avi", "could not be made into image data"},
+                 {"missing.mp4", "was not found"},
+                 {"pipe.ogv", "could not be read correctly"}};
     for (const auto& c : cases) {
         reports_.reports().clear();
         Picture& p = showMovie(5, c.name);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using platform::NameFilter;
 
 class PlatformFiles : public TempFolderTest {
   protected:
@@ -220,6 +222,54 @@ TEST_F(PlatformFiles, ListingIsSortedByName) {
     EXPECT_EQ(entries[0].size, 1u);
     EXPECT_FALSE(platform::listDirectory(root_ + "missing", entries));
     EXPECT_TRUE(entries.empty());
+}
+
+// A walk after some names in a big folder looks at those names only: one stat each (the folder tells
+// the kinds), none for the thousands of others; the sweeps open only the names they are after, and the
+// check that a folder can be read looks at no entry.
+TEST_F(PlatformFiles, WalksLookOnlyAtTheNamesTheyAreAfter) {
+    ScopedGameFolder game(root_);
+    constexpr int kOthers = 3000;
+    for (int i = 0; i < kOthers; ++i) write("other" + std::to_string(i) + ".png", "");
+    write("b.SF2", "soundfont");
+    fs::create_directories(root_ + "folder.sf2");
+    fs::create_symlink(root_ + "folder.sf2", root_ + "link.sf2");
+    write("left.txt_tmp", "");
+    const NameFilter soundFonts = [](std::string_view name) {
+        return name.size() > 4 && (name.ends_with(".sf2") || name.ends_with(".SF2"));
+    };
+
+    std::vector<platform::DirectoryEntry> entries;
+    std::uint64_t before = platform::folderEntriesExamined();
+    ASSERT_TRUE(platform::listDirectory(root_, entries, soundFonts));
+    EXPECT_LE(platform::folderEntriesExamined() - before, 6u);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].name, "b.SF2");
+    EXPECT_TRUE(entries[0].isRegularFile);
+    EXPECT_EQ(entries[0].size, 9u);
+    EXPECT_EQ(entries[1].name, "folder.sf2");
+    EXPECT_TRUE(entries[1].isDirectory);
+    EXPECT_FALSE(entries[1].isSymbolicLink);
+    EXPECT_EQ(entries[2].name, "link.sf2");
+    EXPECT_TRUE(entries[2].isDirectory);
+    EXPECT_TRUE(entries[2].isSymbolicLink);
+
+    before = platform::folderEntriesExamined();
+    ASSERT_TRUE(platform::listDirectoryInGameFolder("", entries, soundFonts));
+    EXPECT_EQ(entries.size(), 3u);
+    EXPECT_TRUE(platform::canReadDirectoryInGameFolder(""));
+    EXPECT_FALSE(platform::canReadDirectoryInGameFolder("missing"));
+    EXPECT_FALSE(platform::canReadDirectoryInGameFolder("b.SF2"));
+    EXPECT_EQ(platform::removeEmptyUnlockedFilesInGameFolder(
+                  "", [](std::string_view name) { return name.ends_with("_tmp"); }),
+              1);
+    EXPECT_EQ(platform::removeStaleTemporaryFilesInGameFolder(""), 0);
+    EXPECT_LE(platform::folderEntriesExamined() - before, 7u);
+    // Without a filter every entry is looked at, once.
+    before = platform::folderEntriesExamined();
+    ASSERT_TRUE(platform::listDirectory(root_, entries));
+    EXPECT_EQ(entries.size(), kOthers + 3u);
+    EXPECT_LE(platform::folderEntriesExamined() - before, kOthers + 6u);
 }
 
 TEST_F(PlatformFiles, FoldersAndReads) {

@@ -380,6 +380,58 @@ TEST(MidiFileCheckTest, TracksMergeInTimeAndKeepWhatTheSynthesiserPlays) {
     EXPECT_EQ(playable.tempos[0].microsecondsPerQuarter, 500000);
 }
 
+// The check and the copy read each event of a file once: a single track is copied as it is checked,
+// several are merged as they are checked, and a file played from its descriptor is read no more.
+TEST(MidiFileCheckTest, EachEventIsReadOnceWhetherCheckedCopiedOrMerged) {
+    // 4-byte events, each with its status byte: a note-on and its end by a note-on of velocity 0.
+    auto notes = [](int count, char channel) {
+        std::string track;
+        for (int i = 0; i < count; ++i) {
+            const char note = static_cast<char>(40 + i % 40);
+            track += {'\x00', channel, note, '\x50', '\x01', channel, note, '\x00'};
+        }
+        return track.append("\x00\xFF\x2F\x00", 4);
+    };
+    const std::string single = midiHeader(0, 1, 96) + midiChunk("MTrk", notes(500, '\x90'));
+    const std::string two =
+        midiHeader(1, 2, 96) + midiChunk("MTrk", notes(300, '\x90')) + midiChunk("MTrk", notes(200, '\x91'));
+    const struct {
+        const char* what;
+        const std::string& file;
+        bool copy;
+        uint64_t reads;  // every event and each track's end event
+    } cases[] = {
+        {"one track, checked", single, false, 1001},
+        {"one track, copied", single, true, 1001},
+        {"two tracks, merged", two, true, 1002},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::PlayableMidi playable;
+        const uint64_t before = platform::midiEventsReadByChecks();
+        ASSERT_EQ(platform::checkMidiFile(c.file.data(), c.file.size(), c.copy ? &playable : nullptr),
+                  platform::MidiFileFault::None);
+        EXPECT_EQ(platform::midiEventsReadByChecks() - before, c.reads);
+        if (!c.copy) continue;
+        EXPECT_EQ(playable.lengthTicks, c.file == single ? 500 : 300);
+        // The copy keeps one status byte for the run of equal ones.
+        EXPECT_LT(playable.bytes.size(), c.file.size());
+    }
+    // The single track copied as it stands, under running status.
+    platform::PlayableMidi playable;
+    ASSERT_EQ(platform::checkMidiFile(single.data(), single.size(), &playable),
+              platform::MidiFileFault::None);
+    std::string expected;
+    for (int i = 0; i < 500; ++i) {
+        const char note = static_cast<char>(40 + i % 40);
+        expected += '\x00';
+        if (i == 0) expected += '\x90';
+        expected += {note, '\x50', '\x01', note, '\x00'};
+    }
+    expected.append("\x00\xFF\x2F\x00", 4);
+    EXPECT_EQ(playable.bytes, midiHeader(0, 1, 96) + midiChunk("MTrk", expected));
+}
+
 constexpr int64_t kCap = 1 << 20;
 
 int openFile(const std::string& path, int flags = O_RDONLY) {

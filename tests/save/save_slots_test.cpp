@@ -167,4 +167,31 @@ TEST_F(SaveGameTest, ASlotWriteOnAFullDiskIsReportedAndWrittenOnceRoomReturns) {
     EXPECT_EQ(reports().size(), 1u);
 }
 
+// However many slot writes wait when the disk is full, the player hears of it once: not once for each
+// slot, nor again for a slot first written while the others wait. Every write is made once room returns.
+TEST_F(SaveGameTest, ManySlotWritesOnAFullDiskGiveOneReport) {
+    startGame();
+    fs::create_directories(inGame("Save"));
+    SmallDisk disk(inGame("Save"));
+    constexpr int kSlots = 20;
+    disk.fill(0);
+
+    for (int slot = 1; slot <= kSlots; ++slot) g_saveManager.writeSlotNumber(slot, kVar + 1, slot, kStem);
+    writePendingSaveSlots();
+    EXPECT_EQ(reports().size(), 1u) << (disk.mounted() ? "full tmpfs" : "file-size limit");
+    EXPECT_EQ(g_saveManager.pendingWrites.size(), static_cast<size_t>(kSlots));
+    g_saveManager.writeSlotNumber(kSlots + 1, kVar + 1, 99, kStem);
+    writePendingSaveSlots();
+    writePendingSaveSlots();
+    EXPECT_EQ(reports().size(), 1u);
+
+    disk.empty();
+    writePendingSaveSlots();
+    EXPECT_TRUE(g_saveManager.pendingWrites.empty());
+    g_saveManager = SaveManager();
+    for (int slot = 1; slot <= kSlots; ++slot)
+        EXPECT_EQ(g_saveManager.readSlotNumber(slot, kVar + 1, kStem), slot);
+    EXPECT_EQ(g_saveManager.readSlotNumber(kSlots + 1, kVar + 1, kStem), 99);
+}
+
 }  // namespace

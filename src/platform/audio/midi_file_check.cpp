@@ -1,6 +1,7 @@
 #include "platform/audio/midi_file_check.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -18,6 +19,8 @@ constexpr int64_t kLongestTicks = 0x0FFFFFFF;
 
 using namespace midi_bytes;
 
+std::atomic<uint64_t> g_eventsRead{0};
+
 constexpr uint8_t kEscape = kEndOfExclusive;
 
 // One event of a track as it stands in the file.
@@ -34,11 +37,14 @@ struct Event {
 // their authors heard them, and a data byte cannot be read any other way).
 class TrackReader {
   public:
-    TrackReader(const uint8_t* begin, const uint8_t* end) : p_(begin), end_(end) {}
+    // `events` counts the events read, for the tests that check that each is read once.
+    TrackReader(const uint8_t* begin, const uint8_t* end, uint64_t& events)
+        : p_(begin), end_(end), events_(&events) {}
 
     // The next event; at the end of the track (its end event, or the last byte of its chunk) done()
     // turns true instead and the event is not one.
     MidiFileFault next(Event& event) {
+        ++*events_;
         if (p_ == end_) {
             done_ = true;
             return MidiFileFault::None;
@@ -108,6 +114,7 @@ class TrackReader {
 
     const uint8_t* p_;
     const uint8_t* end_;
+    uint64_t* events_;
     int64_t tick_ = 0;
     uint8_t running_ = 0;
     bool done_ = false;
@@ -186,9 +193,23 @@ class TrackWriter {
     uint8_t status_ = 0;
 };
 
-// Merges the tracks in time into `out`; the tracks have been read once already, so none fails.
-MidiFileFault mergeTracks(const std::vector<TrackSpan>& tracks, int64_t length, bool fileTempos,
-                          TrackWriter& writer) {
+// Writes the tracks' events as they are read: a single track in its own order, several merged in
+// time. Every event of every track is read once, and a fault anywhere refuses the file. `length`
+// receives the end of the longest track.
+MidiFileFault copyTracks(const std::vector<TrackSpan>& tracks, bool fileTempos, TrackWriter& writer,
+                         int64_t& length, uint64_t& events) {
+    length = 0;
+    if (tracks.size() == 1) {
+        TrackReader reader(tracks[0].begin, tracks[0].end, events);
+        Event event;
+        while (true) {
+            if (MidiFileFault fault = reader.next(event); fault != MidiFileFault::None) return fault;
+            if (reader.done()) break;
+            writer.event(event, fileTempos);
+        }
+        length = reader.tick();
+        return MidiFileFault::None;
+    }
     struct Pending {
         TrackReader reader;
         Event event;
@@ -204,30 +225,38 @@ MidiFileFault mergeTracks(const std::vector<TrackSpan>& tracks, int64_t length, 
     };
     std::priority_queue<size_t, std::vector<size_t>, decltype(later)> queue(later);
     for (size_t i = 0; i < tracks.size(); ++i) {
-        pending.push_back({TrackReader(tracks[i].begin, tracks[i].end), Event{}, i});
-        if (MidiFileFault fault = pending.back().reader.next(pending.back().event);
-            fault != MidiFileFault::None)
-            return fault;
-        if (!pending.back().reader.done()) queue.push(i);
+        pending.push_back({TrackReader(tracks[i].begin, tracks[i].end, events), Event{}, i});
+        Pending& track = pending.back();
+        if (MidiFileFault fault = track.reader.next(track.event); fault != MidiFileFault::None) return fault;
+        if (track.reader.done()) {
+            length = std::max(length, track.reader.tick());
+        } else {
+            queue.push(i);
+        }
     }
     while (!queue.empty()) {
         Pending& track = pending[queue.top()];
         queue.pop();
         writer.event(track.event, fileTempos);
         if (MidiFileFault fault = track.reader.next(track.event); fault != MidiFileFault::None) return fault;
-        if (!track.reader.done()) queue.push(track.index);
+        if (track.reader.done()) {
+            length = std::max(length, track.reader.tick());
+        } else {
+            queue.push(track.index);
+        }
     }
-    writer.end(length);
     return MidiFileFault::None;
 }
 
-// The copy the synthesiser plays: one track of the merged events.
-MidiFileFault writePlayableCopy(const std::vector<TrackSpan>& tracks, int64_t length, int division,
-                                uint32_t smpteTempo, PlayableMidi& playable) {
+// The copy the synthesiser plays: one track of the tracks' events, written in the same pass that
+// checks them.
+MidiFileFault writePlayableCopy(const std::vector<TrackSpan>& tracks, std::size_t fileSize, int division,
+                                uint32_t smpteTempo, PlayableMidi& playable, uint64_t& events) {
     PlayableMidi result;
     result.division = division;
-    result.lengthTicks = length;
     std::string& out = result.bytes;
+    // The copy is rarely longer than the file: one allocation in the usual case.
+    out.reserve(fileSize + 64);
     out.append("MThd", 4);
     putBigEndian(out, 6, 4);
     putBigEndian(out, 0, 2);  // format 0: one track
@@ -238,9 +267,12 @@ MidiFileFault writePlayableCopy(const std::vector<TrackSpan>& tracks, int64_t le
     putBigEndian(out, 0, 4);
     TrackWriter writer(out, result.tempos);
     if (smpteTempo != 0) writer.tempo(0, smpteTempo);  // the file's own tempo changes mean nothing
-    if (MidiFileFault fault = mergeTracks(tracks, length, smpteTempo == 0, writer);
+    int64_t length = 0;
+    if (MidiFileFault fault = copyTracks(tracks, smpteTempo == 0, writer, length, events);
         fault != MidiFileFault::None)
         return fault;
+    writer.end(length);
+    result.lengthTicks = length;
     // A merged track can outgrow its file (each event may get its status byte back), past what a
     // chunk length holds only when the file was gigabytes long.
     if (out.size() - lengthAt - 4 > INT32_MAX) return MidiFileFault::TooLarge;
@@ -250,7 +282,7 @@ MidiFileFault writePlayableCopy(const std::vector<TrackSpan>& tracks, int64_t le
     return MidiFileFault::None;
 }
 
-MidiFileFault readMidiFile(const uint8_t* bytes, std::size_t size, PlayableMidi* playable) {
+MidiFileFault readMidiFile(const uint8_t* bytes, std::size_t size, PlayableMidi* playable, uint64_t& events) {
     if (bytes == nullptr || size < 8 || std::memcmp(bytes, "MThd", 4) != 0) return MidiFileFault::NotMidi;
     // Later versions of the format may lengthen the header; what follows its six bytes is skipped.
     const uint32_t headerLength = bigEndian(bytes + 4, 4);
@@ -298,30 +330,36 @@ MidiFileFault readMidiFile(const uint8_t* bytes, std::size_t size, PlayableMidi*
         position += 8 + size_t{length};
     }
 
-    // Every event of every track is read before anything is written: the file's length is the end of
-    // its longest track.
-    int64_t length = 0;
+    if (playable != nullptr)
+        return writePlayableCopy(tracks, size, outputDivision, smpteTempo, *playable, events);
+    // The check alone: every event of every track read once.
     for (const TrackSpan& track : tracks) {
-        TrackReader reader(track.begin, track.end);
+        TrackReader reader(track.begin, track.end, events);
         Event event;
         while (true) {
             if (MidiFileFault fault = reader.next(event); fault != MidiFileFault::None) return fault;
             if (reader.done()) break;
         }
-        length = std::max(length, reader.tick());
     }
-    if (playable == nullptr) return MidiFileFault::None;
-    return writePlayableCopy(tracks, length, outputDivision, smpteTempo, *playable);
+    return MidiFileFault::None;
 }
 
 }  // namespace
 
 MidiFileFault checkMidiFile(const void* data, std::size_t size, PlayableMidi* playable) {
+    uint64_t events = 0;
+    MidiFileFault fault;
     try {
-        return readMidiFile(static_cast<const uint8_t*>(data), size, playable);
+        fault = readMidiFile(static_cast<const uint8_t*>(data), size, playable, events);
     } catch (const std::bad_alloc&) {
-        return MidiFileFault::TooLarge;
+        fault = MidiFileFault::TooLarge;
     }
+    g_eventsRead.fetch_add(events, std::memory_order_relaxed);
+    return fault;
+}
+
+std::uint64_t midiEventsReadByChecks() {
+    return g_eventsRead.load(std::memory_order_relaxed);
 }
 
 }  // namespace platform

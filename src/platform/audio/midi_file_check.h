@@ -48,7 +48,11 @@ struct PlayableMidi {
     int64_t lengthTicks = 0;  // where the track ends (its end event); 0 when nothing follows tick 0
 };
 
-// None when the file can be played; then `playable`, when given, receives the copy to play.
+// None when the file can be played; then `playable`, when given, receives the copy to play. The bytes
+// are read in one pass: the copy is written as the events are checked.
 MidiFileFault checkMidiFile(const void* data, std::size_t size, PlayableMidi* playable = nullptr);
+// How many times the checks have read an event (or met a track's end) since the program started; tests
+// count them.
+std::uint64_t midiEventsReadByChecks();
 
 }  // namespace platform

@@ -353,27 +353,33 @@ FileIdentity identityOf(const struct stat& info) {
     return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }
 
+// The bytes of a file read whole, in a buffer that is not filled before the read fills it.
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+};
+
 // Reads an open regular file (`info` its state) whole from its start; null when it cannot be read or
 // holds more than maxBytes. A file cut short while it is read gives what is left, which the check
 // judges.
-std::shared_ptr<const std::string> readOpenFile(int descriptor, const struct stat& info, int64_t maxBytes) {
+std::shared_ptr<const FileBytes> readOpenFile(int descriptor, const struct stat& info, int64_t maxBytes) {
     if (info.st_size > maxBytes) return nullptr;
-    std::shared_ptr<std::string> bytes;
+    auto bytes = std::make_shared<FileBytes>();
+    const size_t size = static_cast<size_t>(info.st_size);
     try {
-        bytes = std::make_shared<std::string>(static_cast<size_t>(info.st_size), '\0');
+        bytes->data = std::make_unique_for_overwrite<char[]>(size);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
     size_t got = 0;
-    while (got < bytes->size()) {
-        const ssize_t n =
-            pread(descriptor, bytes->data() + got, bytes->size() - got, static_cast<off_t>(got));
+    while (got < size) {
+        const ssize_t n = pread(descriptor, bytes->data.get() + got, size - got, static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return nullptr;
         if (n == 0) break;
         got += static_cast<size_t>(n);
     }
-    bytes->resize(got);
+    bytes->size = got;
     return bytes;
 }
 
@@ -510,9 +516,9 @@ bool addMidiListFile(int id, int descriptor, int64_t maxBytes) {
             return true;
         }
     }
-    std::shared_ptr<const std::string> file = regular ? readOpenFile(descriptor, info, maxBytes) : nullptr;
+    std::shared_ptr<const FileBytes> file = regular ? readOpenFile(descriptor, info, maxBytes) : nullptr;
     close(descriptor);
-    std::shared_ptr<const MidiSong> song = file ? songOf(file->data(), file->size()) : nullptr;
+    std::shared_ptr<const MidiSong> song = file ? songOf(file->data.get(), file->size) : nullptr;
     std::lock_guard<std::mutex> guard(s.list);
     throwAway(s, std::move(file));  // the song holds its own copy
     if (!song) {

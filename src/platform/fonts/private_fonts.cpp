@@ -61,19 +61,21 @@ void removeAllPrivateFontFiles() {
 std::vector<std::string> addPrivateFontFolder(const std::string& folder) {
     std::vector<std::string> added;
     if (!fontsStarted() || folder.empty()) return added;
-    std::vector<std::string> names;
-    std::error_code ec;
-    std::filesystem::directory_iterator it(folder, ec);
-    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
-        if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
-    std::sort(names.begin(), names.end());
-    auto hasExtension = [](const std::string& name, const char* ext) {
+    auto hasExtension = [](std::string_view name, const char* ext) {
         if (name.size() < 4) return false;
-        std::string tail = name.substr(name.size() - 4);
+        std::string tail(name.substr(name.size() - 4));
         for (char& c : tail)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         return tail == ext;
     };
+    // Only the font files' names are looked at; the listing is in name order.
+    std::vector<DirectoryEntry> entries;
+    listDirectory(folder, entries, [&](std::string_view name) {
+        return hasExtension(name, ".ttf") || hasExtension(name, ".ttc");
+    });
+    std::vector<std::string> names;
+    for (const DirectoryEntry& entry : entries)
+        if (entry.isRegularFile) names.push_back(entry.name);
     for (const char* ext : {".ttf", ".ttc"}) {
         for (const std::string& name : names) {
             if (!hasExtension(name, ext)) continue;
