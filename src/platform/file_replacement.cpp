@@ -1,5 +1,5 @@
-// Replacing files whole: a temporary file beside the target, filled, flushed and renamed over it, and
-// the removal of what writers killed on the way left behind.
+// Replacing files whole: a temporary file beside the target, filled, flushed when asked and renamed
+// over it, and the removal of what writers killed on the way left behind.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
@@ -36,6 +37,7 @@ bool copyBytes(int source, int target) {
 }
 
 std::atomic<void (*)(AtomicWriteStep)> g_atomicWriteObserver{nullptr};
+std::atomic<std::uint64_t> g_diskFlushes{0};
 
 void reachedStep(AtomicWriteStep step) {
     if (auto observer = g_atomicWriteObserver.load(std::memory_order_relaxed)) observer(step);
@@ -45,6 +47,15 @@ void reachedStep(AtomicWriteStep step) {
 
 void setAtomicWriteObserver(void (*observer)(AtomicWriteStep step)) {
     g_atomicWriteObserver.store(observer, std::memory_order_relaxed);
+}
+
+bool flushToDisk(int descriptor) {
+    g_diskFlushes.fetch_add(1, std::memory_order_relaxed);
+    return fsync(descriptor) == 0;
+}
+
+std::uint64_t diskFlushes() {
+    return g_diskFlushes.load(std::memory_order_relaxed);
 }
 
 namespace {
@@ -91,8 +102,19 @@ int createNamedTemporary(int parent, const std::string& name, std::string& tempo
     return -1;
 }
 
-// Writes a temporary file beside the target through fill, flushes it and renames it over the target
-// (whose mode is kept); a link in the target's place is replaced, never written through. The temporary
+// How a replacement reaches the disk. Flushed: the temporary file is flushed before the rename and the
+// folder after it, so that even a power cut leaves the old bytes or the new ones (saves, "Game.ini").
+// Unflushed: the files the game's commands write, which the game may write many times a frame: the
+// rename still makes the replacement whole against a crash of the program or a full disk, but the
+// game's thread never waits for the disk; after a power cut such a file may hold its old bytes, or on
+// some file systems be empty.
+enum class Durability { Flushed, Unflushed };
+
+// Writes a temporary file beside the target through fill, flushes it (when asked) and renames it over
+// the target, whose mode, owner and group are kept (the owner and group where the system lets this
+// process give them; a file of another owner becomes this process's when it may not). A file with
+// other hard links becomes a new file at this name: its other names keep the old bytes. A link in the
+// target's place is replaced, never written through. The temporary
 // file is unnamed until it is complete where the file system offers unnamed files (O_TMPFILE), so that
 // a writer killed meanwhile leaves nothing behind; a named one is locked while it is written, so that
 // the start-up sweep tells it from one whose writer was killed.
@@ -100,11 +122,14 @@ int createNamedTemporary(int parent, const std::string& name, std::string& tempo
 // folder, a named pipe, a device, a read-only file) is refused (errno EISDIR or EACCES), as an open for
 // writing would refuse it.
 bool replaceAtomicallyInGameFolder(std::string_view path, const std::function<bool(int)>& fill,
-                                   bool onlyFile = false) {
+                                   Durability durability, bool onlyFile = false) {
     std::string name;
     // Read access, not a path only: the folder is flushed after the rename.
     const int parent = openParentInGameFolder(path, O_RDONLY, name);
     if (parent < 0) return false;
+    const bool flushed = durability == Durability::Flushed;
+    // The folder's state before the temporary file is made: the kept names follow the replacement.
+    const FolderStamp before = folderStampOf(parent);
     mode_t mode = 0644;
     struct stat existing;
     const bool exists = fstatat(parent, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
@@ -125,10 +150,16 @@ bool replaceAtomicallyInGameFolder(std::string_view path, const std::function<bo
     if (!unnamed) target = createNamedTemporary(parent, name, temporary);
     bool ok = target >= 0 && flock(target, LOCK_EX) == 0;
     if (target >= 0) reachedStep(AtomicWriteStep::TemporaryCreated);
+    // The owner first: a change of owner clears the set-user and set-group bits that the mode then
+    // gives back. A refusal (a file of another user, when this process may not give files away) leaves
+    // the file this process's, as any file it makes.
+    if (ok && exists && S_ISREG(existing.st_mode)) (void)fchown(target, existing.st_uid, existing.st_gid);
     ok = ok && fchmod(target, mode) == 0 && fill(target);
     if (ok) reachedStep(AtomicWriteStep::TemporaryFilled);
-    ok = ok && fsync(target) == 0;
-    if (ok) reachedStep(AtomicWriteStep::TemporarySynced);
+    if (flushed) {
+        ok = ok && flushToDisk(target);
+        if (ok) reachedStep(AtomicWriteStep::TemporarySynced);
+    }
     if (ok && unnamed) {
         ok = nameTemporary(target, parent, name, temporary);
         if (ok) reachedStep(AtomicWriteStep::TemporaryNamed);
@@ -140,8 +171,13 @@ bool replaceAtomicallyInGameFolder(std::string_view path, const std::function<bo
     // The lock is held until the temporary name is gone.
     if (!ok && named) unlinkat(parent, temporary.c_str(), 0);
     if (target >= 0 && close(target) != 0 && !ok) saved = errno;
-    if (ok) fsync(parent);
-    if (named) forgetFolderNames(parent);
+    if (ok && flushed) flushToDisk(parent);
+    // The temporary name came and went after the state was taken: only the target's name is new.
+    if (ok) {
+        noteOwnFolderChange(parent, before, {name}, {});
+    } else {
+        noteOwnFolderChange(parent, before, {}, {});
+    }
     close(parent);
     errno = saved;
     return ok;
@@ -150,7 +186,8 @@ bool replaceAtomicallyInGameFolder(std::string_view path, const std::function<bo
 }  // namespace
 
 bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes) {
-    return replaceAtomicallyInGameFolder(path, [&](int target) { return writeAll(target, bytes); });
+    return replaceAtomicallyInGameFolder(
+        path, [&](int target) { return writeAll(target, bytes); }, Durability::Flushed);
 }
 
 bool writeFileInGameFolder(std::string_view path, std::string_view bytes) {
@@ -159,14 +196,14 @@ bool writeFileInGameFolder(std::string_view path, std::string_view bytes) {
     std::string relative;
     if (!realPathInGameFolder(path, relative)) return false;
     return replaceAtomicallyInGameFolder(
-        relative, [&](int target) { return writeAll(target, bytes); }, true);
+        relative, [&](int target) { return writeAll(target, bytes); }, Durability::Unflushed, true);
 }
 
 bool copyFileInGameFolder(std::string_view from, std::string_view to) {
     const int source = openRegularFileInGameFolder(from);
     if (source < 0) return false;
-    const bool ok =
-        replaceAtomicallyInGameFolder(to, [source](int target) { return copyBytes(source, target); });
+    const bool ok = replaceAtomicallyInGameFolder(
+        to, [source](int target) { return copyBytes(source, target); }, Durability::Unflushed);
     const int saved = errno;
     close(source);
     errno = saved;

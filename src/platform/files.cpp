@@ -447,6 +447,15 @@ bool kernelWalkAvailable() {
 int openInGameFolder(std::string_view path, int flags, unsigned mode) {
     std::string relative;
     if (!gameRelativePath(path, relative)) return -1;
+    // The file may be new: its name is entered in the kept names of its folder, whose state is taken
+    // before the open.
+    std::string folder, name;
+    FolderStamp before;
+    if ((flags & O_CREAT) != 0) {
+        splitLast(relative, folder, name);
+        folder = gameFolder() + folder;
+        before = folderStampAt(folder);
+    }
     int descriptor = -1;
     bool walked = false;
     if (kernelWalkAvailable()) {
@@ -466,8 +475,13 @@ int openInGameFolder(std::string_view path, int flags, unsigned mode) {
         }
         descriptor = open(real.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode);
     }
-    // The file may be new: the kept names of its folder are out of date.
-    if (descriptor >= 0 && (flags & O_CREAT) != 0) forgetFolderNamesAbove(gameFolder() + relative);
+    if (descriptor >= 0 && (flags & O_CREAT) != 0) {
+        if (name.empty() || name == "." || name == "..") {
+            forgetFolderNamesAbove(gameFolder() + relative);
+        } else {
+            noteOwnFolderChangeAt(folder, before, {name}, {});
+        }
+    }
     return descriptor;
 }
 
@@ -592,8 +606,9 @@ bool makeDirectoryInGameFolder(std::string_view path) {
     if (parent < 0) return false;
     // mkdirat never follows a link in the last component: a link there is an existing name, and only
     // an existing folder counts as made.
+    const FolderStamp before = folderStampOf(parent);
     bool ok = mkdirat(parent, name.c_str(), 0777) == 0;
-    if (ok) forgetFolderNames(parent);
+    if (ok) noteOwnFolderChange(parent, before, {name}, {});
     struct stat info;
     if (!ok && errno == EEXIST) ok = fstatat(parent, name.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode);
     close(parent);
@@ -606,9 +621,10 @@ bool unlinkInGameFolder(std::string_view path, int flags) {
     std::string name;
     const int parent = openParentInGameFolder(path, O_PATH, name);
     if (parent < 0) return false;
+    const FolderStamp before = folderStampOf(parent);
     const bool ok = unlinkat(parent, name.c_str(), flags) == 0;
     const int saved = errno;
-    if (ok) forgetFolderNames(parent);
+    if (ok) noteOwnFolderChange(parent, before, {}, {name});
     close(parent);
     errno = saved;
     return ok;
@@ -627,6 +643,8 @@ RenameResult renameNoReplace(std::string_view from, std::string_view to) {
     }
     const char* source = sourceName.c_str();
     const char* target = targetName.c_str();
+    const FolderStamp sourceBefore = folderStampOf(sourceFolder);
+    const FolderStamp targetBefore = folderStampOf(targetFolder);
     RenameResult result = RenameResult::Failed;
     if (renameat2(sourceFolder, source, targetFolder, target, RENAME_NOREPLACE) == 0) {
         result = RenameResult::Done;
@@ -643,8 +661,13 @@ RenameResult renameNoReplace(std::string_view from, std::string_view to) {
     }
     const int saved = errno;
     if (result == RenameResult::Done) {
-        forgetFolderNames(sourceFolder);
-        forgetFolderNames(targetFolder);
+        if (sourceBefore.valid && sourceBefore.device == targetBefore.device &&
+            sourceBefore.inode == targetBefore.inode) {
+            noteOwnFolderChange(sourceFolder, sourceBefore, {targetName}, {sourceName});
+        } else {
+            noteOwnFolderChange(sourceFolder, sourceBefore, {}, {sourceName});
+            noteOwnFolderChange(targetFolder, targetBefore, {targetName}, {});
+        }
     }
     close(sourceFolder);
     close(targetFolder);
@@ -674,8 +697,9 @@ bool makeDirectoriesInGameFolder(std::string_view path) {
             int parent = openInGameFolder(folder, O_PATH | O_DIRECTORY);
             if (parent < 0) return false;
             // mkdirat never follows a link in the last component: a link there is an existing name.
+            const FolderStamp before = folderStampOf(parent);
             const bool made = mkdirat(parent, name.c_str(), 0777) == 0;
-            if (made) forgetFolderNames(parent);
+            if (made) noteOwnFolderChange(parent, before, {name}, {});
             ok = made || errno == EEXIST;
             close(parent);
             if (!ok) return false;
