@@ -46,7 +46,8 @@ void BM_PlainWrite(benchmark::State& state) {
     }
     for (auto _ : state) {
         for (int file : files) {
-            if (write(file, kBytes.data(), kBytes.size()) != static_cast<ssize_t>(kBytes.size())) std::abort();
+            if (write(file, kBytes.data(), kBytes.size()) != static_cast<ssize_t>(kBytes.size()))
+                std::abort();
         }
     }
     for (int file : files) close(file);
@@ -85,8 +86,8 @@ int main(int argc, char** argv) {
     const double plain = reporter.ratio("BM_CommandWrite", "BM_PlainWrite");
     const double inPlace = reporter.ratio("BM_CommandWrite", "BM_InPlaceWrite");
     if (plain > 0 && inPlace > 0) {
-        std::printf("\n%d command writes a frame / the same with write(2) into open files: %.1f\n", kFilesPerFrame,
-                    plain);
+        std::printf("\n%d command writes a frame / the same with write(2) into open files: %.1f\n",
+                    kFilesPerFrame, plain);
         std::printf("%d command writes a frame / the same opened, emptied and written in place: %.1f\n",
                     kFilesPerFrame, inPlace);
     }

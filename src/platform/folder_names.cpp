@@ -117,8 +117,9 @@ bool sameTime(const timespec& a, const timespec& b) {
 }
 
 bool sameState(const FolderStamp& a, const FolderStamp& b) {
-    return a.valid && b.valid && a.device == b.device && a.inode == b.inode && sameTime(a.modified, b.modified) &&
-           sameTime(a.changed, b.changed) && a.size == b.size && a.links == b.links;
+    return a.valid && b.valid && a.device == b.device && a.inode == b.inode &&
+           sameTime(a.modified, b.modified) && sameTime(a.changed, b.changed) && a.size == b.size &&
+           a.links == b.links;
 }
 
 std::int64_t nanoseconds(const timespec& t) {
@@ -168,7 +169,8 @@ void makeRoom(std::size_t bytes, const FolderKey& spared) {
     while (g_keptBytes + bytes > kKeptBytesLimit) {
         auto oldest = g_folders.end();
         for (auto at = g_folders.begin(); at != g_folders.end(); ++at) {
-            if (at->first != spared && (oldest == g_folders.end() || at->second.lastUse < oldest->second.lastUse))
+            if (at->first != spared &&
+                (oldest == g_folders.end() || at->second.lastUse < oldest->second.lastUse))
                 oldest = at;
         }
         if (oldest == g_folders.end()) return;
@@ -201,8 +203,9 @@ bool listNames(int descriptor, FolderNames& folder, std::vector<std::int64_t>& p
 }
 
 void sortNames(FolderNames& folder) {
-    std::sort(folder.order.begin(), folder.order.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return namesBefore(folder.nameAt(a), folder.nameAt(b)); });
+    std::sort(folder.order.begin(), folder.order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return namesBefore(folder.nameAt(a), folder.nameAt(b));
+    });
 }
 
 // Keeps the folded hashes and positions in place of the names.
@@ -247,10 +250,9 @@ void addName(FolderNames& folder, std::string_view name) {
         folder.ownBytes += name.size() + sizeof(std::string);
         return;
     }
-    const auto at = std::lower_bound(folder.order.begin(), folder.order.end(), name,
-                                     [&](std::uint32_t offset, std::string_view key) {
-                                         return namesBefore(folder.nameAt(offset), key);
-                                     });
+    const auto at = std::lower_bound(
+        folder.order.begin(), folder.order.end(), name,
+        [&](std::uint32_t offset, std::string_view key) { return namesBefore(folder.nameAt(offset), key); });
     if (at != folder.order.end() && folder.nameAt(*at) == name) return;
     const std::uint32_t offset = static_cast<std::uint32_t>(folder.names.size());
     folder.names.append(name).push_back('\0');
@@ -258,10 +260,9 @@ void addName(FolderNames& folder, std::string_view name) {
 }
 
 void removeName(FolderNames& folder, std::string_view name) {
-    const auto at = std::lower_bound(folder.order.begin(), folder.order.end(), name,
-                                     [&](std::uint32_t offset, std::string_view key) {
-                                         return namesBefore(folder.nameAt(offset), key);
-                                     });
+    const auto at = std::lower_bound(
+        folder.order.begin(), folder.order.end(), name,
+        [&](std::uint32_t offset, std::string_view key) { return namesBefore(folder.nameAt(offset), key); });
     if (at == folder.order.end() || folder.nameAt(*at) != name) return;
     folder.order.erase(at);
     folder.unusedBytes += name.size() + 1;
@@ -283,8 +284,8 @@ bool readNamesAt(const char* path, const FolderStamp& stamp, const std::vector<s
     const int descriptor = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return false;
     struct stat info;
-    DIR* directory = fstat(descriptor, &info) == 0 && sameState(stampFrom(info), stamp) ? fdopendir(descriptor)
-                                                                                         : nullptr;
+    DIR* directory =
+        fstat(descriptor, &info) == 0 && sameState(stampFrom(info), stamp) ? fdopendir(descriptor) : nullptr;
     if (directory == nullptr) {
         close(descriptor);
         return false;
@@ -344,9 +345,19 @@ bool answerFromPositions(const char* path, const FolderStamp& stamp, std::string
     return true;
 }
 
+// The folder that holds the path ("." when it has no folder part).
+std::string folderAbove(const std::string& path) {
+    std::string_view trimmed(path);
+    while (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);
+    const std::size_t slash = trimmed.rfind('/');
+    return slash == std::string_view::npos ? std::string(".")
+                                           : std::string(trimmed.substr(0, slash == 0 ? 1 : slash));
+}
+
 // Applies a change this program made, from the folder's state before it to the state after it.
 void applyOwnChange(const FolderStamp& before, const FolderStamp& after,
-                    std::initializer_list<std::string_view> present, std::initializer_list<std::string_view> absent) {
+                    std::initializer_list<std::string_view> present,
+                    std::initializer_list<std::string_view> absent) {
     g_changeCount.fetch_add(1, std::memory_order_acq_rel);
     std::lock_guard<std::mutex> guard(g_lock);
     if (after.valid && (!before.valid || before.device != after.device || before.inode != after.inode))
@@ -484,13 +495,6 @@ void forgetFolderNames(int folderDescriptor) {
     const FolderStamp stamp = folderStampOf(folderDescriptor);
     std::lock_guard<std::mutex> guard(g_lock);
     if (stamp.valid) dropKept({stamp.device, stamp.inode});
-}
-
-std::string folderAbove(const std::string& path) {
-    std::string_view trimmed(path);
-    while (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);
-    const std::size_t slash = trimmed.rfind('/');
-    return slash == std::string_view::npos ? std::string(".") : std::string(trimmed.substr(0, slash == 0 ? 1 : slash));
 }
 
 void forgetFolderNamesAbove(const std::string& path) {

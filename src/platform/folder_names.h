@@ -51,8 +51,6 @@ void noteOwnFolderChangeAt(const std::string& folder, const FolderStamp& before,
 void forgetFolderNames(int folderDescriptor);
 // The same for the folder that holds the path (its last component removed).
 void forgetFolderNamesAbove(const std::string& path);
-// The folder that holds the path ("." when it has no folder part).
-std::string folderAbove(const std::string& path);
 
 // Tests set how many bytes of names a folder may keep as names before it keeps hashes instead (0 gives
 // back the default).

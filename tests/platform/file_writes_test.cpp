@@ -90,9 +90,12 @@ TEST_F(FileWrites, ARewrittenFileKeepsItsOwnerGroupAndMode) {
         mode_t mode;
         bool (*rewrite)(const std::string& name);
     } cases[] = {
-        {"command.txt", 0600, [](const std::string& name) { return platform::writeFileInGameFolder(name, "new"); }},
-        {"save.sav", 0640, [](const std::string& name) { return platform::writeFileAtomicInGameFolder(name, "new"); }},
-        {"copy.bin", 0604, [](const std::string& name) { return platform::copyFileInGameFolder("source.bin", name); }},
+        {"command.txt", 0600,
+         [](const std::string& name) { return platform::writeFileInGameFolder(name, "new"); }},
+        {"save.sav", 0640,
+         [](const std::string& name) { return platform::writeFileAtomicInGameFolder(name, "new"); }},
+        {"copy.bin", 0604,
+         [](const std::string& name) { return platform::copyFileInGameFolder("source.bin", name); }},
         // The set-user and set-group bits, which a change of owner clears, are given back.
         {"tool", 06755, [](const std::string& name) { return platform::writeFileInGameFolder(name, "new"); }},
     };

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
