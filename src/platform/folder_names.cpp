@@ -279,28 +279,20 @@ void removeName(FolderNames& folder, std::string_view name) {
 }
 
 // Reads the names at the positions in the folder at the path, while it is still in the given state.
+// Each is read alone, into a buffer that holds one entry of the longest name, not a listing's worth.
 bool readNamesAt(const char* path, const FolderStamp& stamp, const std::vector<std::int64_t>& positions,
                  std::vector<std::string>& names) {
     const int descriptor = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return false;
     struct stat info;
-    DIR* directory =
-        fstat(descriptor, &info) == 0 && sameState(stampFrom(info), stamp) ? fdopendir(descriptor) : nullptr;
-    if (directory == nullptr) {
-        close(descriptor);
-        return false;
+    bool ok = fstat(descriptor, &info) == 0 && sameState(stampFrom(info), stamp);
+    alignas(struct dirent64) char buffer[sizeof(struct dirent64) + 256];
+    for (std::size_t i = 0; ok && i < positions.size(); ++i) {
+        ok = lseek(descriptor, static_cast<off_t>(positions[i]), SEEK_SET) >= 0 &&
+             getdents64(descriptor, buffer, sizeof buffer) > 0;
+        if (ok) names.emplace_back(reinterpret_cast<const struct dirent64*>(buffer)->d_name);
     }
-    bool ok = true;
-    for (std::int64_t position : positions) {
-        seekdir(directory, static_cast<long>(position));
-        const dirent* entry = readdir(directory);
-        if (entry == nullptr) {
-            ok = false;
-            break;
-        }
-        names.emplace_back(entry->d_name);
-    }
-    closedir(directory);
+    close(descriptor);
     return ok;
 }
 
