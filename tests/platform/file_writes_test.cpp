@@ -8,8 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "support/temp_folder_test.h"
@@ -38,6 +42,9 @@ TEST_F(FileWrites, CommandWritesFlushNothingWhileSavesAndSettingsDo) {
     ScopedGameFolder game(root_);
     write("Data/old.txt", "old");
     write("Save/keep", "");
+    struct UnnamedBack {
+        ~UnnamedBack() { platform::useNamedTemporaryFilesForTests(false); }
+    } unnamedBack;
     for (const bool named : {false, true}) {
         SCOPED_TRACE(named ? "named temporaries" : "unnamed temporaries");
         platform::useNamedTemporaryFilesForTests(named);
@@ -59,7 +66,6 @@ TEST_F(FileWrites, CommandWritesFlushNothingWhileSavesAndSettingsDo) {
         EXPECT_EQ(others("Data", {"old.txt", "log.txt", "copy.txt", "text.txt"}), std::vector<std::string>());
         EXPECT_EQ(others("Save", {"keep", "Save01.sav"}), std::vector<std::string>());
     }
-    platform::useNamedTemporaryFilesForTests(false);
 }
 
 // Without the flush the replacement is still whole: a write that fails half way (here at a file-size

@@ -133,6 +133,9 @@ TEST_F(FolderNames, TheProgramsOwnWritesKeepTheListing) {
 TEST_F(FolderNames, AFolderPastTheBoundIsListedOncePerChange) {
     ScopedGameFolder game(root_);
     platform::setFolderNamesBoundForTests(4096);
+    struct BoundBack {
+        ~BoundBack() { platform::setFolderNamesBoundForTests(0); }
+    } boundBack;
     const std::string tail(60, 'n');
     for (int i = 0; i < 300; ++i) write("Pics/Picture" + std::to_string(i) + tail + ".png", "p");
     write("Pics/dup.png", "lower");
@@ -163,7 +166,6 @@ TEST_F(FolderNames, AFolderPastTheBoundIsListedOncePerChange) {
         EXPECT_EQ(bytes, "lower");
     }
     EXPECT_EQ(listings() - start, 2u);
-    platform::setFolderNamesBoundForTests(0);
 }
 
 // Changes made by the program itself are seen even when the folder's time does not move (two changes
