@@ -3,7 +3,8 @@
 // names are kept between lookups, so that a name missing from a big folder costs a look in memory, not
 // a listing of the folder. The entries this program adds, removes or renames are entered in or taken
 // out of what is kept; a change from outside is told by the folder's modification and change times
-// (with their nanoseconds), its size and its link count, and the folder is listed again once for it.
+// (with their nanoseconds), its size and its link count, and the folder is listed again for it (once
+// more when that listing was made within the tick of the file system's clock that stamped the change).
 // A folder whose names pass the bound keeps, instead of its names, their folded hashes and their
 // positions in the folder, and reads a matching name back from its position. What is kept has a bound;
 // the least recently used folders go first. Safe on any thread.
