@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -110,50 +111,91 @@ int createNamedTemporary(int parent, const std::string& name, std::string& tempo
 // some file systems be empty.
 enum class Durability { Flushed, Unflushed };
 
-// Writes a temporary file beside the target through fill, flushes it (when asked) and renames it over
-// the target, whose mode, owner and group are kept (the owner and group where the system lets this
+// Whether unnamed files can be given a name through /proc/self/fd: -1 not yet known, 0 no, 1 yes. The
+// answer does not change while the process runs.
+std::atomic<int> g_procFdUsable{-1};
+
+bool procFdUsable() {
+    int state = g_procFdUsable.load(std::memory_order_relaxed);
+    if (state < 0) {
+        state = access("/proc/self/fd", X_OK) == 0 ? 1 : 0;
+        g_procFdUsable.store(state, std::memory_order_relaxed);
+    }
+    return state == 1;
+}
+
+// The file systems (by device) that refused an unnamed file: their replacements go straight to a named
+// temporary instead of asking again each time.
+std::mutex g_noUnnamedLock;
+std::vector<dev_t> g_noUnnamedDevices;
+
+bool unnamedRefusedOn(dev_t device) {
+    std::lock_guard<std::mutex> guard(g_noUnnamedLock);
+    return std::find(g_noUnnamedDevices.begin(), g_noUnnamedDevices.end(), device) != g_noUnnamedDevices.end();
+}
+
+void noteUnnamedRefusedOn(dev_t device) {
+    std::lock_guard<std::mutex> guard(g_noUnnamedLock);
+    if (std::find(g_noUnnamedDevices.begin(), g_noUnnamedDevices.end(), device) == g_noUnnamedDevices.end())
+        g_noUnnamedDevices.push_back(device);
+}
+
+// What the target's name held before the replacement: nothing, or what fstatat found there without
+// following a link.
+struct Existing {
+    bool exists = false;
+    struct stat info {};
+};
+
+Existing existingAt(int parent, const std::string& name) {
+    Existing existing;
+    existing.exists = fstatat(parent, name.c_str(), &existing.info, AT_SYMLINK_NOFOLLOW) == 0;
+    return existing;
+}
+
+// Writes a temporary file in the open folder through fill, flushes it (when asked) and renames it over
+// the name there, whose mode, owner and group are kept (the owner and group where the system lets this
 // process give them; a file of another owner becomes this process's when it may not). A file with
 // other hard links becomes a new file at this name: its other names keep the old bytes. A link in the
-// target's place is replaced, never written through. The temporary
-// file is unnamed until it is complete where the file system offers unnamed files (O_TMPFILE), so that
-// a writer killed meanwhile leaves nothing behind; a named one is locked while it is written, so that
-// the start-up sweep tells it from one whose writer was killed.
+// target's place is replaced, never written through. The temporary file is unnamed until it is complete
+// where the file system offers unnamed files (O_TMPFILE), so that a writer killed meanwhile leaves
+// nothing behind; a named one is locked while it is written, so that the start-up sweep tells it from
+// one whose writer was killed. An unnamed one needs no lock: it has a name only between its naming and
+// the rename that takes that name away.
 // With onlyFile set, a name taken by anything but a regular file this process may write (a link, a
 // folder, a named pipe, a device, a read-only file) is refused (errno EISDIR or EACCES), as an open for
-// writing would refuse it.
-bool replaceAtomicallyInGameFolder(std::string_view path, const std::function<bool(int)>& fill,
-                                   Durability durability, bool onlyFile = false) {
-    std::string name;
-    // Read access, not a path only: the folder is flushed after the rename.
-    const int parent = openParentInGameFolder(path, O_RDONLY, name);
-    if (parent < 0) return false;
+// writing would refuse it. Closes the folder.
+bool replaceInFolder(int parent, const std::string& name, const Existing& existing,
+                     const std::function<bool(int)>& fill, Durability durability, bool onlyFile) {
     const bool flushed = durability == Durability::Flushed;
-    // The folder's state before the temporary file is made: the kept names follow the replacement.
-    const FolderStamp before = folderStampOf(parent);
-    mode_t mode = 0644;
-    struct stat existing;
-    const bool exists = fstatat(parent, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
-    if (exists && S_ISREG(existing.st_mode)) mode = existing.st_mode & 07777;
-    if (onlyFile && exists &&
-        (!S_ISREG(existing.st_mode) || faccessat(parent, name.c_str(), W_OK, AT_EACCESS) != 0)) {
+    const bool regular = existing.exists && S_ISREG(existing.info.st_mode);
+    if (onlyFile && existing.exists &&
+        (!regular || faccessat(parent, name.c_str(), W_OK, AT_EACCESS) != 0)) {
         close(parent);
-        errno = S_ISREG(existing.st_mode) ? EACCES : EISDIR;
+        errno = regular ? EACCES : EISDIR;
         return false;
     }
+    // The folder's state before the temporary file is made: the kept names follow the replacement.
+    const FolderStamp before = folderStampOf(parent);
+    const mode_t mode = regular ? existing.info.st_mode & 07777 : 0644;
     std::string temporary;
     int target = -1;
     bool unnamed = false;
-    if (!g_forceNamedTemporaries.load() && access("/proc/self/fd", X_OK) == 0) {
+    if (!g_forceNamedTemporaries.load() && procFdUsable() && !(before.valid && unnamedRefusedOn(before.device))) {
         target = openat(parent, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         unnamed = target >= 0;
+        // File systems without unnamed files refuse them with one of these (kernels that do not know
+        // the flag take it for O_DIRECTORY).
+        if (!unnamed && before.valid && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+            noteUnnamedRefusedOn(before.device);
     }
     if (!unnamed) target = createNamedTemporary(parent, name, temporary);
-    bool ok = target >= 0 && flock(target, LOCK_EX) == 0;
+    bool ok = target >= 0 && (unnamed || flock(target, LOCK_EX) == 0);
     if (target >= 0) reachedStep(AtomicWriteStep::TemporaryCreated);
     // The owner first: a change of owner clears the set-user and set-group bits that the mode then
     // gives back. A refusal (a file of another user, when this process may not give files away) leaves
     // the file this process's, as any file it makes.
-    if (ok && exists && S_ISREG(existing.st_mode)) (void)fchown(target, existing.st_uid, existing.st_gid);
+    if (ok && regular) (void)fchown(target, existing.info.st_uid, existing.info.st_gid);
     ok = ok && fchmod(target, mode) == 0 && fill(target);
     if (ok) reachedStep(AtomicWriteStep::TemporaryFilled);
     if (flushed) {
@@ -168,7 +210,7 @@ bool replaceAtomicallyInGameFolder(std::string_view path, const std::function<bo
     if (ok) ok = renameat(parent, temporary.c_str(), parent, name.c_str()) == 0;
     if (ok) reachedStep(AtomicWriteStep::Renamed);
     int saved = errno;
-    // The lock is held until the temporary name is gone.
+    // A named temporary's lock is held until its name is gone.
     if (!ok && named) unlinkat(parent, temporary.c_str(), 0);
     if (target >= 0 && close(target) != 0 && !ok) saved = errno;
     if (ok && flushed) flushToDisk(parent);
@@ -183,6 +225,17 @@ bool replaceAtomicallyInGameFolder(std::string_view path, const std::function<bo
     return ok;
 }
 
+// The same for a path below the game folder: its folder is opened through the confined open.
+bool replaceAtomicallyInGameFolder(std::string_view path, const std::function<bool(int)>& fill,
+                                   Durability durability, bool onlyFile = false) {
+    std::string name;
+    // Read access, not a path only, where the folder is flushed after the rename.
+    const int parent =
+        openParentInGameFolder(path, durability == Durability::Flushed ? O_RDONLY : O_PATH, name);
+    if (parent < 0) return false;
+    return replaceInFolder(parent, name, existingAt(parent, name), fill, durability, onlyFile);
+}
+
 }  // namespace
 
 bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes) {
@@ -191,12 +244,25 @@ bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes) 
 }
 
 bool writeFileInGameFolder(std::string_view path, std::string_view bytes) {
-    // The place the path names, links inside the game folder followed: the file they lead to is the
-    // one replaced, and the links stay.
+    const auto fill = [&](int target) { return writeAll(target, bytes); };
+    // The usual case: the name holds a file, or nothing, in a folder the confined open reaches; what
+    // the open and the look at the name found is used as it is.
+    // (A path ending in a separator names a folder: the check below refuses it as before.)
+    std::string name;
+    const bool endsInSeparator = !path.empty() && (path.back() == '/' || path.back() == '\\');
+    const int parent = endsInSeparator ? -1 : openParentInGameFolder(path, O_PATH, name);
+    if (parent >= 0) {
+        const Existing existing = existingAt(parent, name);
+        if (!existing.exists || !S_ISLNK(existing.info.st_mode))
+            return replaceInFolder(parent, name, existing, fill, Durability::Unflushed, true);
+        close(parent);
+    }
+    // A link at the name, or a folder the confined open would not walk into (a link on the way whose
+    // target is absolute): the place the path names once links inside the game folder are followed.
+    // The file a link leads to is the one replaced, and the links stay.
     std::string relative;
     if (!realPathInGameFolder(path, relative)) return false;
-    return replaceAtomicallyInGameFolder(
-        relative, [&](int target) { return writeAll(target, bytes); }, Durability::Unflushed, true);
+    return replaceAtomicallyInGameFolder(relative, fill, Durability::Unflushed, true);
 }
 
 bool copyFileInGameFolder(std::string_view from, std::string_view to) {

@@ -312,6 +312,7 @@ namespace {
 
 std::atomic<int> g_kernelWalk{-1};  // -1 not yet probed, 0 unavailable, 1 openat2 works
 std::atomic<bool> g_forceRealPathCheck{false};
+std::atomic<std::uint64_t> g_realPathResolutions{0};
 
 std::string realPathOf(const std::string& path);
 
@@ -362,6 +363,7 @@ bool gameRelativePath(std::string_view path, std::string& relative) {
 }
 
 std::string realPathOf(const std::string& path) {
+    g_realPathResolutions.fetch_add(1, std::memory_order_relaxed);
     char* real = realpath(path.c_str(), nullptr);
     if (real == nullptr) return std::string();
     std::string result(real);
@@ -444,9 +446,10 @@ bool kernelWalkAvailable() {
 
 }  // namespace
 
-int openInGameFolder(std::string_view path, int flags, unsigned mode) {
-    std::string relative;
-    if (!gameRelativePath(path, relative)) return -1;
+namespace {
+
+// Opens what the path relative to the game folder names, its components already found as on the disk.
+int openRelativeInGameFolder(const std::string& relative, int flags, unsigned mode) {
     // The file may be new: its name is entered in the kept names of its folder, whose state is taken
     // before the open.
     std::string folder, name;
@@ -483,6 +486,14 @@ int openInGameFolder(std::string_view path, int flags, unsigned mode) {
         }
     }
     return descriptor;
+}
+
+}  // namespace
+
+int openInGameFolder(std::string_view path, int flags, unsigned mode) {
+    std::string relative;
+    if (!gameRelativePath(path, relative)) return -1;
+    return openRelativeInGameFolder(relative, flags, mode);
 }
 
 namespace {
@@ -597,7 +608,8 @@ int openParentInGameFolder(std::string_view path, int flags, std::string& name) 
         errno = EISDIR;
         return -1;
     }
-    return openInGameFolder(folder, flags | O_DIRECTORY);
+    // The folder's components were found on the disk above: they are not looked up again.
+    return openRelativeInGameFolder(folder, flags | O_DIRECTORY, 0);
 }
 
 bool makeDirectoryInGameFolder(std::string_view path) {
@@ -723,6 +735,10 @@ bool listDirectoryInGameFolder(std::string_view path, std::vector<DirectoryEntry
     }
     readEntries(directory, entries);
     return true;
+}
+
+std::uint64_t realPathResolutions() {
+    return g_realPathResolutions.load(std::memory_order_relaxed);
 }
 
 void useRealPathContainmentForTests(bool on) {

@@ -83,6 +83,10 @@ std::uint64_t folderListingsForLookups();
 // How many times a file or folder has been flushed to the disk (fsync) by the calls below (tests count
 // them: the game's command writes flush nothing).
 std::uint64_t diskFlushes();
+// How many times the real path of a place has been resolved, each of its links followed, for the calls
+// below (tests count them: where the kernel confines the walk, rewriting a file that is not a link
+// resolves none).
+std::uint64_t realPathResolutions();
 
 // ---- Files that game data names -------------------------------------------------------------------
 //
