@@ -131,7 +131,8 @@ std::vector<dev_t> g_noUnnamedDevices;
 
 bool unnamedRefusedOn(dev_t device) {
     std::lock_guard<std::mutex> guard(g_noUnnamedLock);
-    return std::find(g_noUnnamedDevices.begin(), g_noUnnamedDevices.end(), device) != g_noUnnamedDevices.end();
+    return std::find(g_noUnnamedDevices.begin(), g_noUnnamedDevices.end(), device) !=
+           g_noUnnamedDevices.end();
 }
 
 void noteUnnamedRefusedOn(dev_t device) {
@@ -169,8 +170,7 @@ bool replaceInFolder(int parent, const std::string& name, const Existing& existi
                      const std::function<bool(int)>& fill, Durability durability, bool onlyFile) {
     const bool flushed = durability == Durability::Flushed;
     const bool regular = existing.exists && S_ISREG(existing.info.st_mode);
-    if (onlyFile && existing.exists &&
-        (!regular || faccessat(parent, name.c_str(), W_OK, AT_EACCESS) != 0)) {
+    if (onlyFile && existing.exists && (!regular || faccessat(parent, name.c_str(), W_OK, AT_EACCESS) != 0)) {
         close(parent);
         errno = regular ? EACCES : EISDIR;
         return false;
@@ -181,7 +181,8 @@ bool replaceInFolder(int parent, const std::string& name, const Existing& existi
     std::string temporary;
     int target = -1;
     bool unnamed = false;
-    if (!g_forceNamedTemporaries.load() && procFdUsable() && !(before.valid && unnamedRefusedOn(before.device))) {
+    if (!g_forceNamedTemporaries.load() && procFdUsable() &&
+        !(before.valid && unnamedRefusedOn(before.device))) {
         target = openat(parent, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         unnamed = target >= 0;
         // File systems without unnamed files refuse them with one of these (kernels that do not know

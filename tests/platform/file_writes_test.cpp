@@ -1,10 +1,13 @@
 // The files the game's commands write are replaced whole through a temporary file without waiting for
 // the disk (saves and "Game.ini" are still flushed), and a rewritten file keeps its owner, group and
 // mode.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/openat2.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -152,6 +155,39 @@ TEST_F(FileWrites, AFilesOtherHardLinksKeepTheOldBytes) {
     EXPECT_EQ(read("a.txt"), "new");
     EXPECT_EQ(read("b.txt"), "old");
     EXPECT_EQ(info("b.txt").st_nlink, 1u);
+}
+
+// A rewrite takes the place the confined open of its folder reaches and what is at the name as they
+// are: only a link at the name has its real path resolved (the file it leads to is replaced, the link
+// stays). A folder link inside the game folder is walked by the kernel, not resolved.
+TEST_F(FileWrites, OnlyALinkAtTheNameIsResolvedToItsRealPath) {
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY;
+    how.resolve = RESOLVE_BENEATH;
+    const long probe = syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how);
+    if (probe < 0) GTEST_SKIP() << "the kernel does not confine the walk here";
+    close(static_cast<int>(probe));
+    ScopedGameFolder game(root_);
+    write("Data/log.txt", "old");
+    write("Real/kept.txt", "old");
+    ASSERT_EQ(symlink("log.txt", (root_ + "Data/link.txt").c_str()), 0);
+    ASSERT_EQ(symlink("Real", (root_ + "Linked").c_str()), 0);
+    struct Case {
+        const char* path;
+        const char* file;  // the file that holds the new bytes
+        bool resolved;
+    };
+    for (const Case& c :
+         {Case{"Data/log.txt", "Data/log.txt", false}, Case{"Linked/kept.txt", "Real/kept.txt", false},
+          Case{"Data/link.txt", "Data/log.txt", true}}) {
+        SCOPED_TRACE(c.path);
+        const std::uint64_t start = platform::realPathResolutions();
+        ASSERT_TRUE(platform::writeFileInGameFolder(c.path, c.path));
+        EXPECT_EQ(platform::realPathResolutions() != start, c.resolved);
+        EXPECT_EQ(read(c.file), c.path);
+    }
+    EXPECT_TRUE(S_ISLNK(info("Data/link.txt").st_mode));
+    EXPECT_TRUE(S_ISLNK(info("Linked").st_mode));
 }
 
 }  // namespace
