@@ -141,6 +141,17 @@ void noteUnnamedRefusedOn(dev_t device) {
         g_noUnnamedDevices.push_back(device);
 }
 
+// This process's user and group, which new files get: the program never changes them.
+struct ProcessIds {
+    uid_t user;
+    gid_t group;
+};
+
+const ProcessIds& processIds() {
+    static const ProcessIds ids{geteuid(), getegid()};
+    return ids;
+}
+
 // What the target's name held before the replacement: nothing, or what fstatat found there without
 // following a link.
 struct Existing {
@@ -170,13 +181,24 @@ bool replaceInFolder(int parent, const std::string& name, const Existing& existi
                      const std::function<bool(int)>& fill, Durability durability, bool onlyFile) {
     const bool flushed = durability == Durability::Flushed;
     const bool regular = existing.exists && S_ISREG(existing.info.st_mode);
-    if (onlyFile && existing.exists && (!regular || faccessat(parent, name.c_str(), W_OK, AT_EACCESS) != 0)) {
+    // A file of this process's user with the owner's write bit is writable: only the others are asked.
+    const bool ownWritable =
+        regular && existing.info.st_uid == processIds().user && (existing.info.st_mode & S_IWUSR) != 0;
+    if (onlyFile && existing.exists &&
+        (!regular || (!ownWritable && faccessat(parent, name.c_str(), W_OK, AT_EACCESS) != 0))) {
         close(parent);
         errno = regular ? EACCES : EISDIR;
         return false;
     }
     // The folder's state before the temporary file is made: the kept names follow the replacement.
-    const FolderStamp before = folderStampOf(parent);
+    struct stat folder {};
+    const bool folderKnown = fstat(parent, &folder) == 0;
+    const FolderStamp before = folderKnown ? folderStampFrom(folder) : FolderStamp{};
+    // The owner and group a new file in the folder gets; the old file's are given back when they differ.
+    const gid_t newGroup =
+        folderKnown && (folder.st_mode & S_ISGID) != 0 ? folder.st_gid : processIds().group;
+    const bool sameOwner = folderKnown && regular && existing.info.st_uid == processIds().user &&
+                           existing.info.st_gid == newGroup;
     const mode_t mode = regular ? existing.info.st_mode & 07777 : 0644;
     std::string temporary;
     int target = -1;
@@ -196,7 +218,7 @@ bool replaceInFolder(int parent, const std::string& name, const Existing& existi
     // The owner first: a change of owner clears the set-user and set-group bits that the mode then
     // gives back. A refusal (a file of another user, when this process may not give files away) leaves
     // the file this process's, as any file it makes.
-    if (ok && regular) (void)fchown(target, existing.info.st_uid, existing.info.st_gid);
+    if (ok && regular && !sameOwner) (void)fchown(target, existing.info.st_uid, existing.info.st_gid);
     ok = ok && fchmod(target, mode) == 0 && fill(target);
     if (ok) reachedStep(AtomicWriteStep::TemporaryFilled);
     if (flushed) {
@@ -246,12 +268,23 @@ bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes) 
 
 bool writeFileInGameFolder(std::string_view path, std::string_view bytes) {
     const auto fill = [&](int target) { return writeAll(target, bytes); };
-    // The usual case: the name holds a file, or nothing, in a folder the confined open reaches; what
-    // the open and the look at the name found is used as it is.
-    // (A path ending in a separator names a folder: the check below refuses it as before.)
+    // The usual case, a file rewritten under the name it has: its folder opened as written and the
+    // name looked at there, with no lookup in another letter case.
     std::string name;
+    int parent = openParentAsWrittenInGameFolder(path, O_PATH, name);
+    bool linkAtName = false;
+    if (parent >= 0) {
+        const Existing existing = existingAt(parent, name);
+        if (existing.exists && !S_ISLNK(existing.info.st_mode))
+            return replaceInFolder(parent, name, existing, fill, Durability::Unflushed, true);
+        linkAtName = existing.exists;
+        close(parent);
+    }
+    // A new file, or a name in another letter case: the path looked up as game paths are. When the name
+    // holds a file or nothing, in a folder the confined open reaches, what the open and the look at
+    // the name found is used as it is. (A path ending in a separator is left to the check below.)
     const bool endsInSeparator = !path.empty() && (path.back() == '/' || path.back() == '\\');
-    const int parent = endsInSeparator ? -1 : openParentInGameFolder(path, O_PATH, name);
+    parent = endsInSeparator || linkAtName ? -1 : openParentInGameFolder(path, O_PATH, name);
     if (parent >= 0) {
         const Existing existing = existingAt(parent, name);
         if (!existing.exists || !S_ISLNK(existing.info.st_mode))

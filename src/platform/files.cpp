@@ -599,6 +599,18 @@ bool appendFileInGameFolder(std::string_view path, std::string_view bytes) {
     return writeAndClose(openWritableFileInGameFolder(path, O_APPEND), bytes);
 }
 
+int openParentAsWrittenInGameFolder(std::string_view path, int flags, std::string& name) {
+    const std::string normalized = normalizeSeparators(path);
+    std::string folder;
+    splitLast(normalized, folder, name);
+    if (normalized.empty() || normalized[0] == '/' || normalized.back() == '/' || name.empty() ||
+        name == "." || name == "..") {
+        errno = EINVAL;
+        return -1;
+    }
+    return openRelativeInGameFolder(folder, flags | O_DIRECTORY, 0);
+}
+
 int openParentInGameFolder(std::string_view path, int flags, std::string& name) {
     std::string relative;
     if (!gameRelativePath(path, relative)) return -1;

@@ -394,6 +394,10 @@ FolderStamp folderStampOf(int folderDescriptor) {
     return fstat(folderDescriptor, &info) == 0 ? stampFrom(info) : FolderStamp{};
 }
 
+FolderStamp folderStampFrom(const struct stat& info) {
+    return stampFrom(info);
+}
+
 FolderStamp folderStampAt(const std::string& folder) {
     struct stat info;
     return stat(folder.empty() ? "." : folder.c_str(), &info) == 0 ? stampFrom(info) : FolderStamp{};

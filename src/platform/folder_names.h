@@ -8,6 +8,7 @@
 // A folder whose names pass the bound keeps, instead of its names, their folded hashes and their
 // positions in the folder, and reads a matching name back from its position. What is kept has a bound;
 // the least recently used folders go first. Safe on any thread.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -35,6 +36,8 @@ struct FolderStamp {
 // The state of the folder open at the descriptor (any open, O_PATH too), or of the folder at the path.
 FolderStamp folderStampOf(int folderDescriptor);
 FolderStamp folderStampAt(const std::string& folder);
+// The state of the folder that fstat or stat described.
+FolderStamp folderStampFrom(const struct stat& info);
 
 // Tells what is kept of a folder about a change this program just made to its entries: the names that
 // are there now and those that are gone. `before` is the folder's state taken before the change: when
