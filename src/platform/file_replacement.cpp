@@ -75,13 +75,19 @@ bool isTemporaryFileName(std::string_view name, std::string_view target) {
            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// A number for a temporary file's name. Each thread draws from its own generator, seeded once from the
+// system's random source: asking that source for every name cost more than the rest of a small write.
+std::uint32_t temporaryNumber() {
+    thread_local std::mt19937 generator{std::random_device{}()};
+    return static_cast<std::uint32_t>(generator());
+}
+
 // Gives the unnamed file the first free temporary name beside the target. The file is linked through
 // its /proc entry, which needs no privilege (a link by the descriptor itself does).
 bool nameTemporary(int file, int parent, const std::string& name, std::string& temporary) {
     const std::string self = "/proc/self/fd/" + std::to_string(file);
-    std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        temporary = name + std::string(kTemporaryMark) + std::to_string(random());
+        temporary = name + std::string(kTemporaryMark) + std::to_string(temporaryNumber());
         if (linkat(AT_FDCWD, self.c_str(), parent, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
         if (errno != EEXIST) return false;
     }
@@ -90,9 +96,8 @@ bool nameTemporary(int file, int parent, const std::string& name, std::string& t
 
 // A new temporary file beside the target, named from the start (file systems without unnamed files).
 int createNamedTemporary(int parent, const std::string& name, std::string& temporary) {
-    std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        temporary = name + std::string(kTemporaryMark) + std::to_string(random());
+        temporary = name + std::string(kTemporaryMark) + std::to_string(temporaryNumber());
         const int file =
             openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (file >= 0) return file;
