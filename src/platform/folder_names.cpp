@@ -412,6 +412,14 @@ FolderStamp folderStampAt(const std::string& folder) {
 void noteOwnFolderChange(int folderDescriptor, const FolderStamp& before,
                          std::initializer_list<std::string_view> present,
                          std::initializer_list<std::string_view> absent) {
+    // Nothing kept of the folder: its state after the change is not needed (the descriptor is the same
+    // folder before and after). The change is counted first, so that a listing made meanwhile is not
+    // kept.
+    if (before.valid) {
+        g_changeCount.fetch_add(1, std::memory_order_acq_rel);
+        std::lock_guard<std::mutex> guard(g_lock);
+        if (g_folders.find({before.device, before.inode}) == g_folders.end()) return;
+    }
     applyOwnChange(before, folderStampOf(folderDescriptor), present, absent);
 }
 
