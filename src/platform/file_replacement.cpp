@@ -177,8 +177,10 @@ Existing existingAt(int parent, const std::string& name) {
 // target's place is replaced, never written through. The temporary file is unnamed until it is complete
 // where the file system offers unnamed files (O_TMPFILE), so that a writer killed meanwhile leaves
 // nothing behind; a named one is locked while it is written, so that the start-up sweep tells it from
-// one whose writer was killed. An unnamed one needs no lock: it has a name only between its naming and
-// the rename that takes that name away.
+// one whose writer was killed. An unnamed one has a name only between its naming and the rename that
+// takes that name away: it is locked all the same where it is flushed (saves and "Game.ini", whose
+// folders the sweep clears, so that another instance starting in that moment leaves it alone), and
+// not for the game's command writes, whose folders no sweep clears.
 // With onlyFile set, a name taken by anything but a regular file this process may write (a link, a
 // folder, a named pipe, a device, a read-only file) is refused (errno EISDIR or EACCES), as an open for
 // writing would refuse it. Closes the folder.
@@ -218,7 +220,7 @@ bool replaceInFolder(int parent, const std::string& name, const Existing& existi
             noteUnnamedRefusedOn(before.device);
     }
     if (!unnamed) target = createNamedTemporary(parent, name, temporary);
-    bool ok = target >= 0 && (unnamed || flock(target, LOCK_EX) == 0);
+    bool ok = target >= 0 && ((unnamed && !flushed) || flock(target, LOCK_EX) == 0);
     if (target >= 0) reachedStep(AtomicWriteStep::TemporaryCreated);
     // The owner first: a change of owner clears the set-user and set-group bits that the mode then
     // gives back. A refusal (a file of another user, when this process may not give files away) leaves
