@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/files_internal.h"
 
 namespace platform {
 
@@ -46,7 +47,7 @@ bool ExclusiveWriteFile::write(std::string_view bytes) {
 }
 
 bool ExclusiveWriteFile::flush() {
-    return fd_ >= 0 && ::fsync(fd_) == 0;
+    return fd_ >= 0 && flushToDisk(fd_);
 }
 
 bool ExclusiveWriteFile::close() {

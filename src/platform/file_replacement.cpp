@@ -1,5 +1,5 @@
-// Replacing files whole: a temporary file beside the target, filled, flushed and renamed over it, and
-// the removal of what writers killed on the way left behind.
+// Replacing files whole: a temporary file beside the target, filled, flushed when asked and renamed
+// over it, and the removal of what writers killed on the way left behind.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -36,6 +38,7 @@ bool copyBytes(int source, int target) {
 }
 
 std::atomic<void (*)(AtomicWriteStep)> g_atomicWriteObserver{nullptr};
+std::atomic<std::uint64_t> g_diskFlushes{0};
 
 void reachedStep(AtomicWriteStep step) {
     if (auto observer = g_atomicWriteObserver.load(std::memory_order_relaxed)) observer(step);
@@ -45,6 +48,15 @@ void reachedStep(AtomicWriteStep step) {
 
 void setAtomicWriteObserver(void (*observer)(AtomicWriteStep step)) {
     g_atomicWriteObserver.store(observer, std::memory_order_relaxed);
+}
+
+bool flushToDisk(int descriptor) {
+    g_diskFlushes.fetch_add(1, std::memory_order_relaxed);
+    return fsync(descriptor) == 0;
+}
+
+std::uint64_t diskFlushes() {
+    return g_diskFlushes.load(std::memory_order_relaxed);
 }
 
 namespace {
@@ -63,13 +75,19 @@ bool isTemporaryFileName(std::string_view name, std::string_view target) {
            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// A number for a temporary file's name. Each thread draws from its own generator, seeded once from the
+// system's random source: asking that source for every name cost more than the rest of a small write.
+std::uint32_t temporaryNumber() {
+    thread_local std::mt19937 generator{std::random_device{}()};
+    return static_cast<std::uint32_t>(generator());
+}
+
 // Gives the unnamed file the first free temporary name beside the target. The file is linked through
 // its /proc entry, which needs no privilege (a link by the descriptor itself does).
 bool nameTemporary(int file, int parent, const std::string& name, std::string& temporary) {
     const std::string self = "/proc/self/fd/" + std::to_string(file);
-    std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        temporary = name + std::string(kTemporaryMark) + std::to_string(random());
+        temporary = name + std::string(kTemporaryMark) + std::to_string(temporaryNumber());
         if (linkat(AT_FDCWD, self.c_str(), parent, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
         if (errno != EEXIST) return false;
     }
@@ -78,9 +96,8 @@ bool nameTemporary(int file, int parent, const std::string& name, std::string& t
 
 // A new temporary file beside the target, named from the start (file systems without unnamed files).
 int createNamedTemporary(int parent, const std::string& name, std::string& temporary) {
-    std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        temporary = name + std::string(kTemporaryMark) + std::to_string(random());
+        temporary = name + std::string(kTemporaryMark) + std::to_string(temporaryNumber());
         const int file =
             openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (file >= 0) return file;
@@ -91,44 +108,130 @@ int createNamedTemporary(int parent, const std::string& name, std::string& tempo
     return -1;
 }
 
-// Writes a temporary file beside the target through fill, flushes it and renames it over the target
-// (whose mode is kept); a link in the target's place is replaced, never written through. The temporary
-// file is unnamed until it is complete where the file system offers unnamed files (O_TMPFILE), so that
-// a writer killed meanwhile leaves nothing behind; a named one is locked while it is written, so that
-// the start-up sweep tells it from one whose writer was killed.
+// How a replacement reaches the disk. Flushed: the temporary file is flushed before the rename and the
+// folder after it, so that even a power cut leaves the old bytes or the new ones (saves, "Game.ini").
+// Unflushed: the files the game's commands write, which the game may write many times a frame: the
+// rename still makes the replacement whole against a crash of the program or a full disk, but the
+// game's thread never waits for the disk; after a power cut such a file may hold its old bytes, or on
+// some file systems be empty.
+enum class Durability { Flushed, Unflushed };
+
+// Whether unnamed files can be given a name through /proc/self/fd: -1 not yet known, 0 no, 1 yes. The
+// answer does not change while the process runs.
+std::atomic<int> g_procFdUsable{-1};
+
+bool procFdUsable() {
+    int state = g_procFdUsable.load(std::memory_order_relaxed);
+    if (state < 0) {
+        state = access("/proc/self/fd", X_OK) == 0 ? 1 : 0;
+        g_procFdUsable.store(state, std::memory_order_relaxed);
+    }
+    return state == 1;
+}
+
+// The file systems (by device) that refused an unnamed file: their replacements go straight to a named
+// temporary instead of asking again each time.
+std::mutex g_noUnnamedLock;
+std::vector<dev_t> g_noUnnamedDevices;
+
+bool unnamedRefusedOn(dev_t device) {
+    std::lock_guard<std::mutex> guard(g_noUnnamedLock);
+    return std::find(g_noUnnamedDevices.begin(), g_noUnnamedDevices.end(), device) !=
+           g_noUnnamedDevices.end();
+}
+
+void noteUnnamedRefusedOn(dev_t device) {
+    std::lock_guard<std::mutex> guard(g_noUnnamedLock);
+    if (std::find(g_noUnnamedDevices.begin(), g_noUnnamedDevices.end(), device) == g_noUnnamedDevices.end())
+        g_noUnnamedDevices.push_back(device);
+}
+
+// This process's user and group, which new files get: the program never changes them.
+struct ProcessIds {
+    uid_t user;
+    gid_t group;
+};
+
+const ProcessIds& processIds() {
+    static const ProcessIds ids{geteuid(), getegid()};
+    return ids;
+}
+
+// What the target's name held before the replacement: nothing, or what fstatat found there without
+// following a link.
+struct Existing {
+    bool exists = false;
+    struct stat info {};
+};
+
+Existing existingAt(int parent, const std::string& name) {
+    Existing existing;
+    existing.exists = fstatat(parent, name.c_str(), &existing.info, AT_SYMLINK_NOFOLLOW) == 0;
+    return existing;
+}
+
+// Writes a temporary file in the open folder through fill, flushes it (when asked) and renames it over
+// the name there, whose mode, owner and group are kept (the owner and group where the system lets this
+// process give them; a file of another owner becomes this process's when it may not). A file with
+// other hard links becomes a new file at this name: its other names keep the old bytes. A link in the
+// target's place is replaced, never written through. The temporary file is unnamed until it is complete
+// where the file system offers unnamed files (O_TMPFILE), so that a writer killed meanwhile leaves
+// nothing behind; a named one is locked while it is written, so that the start-up sweep tells it from
+// one whose writer was killed. An unnamed one has a name only between its naming and the rename that
+// takes that name away: it is locked all the same where it is flushed (saves and "Game.ini", whose
+// folders the sweep clears, so that another instance starting in that moment leaves it alone), and
+// not for the game's command writes, whose folders no sweep clears.
 // With onlyFile set, a name taken by anything but a regular file this process may write (a link, a
 // folder, a named pipe, a device, a read-only file) is refused (errno EISDIR or EACCES), as an open for
-// writing would refuse it.
-bool replaceAtomicallyInGameFolder(std::string_view path, const std::function<bool(int)>& fill,
-                                   bool onlyFile = false) {
-    std::string name;
-    // Read access, not a path only: the folder is flushed after the rename.
-    const int parent = openParentInGameFolder(path, O_RDONLY, name);
-    if (parent < 0) return false;
-    mode_t mode = 0644;
-    struct stat existing;
-    const bool exists = fstatat(parent, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
-    if (exists && S_ISREG(existing.st_mode)) mode = existing.st_mode & 07777;
-    if (onlyFile && exists &&
-        (!S_ISREG(existing.st_mode) || faccessat(parent, name.c_str(), W_OK, AT_EACCESS) != 0)) {
+// writing would refuse it. Closes the folder.
+bool replaceInFolder(int parent, const std::string& name, const Existing& existing,
+                     const std::function<bool(int)>& fill, Durability durability, bool onlyFile) {
+    const bool flushed = durability == Durability::Flushed;
+    const bool regular = existing.exists && S_ISREG(existing.info.st_mode);
+    // A file of this process's user with the owner's write bit is writable: only the others are asked.
+    const bool ownWritable =
+        regular && existing.info.st_uid == processIds().user && (existing.info.st_mode & S_IWUSR) != 0;
+    if (onlyFile && existing.exists &&
+        (!regular || (!ownWritable && faccessat(parent, name.c_str(), W_OK, AT_EACCESS) != 0))) {
         close(parent);
-        errno = S_ISREG(existing.st_mode) ? EACCES : EISDIR;
+        errno = regular ? EACCES : EISDIR;
         return false;
     }
+    // The folder's state before the temporary file is made: the kept names follow the replacement.
+    struct stat folder {};
+    const bool folderKnown = fstat(parent, &folder) == 0;
+    const FolderStamp before = folderKnown ? folderStampFrom(folder) : FolderStamp{};
+    // The owner and group a new file in the folder gets; the old file's are given back when they differ.
+    const gid_t newGroup =
+        folderKnown && (folder.st_mode & S_ISGID) != 0 ? folder.st_gid : processIds().group;
+    const bool sameOwner = folderKnown && regular && existing.info.st_uid == processIds().user &&
+                           existing.info.st_gid == newGroup;
+    const mode_t mode = regular ? existing.info.st_mode & 07777 : 0644;
     std::string temporary;
     int target = -1;
     bool unnamed = false;
-    if (!g_forceNamedTemporaries.load() && access("/proc/self/fd", X_OK) == 0) {
+    if (!g_forceNamedTemporaries.load() && procFdUsable() &&
+        !(before.valid && unnamedRefusedOn(before.device))) {
         target = openat(parent, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         unnamed = target >= 0;
+        // File systems without unnamed files refuse them with one of these (kernels that do not know
+        // the flag take it for O_DIRECTORY).
+        if (!unnamed && before.valid && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+            noteUnnamedRefusedOn(before.device);
     }
     if (!unnamed) target = createNamedTemporary(parent, name, temporary);
-    bool ok = target >= 0 && flock(target, LOCK_EX) == 0;
+    bool ok = target >= 0 && ((unnamed && !flushed) || flock(target, LOCK_EX) == 0);
     if (target >= 0) reachedStep(AtomicWriteStep::TemporaryCreated);
+    // The owner first: a change of owner clears the set-user and set-group bits that the mode then
+    // gives back. A refusal (a file of another user, when this process may not give files away) leaves
+    // the file this process's, as any file it makes.
+    if (ok && regular && !sameOwner) (void)fchown(target, existing.info.st_uid, existing.info.st_gid);
     ok = ok && fchmod(target, mode) == 0 && fill(target);
     if (ok) reachedStep(AtomicWriteStep::TemporaryFilled);
-    ok = ok && fsync(target) == 0;
-    if (ok) reachedStep(AtomicWriteStep::TemporarySynced);
+    if (flushed) {
+        ok = ok && flushToDisk(target);
+        if (ok) reachedStep(AtomicWriteStep::TemporarySynced);
+    }
     if (ok && unnamed) {
         ok = nameTemporary(target, parent, name, temporary);
         if (ok) reachedStep(AtomicWriteStep::TemporaryNamed);
@@ -137,36 +240,77 @@ bool replaceAtomicallyInGameFolder(std::string_view path, const std::function<bo
     if (ok) ok = renameat(parent, temporary.c_str(), parent, name.c_str()) == 0;
     if (ok) reachedStep(AtomicWriteStep::Renamed);
     int saved = errno;
-    // The lock is held until the temporary name is gone.
+    // A named temporary's lock is held until its name is gone.
     if (!ok && named) unlinkat(parent, temporary.c_str(), 0);
     if (target >= 0 && close(target) != 0 && !ok) saved = errno;
-    if (ok) fsync(parent);
-    if (named) forgetFolderNames(parent);
+    if (ok && flushed) flushToDisk(parent);
+    // The temporary name came and went after the state was taken: only the target's name is new.
+    if (ok) {
+        noteOwnFolderChange(parent, before, {name}, {});
+    } else {
+        noteOwnFolderChange(parent, before, {}, {});
+    }
     close(parent);
     errno = saved;
     return ok;
 }
 
+// The same for a path below the game folder: its folder is opened through the confined open.
+bool replaceAtomicallyInGameFolder(std::string_view path, const std::function<bool(int)>& fill,
+                                   Durability durability, bool onlyFile = false) {
+    std::string name;
+    // Read access, not a path only, where the folder is flushed after the rename.
+    const int parent =
+        openParentInGameFolder(path, durability == Durability::Flushed ? O_RDONLY : O_PATH, name);
+    if (parent < 0) return false;
+    return replaceInFolder(parent, name, existingAt(parent, name), fill, durability, onlyFile);
+}
+
 }  // namespace
 
 bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes) {
-    return replaceAtomicallyInGameFolder(path, [&](int target) { return writeAll(target, bytes); });
+    return replaceAtomicallyInGameFolder(
+        path, [&](int target) { return writeAll(target, bytes); }, Durability::Flushed);
 }
 
 bool writeFileInGameFolder(std::string_view path, std::string_view bytes) {
-    // The place the path names, links inside the game folder followed: the file they lead to is the
-    // one replaced, and the links stay.
+    const auto fill = [&](int target) { return writeAll(target, bytes); };
+    // The usual case, a file rewritten under the name it has: its folder opened as written and the
+    // name looked at there, with no lookup in another letter case.
+    std::string name;
+    int parent = openParentAsWrittenInGameFolder(path, O_PATH, name);
+    bool linkAtName = false;
+    if (parent >= 0) {
+        const Existing existing = existingAt(parent, name);
+        if (existing.exists && !S_ISLNK(existing.info.st_mode))
+            return replaceInFolder(parent, name, existing, fill, Durability::Unflushed, true);
+        linkAtName = existing.exists;
+        close(parent);
+    }
+    // A new file, or a name in another letter case: the path looked up as game paths are. When the name
+    // holds a file or nothing, in a folder the confined open reaches, what the open and the look at
+    // the name found is used as it is. (A path ending in a separator is left to the check below.)
+    const bool endsInSeparator = !path.empty() && (path.back() == '/' || path.back() == '\\');
+    parent = endsInSeparator || linkAtName ? -1 : openParentInGameFolder(path, O_PATH, name);
+    if (parent >= 0) {
+        const Existing existing = existingAt(parent, name);
+        if (!existing.exists || !S_ISLNK(existing.info.st_mode))
+            return replaceInFolder(parent, name, existing, fill, Durability::Unflushed, true);
+        close(parent);
+    }
+    // A link at the name, or a folder the confined open would not walk into (a link on the way whose
+    // target is absolute): the place the path names once links inside the game folder are followed.
+    // The file a link leads to is the one replaced, and the links stay.
     std::string relative;
     if (!realPathInGameFolder(path, relative)) return false;
-    return replaceAtomicallyInGameFolder(
-        relative, [&](int target) { return writeAll(target, bytes); }, true);
+    return replaceAtomicallyInGameFolder(relative, fill, Durability::Unflushed, true);
 }
 
 bool copyFileInGameFolder(std::string_view from, std::string_view to) {
     const int source = openRegularFileInGameFolder(from);
     if (source < 0) return false;
-    const bool ok =
-        replaceAtomicallyInGameFolder(to, [source](int target) { return copyBytes(source, target); });
+    const bool ok = replaceAtomicallyInGameFolder(
+        to, [source](int target) { return copyBytes(source, target); }, Durability::Unflushed);
     const int saved = errno;
     close(source);
     errno = saved;

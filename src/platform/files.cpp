@@ -331,6 +331,7 @@ namespace {
 
 std::atomic<int> g_kernelWalk{-1};  // -1 not yet probed, 0 unavailable, 1 openat2 works
 std::atomic<bool> g_forceRealPathCheck{false};
+std::atomic<std::uint64_t> g_realPathResolutions{0};
 
 std::string realPathOf(const std::string& path);
 
@@ -381,6 +382,7 @@ bool gameRelativePath(std::string_view path, std::string& relative) {
 }
 
 std::string realPathOf(const std::string& path) {
+    g_realPathResolutions.fetch_add(1, std::memory_order_relaxed);
     char* real = realpath(path.c_str(), nullptr);
     if (real == nullptr) return std::string();
     std::string result(real);
@@ -463,9 +465,19 @@ bool kernelWalkAvailable() {
 
 }  // namespace
 
-int openInGameFolder(std::string_view path, int flags, unsigned mode) {
-    std::string relative;
-    if (!gameRelativePath(path, relative)) return -1;
+namespace {
+
+// Opens what the path relative to the game folder names, its components already found as on the disk.
+int openRelativeInGameFolder(const std::string& relative, int flags, unsigned mode) {
+    // The file may be new: its name is entered in the kept names of its folder, whose state is taken
+    // before the open.
+    std::string folder, name;
+    FolderStamp before;
+    if ((flags & O_CREAT) != 0) {
+        splitLast(relative, folder, name);
+        folder = gameFolder() + folder;
+        before = folderStampAt(folder);
+    }
     int descriptor = -1;
     bool walked = false;
     if (kernelWalkAvailable()) {
@@ -485,9 +497,22 @@ int openInGameFolder(std::string_view path, int flags, unsigned mode) {
         }
         descriptor = open(real.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode);
     }
-    // The file may be new: the kept names of its folder are out of date.
-    if (descriptor >= 0 && (flags & O_CREAT) != 0) forgetFolderNamesAbove(gameFolder() + relative);
+    if (descriptor >= 0 && (flags & O_CREAT) != 0) {
+        if (name.empty() || name == "." || name == "..") {
+            forgetFolderNamesAbove(gameFolder() + relative);
+        } else {
+            noteOwnFolderChangeAt(folder, before, {name}, {});
+        }
+    }
     return descriptor;
+}
+
+}  // namespace
+
+int openInGameFolder(std::string_view path, int flags, unsigned mode) {
+    std::string relative;
+    if (!gameRelativePath(path, relative)) return -1;
+    return openRelativeInGameFolder(relative, flags, mode);
 }
 
 namespace {
@@ -593,6 +618,18 @@ bool appendFileInGameFolder(std::string_view path, std::string_view bytes) {
     return writeAndClose(openWritableFileInGameFolder(path, O_APPEND), bytes);
 }
 
+int openParentAsWrittenInGameFolder(std::string_view path, int flags, std::string& name) {
+    const std::string normalized = normalizeSeparators(path);
+    std::string folder;
+    splitLast(normalized, folder, name);
+    if (normalized.empty() || normalized[0] == '/' || normalized.back() == '/' || name.empty() ||
+        name == "." || name == "..") {
+        errno = EINVAL;
+        return -1;
+    }
+    return openRelativeInGameFolder(folder, flags | O_DIRECTORY, 0);
+}
+
 int openParentInGameFolder(std::string_view path, int flags, std::string& name) {
     std::string relative;
     if (!gameRelativePath(path, relative)) return -1;
@@ -602,7 +639,8 @@ int openParentInGameFolder(std::string_view path, int flags, std::string& name) 
         errno = EISDIR;
         return -1;
     }
-    return openInGameFolder(folder, flags | O_DIRECTORY);
+    // The folder's components were found on the disk above: they are not looked up again.
+    return openRelativeInGameFolder(folder, flags | O_DIRECTORY, 0);
 }
 
 bool makeDirectoryInGameFolder(std::string_view path) {
@@ -611,8 +649,9 @@ bool makeDirectoryInGameFolder(std::string_view path) {
     if (parent < 0) return false;
     // mkdirat never follows a link in the last component: a link there is an existing name, and only
     // an existing folder counts as made.
+    const FolderStamp before = folderStampOf(parent);
     bool ok = mkdirat(parent, name.c_str(), 0777) == 0;
-    if (ok) forgetFolderNames(parent);
+    if (ok) noteOwnFolderChange(parent, before, {name}, {});
     struct stat info;
     if (!ok && errno == EEXIST) ok = fstatat(parent, name.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode);
     close(parent);
@@ -625,9 +664,10 @@ bool unlinkInGameFolder(std::string_view path, int flags) {
     std::string name;
     const int parent = openParentInGameFolder(path, O_PATH, name);
     if (parent < 0) return false;
+    const FolderStamp before = folderStampOf(parent);
     const bool ok = unlinkat(parent, name.c_str(), flags) == 0;
     const int saved = errno;
-    if (ok) forgetFolderNames(parent);
+    if (ok) noteOwnFolderChange(parent, before, {}, {name});
     close(parent);
     errno = saved;
     return ok;
@@ -646,6 +686,8 @@ RenameResult renameNoReplace(std::string_view from, std::string_view to) {
     }
     const char* source = sourceName.c_str();
     const char* target = targetName.c_str();
+    const FolderStamp sourceBefore = folderStampOf(sourceFolder);
+    const FolderStamp targetBefore = folderStampOf(targetFolder);
     RenameResult result = RenameResult::Failed;
     if (renameat2(sourceFolder, source, targetFolder, target, RENAME_NOREPLACE) == 0) {
         result = RenameResult::Done;
@@ -662,8 +704,13 @@ RenameResult renameNoReplace(std::string_view from, std::string_view to) {
     }
     const int saved = errno;
     if (result == RenameResult::Done) {
-        forgetFolderNames(sourceFolder);
-        forgetFolderNames(targetFolder);
+        if (sourceBefore.valid && sourceBefore.device == targetBefore.device &&
+            sourceBefore.inode == targetBefore.inode) {
+            noteOwnFolderChange(sourceFolder, sourceBefore, {targetName}, {sourceName});
+        } else {
+            noteOwnFolderChange(sourceFolder, sourceBefore, {}, {sourceName});
+            noteOwnFolderChange(targetFolder, targetBefore, {targetName}, {});
+        }
     }
     close(sourceFolder);
     close(targetFolder);
@@ -693,8 +740,9 @@ bool makeDirectoriesInGameFolder(std::string_view path) {
             int parent = openInGameFolder(folder, O_PATH | O_DIRECTORY);
             if (parent < 0) return false;
             // mkdirat never follows a link in the last component: a link there is an existing name.
+            const FolderStamp before = folderStampOf(parent);
             const bool made = mkdirat(parent, name.c_str(), 0777) == 0;
-            if (made) forgetFolderNames(parent);
+            if (made) noteOwnFolderChange(parent, before, {name}, {});
             ok = made || errno == EEXIST;
             close(parent);
             if (!ok) return false;
@@ -734,6 +782,10 @@ bool canReadDirectoryInGameFolder(std::string_view path) {
     const bool read = readdir(directory) != nullptr || errno == 0;
     closedir(directory);
     return read;
+}
+
+std::uint64_t realPathResolutions() {
+    return g_realPathResolutions.load(std::memory_order_relaxed);
 }
 
 void useRealPathContainmentForTests(bool on) {

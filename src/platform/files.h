@@ -49,7 +49,8 @@ bool readFile(std::string_view path, std::string& bytes);
 // (none by default) is called after each; a crash test kills the writing process there and checks what
 // the crash left on disk. The temporary file has no name until it is complete (TemporaryNamed comes
 // right before the rename) where the file system offers unnamed files; elsewhere it is named from the
-// start and TemporaryNamed is not told.
+// start and TemporaryNamed is not told. TemporarySynced is told only by the replacements that flush
+// (writeFileAtomicInGameFolder).
 enum class AtomicWriteStep { TemporaryCreated, TemporaryFilled, TemporarySynced, TemporaryNamed, Renamed };
 void setAtomicWriteObserver(void (*observer)(AtomicWriteStep step));
 
@@ -89,6 +90,13 @@ bool samePathIgnoringCase(std::string_view a, std::string_view b);
 // How many times a folder has been listed to look a name up in another letter case (resolvePath and
 // the game folder's calls keep each folder's names; tests count the listings).
 std::uint64_t folderListingsForLookups();
+// How many times a file or folder has been flushed to the disk (fsync) by the calls below (tests count
+// them: the game's command writes flush nothing).
+std::uint64_t diskFlushes();
+// How many times the real path of a place has been resolved, each of its links followed, for the calls
+// below (tests count them: where the kernel confines the walk, rewriting a file that is not a link
+// resolves none).
+std::uint64_t realPathResolutions();
 
 // ---- Files that game data names -------------------------------------------------------------------
 //
@@ -134,7 +142,9 @@ bool readFileInGameFolder(std::string_view path, std::string& bytes, std::uint64
 int openWritableFileInGameFolder(std::string_view path, int extraFlags = 0, unsigned mode = 0666);
 // Replaces the file's bytes (creating it when missing), as the game's commands write their files: the
 // bytes go to a temporary file that is renamed over the file once complete (as writeFileAtomicInGameFolder
-// does), so a full disk or a file-size limit leaves the old file whole and no partial new one. Links
+// does), so a full disk or a file-size limit leaves the old file whole and no partial new one; nothing is
+// flushed to the disk, so the caller never waits for it (after a power cut the file may hold its old
+// bytes, or on some file systems be empty). The owner, group and mode are kept. Links
 // inside the game folder are followed, so the file they lead to is replaced and the links stay; a link
 // out of it is refused (errno EXDEV), and so is a name taken by a folder, a named pipe or a device
 // (EISDIR) or a file this process may not write (EACCES). Its folder must exist.
@@ -161,13 +171,15 @@ bool listDirectoryInGameFolder(std::string_view path, std::vector<DirectoryEntry
 // True when the folder below the game folder can be opened and read (one entry is read, none looked at).
 bool canReadDirectoryInGameFolder(std::string_view path);
 // Writes a temporary file beside the target, flushes it to disk and renames it over the target (whose
-// mode is kept), so the target holds either the old or the new bytes, never a mix; the steps are told to
+// mode, owner and group are kept), so the target holds either the old or the new bytes, never a mix,
+// even after a power cut; the steps are told to
 // the observer. The target's folder must exist. A link in the target's place is replaced, never written
 // through. The temporary file is unnamed until it is complete where the file system allows; a named
 // one ("<name>.tmp-<digits>") is locked while it is written, so that a sweep tells it from one left by
 // a writer that was killed.
 bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes);
-// Copies a file over another, both inside the game folder; the target is replaced atomically.
+// Copies a file over another, both inside the game folder; the target is replaced atomically, without a
+// flush to the disk (as writeFileInGameFolder).
 bool copyFileInGameFolder(std::string_view from, std::string_view to);
 // Removes the temporary files of atomic replacements that were killed before they finished
 // ("<name>.tmp-<digits>", regular files no live writer holds locked) from the folder below the game

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/files.h"
 #include "support/temp_folder_test.h"
 
 namespace {
@@ -175,6 +176,17 @@ TEST_F(StringFileTest, WriteMakesFoldersAndCrLfOnce) {
     // Games whose texts are in the legacy code page write it.
     EXPECT_EQ(writeGameTextFile("legacy.txt", HiraganaA, false, false, Sjis), StringFileWrite::Done);
     EXPECT_EQ(bytesOf("legacy.txt"), HiraganaASjis);
+}
+
+// A game may write its files many times a frame: the write replaces the file whole but never waits
+// for the disk's flush.
+TEST_F(StringFileTest, WritesNeverWaitForTheDisk) {
+    const std::uint64_t before = platform::diskFlushes();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(writeGameTextFile("log.txt", "line " + std::to_string(i), false, true, Sjis),
+                  StringFileWrite::Done);
+    EXPECT_EQ(platform::diskFlushes(), before);
+    EXPECT_EQ(bytesOf("log.txt"), "line 2");
 }
 
 TEST_F(StringFileTest, WriteRefusals) {

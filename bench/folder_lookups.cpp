@@ -1,0 +1,114 @@
+// Names looked up in another letter case in a folder of 20,000 files, ten a frame, with a file the game
+// writes each frame into the same folder, and into another folder (the reference); the same in a
+// folder of 100,000 names of 170 characters, past the bound of names kept whole. Each reports the
+// folder listings its frames made. Printed at the end: the write beside the reads against elsewhere.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "ratio_reporter.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/files.h"
+
+namespace {
+
+constexpr int kShortFiles = 20000;
+constexpr int kLongFiles = 100000;
+constexpr int kReadsPerFrame = 10;
+
+// A game folder below /tmp with the folders "Short", "Long" and "Other", removed at the end.
+struct BenchFolder {
+    BenchFolder() {
+        char pattern[] = "/tmp/quorvel-bench-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) std::abort();
+        path = pattern;
+        std::filesystem::create_directories(path + "/Other");
+        for (const char* folder : {"Short", "Long"}) {
+            std::filesystem::create_directories(path + "/" + folder);
+            for (int i = 0; i < files(folder); ++i) {
+                const int file = open(fileIn(folder, i).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                if (file < 0) std::abort();
+                close(file);
+            }
+        }
+        if (!platform::setGameFolder(path)) std::abort();
+    }
+    ~BenchFolder() { std::filesystem::remove_all(path); }
+    std::string fileIn(const std::string& folder, int i) const {
+        return path + "/" + folder + "/" + name(folder, i);
+    }
+    static std::string name(const std::string& folder, int i) {
+        std::string result = "Picture" + std::to_string(i);
+        if (folder == "Long") result += std::string(160, 'x');
+        return result + ".png";
+    }
+    static int files(const std::string& folder) { return folder == "Long" ? kLongFiles : kShortFiles; }
+    std::string path;
+};
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return text;
+}
+
+// Frames of ten reads in the folder, each with a write into the same folder or into another one.
+void frames(benchmark::State& state, const std::string& folder, bool sameFolder) {
+    const std::string written = (sameFolder ? folder : std::string("Other")) + "/Written";
+    const auto read = [&](int frame, int k) {
+        const int i = (frame * 7 + k * 131) % BenchFolder::files(folder);
+        benchmark::DoNotOptimize(
+            platform::resolvePathInGameFolder(folder + "/" + upper(BenchFolder::name(folder, i))));
+    };
+    read(0, 0);  // the first listing is made before the frames
+    const std::uint64_t listings = platform::folderListingsForLookups();
+    int frame = 0;
+    for (auto _ : state) {
+        if (!platform::writeFileInGameFolder(written + std::to_string(frame % 100) + ".txt", "w"))
+            std::abort();
+        for (int k = 0; k < kReadsPerFrame; ++k) read(frame, k);
+        ++frame;
+    }
+    state.counters["listings"] = static_cast<double>(platform::folderListingsForLookups() - listings);
+}
+
+void BM_ShortNamesWriteElsewhere(benchmark::State& state) {
+    frames(state, "Short", false);
+}
+void BM_ShortNamesWriteBeside(benchmark::State& state) {
+    frames(state, "Short", true);
+}
+void BM_LongNamesWriteElsewhere(benchmark::State& state) {
+    frames(state, "Long", false);
+}
+void BM_LongNamesWriteBeside(benchmark::State& state) {
+    frames(state, "Long", true);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ShortNamesWriteElsewhere)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShortNamesWriteBeside)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LongNamesWriteElsewhere)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LongNamesWriteBeside)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    BenchFolder folder;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double shortRatio = reporter.ratio("BM_ShortNamesWriteBeside", "BM_ShortNamesWriteElsewhere");
+    const double longRatio = reporter.ratio("BM_LongNamesWriteBeside", "BM_LongNamesWriteElsewhere");
+    if (shortRatio > 0 && longRatio > 0) {
+        std::printf(
+            "\n%d reads in another case and a write a frame, the write into the read folder / into "
+            "another: %.2f with %d files, %.2f with %d names past the bound\n",
+            kReadsPerFrame, shortRatio, kShortFiles, longRatio, kLongFiles);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

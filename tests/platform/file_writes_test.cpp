@@ -1,0 +1,193 @@
+// The files the game's commands write are replaced whole through a temporary file without waiting for
+// the disk (saves and "Game.ini" are still flushed), and a rewritten file keeps its owner, group and
+// mode.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/openat2.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "support/temp_folder_test.h"
+
+namespace {
+
+class FileWrites : public TempFolderTest {
+  protected:
+    struct stat info(const std::string& relative) {
+        struct stat result {};
+        EXPECT_EQ(lstat((root_ + relative).c_str(), &result), 0) << relative;
+        return result;
+    }
+    // The names in the folder that are not the given ones: temporaries left behind.
+    std::vector<std::string> others(const std::string& folder, std::initializer_list<std::string> expected) {
+        std::vector<std::string> result;
+        for (const auto& entry : std::filesystem::directory_iterator(root_ + folder)) {
+            const std::string name = entry.path().filename().string();
+            if (std::find(expected.begin(), expected.end(), name) == expected.end()) result.push_back(name);
+        }
+        return result;
+    }
+};
+
+TEST_F(FileWrites, CommandWritesFlushNothingWhileSavesAndSettingsDo) {
+    ScopedGameFolder game(root_);
+    write("Data/old.txt", "old");
+    write("Save/keep", "");
+    struct UnnamedBack {
+        ~UnnamedBack() { platform::useNamedTemporaryFilesForTests(false); }
+    } unnamedBack;
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporaries" : "unnamed temporaries");
+        platform::useNamedTemporaryFilesForTests(named);
+        const std::uint64_t start = platform::diskFlushes();
+        ASSERT_TRUE(platform::writeFileInGameFolder("Data/log.txt", "one"));
+        ASSERT_TRUE(platform::writeFileInGameFolder("data/OLD.txt", "new"));
+        ASSERT_TRUE(platform::copyFileInGameFolder("Data/old.txt", "Data/copy.txt"));
+        ASSERT_TRUE(platform::writeTextFileCrLf("Data/text.txt", "a\n", false));
+        EXPECT_EQ(platform::diskFlushes() - start, 0u);
+        // Read back at once, under the names written.
+        EXPECT_EQ(read("Data/old.txt"), "new");
+        EXPECT_EQ(read("Data/copy.txt"), "new");
+        EXPECT_EQ(read("Data/text.txt"), "a\r\n");
+
+        // A save and the settings: the file and its folder, each.
+        ASSERT_TRUE(platform::writeFileAtomicInGameFolder("Save/Save01.sav", "save"));
+        ASSERT_TRUE(platform::writeTextFileCrLf("Game.ini", "[Game]\n", true));
+        EXPECT_EQ(platform::diskFlushes() - start, 4u);
+        EXPECT_EQ(others("Data", {"old.txt", "log.txt", "copy.txt", "text.txt"}), std::vector<std::string>());
+        EXPECT_EQ(others("Save", {"keep", "Save01.sav"}), std::vector<std::string>());
+    }
+}
+
+// Without the flush the replacement is still whole: a write that fails half way (here at a file-size
+// limit, as on a full disk) leaves the old file and no temporary.
+TEST_F(FileWrites, AnUnflushedWriteThatFailsLeavesTheOldFileWhole) {
+    ScopedGameFolder game(root_);
+    write("big.txt", "old");
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = platform::writeFileInGameFolder("big.txt", std::string(5000, 'x'));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(read("big.txt"), "old");
+    EXPECT_EQ(others("", {"big.txt"}), std::vector<std::string>());
+}
+
+TEST_F(FileWrites, ARewrittenFileKeepsItsOwnerGroupAndMode) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    ScopedGameFolder game(root_);
+    write("source.bin", "copied");
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool (*rewrite)(const std::string& name);
+    } cases[] = {
+        {"command.txt", 0600,
+         [](const std::string& name) { return platform::writeFileInGameFolder(name, "new"); }},
+        {"save.sav", 0640,
+         [](const std::string& name) { return platform::writeFileAtomicInGameFolder(name, "new"); }},
+        {"copy.bin", 0604,
+         [](const std::string& name) { return platform::copyFileInGameFolder("source.bin", name); }},
+        // The set-user and set-group bits, which a change of owner clears, are given back.
+        {"tool", 06755, [](const std::string& name) { return platform::writeFileInGameFolder(name, "new"); }},
+    };
+    for (const Case& c : cases) {
+        write(c.name, "old");
+        ASSERT_EQ(chown((root_ + c.name).c_str(), 4321, 8765), 0);
+        ASSERT_EQ(chmod((root_ + c.name).c_str(), c.mode), 0);
+        ASSERT_TRUE(c.rewrite(c.name)) << c.name;
+        const struct stat after = info(c.name);
+        EXPECT_EQ(after.st_uid, 4321u) << c.name;
+        EXPECT_EQ(after.st_gid, 8765u) << c.name;
+        EXPECT_EQ(after.st_mode & 07777, c.mode) << c.name;
+        EXPECT_NE(read(c.name), "old") << c.name;
+    }
+}
+
+// A process that may not give a file away (another user's file it may write, in a folder open to all)
+// still rewrites it: the file becomes its own.
+TEST_F(FileWrites, AnOwnerThatCannotBeKeptIsNoError) {
+    if (geteuid() != 0) GTEST_SKIP() << "changing users needs root";
+    ScopedGameFolder game(root_);
+    write("shared.txt", "old");
+    ASSERT_EQ(chmod(root_.c_str(), 0777), 0);
+    ASSERT_EQ(chown((root_ + "shared.txt").c_str(), 4321, 4321), 0);
+    ASSERT_EQ(chmod((root_ + "shared.txt").c_str(), 0666), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(5555) != 0 || setuid(5555) != 0) _exit(2);
+        _exit(platform::writeFileInGameFolder("shared.txt", "theirs") ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read("shared.txt"), "theirs");
+    EXPECT_EQ(info("shared.txt").st_uid, 5555u);
+    EXPECT_EQ(info("shared.txt").st_mode & 07777, 0666u);
+}
+
+// The replacement is a new file at the name: a file's other hard links keep the old bytes (writing in
+// place would give up the old file whole on a failed write).
+TEST_F(FileWrites, AFilesOtherHardLinksKeepTheOldBytes) {
+    ScopedGameFolder game(root_);
+    write("a.txt", "old");
+    ASSERT_EQ(link((root_ + "a.txt").c_str(), (root_ + "b.txt").c_str()), 0);
+    ASSERT_TRUE(platform::writeFileInGameFolder("a.txt", "new"));
+    EXPECT_EQ(read("a.txt"), "new");
+    EXPECT_EQ(read("b.txt"), "old");
+    EXPECT_EQ(info("b.txt").st_nlink, 1u);
+}
+
+// A rewrite takes the place the confined open of its folder reaches and what is at the name as they
+// are: only a link at the name has its real path resolved (the file it leads to is replaced, the link
+// stays). A folder link inside the game folder is walked by the kernel, not resolved.
+TEST_F(FileWrites, OnlyALinkAtTheNameIsResolvedToItsRealPath) {
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY;
+    how.resolve = RESOLVE_BENEATH;
+    const long probe = syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how);
+    if (probe < 0) GTEST_SKIP() << "the kernel does not confine the walk here";
+    close(static_cast<int>(probe));
+    ScopedGameFolder game(root_);
+    write("Data/log.txt", "old");
+    write("Real/kept.txt", "old");
+    ASSERT_EQ(symlink("log.txt", (root_ + "Data/link.txt").c_str()), 0);
+    ASSERT_EQ(symlink("Real", (root_ + "Linked").c_str()), 0);
+    struct Case {
+        const char* path;
+        const char* file;  // the file that holds the new bytes
+        bool resolved;
+    };
+    for (const Case& c :
+         {Case{"Data/log.txt", "Data/log.txt", false}, Case{"Linked/kept.txt", "Real/kept.txt", false},
+          Case{"Data/link.txt", "Data/log.txt", true}}) {
+        SCOPED_TRACE(c.path);
+        const std::uint64_t start = platform::realPathResolutions();
+        ASSERT_TRUE(platform::writeFileInGameFolder(c.path, c.path));
+        EXPECT_EQ(platform::realPathResolutions() != start, c.resolved);
+        EXPECT_EQ(read(c.file), c.path);
+    }
+    EXPECT_TRUE(S_ISLNK(info("Data/link.txt").st_mode));
+    EXPECT_TRUE(S_ISLNK(info("Linked").st_mode));
+}
+
+}  // namespace
