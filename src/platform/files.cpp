@@ -755,28 +755,32 @@ bool makeDirectoriesInGameFolder(std::string_view path) {
     return ok;
 }
 
+namespace {
+
+// The folder below the game folder opened for reading its names through the confined open; null when
+// it cannot be.
+DIR* openDirectoryInGameFolder(std::string_view path) {
+    const int descriptor = openInGameFolder(path, O_RDONLY | O_DIRECTORY);
+    if (descriptor < 0) return nullptr;
+    DIR* directory = fdopendir(descriptor);
+    if (directory == nullptr) close(descriptor);
+    return directory;
+}
+
+}  // namespace
+
 bool listDirectoryInGameFolder(std::string_view path, std::vector<DirectoryEntry>& entries,
                                const NameFilter& wanted) {
     entries.clear();
-    int descriptor = openInGameFolder(path, O_RDONLY | O_DIRECTORY);
-    if (descriptor < 0) return false;
-    DIR* directory = fdopendir(descriptor);
-    if (directory == nullptr) {
-        close(descriptor);
-        return false;
-    }
+    DIR* directory = openDirectoryInGameFolder(path);
+    if (directory == nullptr) return false;
     readEntries(directory, entries, wanted);
     return true;
 }
 
 bool canReadDirectoryInGameFolder(std::string_view path) {
-    int descriptor = openInGameFolder(path, O_RDONLY | O_DIRECTORY);
-    if (descriptor < 0) return false;
-    DIR* directory = fdopendir(descriptor);
-    if (directory == nullptr) {
-        close(descriptor);
-        return false;
-    }
+    DIR* directory = openDirectoryInGameFolder(path);
+    if (directory == nullptr) return false;
     // Every folder holds "." at least; a folder that cannot be read fails here.
     errno = 0;
     const bool read = readdir(directory) != nullptr || errno == 0;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <linux/openat2.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "support/small_disk.h"
 #include "support/temp_folder_test.h"
 
 namespace {
@@ -71,23 +71,19 @@ TEST_F(FileWrites, CommandWritesFlushNothingWhileSavesAndSettingsDo) {
     }
 }
 
-// Without the flush the replacement is still whole: a write that fails half way (here at a file-size
-// limit, as on a full disk) leaves the old file and no temporary.
+// Without the flush the replacement is still whole: a write that fails half way (on a full disk, or
+// at a file-size limit) leaves the old file and no temporary.
 TEST_F(FileWrites, AnUnflushedWriteThatFailsLeavesTheOldFileWhole) {
     ScopedGameFolder game(root_);
-    write("big.txt", "old");
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 1000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = platform::writeFileInGameFolder("big.txt", std::string(5000, 'x'));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, previous);
+    std::filesystem::create_directory(root_ + "full");
+    SmallDisk disk(root_ + "full");
+    write("full/big.txt", "old");
+    disk.fill(1000);
+    const bool written = platform::writeFileInGameFolder("full/big.txt", std::string(5000, 'x'));
+    disk.empty();
     EXPECT_FALSE(written);
-    EXPECT_EQ(read("big.txt"), "old");
-    EXPECT_EQ(others("", {"big.txt"}), std::vector<std::string>());
+    EXPECT_EQ(read("full/big.txt"), "old");
+    EXPECT_EQ(others("full", {"big.txt"}), std::vector<std::string>());
 }
 
 TEST_F(FileWrites, ARewrittenFileKeepsItsOwnerGroupAndMode) {
