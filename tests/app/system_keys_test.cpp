@@ -64,6 +64,15 @@ class SystemKeysTest : public ::testing::Test {
         g_screenShotFlag = 1;
         g_gameSettings.settingBytes[27] = 1;
     }
+    // Ends a case of the held-key tests: the notice wait put back, no reset left pending, the screen gone.
+    void stopHeldKeyScreenshots(ScreenshotNoticeWait noticeWait) {
+        setScreenshotNoticeWait(noticeWait);
+        g_f12ResetFlag = 0;
+        g_resetRequested = false;
+        g_sceneControl.g_sceneState = 1;
+        platform::stopGraphics();
+        platform::shutDown();
+    }
 };
 
 TEST_F(SystemKeysTest, FrameSkipCyclesOnlyWhenTheGameAllowsIt) {
@@ -367,12 +376,7 @@ TEST_F(SystemKeysTest, PrintScreenHeldWithF12OrF11TakesOneScreenshotPerPress) {
         platform::injectKey(platform::ScanPrintScreen, false);
         platform::injectKey(c.scan, false);
         frame();
-        setScreenshotNoticeWait(s_realNoticeWait);
-        g_f12ResetFlag = 0;
-        g_resetRequested = false;
-        g_sceneControl.g_sceneState = 1;
-        platform::stopGraphics();
-        platform::shutDown();
+        stopHeldKeyScreenshots(s_realNoticeWait);
     }
 }
 
@@ -409,12 +413,7 @@ TEST_F(SystemKeysTest, AQuitRequestEndsTheScreenshotNotice) {
         platform::injectKey(platform::ScanF12, false);
         updateInput(g_inputState);
         updateSystemKeys(false);
-        setScreenshotNoticeWait(s_realNoticeWait);
-        g_f12ResetFlag = 0;
-        g_resetRequested = false;
-        g_sceneControl.g_sceneState = 1;
-        platform::stopGraphics();
-        platform::shutDown();
+        stopHeldKeyScreenshots(s_realNoticeWait);
         // The quit this test asked for is not left for the tests after it.
         platform::detail::resetEventState();
     }
