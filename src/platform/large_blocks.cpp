@@ -1,0 +1,86 @@
+#include "platform/large_blocks.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <bit>
+#include <mutex>
+
+#include "platform/page_block.h"
+
+namespace platform {
+
+namespace {
+
+// Blocks are made in sizes of an eighth of a power of two, so that blocks of nearly the same size (a
+// file and its copy, the same file read again) share one size, each at most an eighth larger than
+// asked for.
+size_t blockSize(size_t bytes) {
+    const size_t step = std::bit_floor(bytes) / 8;
+    return (bytes + step - 1) / step * step;
+}
+
+struct Spare {
+    void* block;
+    size_t size;
+};
+
+// The blocks given back and kept, the oldest first; each takes a mebibyte or more, so few fit.
+constexpr size_t kMostSpares = kSpareLargeBlockBytes / kLargeBlockBytes;
+std::mutex g_spareLock;
+Spare g_spares[kMostSpares];
+size_t g_spareCount = 0;
+size_t g_spareBytes = 0;
+
+// Takes the spare block at the index out of the list (the lock held).
+Spare removeSpare(size_t index) {
+    const Spare spare = g_spares[index];
+    std::copy(g_spares + index + 1, g_spares + g_spareCount, g_spares + index);
+    --g_spareCount;
+    g_spareBytes -= spare.size;
+    return spare;
+}
+
+}  // namespace
+
+void* takeLargeBlock(size_t bytes) {
+    const size_t size = blockSize(bytes);
+    {
+        std::lock_guard<std::mutex> guard(g_spareLock);
+        // The latest of the size: the likeliest to have kept its pages.
+        for (size_t i = g_spareCount; i-- > 0;) {
+            if (g_spares[i].size == size) return removeSpare(i).block;
+        }
+    }
+    return takePages(size);
+}
+
+void giveLargeBlockBack(void* block, size_t bytes) noexcept {
+    const size_t size = blockSize(bytes);
+    if (size > kSpareLargeBlockBytes) {
+        givePagesBack(block, size);
+        return;
+    }
+    // The system may take the pages back whenever it needs them; until it does, they are written
+    // again without a fault.
+    ::madvise(block, size, MADV_FREE);
+    Spare dropped[kMostSpares];
+    size_t droppedCount = 0;
+    {
+        std::lock_guard<std::mutex> guard(g_spareLock);
+        while (g_spareCount > 0 &&
+               (g_spareCount == kMostSpares || g_spareBytes + size > kSpareLargeBlockBytes))
+            dropped[droppedCount++] = removeSpare(0);
+        g_spares[g_spareCount++] = {block, size};
+        g_spareBytes += size;
+    }
+    // The oldest go back to the system outside the lock.
+    for (size_t i = 0; i < droppedCount; ++i) givePagesBack(dropped[i].block, dropped[i].size);
+}
+
+size_t spareLargeBlockBytes() {
+    std::lock_guard<std::mutex> guard(g_spareLock);
+    return g_spareBytes;
+}
+
+}  // namespace platform
