@@ -1,7 +1,5 @@
 #include "platform/large_blocks.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <bit>
 #include <mutex>
@@ -11,6 +9,8 @@
 namespace platform {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // Blocks are made in sizes of an eighth of a power of two, so that blocks of nearly the same size (a
 // file and its copy, the same file read again) share one size, each at most an eighth larger than
@@ -23,6 +23,7 @@ size_t blockSize(size_t bytes) {
 struct Spare {
     void* block;
     size_t size;
+    Clock::time_point givenBack;
 };
 
 // The blocks given back and kept, the oldest first; each takes a mebibyte or more, so few fit.
@@ -47,7 +48,6 @@ void* takeLargeBlock(size_t bytes) {
     const size_t size = blockSize(bytes);
     {
         std::lock_guard<std::mutex> guard(g_spareLock);
-        // The latest of the size: the likeliest to have kept its pages.
         for (size_t i = g_spareCount; i-- > 0;) {
             if (g_spares[i].size == size) return removeSpare(i).block;
         }
@@ -61,9 +61,6 @@ void giveLargeBlockBack(void* block, size_t bytes) noexcept {
         givePagesBack(block, size);
         return;
     }
-    // The system may take the pages back whenever it needs them; until it does, they are written
-    // again without a fault.
-    ::madvise(block, size, MADV_FREE);
     Spare dropped[kMostSpares];
     size_t droppedCount = 0;
     {
@@ -71,11 +68,25 @@ void giveLargeBlockBack(void* block, size_t bytes) noexcept {
         while (g_spareCount > 0 &&
                (g_spareCount == kMostSpares || g_spareBytes + size > kSpareLargeBlockBytes))
             dropped[droppedCount++] = removeSpare(0);
-        g_spares[g_spareCount++] = {block, size};
+        g_spares[g_spareCount++] = {block, size, Clock::now()};
         g_spareBytes += size;
     }
     // The oldest go back to the system outside the lock.
     for (size_t i = 0; i < droppedCount; ++i) givePagesBack(dropped[i].block, dropped[i].size);
+}
+
+size_t releaseIdleLargeBlocks(Clock::duration idle) {
+    Spare dropped[kMostSpares];
+    size_t droppedCount = 0;
+    size_t kept = 0;
+    {
+        std::lock_guard<std::mutex> guard(g_spareLock);
+        const Clock::time_point due = Clock::now() - idle;
+        while (g_spareCount > 0 && g_spares[0].givenBack <= due) dropped[droppedCount++] = removeSpare(0);
+        kept = g_spareBytes;
+    }
+    for (size_t i = 0; i < droppedCount; ++i) givePagesBack(dropped[i].block, dropped[i].size);
+    return kept;
 }
 
 size_t spareLargeBlockBytes() {

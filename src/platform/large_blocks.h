@@ -4,12 +4,14 @@
 // The program's allocator gives a large block that another thread freed back to the thread that made
 // it, which then returns its pages to the system at one of its later allocations: megabytes given back
 // in some later frame of the game. A block of a mebibyte or more is therefore taken here, in whole
-// pages, and the thread that frees it gives it back here. A few blocks given back are kept for the next
-// block of their size (their pages left for the system to reclaim when it needs them, and otherwise
-// written again without a fault), so that a large file started again costs no more than the first
-// time; at most kSpareLargeBlockBytes are kept, the oldest given back to the system first. Smaller
-// blocks come from the program's allocator. Safe on any thread; taking a block throws std::bad_alloc
-// when the system has no room, as every allocation does.
+// pages, and the thread that frees it gives it back here. Blocks given back are kept, their pages as
+// they are, for the next block of their size: a large file started again is read and copied into
+// memory already in place, which costs a fraction of what new pages cost on their first write. At
+// most kSpareLargeBlockBytes are kept (past that the oldest go back to the system), and none for
+// longer than kSpareLargeBlockTime once releaseIdleLargeBlocks is called (the MIDI worker calls it).
+// Smaller blocks come from the program's allocator. Safe on any thread; taking a block throws
+// std::bad_alloc when the system has no room, as every allocation does.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,12 +21,15 @@ namespace platform {
 
 inline constexpr size_t kLargeBlockBytes = size_t{1} << 20;
 inline constexpr size_t kSpareLargeBlockBytes = size_t{64} << 20;
+inline constexpr std::chrono::seconds kSpareLargeBlockTime{5};
 
 // A block of at least `bytes` (kLargeBlockBytes or more), page-aligned; and its return, with the same
 // `bytes`.
 void* takeLargeBlock(size_t bytes);
 void giveLargeBlockBack(void* block, size_t bytes) noexcept;
-// How many bytes of blocks given back are kept for reuse (tests).
+// Gives the blocks kept for longer than `idle` back to the system; the bytes still kept.
+size_t releaseIdleLargeBlocks(std::chrono::steady_clock::duration idle = kSpareLargeBlockTime);
+// How many bytes of blocks given back are kept for reuse.
 size_t spareLargeBlockBytes();
 
 // An allocator for containers of such buffers.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -72,6 +73,10 @@ TEST(LargeBlocks, BlocksGivenBackAreKeptWithinTheirBound) {
     block[huge - 1] = 1;
     allocator.deallocate(block, huge);
     EXPECT_EQ(platform::spareLargeBlockBytes(), sparesBefore);
+
+    // Blocks kept for their time go back to the system; those given back since stay.
+    EXPECT_GE(platform::releaseIdleLargeBlocks(), large);
+    EXPECT_LT(platform::releaseIdleLargeBlocks(std::chrono::seconds(0)), large);
 }
 
 }  // namespace

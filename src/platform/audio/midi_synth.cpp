@@ -392,17 +392,28 @@ std::shared_ptr<const FileBytes> readOpenFile(int descriptor, const struct stat&
     return bytes;
 }
 
-// The worker: frees what the game's thread let go of, outside every lock.
+// The worker: frees what the game's thread let go of, outside every lock, and gives the large blocks
+// kept for the next file back to the system once no file has needed them for a while.
 void runWorker() {
     MidiState& s = state();
     std::unique_lock<std::mutex> lock(s.list);
+    const auto ready = [&] { return s.stopWorker || !s.trash.empty(); };
+    size_t spare = 0;
     for (;;) {
-        s.workChanged.wait(lock, [&] { return s.stopWorker || !s.trash.empty(); });
+        if (spare == 0) {
+            s.workChanged.wait(lock, ready);
+        } else if (!s.workChanged.wait_for(lock, kSpareLargeBlockTime, ready)) {
+            lock.unlock();
+            spare = releaseIdleLargeBlocks();
+            lock.lock();
+            continue;
+        }
         if (s.stopWorker) return;
         std::vector<std::shared_ptr<const void>> trash;
         trash.swap(s.trash);
         lock.unlock();
         trash.clear();
+        spare = releaseIdleLargeBlocks();
         lock.lock();
     }
 }
