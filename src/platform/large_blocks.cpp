@@ -1,7 +1,10 @@
 #include "platform/large_blocks.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <mutex>
 
 #include "platform/page_block.h"
@@ -18,6 +21,24 @@ using Clock = std::chrono::steady_clock;
 size_t blockSize(size_t bytes) {
     const size_t step = std::bit_floor(bytes) / 8;
     return (bytes + step - 1) / step * step;
+}
+
+constexpr size_t kHugePageBytes = size_t{2} << 20;
+
+// New pages for a block. A block of a huge page or more starts on a huge page's boundary and asks for
+// huge pages (where the system gives them to those who ask): a few faults fill it instead of one for
+// each small page, which costs many times more on its first write, the more so under virtualisation.
+void* newBlock(size_t size) {
+    if (size < kHugePageBytes) return takePages(size);
+    const size_t span = size + kHugePageBytes;
+    char* pages = static_cast<char*>(takePages(span));
+    const auto address = reinterpret_cast<uintptr_t>(pages);
+    char* block = pages + ((kHugePageBytes - address % kHugePageBytes) % kHugePageBytes);
+    if (block > pages) givePagesBack(pages, static_cast<size_t>(block - pages));
+    char* end = block + size;
+    if (end < pages + span) givePagesBack(end, static_cast<size_t>(pages + span - end));
+    ::madvise(block, size, MADV_HUGEPAGE);
+    return block;
 }
 
 struct Spare {
@@ -52,7 +73,7 @@ void* takeLargeBlock(size_t bytes) {
             if (g_spares[i].size == size) return removeSpare(i).block;
         }
     }
-    return takePages(size);
+    return newBlock(size);
 }
 
 void giveLargeBlockBack(void* block, size_t bytes) noexcept {

@@ -4,13 +4,14 @@
 // The program's allocator gives a large block that another thread freed back to the thread that made
 // it, which then returns its pages to the system at one of its later allocations: megabytes given back
 // in some later frame of the game. A block of a mebibyte or more is therefore taken here, in whole
-// pages, and the thread that frees it gives it back here. Blocks given back are kept, their pages as
-// they are, for the next block of their size: a large file started again is read and copied into
-// memory already in place, which costs a fraction of what new pages cost on their first write. At
-// most kSpareLargeBlockBytes are kept (past that the oldest go back to the system), and none for
-// longer than kSpareLargeBlockTime once releaseIdleLargeBlocks is called (the MIDI worker calls it).
-// Smaller blocks come from the program's allocator. Safe on any thread; taking a block throws
-// std::bad_alloc when the system has no room, as every allocation does.
+// pages (huge pages where the system gives them, which a first write fills with a few faults rather
+// than thousands), and the thread that frees it gives it back here. Blocks given back are kept, their pages
+// as they are, for the next block of their size: a large file started again is read and copied into memory
+// already in place, which costs a fraction of what new pages cost on their first write. At most
+// kSpareLargeBlockBytes are kept (past that the oldest go back to the system), and none for longer than
+// kSpareLargeBlockTime once releaseIdleLargeBlocks is called (the MIDI worker calls it). Smaller blocks come
+// from the program's allocator. Safe on any thread; taking a block throws std::bad_alloc when the system has
+// no room, as every allocation does.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
