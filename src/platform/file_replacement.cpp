@@ -148,20 +148,19 @@ void noteUnnamedRefusedOn(dev_t device) {
 
 // A new temporary file in the folder for a file to be named `name` (-1 when none can be made): unnamed
 // where the file system offers unnamed files, else named from the start (`temporary`, its name).
-// `before` is the folder's state.
-int createTemporary(int parent, const std::string& name, const FolderStamp& before, bool& unnamed,
+// `folder` is what fstat told of the folder, or null.
+int createTemporary(int parent, const std::string& name, const struct stat* folder, bool& unnamed,
                     std::string& temporary) {
     unnamed = false;
     temporary.clear();
-    if (!g_forceNamedTemporaries.load() && procFdUsable() &&
-        !(before.valid && unnamedRefusedOn(before.device))) {
+    if (!g_forceNamedTemporaries.load() && procFdUsable() && !(folder && unnamedRefusedOn(folder->st_dev))) {
         const int file = openat(parent, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         unnamed = file >= 0;
         if (unnamed) return file;
         // File systems without unnamed files refuse them with one of these (kernels that do not know
         // the flag take it for O_DIRECTORY).
-        if (before.valid && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
-            noteUnnamedRefusedOn(before.device);
+        if (folder && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+            noteUnnamedRefusedOn(folder->st_dev);
     }
     return createNamedTemporary(parent, name, temporary);
 }
@@ -229,7 +228,7 @@ bool replaceInFolder(int parent, const std::string& name, const Existing& existi
     const mode_t mode = regular ? existing.info.st_mode & 07777 : 0644;
     std::string temporary;
     bool unnamed = false;
-    const int target = createTemporary(parent, name, before, unnamed, temporary);
+    const int target = createTemporary(parent, name, folderKnown ? &folder : nullptr, unnamed, temporary);
     bool ok = target >= 0 && ((unnamed && !flushed) || flock(target, LOCK_EX) == 0);
     if (target >= 0) reachedStep(AtomicWriteStep::TemporaryCreated);
     // The owner first: a change of owner clears the set-user and set-group bits that the mode then
@@ -334,17 +333,19 @@ bool writeNewFileInGameFolder(std::string_view folder, const std::function<std::
     const int parent =
         openInGameFolder(folder.empty() ? std::string_view(".") : folder, O_PATH | O_DIRECTORY);
     if (parent < 0) return false;
-    const FolderStamp before = folderStampOf(parent);
+    struct stat folderInfo {};
+    const bool folderKnown = fstat(parent, &folderInfo) == 0;
     bool unnamed = false;
     std::string temporary;
-    const int file = createTemporary(parent, first, before, unnamed, temporary);
+    const int file = createTemporary(parent, first, folderKnown ? &folderInfo : nullptr, unnamed, temporary);
     bool ok = file >= 0 && (unnamed || flock(file, LOCK_EX) == 0);
     if (file >= 0) reachedStep(AtomicWriteStep::TemporaryCreated);
     ok = ok && fchmod(file, 0644) == 0 && writeAll(file, bytes);
     if (ok) reachedStep(AtomicWriteStep::TemporaryFilled);
     // The complete file takes a name only where no entry stands, in one step: a name that another
     // writer takes meanwhile stays theirs, and the next is tried. A named temporary is renamed
-    // without replacing (which tells the folder's kept names itself).
+    // without replacing. (The folder's kept names see the new name as they see any change made from
+    // outside.)
     const std::string self = "/proc/self/fd/" + std::to_string(file);
     const std::string prefix = folder.empty() ? std::string() : normalizeSeparators(folder) + "/";
     bool placed = false;
@@ -367,11 +368,6 @@ bool writeNewFileInGameFolder(std::string_view folder, const std::function<std::
     if (placed) reachedStep(AtomicWriteStep::Renamed);
     if (!placed && !temporary.empty()) unlinkat(parent, temporary.c_str(), 0);
     if (file >= 0 && close(file) != 0 && !placed) saved = errno;
-    if (!placed) {
-        noteOwnFolderChange(parent, before, {}, {});
-    } else if (unnamed) {
-        noteOwnFolderChange(parent, before, {written}, {});
-    }
     close(parent);
     errno = saved;
     return placed;
