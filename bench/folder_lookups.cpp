@@ -154,6 +154,17 @@ void BM_LongNamesOutsideChanges(benchmark::State& state) {
     frames(state, "Long", true, true);
 }
 
+// Prints the time of the frames measured against that of the reference frames, in both folders.
+void printRatios(const RatioReporter& reporter, const std::string& measured, const std::string& reference,
+                 const std::string& what) {
+    const double shortRatio = reporter.ratio("BM_ShortNames" + measured, "BM_ShortNames" + reference);
+    const double longRatio = reporter.ratio("BM_LongNames" + measured, "BM_LongNames" + reference);
+    if (shortRatio > 0 && longRatio > 0) {
+        std::printf("%s: %.2f with %d files, %.2f with %d names past the bound\n", what.c_str(), shortRatio,
+                    kShortFiles, longRatio, kLongFiles);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ShortNamesWriteElsewhere)->Unit(benchmark::kMicrosecond);
@@ -168,22 +179,13 @@ int main(int argc, char** argv) {
     BenchFolder folder;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double shortRatio = reporter.ratio("BM_ShortNamesWriteBeside", "BM_ShortNamesWriteElsewhere");
-    const double longRatio = reporter.ratio("BM_LongNamesWriteBeside", "BM_LongNamesWriteElsewhere");
-    if (shortRatio > 0 && longRatio > 0) {
-        std::printf(
-            "\n%d reads in another case and a write a frame, the write into the read folder / into "
-            "another: %.2f with %d files, %.2f with %d names past the bound\n",
-            kReadsPerFrame, shortRatio, kShortFiles, longRatio, kLongFiles);
-    }
-    const double shortOutside = reporter.ratio("BM_ShortNamesOutsideChanges", "BM_ShortNamesWriteBeside");
-    const double longOutside = reporter.ratio("BM_LongNamesOutsideChanges", "BM_LongNamesWriteBeside");
-    if (shortOutside > 0 && longOutside > 0) {
-        std::printf(
-            "the same frames with another program's change to the folder between frames / without: %.2f "
-            "with %d files, %.2f with %d names past the bound\n",
-            shortOutside, kShortFiles, longOutside, kLongFiles);
-    }
+    std::printf("\n");
+    printRatios(
+        reporter, "WriteBeside", "WriteElsewhere",
+        std::to_string(kReadsPerFrame) +
+            " reads in another case and a write a frame, the write into the read folder / into another");
+    printRatios(reporter, "OutsideChanges", "WriteBeside",
+                "the same frames with another program's change to the folder between frames / without");
     benchmark::Shutdown();
     return 0;
 }
