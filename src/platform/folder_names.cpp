@@ -25,12 +25,6 @@ namespace {
 // the hashes of its names with their positions (16 bytes a name).
 constexpr std::size_t kKeptBytesLimit = 16u * 1024 * 1024;
 std::atomic<std::size_t> g_namesBound{kKeptBytesLimit};
-// Each kept folder holds a watch, which keeps the folder in the kernel's memory and counts against the
-// user's limit of watches that every program shares: at most this many folders are kept.
-constexpr std::size_t kKeptFoldersLimit = 256;
-// The changes told while a folder is listed are held until the listing is kept; past this many the
-// listing is not kept.
-constexpr std::size_t kHeldChangesLimit = 4096;
 
 char asciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -63,6 +57,13 @@ std::uint64_t foldedHash(std::string_view name) {
     return hash;
 }
 
+struct HashedName {
+    std::int64_t position;  // where a listing of the folder reads the name (seekdir)
+    std::uint32_t folded;   // the folded name's hash: what a lookup looks for
+    std::uint32_t exact;    // the name's own hash: which of the names of one folded hash was removed
+    bool operator<(const HashedName& other) const { return folded < other.folded; }
+};
+
 // FNV-1a of the name's bytes as they are.
 std::uint64_t exactHash(std::string_view name) {
     std::uint64_t hash = 14695981039346656037ull;
@@ -77,13 +78,6 @@ std::uint64_t exactHash(std::string_view name) {
 std::uint32_t shortHash(std::uint64_t hash) {
     return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
-
-struct HashedName {
-    std::int64_t position;  // where a listing of the folder reads the name (seekdir)
-    std::uint32_t folded;   // the folded name's hash: what a lookup looks for
-    std::uint32_t exact;    // the name's own hash: which of the names of one folded hash was removed
-    bool operator<(const HashedName& other) const { return folded < other.folded; }
-};
 
 HashedName hashedName(std::string_view name, std::int64_t position) {
     return {position, shortHash(foldedHash(name)), shortHash(exactHash(name))};
@@ -123,6 +117,13 @@ struct FolderNames {
                addedBytes;
     }
 };
+
+// Each kept folder holds a watch, which keeps the folder in the kernel's memory and counts against the
+// user's limit of watches that every program shares: at most this many folders are kept.
+constexpr std::size_t kKeptFoldersLimit = 256;
+// The changes told while a folder is listed are held until the listing is kept; past this many the
+// listing is not kept.
+constexpr std::size_t kHeldChangesLimit = 4096;
 
 using FolderKey = std::pair<dev_t, ino_t>;
 
