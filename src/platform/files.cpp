@@ -150,10 +150,7 @@ bool directoryExists(std::string_view path) {
 bool makeDirectory(std::string_view path) {
     std::string resolved = resolvePath(path);
     if (resolved.empty()) return false;
-    if (mkdir(resolved.c_str(), 0777) == 0) {
-        forgetFolderNamesAbove(resolved);
-        return true;
-    }
+    if (mkdir(resolved.c_str(), 0777) == 0) return true;
     struct stat info;
     return errno == EEXIST && stat(resolved.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -171,16 +168,12 @@ bool makeDirectories(std::string_view path) {
 
 bool removeFile(std::string_view path) {
     const std::string resolved = resolvePath(path);
-    if (unlink(resolved.c_str()) != 0) return false;
-    forgetFolderNamesAbove(resolved);
-    return true;
+    return unlink(resolved.c_str()) == 0;
 }
 
 bool removeEmptyDirectory(std::string_view path) {
     const std::string resolved = resolvePath(path);
-    if (rmdir(resolved.c_str()) != 0) return false;
-    forgetFolderNamesAbove(resolved);
-    return true;
+    return rmdir(resolved.c_str()) == 0;
 }
 
 namespace {
@@ -469,15 +462,6 @@ namespace {
 
 // Opens what the path relative to the game folder names, its components already found as on the disk.
 int openRelativeInGameFolder(const std::string& relative, int flags, unsigned mode) {
-    // The file may be new: its name is entered in the kept names of its folder, whose state is taken
-    // before the open.
-    std::string folder, name;
-    FolderStamp before;
-    if ((flags & O_CREAT) != 0) {
-        splitLast(relative, folder, name);
-        folder = gameFolder() + folder;
-        before = folderStampAt(folder);
-    }
     int descriptor = -1;
     bool walked = false;
     if (kernelWalkAvailable()) {
@@ -496,13 +480,6 @@ int openRelativeInGameFolder(const std::string& relative, int flags, unsigned mo
             return -1;
         }
         descriptor = open(real.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode);
-    }
-    if (descriptor >= 0 && (flags & O_CREAT) != 0) {
-        if (name.empty() || name == "." || name == "..") {
-            forgetFolderNamesAbove(gameFolder() + relative);
-        } else {
-            noteOwnFolderChangeAt(folder, before, {name}, {});
-        }
     }
     return descriptor;
 }
@@ -649,9 +626,7 @@ bool makeDirectoryInGameFolder(std::string_view path) {
     if (parent < 0) return false;
     // mkdirat never follows a link in the last component: a link there is an existing name, and only
     // an existing folder counts as made.
-    const FolderStamp before = folderStampOf(parent);
     bool ok = mkdirat(parent, name.c_str(), 0777) == 0;
-    if (ok) noteOwnFolderChange(parent, before, {name}, {});
     struct stat info;
     if (!ok && errno == EEXIST) ok = fstatat(parent, name.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode);
     close(parent);
@@ -664,10 +639,8 @@ bool unlinkInGameFolder(std::string_view path, int flags) {
     std::string name;
     const int parent = openParentInGameFolder(path, O_PATH, name);
     if (parent < 0) return false;
-    const FolderStamp before = folderStampOf(parent);
     const bool ok = unlinkat(parent, name.c_str(), flags) == 0;
     const int saved = errno;
-    if (ok) noteOwnFolderChange(parent, before, {}, {name});
     close(parent);
     errno = saved;
     return ok;
@@ -686,8 +659,6 @@ RenameResult renameNoReplace(std::string_view from, std::string_view to) {
     }
     const char* source = sourceName.c_str();
     const char* target = targetName.c_str();
-    const FolderStamp sourceBefore = folderStampOf(sourceFolder);
-    const FolderStamp targetBefore = folderStampOf(targetFolder);
     RenameResult result = RenameResult::Failed;
     if (renameat2(sourceFolder, source, targetFolder, target, RENAME_NOREPLACE) == 0) {
         result = RenameResult::Done;
@@ -703,15 +674,6 @@ RenameResult renameNoReplace(std::string_view from, std::string_view to) {
         }
     }
     const int saved = errno;
-    if (result == RenameResult::Done) {
-        if (sourceBefore.valid && sourceBefore.device == targetBefore.device &&
-            sourceBefore.inode == targetBefore.inode) {
-            noteOwnFolderChange(sourceFolder, sourceBefore, {targetName}, {sourceName});
-        } else {
-            noteOwnFolderChange(sourceFolder, sourceBefore, {}, {sourceName});
-            noteOwnFolderChange(targetFolder, targetBefore, {targetName}, {});
-        }
-    }
     close(sourceFolder);
     close(targetFolder);
     errno = saved;
@@ -740,9 +702,7 @@ bool makeDirectoriesInGameFolder(std::string_view path) {
             int parent = openInGameFolder(folder, O_PATH | O_DIRECTORY);
             if (parent < 0) return false;
             // mkdirat never follows a link in the last component: a link there is an existing name.
-            const FolderStamp before = folderStampOf(parent);
             const bool made = mkdirat(parent, name.c_str(), 0777) == 0;
-            if (made) noteOwnFolderChange(parent, before, {name}, {});
             ok = made || errno == EEXIST;
             close(parent);
             if (!ok) return false;

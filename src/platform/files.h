@@ -147,7 +147,10 @@ int openWritableFileInGameFolder(std::string_view path, int extraFlags = 0, unsi
 // bytes, or on some file systems be empty). The owner, group and mode are kept. Links
 // inside the game folder are followed, so the file they lead to is replaced and the links stay; a link
 // out of it is refused (errno EXDEV), and so is a name taken by a folder, a named pipe or a device
-// (EISDIR) or a file this process may not write (EACCES). Its folder must exist.
+// (EISDIR) or a file this process may not write (EACCES). Its folder must exist. Where the folder
+// refuses the rename over the file while the file itself may be written (another user's file in a
+// folder open to all with the sticky bit), the file is written in place instead: not whole, a failure
+// half way leaves old and new bytes mixed.
 bool writeFileInGameFolder(std::string_view path, std::string_view bytes);
 // Adds the bytes at the end of the file, creating it when it is missing; its folder must exist.
 bool appendFileInGameFolder(std::string_view path, std::string_view bytes);
@@ -179,7 +182,7 @@ bool canReadDirectoryInGameFolder(std::string_view path);
 // a writer that was killed.
 bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes);
 // Copies a file over another, both inside the game folder; the target is replaced atomically, without a
-// flush to the disk (as writeFileInGameFolder).
+// flush to the disk, or written in place where the rename is refused (as writeFileInGameFolder).
 bool copyFileInGameFolder(std::string_view from, std::string_view to);
 // Removes the temporary files of atomic replacements that were killed before they finished
 // ("<name>.tmp-<digits>", regular files no live writer holds locked) from the folder below the game

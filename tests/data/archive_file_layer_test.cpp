@@ -11,6 +11,7 @@
 #include "data/archive_access_fixture.h"
 #include "data/file_layer.h"
 #include "data/scratch_folder.h"
+#include "platform/files.h"
 #include "support/archive_builder.h"
 #include "support/sample_payloads.h"
 
@@ -224,6 +225,9 @@ TEST_F(ArchiveFileLayer, ManyOpenEntriesShareOneDescriptor) {
     ArchiveBuildOptions o;
     o.packing = ArchivePacking::Mixed;
     ASSERT_TRUE(writeArchiveFromFolder(scratch / "Loose", scratch / "Data.zelk", o));
+    // The process's descriptor for folder change events, made at the first lookup of a name in another
+    // letter case, is there before the count.
+    platform::resolvePath(scratch / "DATA.ZELK");
     const int before = openDescriptorCount();
     std::vector<int> handles;
     for (int i = 0; i < 3000; ++i) {
