@@ -124,16 +124,50 @@ bool waitForReadWhileRunning(pid_t child, const std::filesystem::path& file, lon
     return false;
 }
 
-// Sends SIGTERM and reaps the child: empty when it ended through its normal shutdown.
-std::string terminateAndReap(pid_t child, const std::string& gameFolder,
-                             std::chrono::milliseconds* endedAfter) {
+// The bytes the process has read so far, from every file and descriptor (rchar of /proc/<pid>/io); the
+// entry stays until the process is reaped. -1 when the system does not tell.
+long long bytesReadBy(pid_t child) {
+    std::ifstream io("/proc/" + std::to_string(child) + "/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
+}
+
+// Waits until the child has ended without reaping it. False when it has not ended within the guard.
+bool waitForEndUnreaped(pid_t child) {
+    for (const auto deadline = Clock::now() + kExitGuard; Clock::now() < deadline;) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == child)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// Sends SIGTERM and reaps the child: empty when it ended through its normal shutdown. With
+// `readAfterSignal`, the child is stopped while its reads are counted, so that none falls between the
+// count and the signal, and counted again once it has ended.
+std::string terminateAndReap(pid_t child, const std::string& gameFolder, long long* readAfterSignal) {
     const std::string errors = gameFolder + "/program-errors.txt";
-    const auto signalled = Clock::now();
-    kill(child, SIGTERM);
     int status = 0;
+    long long before = -1;
+    if (readAfterSignal != nullptr) {
+        *readAfterSignal = -1;
+        kill(child, SIGSTOP);
+        if (waitpid(child, &status, WUNTRACED) != child) return "the program could not be stopped";
+        if (!WIFSTOPPED(status)) return "the program ended before the signal";
+        before = bytesReadBy(child);
+    }
+    kill(child, SIGTERM);
+    if (readAfterSignal != nullptr) {
+        kill(child, SIGCONT);
+        const long long after = waitForEndUnreaped(child) ? bytesReadBy(child) : -1;
+        if (before >= 0 && after >= 0) *readAfterSignal = after - before;
+    }
     const bool ended = waitForExit(child, &status);
-    if (endedAfter != nullptr)
-        *endedAfter = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - signalled);
     if (!ended) return "the program did not quit on SIGTERM";
     if (!WIFEXITED(status))
         return std::string("ended by signal ")
@@ -166,7 +200,7 @@ std::string runUntilFileThenTerminate(const std::string& program, const std::str
 
 std::string runUntilFileReadThenTerminate(const std::string& program, const std::string& gameFolder,
                                           const std::string& filePath, long long from, long long to,
-                                          std::chrono::milliseconds* endedAfter) {
+                                          long long* readAfterSignal) {
     std::error_code ec;
     const std::filesystem::path file = std::filesystem::canonical(filePath, ec);
     if (ec) return "no file " + filePath;
@@ -177,7 +211,7 @@ std::string runUntilFileReadThenTerminate(const std::string& program, const std:
             .append(filePath)
             .append(": ")
             .append(programFileText(gameFolder + "/program-errors.txt"));
-    return terminateAndReap(child, gameFolder, endedAfter);
+    return terminateAndReap(child, gameFolder, readAfterSignal);
 }
 
 std::string programFileText(const std::string& path) {

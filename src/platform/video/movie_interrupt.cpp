@@ -62,7 +62,9 @@ bool quitSignalled() {
 
 void MovieInterrupt::allow(std::chrono::steady_clock::duration limit) {
     timedOut.store(false, std::memory_order_relaxed);
-    deadline.store((std::chrono::steady_clock::now() + limit).time_since_epoch().count(), std::memory_order_relaxed);
+    const auto end =
+        noTimeLimit ? std::chrono::steady_clock::time_point::max() : std::chrono::steady_clock::now() + limit;
+    deadline.store(end.time_since_epoch().count(), std::memory_order_relaxed);
 }
 
 int MovieInterrupt::check(void* self) {

@@ -22,6 +22,8 @@ struct MovieInterrupt {
     std::atomic<std::chrono::steady_clock::rep> deadline{0};
     // The last interruption was the time limit.
     std::atomic<bool> timedOut{false};
+    // The calls have no time limit (tests whose outcome must not depend on the machine's speed).
+    bool noTimeLimit = false;
 
     void allow(std::chrono::steady_clock::duration limit);
     static int check(void* self);
