@@ -23,9 +23,10 @@ using Clock = std::chrono::steady_clock;
 // Only a guard against a program that never ends.
 constexpr std::chrono::seconds kExitGuard{60};
 
-// Starts the program on the game folder, headless; SIGTERM reaches it with its default disposition.
-// -1 when it could not be started.
-pid_t startProgramHeadless(const std::string& program, const std::string& folder) {
+// Starts the program on the game folder, headless, with further environment entries ("NAME=value");
+// SIGTERM reaches it with its default disposition. -1 when it could not be started.
+pid_t startProgramHeadless(const std::string& program, const std::string& folder,
+                           const std::vector<std::string>& extraEnvironment = {}) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
@@ -36,6 +37,7 @@ pid_t startProgramHeadless(const std::string& program, const std::string& folder
     }
     environment.insert(environment.end(),
                        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "QUORVEL_FRAMES=2000000000"});
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     std::vector<char*> envp;
     for (std::string& text : environment) envp.push_back(text.data());
     envp.push_back(nullptr);
@@ -157,14 +159,23 @@ std::string terminateAndReap(pid_t child, const std::string& gameFolder, long lo
     if (readAfterSignal != nullptr) {
         *readAfterSignal = -1;
         kill(child, SIGSTOP);
-        if (waitpid(child, &status, WUNTRACED) != child) return "the program could not be stopped";
+        if (waitpid(child, &status, WUNTRACED) != child) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return "the program could not be stopped";
+        }
         if (!WIFSTOPPED(status)) return "the program ended before the signal";
         before = bytesReadBy(child);
     }
     kill(child, SIGTERM);
     if (readAfterSignal != nullptr) {
         kill(child, SIGCONT);
-        const long long after = waitForEndUnreaped(child) ? bytesReadBy(child) : -1;
+        if (!waitForEndUnreaped(child)) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return "the program did not quit on SIGTERM";
+        }
+        const long long after = bytesReadBy(child);
         if (before >= 0 && after >= 0) *readAfterSignal = after - before;
     }
     const bool ended = waitForExit(child, &status);
@@ -200,11 +211,12 @@ std::string runUntilFileThenTerminate(const std::string& program, const std::str
 
 std::string runUntilFileReadThenTerminate(const std::string& program, const std::string& gameFolder,
                                           const std::string& filePath, long long from, long long to,
-                                          long long* readAfterSignal) {
+                                          long long* readAfterSignal,
+                                          const std::vector<std::string>& environment) {
     std::error_code ec;
     const std::filesystem::path file = std::filesystem::canonical(filePath, ec);
     if (ec) return "no file " + filePath;
-    const pid_t child = startProgramHeadless(program, gameFolder);
+    const pid_t child = startProgramHeadless(program, gameFolder, environment);
     if (child < 0) return "the program could not be started";
     if (!waitForReadWhileRunning(child, file, from, to))
         return std::string("the program never read ")

@@ -4,6 +4,7 @@
 // runs, and reaped with a generous guard against a program that never ends (a guard, never a measure
 // of how fast it ends).
 #include <string>
+#include <vector>
 
 // Runs the program on the game folder until the file appears (the game writes it), then sends SIGTERM.
 // Empty when the program ended through its normal shutdown (exit status 0, the closing line of a
@@ -15,9 +16,10 @@ std::string runUntilFileThenTerminate(const std::string& program, const std::str
 // `from` up to `to` (a read under way from the start, not a look at the file's end), then sends
 // SIGTERM. Empty when the program ended through its normal shutdown, as above; `readAfterSignal` gets
 // the bytes the program read (from any file) between the signal and its end, -1 when the system does
-// not tell.
+// not tell. `environment`: further entries of the program's environment ("NAME=value").
 std::string runUntilFileReadThenTerminate(const std::string& program, const std::string& gameFolder,
                                           const std::string& filePath, long long from, long long to,
-                                          long long* readAfterSignal);
+                                          long long* readAfterSignal,
+                                          const std::vector<std::string>& environment = {});
 // The file's bytes; empty when it cannot be read.
 std::string programFileText(const std::string& path);

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace platform::video {
@@ -58,6 +59,11 @@ void watchQuitSignals() {
 
 bool quitSignalled() {
     return g_quitSignal != 0;
+}
+
+bool timeLimitsLiftedForTheRun() {
+    static const bool lifted = std::getenv("QUORVEL_NO_MOVIE_TIME_LIMIT") != nullptr;
+    return lifted;
 }
 
 void MovieInterrupt::allow(std::chrono::steady_clock::duration limit) {
