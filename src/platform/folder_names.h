@@ -20,7 +20,8 @@
 namespace platform {
 
 // The first name in byte order in the folder ("" for the current folder) that equals the wanted name
-// apart from ASCII letter case; false when there is none or the folder cannot be read.
+// apart from letter case (as name_folding.h folds it); false when there is none or the folder cannot be
+// read.
 bool findNameIgnoringCase(const std::string& folder, std::string_view wanted, std::string& found);
 
 // What tells a folder's state apart: which folder it is, its times, size and link count.

@@ -1,5 +1,8 @@
 // The string operation command run by an event runner: the operations, numeric targets, files of the
 // game folder and the text-input wait.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -12,6 +15,7 @@
 #include "data/game_settings.h"
 #include "interp/runner_fixture.h"
 #include "platform/files.h"
+#include "platform/folder_names.h"
 #include "platform/fonts/fonts.h"
 #include "platform/input.h"
 #include "platform/key_scan_codes.h"
@@ -255,6 +259,53 @@ TEST_F(StringCommandTest, FilesQueriesAndListingsOfTheGameFolder) {
         EXPECT_TRUE(reported("上位ﾌｫﾙﾀﾞ指定")) << outside;
     }
     EXPECT_FALSE(std::filesystem::exists(pattern + "/BasicData/DataBase.dat"));
+
+    platform::setGameFolder(previous);
+    std::filesystem::current_path(previousCurrent);  // the folder removed below must not stay current
+    std::error_code ec;
+    std::filesystem::remove_all(pattern, ec);
+}
+
+// A name in another letter case of any script names the file, as on the file system the games are made
+// on: it is read, its existence is told and a find over it matches; in a folder whose names are kept
+// whole and in one past the bound, which keeps their hashes.
+TEST_F(StringCommandTest, NamesInAnotherLetterCaseOfAnyScriptAreReadTestedAndFound) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel_strcase_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::string previous = platform::gameFolder();
+    const std::filesystem::path previousCurrent = std::filesystem::current_path();
+    ASSERT_TRUE(platform::setGameFolder(pattern));
+    struct BoundBack {
+        ~BoundBack() { platform::setFolderNamesBoundForTests(0); }
+    } boundBack;
+    const struct {
+        const char* stored;
+        const char* asked;
+        const char* found;  // a find pattern in the asked case
+    } cases[] = {
+        {"café.txt", "CAFÉ.TXT", "CAF?.TXT"},
+        {"ｂｇｍ.txt", "ＢＧＭ.TXT", "*Ｍ.TXT"},
+        {"λόγος.txt", "ΛΌΓΟΣ.TXT", "Λ?ΓΟΣ.*"},
+        {"музыка.txt", "МУЗЫКА.TXT", "МУЗ*"},
+    };
+    for (const std::string folder : {"Kept/", "Hashed/"}) {
+        platform::setFolderNamesBoundForTests(folder == "Kept/" ? 0 : 1);
+        std::filesystem::create_directories(pattern + "/" + folder);
+        for (const auto& c : cases) std::ofstream(pattern + "/" + folder + c.stored) << c.stored;
+        // An old time, as a folder nobody has touched for a while has: its names are kept at once.
+        const timespec old[2] = {{1000000, 0}, {1000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (pattern + "/" + folder).c_str(), old, 0), 0);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(folder + c.asked);
+            run({S0, Op(5, 0), 0}, {folder + std::string(c.asked)});
+            EXPECT_EQ(str(0), c.stored);
+            run({S0, Op(5, 0), 0}, {"<<GET_FILE_EXIST>>" + (folder + std::string(c.asked))});
+            EXPECT_EQ(str(0), "1");
+            run({S0, Op(5, 0), 0}, {"<<GET_FILE_EXIST>>" + (folder + std::string(c.found))});
+            EXPECT_EQ(str(0), "1");
+        }
+    }
+    EXPECT_TRUE(reports().empty());
 
     platform::setGameFolder(previous);
     std::filesystem::current_path(previousCurrent);  // the folder removed below must not stay current
