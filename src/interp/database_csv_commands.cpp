@@ -44,8 +44,8 @@ void importRows(Database& database, const std::string& file, int32_t type, int32
 
 // The file and its folders are made below the game folder only, symbolic links included. A file that
 // cannot be written is reported, as the import reports one that cannot be read.
-void exportRows(const Database& database, const std::string& file, int32_t type, int32_t first,
-                int32_t count, const CommandValueAccess& access) {
+void exportRows(const Database& database, const std::string& file, int32_t type, int32_t first, int32_t count,
+                const CommandValueAccess& access) {
     const int32_t rows = getDbDataCount(database, type);
     int64_t written = count;
     if (written >= int64_t{rows} - first) written = int64_t{rows} - first;
@@ -57,9 +57,10 @@ void exportRows(const Database& database, const std::string& file, int32_t type,
         reportPathOutsideGameFolder(file);
         return;
     }
-    access.reportError(translateUiText(u"書き込みエラー"),
-                       formatUiText(u"%sに書き込めませんでした。\r\nアクセス権限などをご確認下さい。", file.c_str()),
-                       location());
+    access.reportError(
+        translateUiText(u"書き込みエラー"),
+        formatUiText(u"%sに書き込めませんでした。\r\nアクセス権限などをご確認下さい。", file.c_str()),
+        location());
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <algorithm>
+
+#include "platform/text_conversion.h"
+
 namespace platform {
 
 namespace {
@@ -20,29 +24,22 @@ bool isContinuation(unsigned char c) {
 // The code point of the valid UTF-8 sequence at the position (overlong forms, surrogates and values
 // past U+10FFFF are not valid) and its length; length 0 when the byte there starts none.
 std::uint32_t decodeCharacter(std::string_view text, std::size_t position, std::size_t& length) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[position + k]); };
-    const std::size_t left = text.size() - position;
-    const unsigned char lead = byte(0);
+    const unsigned char lead = static_cast<unsigned char>(text[position]);
+    const std::size_t wanted = static_cast<std::size_t>(utf8LeadByteLength(lead));
     length = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        if (left < 2 || !isContinuation(byte(1))) return 0;
-        length = 2;
-        return (lead & 0x1Fu) << 6 | (byte(1) & 0x3Fu);
+    if (wanted < 2 || text.size() - position < wanted) return 0;
+    const unsigned char second = static_cast<unsigned char>(text[position + 1]);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
+        return 0;
+    std::uint32_t code = lead & (0x7Fu >> wanted);
+    for (std::size_t k = 1; k < wanted; ++k) {
+        const unsigned char next = static_cast<unsigned char>(text[position + k]);
+        if (!isContinuation(next)) return 0;
+        code = code << 6 | (next & 0x3Fu);
     }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        if (left < 3 || !isContinuation(byte(1)) || !isContinuation(byte(2))) return 0;
-        if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) > 0x9F)) return 0;
-        length = 3;
-        return (lead & 0x0Fu) << 12 | (byte(1) & 0x3Fu) << 6 | (byte(2) & 0x3Fu);
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        if (left < 4 || !isContinuation(byte(1)) || !isContinuation(byte(2)) || !isContinuation(byte(3)))
-            return 0;
-        if ((lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) > 0x8F)) return 0;
-        length = 4;
-        return (lead & 0x07u) << 18 | (byte(1) & 0x3Fu) << 12 | (byte(2) & 0x3Fu) << 6 | (byte(3) & 0x3Fu);
-    }
-    return 0;
+    length = wanted;
+    return code;
 }
 
 // The C library's case tables for all of Unicode, made once. Debian ships "C.UTF-8" with the C library
@@ -55,8 +52,9 @@ locale_t foldingLocale() {
 std::uint32_t foldCodePoint(std::uint32_t c) {
     if (c < 0x80) return asciiUpper(static_cast<unsigned char>(c));
     const locale_t locale = foldingLocale();
-    return locale != static_cast<locale_t>(0) ? static_cast<std::uint32_t>(towupper_l(static_cast<wint_t>(c), locale))
-                                              : c;
+    return locale != static_cast<locale_t>(0)
+               ? static_cast<std::uint32_t>(towupper_l(static_cast<wint_t>(c), locale))
+               : c;
 }
 
 }  // namespace
@@ -78,7 +76,17 @@ std::uint32_t takeFoldedCharacter(std::string_view text, std::size_t& position) 
 }
 
 int compareFoldedNames(std::string_view a, std::string_view b) {
-    std::size_t i = 0, j = 0;
+    // The bytes both names share fold alike: the comparison starts at the character that holds the
+    // first differing byte. A byte that is no continuation byte always starts a character (no sequence
+    // runs over one), so the start is the last such byte at or before the difference in both names.
+    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t start = 0;
+    while (start < common && a[start] == b[start]) ++start;
+    const auto startsNoCharacter = [](std::string_view text, std::size_t at) {
+        return at < text.size() && isContinuation(static_cast<unsigned char>(text[at]));
+    };
+    while (start > 0 && (startsNoCharacter(a, start) || startsNoCharacter(b, start))) --start;
+    std::size_t i = start, j = start;
     while (i < a.size() && j < b.size()) {
         const unsigned char x = static_cast<unsigned char>(a[i]);
         const unsigned char y = static_cast<unsigned char>(b[j]);

@@ -20,10 +20,10 @@
 #include "data/game_settings.h"
 #include "data/scratch_folder.h"
 #include "platform/files.h"
+#include "platform/window.h"
 #include "support/archive_builder.h"
 #include "support/event_builder.h"
 #include "support/runtime_harness.h"
-#include "platform/window.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -244,9 +244,9 @@ TEST(GameFolder, OneWhosePathHoldsABackslashPlays) {
     EventListBuilder opening;
     opening.add(122, {3000000, 0, 0}, {"played"});
     opening.add(122, {3000000, 0x600, 0}, {"Notes\\Played.txt"});  // written to a file
-    opening.add(122, {3000001, 0x500, 0}, {"notes/PLAYED.TXT"});     // read back
+    opening.add(122, {3000001, 0x500, 0}, {"notes/PLAYED.TXT"});   // read back
     opening.add(122, {3000001, 0x600, 0}, {"read.txt"});
-    opening.add(220, {0, 1});                                         // save, slot 1
+    opening.add(220, {0, 1});  // save, slot 1
     opening.add(121, {2000000, 1, 0, 0});
     GameFolderPlan plan;
     plan.commonEvents.push_back(autoStartCommonEvent(opening.build()));
@@ -270,7 +270,8 @@ TEST(GameFolder, OneWhosePathHoldsABackslashPlays) {
             std::filesystem::remove_all(game + "/Data");
             ASSERT_TRUE(writeBytesToFile(game + "/Game.zelk", buildArchiveInfoFile("", 0, 9)));
         }
-        for (const char* written : {"Notes", "read.txt", "Save"}) std::filesystem::remove_all(game + "/" + written);
+        for (const char* written : {"Notes", "read.txt", "Save"})
+            std::filesystem::remove_all(game + "/" + written);
         const ProgramEnd end = runProgramFrom(base.path(), c.enter, c.argument);
         ASSERT_TRUE(WIFEXITED(end.status)) << end.output;
         EXPECT_EQ(WEXITSTATUS(end.status), 0) << end.output;

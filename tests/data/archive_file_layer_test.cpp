@@ -229,8 +229,8 @@ TEST_F(ArchiveFileLayer, FindsAnswerAlikePackedAndLoose) {
         const char* pattern;
         bool found;
     } cases[] = {
-        {"??.txt", true}, {"??????.txt", false}, {"メ?.txt", true},
-        {"*モ.txt", true}, {"メモ.TXT", true},   {"NOTE.*", true},
+        {"??.txt", true},  {"??????.txt", false}, {"メ?.txt", true},
+        {"*モ.txt", true}, {"メモ.TXT", true},    {"NOTE.*", true},
     };
     for (const auto& c : cases) {
         for (const char* folder : {"Packed/", "Loose/"}) {

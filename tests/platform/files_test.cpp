@@ -105,6 +105,14 @@ TEST_F(PlatformFiles, TheWritingOpenTakesOnlyRegularFilesAndNeverWaits) {
     EXPECT_EQ(read("log.txt"), "onetwo");
 }
 
+// Puts the replacements' observer and kind of temporary file back however a test ends.
+struct ObserverAndTemporariesBack {
+    ~ObserverAndTemporariesBack() {
+        platform::setAtomicWriteObserver(nullptr);
+        platform::useNamedTemporaryFilesForTests(false);
+    }
+};
+
 // While a replacement is written its temporary file has no name where the file system allows it, and
 // a named one (elsewhere) is locked: the start-up sweep removes only what killed writers left, never a
 // live writer's file, nor anything that is not a temporary file of a replacement.
@@ -122,13 +130,7 @@ void sweepWhileFilled(platform::AtomicWriteStep step) {
 TEST_F(PlatformFiles, TemporaryFilesOfLiveWritersStayAndThoseOfKilledOnesGo) {
     ScopedGameFolder game(root_);
     write("Save/Save01.sav", "old");
-    // The observer and the temporary kind are put back however the test ends.
-    struct Restore {
-        ~Restore() {
-            platform::setAtomicWriteObserver(nullptr);
-            platform::useNamedTemporaryFilesForTests(false);
-        }
-    } restore;
+    ObserverAndTemporariesBack restore;
     platform::setAtomicWriteObserver(sweepWhileFilled);
     ASSERT_TRUE(platform::writeFileAtomicInGameFolder("Save/Save01.sav", "new"));
     EXPECT_EQ(g_namesDuringWrite,
@@ -185,12 +187,7 @@ TEST_F(PlatformFiles, NamesUpToTheLongestAFolderTakesAreReplacedWhole) {
     write("source.bin", "copied");
     write("Save/.keep", "");
     write("Copies/.keep", "");
-    struct Restore {
-        ~Restore() {
-            platform::setAtomicWriteObserver(nullptr);
-            platform::useNamedTemporaryFilesForTests(false);
-        }
-    } restore;
+    ObserverAndTemporariesBack restore;
     for (const bool named : {false, true}) {
         platform::useNamedTemporaryFilesForTests(named);
         for (const size_t bytes : {240u, 241u, 250u, 255u}) {

@@ -22,8 +22,9 @@ TEST(NameFolding, LettersOfEveryScriptFoldAndNothingElseDoes) {
         {"музыка.ogg", "МУЗЫКА.OGG", true},
         {"メモ.txt", "メモ.TXT", true},
         {"メモ.txt", "メエ.txt", false},
-        {"café", "cafe", false},  // an accent is no letter case
-        {"ß", "SS", false},       // one letter never folds into two
+        {"ÉCOLE", "éCOLE", true},  // the names differ first inside a character ("\xC3\x89", "\xC3\xA9")
+        {"café", "cafe", false},   // an accent is no letter case
+        {"ß", "SS", false},        // one letter never folds into two
         {"a_b", "A_B", true},
         {"a", "ab", false},
         {"", "", true},
