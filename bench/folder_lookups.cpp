@@ -4,7 +4,9 @@
 // another thread (another program) creating or removing a file in the folder between frames. Each
 // reports the folder listings its frames made and the change events read. Printed at the end: the
 // write beside the reads against elsewhere, and the frames beside another program's changes against
-// the same frames without them.
+// the same frames without them. Then the sort that a folder's listing makes of its names, by their
+// folded letters (as a lookup in another letter case compares them) against by their bytes (the
+// reference), for 20,000 ASCII names and 20,000 Japanese ones.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -12,15 +14,19 @@
 
 #include "ratio_reporter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/folder_events.h"
+#include "platform/name_folding.h"
 
 namespace {
 
@@ -165,8 +171,52 @@ void printRatios(const RatioReporter& reporter, const std::string& measured, con
     }
 }
 
+// 20,000 names that share a long first part, as a game's picture folder has, in ASCII or in Japanese.
+std::vector<std::string> sortedNames(bool japanese) {
+    std::vector<std::string> names;
+    for (int i = 0; i < kShortFiles; ++i) {
+        const std::string number = std::to_string((i * 7919) % kShortFiles);
+        names.push_back(japanese ? "キャラクター画像_" + number + ".png"
+                                 : "CharacterImage_" + number + ".png");
+    }
+    return names;
+}
+
+void sortNames(benchmark::State& state, bool japanese, bool folded) {
+    const std::vector<std::string> names = sortedNames(japanese);
+    std::vector<std::string_view> order;
+    for (auto _ : state) {
+        order.assign(names.begin(), names.end());
+        if (folded) {
+            std::sort(order.begin(), order.end(), [](std::string_view a, std::string_view b) {
+                return platform::compareFoldedNames(a, b) < 0;
+            });
+        } else {
+            std::sort(order.begin(), order.end());
+        }
+        benchmark::DoNotOptimize(order.data());
+    }
+}
+
+void BM_SortAsciiNamesByBytes(benchmark::State& state) {
+    sortNames(state, false, false);
+}
+void BM_SortAsciiNamesFolded(benchmark::State& state) {
+    sortNames(state, false, true);
+}
+void BM_SortJapaneseNamesByBytes(benchmark::State& state) {
+    sortNames(state, true, false);
+}
+void BM_SortJapaneseNamesFolded(benchmark::State& state) {
+    sortNames(state, true, true);
+}
+
 }  // namespace
 
+BENCHMARK(BM_SortAsciiNamesByBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SortAsciiNamesFolded)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SortJapaneseNamesByBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SortJapaneseNamesFolded)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShortNamesWriteElsewhere)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShortNamesWriteBeside)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LongNamesWriteElsewhere)->Unit(benchmark::kMicrosecond);
@@ -186,6 +236,13 @@ int main(int argc, char** argv) {
             " reads in another case and a write a frame, the write into the read folder / into another");
     printRatios(reporter, "OutsideChanges", "WriteBeside",
                 "the same frames with another program's change to the folder between frames / without");
+    const double asciiSort = reporter.ratio("BM_SortAsciiNamesFolded", "BM_SortAsciiNamesByBytes");
+    const double japaneseSort = reporter.ratio("BM_SortJapaneseNamesFolded", "BM_SortJapaneseNamesByBytes");
+    if (asciiSort > 0 && japaneseSort > 0) {
+        std::printf(
+            "the sort of %d names by their folded letters / by their bytes: %.2f ASCII, %.2f Japanese\n",
+            kShortFiles, asciiSort, japaneseSort);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -63,12 +63,35 @@ namespace {
 std::atomic<bool> g_forceNamedTemporaries{false};
 
 constexpr std::string_view kTemporaryMark = ".tmp-";
+// The longest name a folder entry may have on the usual file systems, in bytes.
+constexpr size_t kLongestName = 255;
+// The mark and the digits of a 32-bit number.
+constexpr size_t kLongestTemporarySuffix = kTemporaryMark.size() + 10;
 
-// A name that a replacement gives its temporary file: the target's name, ".tmp-" and digits.
+// What a temporary name of the target starts with: the target's name when the temporary's name fits
+// beside it, else the name's first bytes (whole UTF-8 characters), "~" and a hash of the whole name
+// (FNV-1a, in 16 hexadecimal digits), so that a temporary of every name the folder allows fits too
+// and still tells whose it is.
+std::string temporaryStem(std::string_view target) {
+    if (target.size() + kLongestTemporarySuffix <= kLongestName) return std::string(target);
+    std::uint64_t hash = 14695981039346656037ull;
+    for (char c : target) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    constexpr char kDigits[] = "0123456789abcdef";
+    std::string mark = "~";
+    for (int shift = 60; shift >= 0; shift -= 4) mark += kDigits[(hash >> shift) & 0xF];
+    size_t kept = kLongestName - kLongestTemporarySuffix - mark.size();
+    while (kept > 0 && (static_cast<unsigned char>(target[kept]) & 0xC0) == 0x80) --kept;
+    return std::string(target.substr(0, kept)) + mark;
+}
+
+// A name that a replacement gives its temporary file: the target's stem, ".tmp-" and digits.
 bool isTemporaryFileName(std::string_view name, std::string_view target) {
     const size_t mark = name.rfind(kTemporaryMark);
     if (mark == std::string_view::npos || mark == 0) return false;
-    if (!target.empty() && name.substr(0, mark) != target) return false;
+    if (!target.empty() && name.substr(0, mark) != temporaryStem(target)) return false;
     const std::string_view digits = name.substr(mark + kTemporaryMark.size());
     return !digits.empty() &&
            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -86,7 +109,7 @@ std::uint32_t temporaryNumber() {
 bool nameTemporary(int file, int parent, const std::string& name, std::string& temporary) {
     const std::string self = "/proc/self/fd/" + std::to_string(file);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        temporary = name + std::string(kTemporaryMark) + std::to_string(temporaryNumber());
+        temporary = temporaryStem(name) + std::string(kTemporaryMark) + std::to_string(temporaryNumber());
         if (linkat(AT_FDCWD, self.c_str(), parent, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
         if (errno != EEXIST) return false;
     }
@@ -96,7 +119,7 @@ bool nameTemporary(int file, int parent, const std::string& name, std::string& t
 // A new temporary file beside the target, named from the start (file systems without unnamed files).
 int createNamedTemporary(int parent, const std::string& name, std::string& temporary) {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        temporary = name + std::string(kTemporaryMark) + std::to_string(temporaryNumber());
+        temporary = temporaryStem(name) + std::string(kTemporaryMark) + std::to_string(temporaryNumber());
         const int file =
             openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (file >= 0) return file;

@@ -15,24 +15,13 @@
 
 #include "platform/files_internal.h"
 #include "platform/folder_names.h"
+#include "platform/name_folding.h"
 
 namespace platform {
 
 namespace {
 
 std::string g_gameFolder;
-
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-    }
-    return true;
-}
 
 bool pathExists(const std::string& path) {
     struct stat info;
@@ -73,8 +62,9 @@ const std::string& gameFolder() {
 }
 
 bool setGameFolder(std::string_view folder) {
-    std::string resolved = resolvePath(folder);
-    if (resolved.empty() || chdir(resolved.c_str()) != 0) return false;
+    // The folder's path is the system's: used as it stands, a "\" in it included.
+    const std::string path(folder);
+    if (path.empty() || chdir(path.c_str()) != 0) return false;
     std::string current = currentFolder();
     if (current.empty()) return false;
     g_gameFolder = std::move(current);
@@ -84,7 +74,17 @@ bool setGameFolder(std::string_view folder) {
 
 std::string normalizeSeparators(std::string_view path) {
     std::string result(path);
-    std::replace(result.begin(), result.end(), '\\', '/');
+    if (result.find('\\') == std::string::npos) return result;
+    // The game folder's own path, where the path starts with it, is the system's and stands as it is
+    // (a folder may hold "\" in its name); only the names after it come from game data.
+    const std::string& root = g_gameFolder;
+    size_t kept = 0;
+    if (!root.empty() && path.starts_with(root)) {
+        kept = root.size();
+    } else if (!root.empty() && path.size() + 1 == root.size() && root.starts_with(path)) {
+        kept = path.size();
+    }
+    std::replace(result.begin() + static_cast<std::ptrdiff_t>(kept), result.end(), '\\', '/');
     return result;
 }
 
@@ -315,7 +315,7 @@ std::string absolutePath(std::string_view path) {
 }
 
 bool samePathIgnoringCase(std::string_view a, std::string_view b) {
-    return equalIgnoringAsciiCase(normalizeSeparators(a), normalizeSeparators(b));
+    return sameFoldedName(normalizeSeparators(a), normalizeSeparators(b));
 }
 
 // ---- Files that game data names -------------------------------------------------------------------

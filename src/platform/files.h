@@ -16,10 +16,11 @@ std::string currentFolder();
 // The game folder: absolute, ending in "/". Until set it is the current folder at the first call.
 const std::string& gameFolder();
 // Makes the folder the game folder and the current folder; false (and nothing changed) when it cannot be
-// entered.
+// entered. Its path is the system's and is taken as it stands: a "\" in it is part of a name.
 bool setGameFolder(std::string_view folder);
 
-// The path with every "\" turned into "/".
+// The path with every "\" turned into "/", but for the game folder's own path where the path starts
+// with it (a "\" there is part of a folder's name).
 std::string normalizeSeparators(std::string_view path);
 
 // The rule for paths that come from game data: refused when absolute (starting with a separator, or a
@@ -27,9 +28,9 @@ std::string normalizeSeparators(std::string_view path);
 bool isSafeRelativePath(std::string_view path);
 
 // The path as it exists on disk: separators normalised, and each component that does not exist under
-// its exact name replaced by an entry of the same name in another letter case (ASCII letters; the first
-// in byte order when several match). Components that do not exist in any case are kept as given, so the
-// result also names a file about to be created.
+// its exact name replaced by an entry of the same name in another letter case (letters of every script,
+// as name_folding.h folds them; the first in byte order when several match). Components that do not
+// exist in any case are kept as given, so the result also names a file about to be created.
 std::string resolvePath(std::string_view path);
 
 bool fileExists(std::string_view path);       // a regular file (after resolvePath)
@@ -84,7 +85,8 @@ std::uint64_t folderEntriesExamined();
 // dropped and ".." taken lexically (never above "/").
 std::string absolutePath(std::string_view path);
 
-// Case-insensitive comparison of two paths' texts (ASCII letters), with "\" and "/" counted equal.
+// Case-insensitive comparison of two paths' texts (as name_folding.h folds them), with "\" and "/"
+// counted equal.
 bool samePathIgnoringCase(std::string_view a, std::string_view b);
 
 // How many times a folder has been listed to look a name up in another letter case (resolvePath and
@@ -178,8 +180,9 @@ bool canReadDirectoryInGameFolder(std::string_view path);
 // even after a power cut; the steps are told to
 // the observer. The target's folder must exist. A link in the target's place is replaced, never written
 // through. The temporary file is unnamed until it is complete where the file system allows; a named
-// one ("<name>.tmp-<digits>") is locked while it is written, so that a sweep tells it from one left by
-// a writer that was killed.
+// one ("<name>.tmp-<digits>", the name shortened and marked with its hash where that would pass 255
+// bytes, so that every name a folder takes can be written) is locked while it is written, so that a
+// sweep tells it from one left by a writer that was killed.
 bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes);
 // Copies a file over another, both inside the game folder; the target is replaced atomically, without a
 // flush to the disk, or written in place where the rename is refused (as writeFileInGameFolder).

@@ -16,6 +16,7 @@
 
 #include "platform/files.h"
 #include "platform/folder_events.h"
+#include "platform/name_folding.h"
 
 namespace platform {
 
@@ -26,19 +27,9 @@ namespace {
 constexpr std::size_t kKeptBytesLimit = 16u * 1024 * 1024;
 std::atomic<std::size_t> g_namesBound{kKeptBytesLimit};
 
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Orders by the names with ASCII letters lowered; 0 when they are equal apart from letter case.
+// Orders by the folded names; 0 when they are equal apart from letter case.
 int compareIgnoringCase(std::string_view a, std::string_view b) {
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const unsigned char x = static_cast<unsigned char>(asciiLower(a[i]));
-        const unsigned char y = static_cast<unsigned char>(asciiLower(b[i]));
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    return compareFoldedNames(a, b);
 }
 
 // The order of the kept names: ignoring case, then by bytes.
@@ -47,14 +38,9 @@ bool namesBefore(std::string_view x, std::string_view y) {
     return order != 0 ? order < 0 : x < y;
 }
 
-// FNV-1a of the name with ASCII letters lowered.
+// The hash of the folded name: names equal apart from letter case hash alike.
 std::uint64_t foldedHash(std::string_view name) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (char c : name) {
-        hash ^= static_cast<unsigned char>(asciiLower(c));
-        hash *= 1099511628211ull;
-    }
-    return hash;
+    return foldedNameHash(name);
 }
 
 struct HashedName {

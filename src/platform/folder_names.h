@@ -16,7 +16,8 @@
 namespace platform {
 
 // The first name in byte order in the folder ("" for the current folder) that equals the wanted name
-// apart from ASCII letter case; false when there is none or the folder cannot be read.
+// apart from letter case (as name_folding.h folds it); false when there is none or the folder cannot be
+// read.
 bool findNameIgnoringCase(const std::string& folder, std::string_view wanted, std::string& found);
 
 // Tests set how many bytes of names a folder may keep as names before it keeps hashes instead (0 gives

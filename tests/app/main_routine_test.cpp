@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,9 +15,15 @@
 
 #include "app/game_ini.h"
 #include "base/main_globals.h"
+#include "data/archive_format.h"
+#include "data/data_location.h"
 #include "data/game_settings.h"
 #include "data/scratch_folder.h"
+#include "platform/files.h"
 #include "platform/window.h"
+#include "support/archive_builder.h"
+#include "support/event_builder.h"
+#include "support/runtime_harness.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -226,6 +233,53 @@ TEST(GameFolder, OneThatCannotBeEnteredOrReadIsNamed) {
         if (folders[i - 1] >= 0) unlinkat(folders[i - 1], step.c_str(), AT_REMOVEDIR);
     }
     if (folders[0] >= 0) close(folders[0]);
+}
+
+// A folder may hold "\" in its name: a game folder whose path holds one starts and plays, given by its
+// path or entered and given as ".", its data loose or packed. Its opening event writes a text file and
+// a save, and reads the text file back in another letter case.
+TEST(GameFolder, OneWhosePathHoldsABackslashPlays) {
+    ScratchFolder base;
+    const std::string game = base / "back\\slash";
+    EventListBuilder opening;
+    opening.add(122, {3000000, 0, 0}, {"played"});
+    opening.add(122, {3000000, 0x600, 0}, {"Notes\\Played.txt"});  // written to a file
+    opening.add(122, {3000001, 0x500, 0}, {"notes/PLAYED.TXT"});   // read back
+    opening.add(122, {3000001, 0x600, 0}, {"read.txt"});
+    opening.add(220, {0, 1});  // save, slot 1
+    opening.add(121, {2000000, 1, 0, 0});
+    GameFolderPlan plan;
+    plan.commonEvents.push_back(autoStartCommonEvent(opening.build()));
+    ASSERT_TRUE(writeGameFolder(game, plan));
+    struct Case {
+        const char* what;
+        std::string enter, argument;
+        bool packed;
+    } cases[] = {
+        {"the folder's path as the argument", "", game, false},
+        {"\".\" from inside it", "back\\slash", ".", false},
+        {"\".\" from inside it, packed", "back\\slash", ".", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.packed) {
+            ArchiveBuildOptions options;
+            const std::string key = builtInArchiveKeyText(ArchiveKindProgram0);
+            options.keyText = key.c_str();
+            ASSERT_TRUE(writeArchiveFromFolder(game + "/Data", game + "/Data.zelk", options));
+            std::filesystem::remove_all(game + "/Data");
+            ASSERT_TRUE(writeBytesToFile(game + "/Game.zelk", buildArchiveInfoFile("", 0, 9)));
+        }
+        for (const char* written : {"Notes", "read.txt", "Save"})
+            std::filesystem::remove_all(game + "/" + written);
+        const ProgramEnd end = runProgramFrom(base.path(), c.enter, c.argument);
+        ASSERT_TRUE(WIFEXITED(end.status)) << end.output;
+        EXPECT_EQ(WEXITSTATUS(end.status), 0) << end.output;
+        std::ifstream in(game + "/read.txt");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, "played");
+        EXPECT_TRUE(std::filesystem::is_regular_file(game + "/Save/SaveData01.sav"));
+    }
 }
 
 }  // namespace
