@@ -1,5 +1,6 @@
 #pragma once
-// What the file calls of files.cpp and file_replacement.cpp share; not for use outside the platform.
+// What the file calls of the platform share (files.cpp, file_replacement.cpp, real_place.cpp and the
+// calls that reach a file below the game folder by its path); not for use outside the platform.
 #include <cstdint>
 #include <string>
 #include <string_view>
