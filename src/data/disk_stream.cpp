@@ -51,9 +51,15 @@ DataFileDate toDate(std::time_t seconds) {
     return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
 }
 
+// The path is looked up through the game folder's confined open, from the game folder itself, so that
+// a game folder whose own path comes near the system's limit finds its files like any other.
 bool fillInfo(const std::string& fullPath, const std::string& name, DataFileInfo& info) {
     struct stat st {};
-    if (::stat(fullPath.c_str(), &st) != 0) return false;
+    const int descriptor = platform::openInGameFolder(fullPath, O_PATH);
+    if (descriptor < 0) return false;
+    const bool known = ::fstat(descriptor, &st) == 0;
+    ::close(descriptor);
+    if (!known) return false;
     info.name = name;
     info.isDirectory = S_ISDIR(st.st_mode) ? 1 : 0;
     info.size = info.isDirectory ? 0 : static_cast<std::int64_t>(st.st_size);

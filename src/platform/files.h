@@ -1,6 +1,8 @@
 #pragma once
 // Files on disk. Paths may use "\" or "/" as separators. Relative paths are relative to the current
-// folder, which the program keeps at the game folder.
+// folder, which the program keeps at the game folder. A path below the game folder is looked up from
+// the game folder's descriptor, so that only its part below the game folder counts against the
+// system's limit on a path's length: a game folder whose own path comes near that limit plays.
 #include <cstdint>
 #include <functional>
 #include <string>

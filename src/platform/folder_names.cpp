@@ -371,11 +371,12 @@ void collectCandidates(const FolderNames& folder, std::string_view wanted, Hashe
     out.changes = folder.changes;
 }
 
-// Reads the names at the entries' positions in the folder at the path, while it is the folder of the
-// key. Each is read alone, into a buffer that holds one entry of the longest name, not a listing's worth.
-bool readNamesAt(const char* path, const FolderKey& key, const std::vector<HashedName>& entries,
+// Reads the names at the entries' positions in the folder at the path (from the base folder), while it
+// is the folder of the key. Each is read alone, into a buffer that holds one entry of the longest name,
+// not a listing's worth.
+bool readNamesAt(int base, const char* path, const FolderKey& key, const std::vector<HashedName>& entries,
                  std::vector<std::string>& names) {
-    const int descriptor = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int descriptor = openat(base, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return false;
     struct stat info;
     bool ok = fstat(descriptor, &info) == 0 && FolderKey{info.st_dev, info.st_ino} == key;
@@ -391,13 +392,13 @@ bool readNamesAt(const char* path, const FolderKey& key, const std::vector<Hashe
 
 // Answers from the names read back at the candidates' positions; false when a name read there is not
 // the one kept there (the folder changed since the events were read, or its positions moved).
-bool answerFromPositions(const char* path, const FolderKey& key, std::string_view wanted,
+bool answerFromPositions(int base, const char* path, const FolderKey& key, std::string_view wanted,
                          const HashedCandidates& candidates, bool& any, std::string& found) {
     any = candidates.anyAdded;
     if (any) found = candidates.addedMatch;
     if (candidates.entries.empty()) return true;
     std::vector<std::string> names;
-    if (!readNamesAt(path, key, candidates.entries, names)) return false;
+    if (!readNamesAt(base, path, key, candidates.entries, names)) return false;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const HashedName read = hashedName(names[i], 0);
         if (read.folded != candidates.entries[i].folded || read.exact != candidates.entries[i].exact)
@@ -468,10 +469,10 @@ void abandonListing(const FolderKey& key, std::uint64_t listing) {
     if (at != g_folders.end() && at->second.listing == listing) dropKept(at);
 }
 
-// Lists the folder at the path and answers from the listing, which is kept where the folder's changes
-// can be followed.
-bool listAndFind(const char* path, std::string_view wanted, std::string& found) {
-    const int descriptor = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// Lists the folder at the path (from the base folder) and answers from the listing, which is kept where
+// the folder's changes can be followed.
+bool listAndFind(int base, const char* path, std::string_view wanted, std::string& found) {
+    const int descriptor = openat(base, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return false;
     struct stat info;
     if (fstat(descriptor, &info) != 0) {
@@ -501,11 +502,11 @@ bool listAndFind(const char* path, std::string_view wanted, std::string& found) 
 
 }  // namespace
 
-bool findNameIgnoringCase(const std::string& folder, std::string_view wanted, std::string& found) {
+bool findNameIgnoringCase(int base, const std::string& folder, std::string_view wanted, std::string& found) {
     registerForkHandlers();
     const char* path = folder.empty() ? "." : folder.c_str();
     struct stat info;
-    if (stat(path, &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+    if (fstatat(base, path, &info, 0) != 0 || !S_ISDIR(info.st_mode)) return false;
     const FolderKey key{info.st_dev, info.st_ino};
     // A folder kept as hashes has its candidates read back outside the lock. When a name read is not the
     // one kept at its place, the folder changed meanwhile (its events are applied and the names looked
@@ -525,13 +526,13 @@ bool findNameIgnoringCase(const std::string& folder, std::string_view wanted, st
         }
         bool any = false;
         std::string match;
-        if (answerFromPositions(path, key, wanted, candidates, any, match)) {
+        if (answerFromPositions(base, path, key, wanted, candidates, any, match)) {
             if (any) found = std::move(match);
             return any;
         }
         seenChanges = candidates.changes;
     }
-    return listAndFind(path, wanted, found);
+    return listAndFind(base, path, wanted, found);
 }
 
 void setFolderNamesBoundForTests(std::size_t bytes) {

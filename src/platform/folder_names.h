@@ -17,8 +17,10 @@ namespace platform {
 
 // The first name in byte order in the folder ("" for the current folder) that equals the wanted name
 // apart from letter case (as name_folding.h folds it); false when there is none or the folder cannot be
-// read.
-bool findNameIgnoringCase(const std::string& folder, std::string_view wanted, std::string& found);
+// read. The folder's path is taken from the base folder's descriptor (AT_FDCWD for the current folder;
+// with another base "" names the base itself), so that only the part below the base counts against the
+// system's limit on a path's length.
+bool findNameIgnoringCase(int base, const std::string& folder, std::string_view wanted, std::string& found);
 
 // Tests set how many bytes of names a folder may keep as names before it keeps hashes instead (0 gives
 // back the default).

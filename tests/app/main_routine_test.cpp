@@ -22,6 +22,7 @@
 #include "platform/files.h"
 #include "platform/window.h"
 #include "support/archive_builder.h"
+#include "support/deep_folder.h"
 #include "support/event_builder.h"
 #include "support/runtime_harness.h"
 #include "uitext/ui_text.h"
@@ -105,25 +106,6 @@ TEST(WindowCaption, TitleAndStartUpGauge) {
     g_softModeFlag = savedSoftMode;
 }
 
-// Twenty nested folders of 250 characters below the base: a folder whose path (over 5,000 bytes) is
-// longer than any path the system opens. Made one step at a time, relative to the one before. The
-// path, or empty when it could not be made.
-std::string makeOverLongFolder(const std::string& base) {
-    const std::string step(250, 'd');
-    std::string path = base;
-    int folder = open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    for (int i = 0; i < 20 && folder >= 0; ++i) {
-        const int made = mkdirat(folder, step.c_str(), 0777);
-        const int next = made == 0 ? openat(folder, step.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
-        close(folder);
-        folder = next;
-        path += "/" + step;
-    }
-    if (folder < 0) return std::string();
-    close(folder);
-    return path;
-}
-
 struct ProgramEnd {
     int status = -1;
     std::string output;
@@ -191,9 +173,11 @@ TEST(GameFolder, OneThatDoesNotExistIsNamed) {
 // was looked for in the wrong place, and never with the whole file system taken for the game folder.
 TEST(GameFolder, OneThatCannotBeEnteredOrReadIsNamed) {
     ScratchFolder base;
-    const std::string longFolder = makeOverLongFolder(base.path());
+    // A folder whose path (over 5,000 bytes) is longer than any path the system opens.
+    const DeepFolder overLong(base.path(), 5000);
+    const std::string longFolder = overLong.path();
     ASSERT_FALSE(longFolder.empty());
-    const std::string relativeLong = longFolder.substr(base.path().size() + 1);
+    const std::string relativeLong = overLong.relativeToBase();
     struct Case {
         const char* what;
         std::string enter, argument, named;
@@ -222,17 +206,6 @@ TEST(GameFolder, OneThatCannotBeEnteredOrReadIsNamed) {
         EXPECT_EQ(end.output.find("SysDataBase"), std::string::npos) << c.what << "\n" << end.output;
     }
     chmod((base / "closed").c_str(), 0700);
-    // The chain of long folders is removed one step at a time from its deepest end, each folder by
-    // its name in the one before.
-    std::vector<int> folders = {open(base.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
-    const std::string step = relativeLong.substr(0, relativeLong.find('/'));
-    while (folders.back() >= 0 && folders.size() <= 20)
-        folders.push_back(openat(folders.back(), step.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    for (size_t i = folders.size() - 1; i > 0; --i) {
-        if (folders[i] >= 0) close(folders[i]);
-        if (folders[i - 1] >= 0) unlinkat(folders[i - 1], step.c_str(), AT_REMOVEDIR);
-    }
-    if (folders[0] >= 0) close(folders[0]);
 }
 
 // A folder may hold "\" in its name: a game folder whose path holds one starts and plays, given by its
