@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <string>
 
 #include "app/debug_screens.h"
 #include "app/debug_window.h"
@@ -177,6 +178,9 @@ bool waitForNoticeByInput() {
 
 ScreenshotNoticeWait s_noticeWait = waitForNoticeByInput;
 
+// The numbered names a screenshot may take within one second, the first without a number.
+constexpr int kMostScreenshotsASecond = 999;
+
 // One screenshot per press of Print Screen (or Scroll Lock or Pause). The notice polls the input
 // itself, and F11 or F12 held during it runs the system keys once more, with Print Screen likely still
 // held: that run, and every frame after it while the key stays down, takes no second screenshot.
@@ -192,13 +196,19 @@ bool takeScreenshot() {
 
     int width = g_screenWidth, height = g_screenHeight;
     int copy = platform::makeImage(width, height, false);
-    // Written to a temporary file that replaces the name only once complete (a full disk leaves no
-    // empty picture); a link at the name leading out of the folder, or a named pipe or a device there,
-    // fails like any file that cannot be written.
-    std::string png;
+    // Written whole before it takes its name (a full disk leaves no empty picture), and never in place
+    // of anything: a name taken (by the screenshot a moment before in the same second, a link, a named
+    // pipe) gives the next, "..._2.png", "..._3.png" and so on, each tried once without looking at the
+    // rest of the folder.
+    std::string png, written;
+    const auto numbered = [&](int attempt) {
+        return attempt < kMostScreenshotsASecond ? numberedScreenshotName(name, attempt + 1) : std::string();
+    };
     bool saved = copy != -1 && platform::copyScreenToImage(0, 0, width, height, copy) &&
-                 platform::encodeImagePng(copy, png) && platform::writeFileInGameFolder(name, png);
+                 platform::encodeImagePng(copy, png) &&
+                 platform::writeNewFileInGameFolder("", numbered, png, written);
     platform::deleteImage(copy);
+    if (saved) name = written;
 
     int font = platform::createFont(platform::defaultFontFace(), 12, platform::defaultFontThickness(),
                                     platform::defaultFontType(), 0);
@@ -237,6 +247,12 @@ std::string screenshotFileName(const platform::CalendarTime& t) {
     std::snprintf(buffer, sizeof buffer, "ScreenShot_%d_%02d%02d_%02d_%02d_%02d.png", t.year, t.month, t.day,
                   t.hour, t.minute, t.second);
     return buffer;
+}
+
+std::string numberedScreenshotName(const std::string& name, int number) {
+    if (number < 2) return name;
+    const size_t extension = name.size() >= 4 ? name.size() - 4 : name.size();
+    return name.substr(0, extension) + "_" + std::to_string(number) + name.substr(extension);
 }
 
 WindowSizeDecision decideWindowSizeStep(double currentRate, bool maximized, int desktopWidth,

@@ -29,11 +29,15 @@ void reloadGraphicsAfterModeSwitch();
 
 // Writes the draw screen as "ScreenShot_....png" into the game folder and shows a notice saying whether
 // it was written, until the player confirms it, F11 or F12 is held (the system keys then run once more)
-// or a quit is requested. True when the file was written.
+// or a quit is requested. A name already taken (two screenshots in one second) gives the next free
+// numbered one; nothing is replaced. True when the file was written.
 bool takeScreenshot();
 
 // "ScreenShot_<year>_<MMDD>_<hh>_<mm>_<ss>.png".
 std::string screenshotFileName(const platform::CalendarTime& time);
+// The name with "_<number>" before its ".png" for a number of 2 or more ("..._ss_2.png"); the name
+// itself for 1.
+std::string numberedScreenshotName(const std::string& name, int number);
 
 // The F4 step of a windowed game's size: what to do from the current size rate.
 enum class WindowSizeStep { NextRate, Maximize, BackToOne };

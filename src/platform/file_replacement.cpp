@@ -168,6 +168,25 @@ void noteUnnamedRefusedOn(dev_t device) {
         g_noUnnamedDevices.push_back(device);
 }
 
+// A new temporary file in the folder for a file to be named `name` (-1 when none can be made): unnamed
+// where the file system offers unnamed files, else named from the start (`temporary`, its name).
+// `folder` is what fstat told of the folder, or null.
+int createTemporary(int parent, const std::string& name, const struct stat* folder, bool& unnamed,
+                    std::string& temporary) {
+    unnamed = false;
+    temporary.clear();
+    if (!g_forceNamedTemporaries.load() && procFdUsable() && !(folder && unnamedRefusedOn(folder->st_dev))) {
+        const int file = openat(parent, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        unnamed = file >= 0;
+        if (unnamed) return file;
+        // File systems without unnamed files refuse them with one of these (kernels that do not know
+        // the flag take it for O_DIRECTORY).
+        if (folder && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+            noteUnnamedRefusedOn(folder->st_dev);
+    }
+    return createNamedTemporary(parent, name, temporary);
+}
+
 // This process's user and group, which new files get: the program never changes them.
 struct ProcessIds {
     uid_t user;
@@ -253,18 +272,8 @@ bool replaceInFolder(int parent, const std::string& name, const Existing& existi
                            existing.info.st_gid == newGroup;
     const mode_t mode = regular ? existing.info.st_mode & 07777 : 0644;
     std::string temporary;
-    int target = -1;
     bool unnamed = false;
-    if (!g_forceNamedTemporaries.load() && procFdUsable() &&
-        !(folderKnown && unnamedRefusedOn(folder.st_dev))) {
-        target = openat(parent, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-        unnamed = target >= 0;
-        // File systems without unnamed files refuse them with one of these (kernels that do not know
-        // the flag take it for O_DIRECTORY).
-        if (!unnamed && folderKnown && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
-            noteUnnamedRefusedOn(folder.st_dev);
-    }
-    if (!unnamed) target = createNamedTemporary(parent, name, temporary);
+    const int target = createTemporary(parent, name, folderKnown ? &folder : nullptr, unnamed, temporary);
     bool ok = target >= 0 && ((unnamed && !flushed) || flock(target, LOCK_EX) == 0);
     if (target >= 0) reachedStep(AtomicWriteStep::TemporaryCreated);
     // The owner first: a change of owner clears the set-user and set-group bits that the mode then
@@ -364,6 +373,53 @@ bool copyFileInGameFolder(std::string_view from, std::string_view to) {
     close(source);
     errno = saved;
     return ok;
+}
+
+bool writeNewFileInGameFolder(std::string_view folder, const std::function<std::string(int attempt)>& nameFor,
+                              std::string_view bytes, std::string& written) {
+    written.clear();
+    const std::string first = nameFor(0);
+    const int parent =
+        openInGameFolder(folder.empty() ? std::string_view(".") : folder, O_PATH | O_DIRECTORY);
+    if (parent < 0) return false;
+    struct stat folderInfo {};
+    const bool folderKnown = fstat(parent, &folderInfo) == 0;
+    bool unnamed = false;
+    std::string temporary;
+    const int file = createTemporary(parent, first, folderKnown ? &folderInfo : nullptr, unnamed, temporary);
+    bool ok = file >= 0 && (unnamed || flock(file, LOCK_EX) == 0);
+    if (file >= 0) reachedStep(AtomicWriteStep::TemporaryCreated);
+    ok = ok && fchmod(file, 0644) == 0 && writeAll(file, bytes);
+    if (ok) reachedStep(AtomicWriteStep::TemporaryFilled);
+    // The complete file takes a name only where no entry stands, in one step: a name that another
+    // writer takes meanwhile stays theirs, and the next is tried. A named temporary is renamed
+    // without replacing. (The folder's kept names see the new name as they see any change made from
+    // outside.)
+    const std::string self = "/proc/self/fd/" + std::to_string(file);
+    const std::string prefix = folder.empty() ? std::string() : normalizeSeparators(folder) + "/";
+    bool placed = false;
+    for (int attempt = 0; ok && !placed; ++attempt) {
+        const std::string name = attempt == 0 ? first : nameFor(attempt);
+        if (name.empty()) {
+            errno = EEXIST;
+            ok = false;
+        } else if (unnamed) {
+            placed = linkat(AT_FDCWD, self.c_str(), parent, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            ok = placed || errno == EEXIST;
+        } else {
+            const RenameResult result = renameNoReplace(prefix + temporary, prefix + name);
+            placed = result == RenameResult::Done;
+            ok = result != RenameResult::Failed;
+        }
+        if (placed) written = name;
+    }
+    int saved = errno;
+    if (placed) reachedStep(AtomicWriteStep::Renamed);
+    if (!placed && !temporary.empty()) unlinkat(parent, temporary.c_str(), 0);
+    if (file >= 0 && close(file) != 0 && !placed) saved = errno;
+    close(parent);
+    errno = saved;
+    return placed;
 }
 
 namespace {

@@ -189,6 +189,16 @@ bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes);
 // Copies a file over another, both inside the game folder; the target is replaced atomically, without a
 // flush to the disk, or written in place where the rename is refused (as writeFileInGameFolder).
 bool copyFileInGameFolder(std::string_view from, std::string_view to);
+// Writes a new file below the game folder, never in place of anything: under the first of the names
+// nameFor(0), nameFor(1), ... (in the folder, "" for the game folder) at which no entry stands; nameFor
+// gives "" when there is no more to try. The file is written whole first (unnamed where the file system
+// allows, else under a temporary name) and then takes the name in one step that fails where an entry
+// stands, so a name another writer takes meanwhile is passed over, and nothing is ever replaced or
+// written through (a link, a named pipe or a device at a name takes it as any file does). Nothing is
+// flushed to the disk. `written` receives the name used. False when the file could not be written, or
+// (errno EEXIST) when every name was taken.
+bool writeNewFileInGameFolder(std::string_view folder, const std::function<std::string(int attempt)>& nameFor,
+                              std::string_view bytes, std::string& written);
 // Removes the temporary files of atomic replacements that were killed before they finished
 // ("<name>.tmp-<digits>", regular files no live writer holds locked) from the folder below the game
 // folder; only those of the one target name when it is given. The number removed.

@@ -7,11 +7,19 @@
 
 namespace platform {
 
-PageBlock::PageBlock(size_t bytes) {
-    if (bytes == 0) return;
+void* takePages(size_t bytes) {
     void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (pages == MAP_FAILED) throw std::bad_alloc();
-    data_ = static_cast<char*>(pages);
+    return pages;
+}
+
+void givePagesBack(void* pages, size_t bytes) {
+    ::munmap(pages, bytes);
+}
+
+PageBlock::PageBlock(size_t bytes) {
+    if (bytes == 0) return;
+    data_ = static_cast<char*>(takePages(bytes));
     size_ = bytes;
 }
 
@@ -32,7 +40,7 @@ PageBlock& PageBlock::operator=(PageBlock&& other) noexcept {
 }
 
 void PageBlock::release() {
-    if (data_ != nullptr) ::munmap(data_, size_);
+    if (data_ != nullptr) givePagesBack(data_, size_);
     data_ = nullptr;
     size_ = 0;
 }

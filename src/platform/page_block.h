@@ -9,6 +9,11 @@
 
 namespace platform {
 
+// Pages for a block of `bytes` (not 0), and their return to the system; taking them throws
+// std::bad_alloc when the system has no room.
+void* takePages(size_t bytes);
+void givePagesBack(void* pages, size_t bytes);
+
 class PageBlock {
   public:
     PageBlock() = default;

@@ -115,8 +115,10 @@ bool SaveManager::writeSaveFile(bool report, const std::string& path, bool* outO
         if (report) reportSaveOutOfRoom(true);
         return false;
     }
-    // A save the player made read-only stays as it is, although a rename could replace it.
-    const bool writable = !platform::existsInGameFolder(path) || platform::isWritableFile(path);
+    // A save file the player made read-only stays as it is, although a rename could replace it; a named
+    // pipe or a device at the name is no save, and the new save replaces it.
+    const bool writable =
+        !platform::existsInGameFolder(path) || !platform::fileExists(path) || platform::isWritableFile(path);
     const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
     if (!writable || !platform::writeFileAtomicInGameFolder(path, bytes)) {
         const bool room = writable && wantedRoom(errno);

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -227,6 +228,10 @@ TEST(Screenshot, FileName) {
     t.day = 31;
     t.hour = 23;
     EXPECT_EQ(screenshotFileName(t), "ScreenShot_2024_1231_23_08_09.png");
+    // A name taken gives the next, numbered before ".png".
+    EXPECT_EQ(numberedScreenshotName(screenshotFileName(t), 1), "ScreenShot_2024_1231_23_08_09.png");
+    EXPECT_EQ(numberedScreenshotName(screenshotFileName(t), 2), "ScreenShot_2024_1231_23_08_09_2.png");
+    EXPECT_EQ(numberedScreenshotName(screenshotFileName(t), 13), "ScreenShot_2024_1231_23_08_09_13.png");
 }
 
 int s_noticeWaits = 0;
@@ -288,38 +293,50 @@ std::vector<std::string> comingScreenshotNames() {
     return names;
 }
 
-// A game folder holding, at every name the screenshot may take, a link to a file outside or a named
-// pipe: the Print Screen key writes nothing outside, and the screenshot fails at once (saying so)
-// instead of holding the game in open() for ever.
-TEST_F(SystemKeysTest, ScreenshotNeitherFollowsALinkOutNorWaitsOnAPipe) {
+// Two screenshots within one second, in a game folder that holds, at every name a screenshot may take
+// for the next two minutes, a link to a file outside, and at every name numbered 2 a named pipe: each
+// screenshot takes the next free name ("..._3.png", or "..._4.png" after the other in its second), so
+// both are kept; nothing outside is written, no pipe holds the game in open(), and nothing is replaced.
+TEST_F(SystemKeysTest, ScreenshotsTakeTheNextFreeNameAndReplaceNothing) {
     TempGameFolder folder;
     OutsideFolder outsideFolder;
     ASSERT_TRUE(outsideFolder.made());
     const std::string outside = outsideFolder.untouchedFile("target.png");
+    const std::vector<std::string> names = comingScreenshotNames();
+    std::vector<std::string> pipes;
+    for (const std::string& name : names) {
+        std::filesystem::create_symlink(outside, folder.path() + name);
+        pipes.push_back(folder.path() + numberedScreenshotName(name, 2));
+    }
+    NamedPipeTrap trap(pipes);
+    ASSERT_TRUE(trap.made());
     ASSERT_NO_FATAL_FAILURE(startScreenshots());
     ScreenshotNoticeWait before = setScreenshotNoticeWait(endNotice);
     s_noticeWaits = 0;
-    const std::vector<std::string> names = comingScreenshotNames();
 
-    for (const std::string& name : names) std::filesystem::create_symlink(outside, folder.path() + name);
-    g_inputState.screenshotKeysHeld = true;
-    updateSystemKeys(false);
-    g_inputState.screenshotKeysHeld = false;
-    updateSystemKeys(false);  // the key let go: the next press takes the next screenshot
-    EXPECT_EQ(s_noticeWaits, 1);
-    EXPECT_TRUE(outsideFolder.stillUntouched("target.png"));
-    for (const std::string& name : names) std::filesystem::remove(folder.path() + name);
-
-    std::vector<std::string> pipes;
-    for (const std::string& name : names) pipes.push_back(folder.path() + name);
-    NamedPipeTrap trap(pipes);
-    ASSERT_TRUE(trap.made());
     trap.arm(60000);
-    EXPECT_FALSE(takeScreenshot());
+    for (int press = 0; press < 2; ++press) {
+        g_inputState.screenshotKeysHeld = true;
+        updateSystemKeys(false);
+        g_inputState.screenshotKeysHeld = false;
+        updateSystemKeys(false);  // the key let go: the next press takes the next screenshot
+    }
     trap.disarm();
-    EXPECT_FALSE(trap.hadToStepIn()) << "the screenshot blocked opening a named pipe";
-    EXPECT_TRUE(trap.stillPipes());
+    EXPECT_FALSE(trap.hadToStepIn()) << "a screenshot blocked opening a named pipe";
     EXPECT_EQ(s_noticeWaits, 2);
+    std::vector<std::string> shots;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        if (entry.is_regular_file() && !entry.is_symlink()) shots.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(shots.size(), 2u);
+    for (const std::string& shot : shots) {
+        const bool numbered = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+            return shot == numberedScreenshotName(name, 3) || shot == numberedScreenshotName(name, 4);
+        });
+        EXPECT_TRUE(numbered) << shot;
+    }
+    EXPECT_TRUE(outsideFolder.stillUntouched("target.png"));
+    EXPECT_TRUE(trap.stillPipes());
 
     setScreenshotNoticeWait(before);
     platform::stopGraphics();

@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -247,6 +249,73 @@ TEST_F(FileWrites, OnlyALinkAtTheNameIsResolvedToItsRealPath) {
     }
     EXPECT_TRUE(S_ISLNK(info("Data/link.txt").st_mode));
     EXPECT_TRUE(S_ISLNK(info("Linked").st_mode));
+}
+
+// A name that another writer takes once the new file is filled, before the file takes a name.
+std::string g_takenWhileFilled;
+void takeNameWhenFilled(platform::AtomicWriteStep step) {
+    if (step == platform::AtomicWriteStep::TemporaryFilled && !g_takenWhileFilled.empty())
+        std::ofstream(g_takenWhileFilled) << "theirs";
+}
+
+// A new file (a screenshot) takes the first of its names at which nothing stands, and never the place
+// of what does: a file, a link leading out, a named pipe or a folder. A name another writer takes
+// while the file is being written is passed over, not replaced. When every name is taken the write
+// fails and leaves nothing behind.
+TEST_F(FileWrites, ANewFileTakesTheFirstFreeNameAndReplacesNothing) {
+    ScopedGameFolder game(root_);
+    write("shots/a.png", "first");
+    ASSERT_EQ(symlink("/nonexistent-quorvel-target", (root_ + "shots/a_2.png").c_str()), 0);
+    ASSERT_EQ(mkfifo((root_ + "shots/a_3.png").c_str(), 0644), 0);
+    std::filesystem::create_directory(root_ + "shots/a_4.png");
+    int most = 20;
+    const auto names = [&](int attempt) {
+        return attempt >= most ? std::string()
+               : attempt == 0  ? "a.png"
+                               : "a_" + std::to_string(attempt + 1) + ".png";
+    };
+    struct Back {
+        ~Back() {
+            platform::useNamedTemporaryFilesForTests(false);
+            platform::setAtomicWriteObserver(nullptr);
+            g_takenWhileFilled.clear();
+        }
+    } back;
+    int next = 5;
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporaries" : "unnamed temporaries");
+        platform::useNamedTemporaryFilesForTests(named);
+        std::string written;
+        ASSERT_TRUE(platform::writeNewFileInGameFolder("shots", names, "new", written));
+        EXPECT_EQ(written, "a_" + std::to_string(next) + ".png");
+        EXPECT_EQ(read("shots/" + written), "new");
+        ++next;
+        g_takenWhileFilled = root_ + "shots/a_" + std::to_string(next) + ".png";
+        platform::setAtomicWriteObserver(takeNameWhenFilled);
+        ASSERT_TRUE(platform::writeNewFileInGameFolder("shots", names, "raced", written));
+        platform::setAtomicWriteObserver(nullptr);
+        EXPECT_EQ(read("shots/a_" + std::to_string(next) + ".png"), "theirs");
+        EXPECT_EQ(written, "a_" + std::to_string(next + 1) + ".png");
+        EXPECT_EQ(read("shots/" + written), "raced");
+        next += 2;
+    }
+    most = next - 1;
+    std::string written = "x";
+    errno = 0;
+    EXPECT_FALSE(platform::writeNewFileInGameFolder("shots", names, "none", written));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(written, "");
+
+    EXPECT_EQ(read("shots/a.png"), "first");
+    EXPECT_TRUE(S_ISLNK(info("shots/a_2.png").st_mode));
+    EXPECT_TRUE(S_ISFIFO(info("shots/a_3.png").st_mode));
+    EXPECT_TRUE(S_ISDIR(info("shots/a_4.png").st_mode));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(root_ + "shots")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".tmp-") != std::string::npos) left.push_back(name);
+    }
+    EXPECT_EQ(left, std::vector<std::string>());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -328,7 +329,7 @@ TEST(MidiFileCheckTest, DamagedFilesAreRefusedAndRareLegalOnesRewrittenAsOnePlai
         EXPECT_EQ(playable.lengthTicks, file.lengthTicks);
         // The copy is one track of the same length, which passes the check unchanged.
         ASSERT_GE(playable.bytes.size(), 22u);
-        EXPECT_EQ(playable.bytes.substr(8, 4), std::string("\0\0\0\1", 4));
+        EXPECT_EQ(std::string_view(playable.bytes).substr(8, 4), std::string_view("\0\0\0\1", 4));
         platform::PlayableMidi again;
         ASSERT_EQ(platform::checkMidiFile(playable.bytes.data(), playable.bytes.size(), &again),
                   platform::MidiFileFault::None);
@@ -374,7 +375,7 @@ TEST(MidiFileCheckTest, TracksMergeInTimeAndKeepWhatTheSynthesiserPlays) {
         "\x60\x81\x40\x00"  // 576
         "\x00\xFF\x2F\x00",
         38);
-    EXPECT_EQ(playable.bytes, midiHeader(0, 1, 96) + midiChunk("MTrk", merged));
+    EXPECT_EQ(std::string_view(playable.bytes), midiHeader(0, 1, 96) + midiChunk("MTrk", merged));
     EXPECT_EQ(playable.lengthTicks, 576);
     ASSERT_EQ(playable.tempos.size(), 1u);
     EXPECT_EQ(playable.tempos[0].microsecondsPerQuarter, 500000);
@@ -429,7 +430,7 @@ TEST(MidiFileCheckTest, EachEventIsReadOnceWhetherCheckedCopiedOrMerged) {
         expected += {note, '\x50', '\x01', note, '\x00'};
     }
     expected.append("\x00\xFF\x2F\x00", 4);
-    EXPECT_EQ(playable.bytes, midiHeader(0, 1, 96) + midiChunk("MTrk", expected));
+    EXPECT_EQ(std::string_view(playable.bytes), midiHeader(0, 1, 96) + midiChunk("MTrk", expected));
 }
 
 constexpr int64_t kCap = 1 << 20;

@@ -2,6 +2,9 @@
 // refusal of files that are damaged, of another game or of a newer format, which are set aside under
 // a new name while the running game stays as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstring>
@@ -14,6 +17,7 @@
 #include "data/data_file_scrambler.h"
 #include "save_game_fixture.h"
 #include "state/scene_control.h"
+#include "support/named_pipe_trap.h"
 
 namespace {
 
@@ -82,6 +86,56 @@ TEST_F(SaveGameTest, AFailedWriteIsReportedAndLeavesTheOldFile) {
     EXPECT_TRUE(reported("セーブデータが保存できませんでした"));
     EXPECT_TRUE(reported("Save/SaveData02.sav"));
     EXPECT_TRUE(fs::is_directory(inGame("Save/SaveData02.sav")));
+}
+
+// A named pipe at a save's name is no save: the new save replaces it, without waiting on the pipe.
+// A save file the player made read-only stays as it is, and the save is reported, while a new slot
+// beside it is written. The read-only file is another user's, and that user saves, when the tests run
+// as root, whom no permission holds back.
+TEST_F(SaveGameTest, APipeAtASavesNameIsReplacedAndAReadOnlySaveStays) {
+    startGame();
+    fs::create_directories(inGame("Save"));
+    {
+        NamedPipeTrap pipe({inGame("Save/SaveData02.sav")});
+        ASSERT_TRUE(pipe.made());
+        pipe.arm(60000);
+        EXPECT_TRUE(saveGameToSlot(2, kStem));
+        pipe.disarm();
+        EXPECT_FALSE(pipe.hadToStepIn()) << "the save waited on the pipe";
+    }
+    EXPECT_TRUE(fs::is_regular_file(inGame("Save/SaveData02.sav")));
+    EXPECT_TRUE(reports().empty());
+    std::vector<uint8_t> plain = readBytes("Save/SaveData02.sav");
+    descrambleSaveFile(plain);
+    ASSERT_GT(plain.size(), 40u);
+    EXPECT_EQ(plain.back(), 0x19);
+
+    ASSERT_TRUE(saveGameToSlot(3, kStem));
+    const std::vector<uint8_t> kept = readBytes("Save/SaveData03.sav");
+    const bool root = geteuid() == 0;
+    constexpr uid_t kPlayer = 5555;
+    if (root) {
+        fs::permissions(game_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(inGame("Save"), fs::perms::all);
+        ASSERT_EQ(chown(inGame("Save/SaveData03.sav").c_str(), kPlayer, kPlayer), 0);
+    }
+    ASSERT_EQ(chmod(inGame("Save/SaveData03.sav").c_str(), 0444), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (root && (setgid(kPlayer) != 0 || setuid(kPlayer) != 0)) _exit(2);
+        reports().clear();
+        const bool refused = !saveGameToSlot(3, kStem) && reported("セーブデータが保存できませんでした");
+        _exit(refused && saveGameToSlot(4, kStem) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: the read-only save was replaced, or the slot beside it not written";
+    EXPECT_TRUE(readBytes("Save/SaveData03.sav") == kept) << "the read-only save changed";
+    EXPECT_TRUE(exists("Save/SaveData04.sav"));
 }
 
 struct Damage {

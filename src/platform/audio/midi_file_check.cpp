@@ -125,7 +125,7 @@ struct TrackSpan {
     const uint8_t* end;
 };
 
-void putNumber(std::string& out, uint32_t value) {
+void putNumber(MidiBytes& out, uint32_t value) {
     char bytes[4];
     int count = 0;
     do {
@@ -136,14 +136,14 @@ void putNumber(std::string& out, uint32_t value) {
     out.push_back(bytes[0]);
 }
 
-void putBigEndian(std::string& out, uint32_t value, int bytes) {
+void putBigEndian(MidiBytes& out, uint32_t value, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>(value >> (8 * i)));
 }
 
 // Writes the merged track: the events the synthesiser plays, in the order given.
 class TrackWriter {
   public:
-    TrackWriter(std::string& out, std::vector<MidiTempoChange>& tempos) : out_(out), tempos_(tempos) {}
+    TrackWriter(MidiBytes& out, MidiTempoList& tempos) : out_(out), tempos_(tempos) {}
 
     void tempo(int64_t tick, uint32_t microsecondsPerQuarter) {
         delta(tick);
@@ -187,8 +187,8 @@ class TrackWriter {
         tick_ = tick;
     }
 
-    std::string& out_;
-    std::vector<MidiTempoChange>& tempos_;
+    MidiBytes& out_;
+    MidiTempoList& tempos_;
     int64_t tick_ = 0;
     uint8_t status_ = 0;
 };
@@ -254,7 +254,7 @@ MidiFileFault writePlayableCopy(const std::vector<TrackSpan>& tracks, std::size_
                                 uint32_t smpteTempo, PlayableMidi& playable, uint64_t& events) {
     PlayableMidi result;
     result.division = division;
-    std::string& out = result.bytes;
+    MidiBytes& out = result.bytes;
     // The copy is rarely longer than the file: one allocation in the usual case.
     out.reserve(fileSize + 64);
     out.append("MThd", 4);

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/large_blocks.h"
+
 namespace platform {
 
 enum class MidiFileFault {
@@ -40,11 +42,15 @@ struct MidiTempoChange {
     int64_t microsecondsPerQuarter;
 };
 
+// The copy's bytes and tempo changes, which the MIDI worker frees (see large_blocks.h).
+using MidiBytes = std::basic_string<char, std::char_traits<char>, LargeBlockAllocator<char>>;
+using MidiTempoList = std::vector<MidiTempoChange, LargeBlockAllocator<MidiTempoChange>>;
+
 // The copy of a file that the synthesiser plays, and its timing.
 struct PlayableMidi {
-    std::string bytes;                    // a format-0 Standard MIDI File
-    int division = 0;                     // ticks per quarter note of `bytes`
-    std::vector<MidiTempoChange> tempos;  // in tick order; 500000 microseconds per quarter before the first
+    MidiBytes bytes;          // a format-0 Standard MIDI File
+    int division = 0;         // ticks per quarter note of `bytes`
+    MidiTempoList tempos;     // in tick order; 500000 microseconds per quarter before the first
     int64_t lengthTicks = 0;  // where the track ends (its end event); 0 when nothing follows tick 0
 };
 

@@ -29,7 +29,7 @@ constexpr int kMidiEventsPerStep = 512;
 
 // A file ready to play. Never changed once made, so the game's thread and the audio thread share it.
 struct MidiSong {
-    std::string bytes;      // a Standard MIDI File whose first track is the one played
+    MidiBytes bytes;        // a Standard MIDI File whose first track is the one played
     size_t trackBegin = 0;  // the track's events in `bytes`
     size_t trackEnd = 0;
     int division = 480;  // ticks per quarter note

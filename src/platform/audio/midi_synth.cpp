@@ -23,6 +23,7 @@
 #include "platform/audio/midi_sequencer.h"
 #include "platform/audio/midi_timing.h"
 #include "platform/audio/sound_decoder.h"
+#include "platform/large_blocks.h"
 
 namespace platform {
 
@@ -353,9 +354,17 @@ FileIdentity identityOf(const struct stat& info) {
     return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }
 
-// The bytes of a file read whole, in a buffer that is not filled before the read fills it.
+// The bytes of a file read whole, in a buffer that is not filled before the read fills it. The worker
+// frees it (see large_blocks.h).
 struct FileBytes {
-    std::unique_ptr<char[]> data;
+    explicit FileBytes(size_t capacity)
+        : data(LargeBlockAllocator<char>().allocate(capacity)), capacity(capacity) {}
+    ~FileBytes() { LargeBlockAllocator<char>().deallocate(data, capacity); }
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    char* data;
+    size_t capacity;
     size_t size = 0;
 };
 
@@ -364,16 +373,16 @@ struct FileBytes {
 // judges.
 std::shared_ptr<const FileBytes> readOpenFile(int descriptor, const struct stat& info, int64_t maxBytes) {
     if (info.st_size > maxBytes) return nullptr;
-    auto bytes = std::make_shared<FileBytes>();
     const size_t size = static_cast<size_t>(info.st_size);
+    std::shared_ptr<FileBytes> bytes;
     try {
-        bytes->data = std::make_unique_for_overwrite<char[]>(size);
+        bytes = std::make_shared<FileBytes>(size);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
     size_t got = 0;
     while (got < size) {
-        const ssize_t n = pread(descriptor, bytes->data.get() + got, size - got, static_cast<off_t>(got));
+        const ssize_t n = pread(descriptor, bytes->data + got, size - got, static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return nullptr;
         if (n == 0) break;
@@ -383,17 +392,28 @@ std::shared_ptr<const FileBytes> readOpenFile(int descriptor, const struct stat&
     return bytes;
 }
 
-// The worker: frees what the game's thread let go of, outside every lock.
+// The worker: frees what the game's thread let go of, outside every lock, and gives the large blocks
+// kept for the next file back to the system once no file has needed them for a while.
 void runWorker() {
     MidiState& s = state();
     std::unique_lock<std::mutex> lock(s.list);
+    const auto ready = [&] { return s.stopWorker || !s.trash.empty(); };
+    size_t spare = 0;
     for (;;) {
-        s.workChanged.wait(lock, [&] { return s.stopWorker || !s.trash.empty(); });
+        if (spare == 0) {
+            s.workChanged.wait(lock, ready);
+        } else if (!s.workChanged.wait_for(lock, kSpareLargeBlockTime, ready)) {
+            lock.unlock();
+            spare = releaseIdleLargeBlocks();
+            lock.lock();
+            continue;
+        }
         if (s.stopWorker) return;
         std::vector<std::shared_ptr<const void>> trash;
         trash.swap(s.trash);
         lock.unlock();
         trash.clear();
+        spare = releaseIdleLargeBlocks();
         lock.lock();
     }
 }
@@ -518,7 +538,7 @@ bool addMidiListFile(int id, int descriptor, int64_t maxBytes) {
     }
     std::shared_ptr<const FileBytes> file = regular ? readOpenFile(descriptor, info, maxBytes) : nullptr;
     close(descriptor);
-    std::shared_ptr<const MidiSong> song = file ? songOf(file->data.get(), file->size) : nullptr;
+    std::shared_ptr<const MidiSong> song = file ? songOf(file->data, file->size) : nullptr;
     std::lock_guard<std::mutex> guard(s.list);
     throwAway(s, std::move(file));  // the song holds its own copy
     if (!song) {

@@ -29,7 +29,7 @@ class MidiTiming {
     std::vector<int64_t> changeTimes() const;
 
     int division_ = 480;  // ticks per quarter note
-    std::vector<MidiTempoChange> tempos_;
+    MidiTempoList tempos_;
     int64_t lastTick_ = 0;
 };
 
