@@ -310,7 +310,8 @@ CommandGame::CommandGame() : folder_(fuzzGamePlan({}), gameFiles()) {
 }
 
 bool CommandGame::rewind(const std::vector<std::vector<EventCommand>>& lists) {
-    for (auto& [name, bytes] : planEventFiles(fuzzGamePlan(lists))) start_.setFile(name, std::move(bytes));
+    for (auto& [name, bytes] : gameEventFiles(fuzzCommonEvents(lists), fuzzMaps(lists)))
+        start_.setFile(name, std::move(bytes));
     if (start_.restore(folder_.gameFolder()) < 0) return false;
     kept_.putBack();
     return true;
@@ -319,7 +320,8 @@ bool CommandGame::rewind(const std::vector<std::vector<EventCommand>>& lists) {
 void CommandGame::settle() {
     harness_.requestRestart();
     // A running download is abandoned (its worker writes nothing more), as the F12 reset and the
-    // shutdown abandon it; one whose worker ended in the last frame waits for no poll.
+    // shutdown abandon it; one whose worker ended in the last frame, which the abandon leaves to the
+    // next poll, is released.
     g_downloadJob.abort();
     if (g_downloadJob.busy()) g_downloadJob.release();
     writePendingSaveSlots();

@@ -6,13 +6,14 @@
 // this program, one of an old format), and the texts name a loopback HTTP server of this process. The run steps frames with keys
 // pressed, inside a guarded game folder.
 //
-// One game serves every input of a process: the folder is written and the runtime started on it once
-// (graphics, fonts, the audio device and the MIDI synthesiser with them). Before each input the folder
-// is brought back to its start (only what the last input changed is written again) with the input's
-// common events and maps, and the game is restarted as the restart command and F12 restart it: the
-// restart reads the data again and makes the game-wide objects anew. What the runtime keeps across a restart and an input can change
-// (the random state, a reserved common event, the frame-skip and proxy settings, ...) is put back as
-// start-up left it, so an input gives the same result whatever ran before it.
+// One game serves every input of a process: the folder is written and the runtime started on it
+// once (graphics, fonts, the audio device and the MIDI synthesiser with them). Before each input
+// the folder is brought back to its start (only what the last input changed is written again) with
+// the input's common events and maps, and the game is restarted as the restart command and F12
+// restart it: the restart reads the data again and makes the game-wide objects anew. What the
+// runtime keeps across a restart and an input can change (the random state, a reserved common
+// event, the frame-skip and proxy settings, ...) is put back as start-up left it, so an input gives
+// the same result whatever ran before it.
 #include <cstddef>
 #include <cstdint>
 #include <span>

@@ -90,7 +90,8 @@ bool writeGameFolder(const std::string& folder, const GameFolderPlan& plan) {
     ok = ok && writeDatabaseFiles(folder + "/Data/", "BasicData/CDataBase", variableDb);
 
     ok = ok && writeTilesetFile(basic + "TileSetData.dat", plan.tilesets);
-    for (const auto& [name, bytes] : planEventFiles(plan)) ok = ok && writeFixtureFile(folder + "/" + name, bytes);
+    for (const auto& [name, bytes] : gameEventFiles(plan.commonEvents, plan.maps))
+        ok = ok && writeFixtureFile(folder + "/" + name, bytes);
     for (const auto& [name, bytes] : plan.dataFiles) {
         std::ofstream out(folder + "/Data/" + name, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -99,14 +100,15 @@ bool writeGameFolder(const std::string& folder, const GameFolderPlan& plan) {
     return ok;
 }
 
-std::vector<std::pair<std::string, std::string>> planEventFiles(const GameFolderPlan& plan) {
+std::vector<std::pair<std::string, std::string>> gameEventFiles(const std::vector<CommonEvent>& commonEvents,
+                                                                const std::vector<MapData>& maps) {
     std::vector<std::pair<std::string, std::string>> files;
-    std::vector<CommonEvent> events = plan.commonEvents;
+    std::vector<CommonEvent> events = commonEvents;
     if (events.empty()) events.emplace_back();
     for (size_t i = 0; i < events.size(); ++i) events[i].number = static_cast<int32_t>(i);
     files.emplace_back("Data/BasicData/CommonEvent.dat", buildCommonEventFile(events));
-    for (size_t m = 0; m < plan.maps.size(); ++m)
-        files.emplace_back("Data/" + mapFileNameFor(static_cast<int>(m)), buildMapFile(plan.maps[m]));
+    for (size_t m = 0; m < maps.size(); ++m)
+        files.emplace_back("Data/" + mapFileNameFor(static_cast<int>(m)), buildMapFile(maps[m]));
     return files;
 }
 

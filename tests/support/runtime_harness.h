@@ -55,9 +55,11 @@ void addMapSettingsType(Database& systemDb, const std::vector<std::string>& mapF
 // The file name of map n as writeGameFolder stores it ("MapData/Map000.mps" for 0).
 std::string mapFileNameFor(int n);
 
-// The files of the plan that hold its events, as writeGameFolder writes them: the common-event file
-// "Data/BasicData/CommonEvent.dat" and the map files, each a path below the game folder with its bytes.
-std::vector<std::pair<std::string, std::string>> planEventFiles(const GameFolderPlan& plan);
+// The files that hold a game's events, as writeGameFolder writes them for a plan's common events and
+// maps: "Data/BasicData/CommonEvent.dat" and the map files, each a path below the game folder with its
+// bytes.
+std::vector<std::pair<std::string, std::string>> gameEventFiles(const std::vector<CommonEvent>& commonEvents,
+                                                                const std::vector<MapData>& maps);
 
 // Writes "Data/BasicData" (Game.dat, the three databases, CommonEvent.dat, TileSetData.dat) and a first
 // map "Data/MapData/Map000.mps" below the folder. False when a file cannot be written.
@@ -80,7 +82,7 @@ class RuntimeHarness {
     // (a restart is run as the main loop would; -1 ends the run).
     void stepFrames(int frames);
     // Runs the next frame as the frame loop runs it: the loop is entered (the pacing set up, the map
-    // scene reset) only at the first frame after the start, a reset or a restart, not at every call as
+    // scene reset) only at the first frame after the start or a restart, not at every call as
     // stepFrames enters it. A game in scene state 0 is restarted first, as the main loop does; no frame
     // runs unless the state is 1 then.
     void stepNextFrame();
