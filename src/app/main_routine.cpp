@@ -262,9 +262,10 @@ std::string currentFolderWithSlash() {
     return folder;
 }
 
-// The game folder can be entered and read by its path: its files are opened by paths that start with
-// it, so a path too long for the system (over 4,096 bytes) is as unusable as a folder without the
-// permission to list it. On failure a message names the folder.
+// The game folder can be entered and read by its path: a path too long for the system (over 4,096
+// bytes) is as unusable as a folder without the permission to list it. (The files below it are looked
+// up from the folder itself, so the length of their whole paths does not matter.) On failure a message
+// names the folder.
 bool gameFolderUsable(const std::string& folder) {
     if (!folder.empty() && platform::setGameFolder(folder) && platform::canReadDirectoryInGameFolder(""))
         return true;

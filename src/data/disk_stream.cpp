@@ -1,7 +1,6 @@
 // The disk set of stream operations: plain read-only files, found case-insensitively.
 #include <dirent.h>
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "base/error_report.h"
 #include "data/disk_stream.h"
 #include "platform/files.h"
+#include "platform/name_folding.h"
 
 namespace {
 
@@ -51,9 +51,15 @@ DataFileDate toDate(std::time_t seconds) {
     return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
 }
 
+// The path is looked up through the game folder's confined open, from the game folder itself, so that
+// a game folder whose own path comes near the system's limit finds its files like any other.
 bool fillInfo(const std::string& fullPath, const std::string& name, DataFileInfo& info) {
     struct stat st {};
-    if (::stat(fullPath.c_str(), &st) != 0) return false;
+    const int descriptor = platform::openInGameFolder(fullPath, O_PATH);
+    if (descriptor < 0) return false;
+    const bool known = ::fstat(descriptor, &st) == 0;
+    ::close(descriptor);
+    if (!known) return false;
     info.name = name;
     info.isDirectory = S_ISDIR(st.st_mode) ? 1 : 0;
     info.size = info.isDirectory ? 0 : static_cast<std::int64_t>(st.st_size);
@@ -199,19 +205,13 @@ void diskGetCurrentFolderWithSize(char* buffer, std::size_t bufferSize) {
 
 std::intptr_t diskFindFirst(const char* pattern, DataFileInfo* out) {
     if (pattern == nullptr) return -1;
-    std::string text = pattern;
-    for (char& c : text)
-        if (c == '\\') c = '/';
+    const std::string text = platform::normalizeSeparators(pattern);
     std::size_t slash = text.find_last_of('/');
     std::string folder = slash == std::string::npos ? std::string(".")
                          : slash == 0                ? std::string("/")
                                                      : text.substr(0, slash);
     std::string namePattern = slash == std::string::npos ? text : text.substr(slash + 1);
     if (namePattern.empty()) return -1;
-    // Only "*" and "?" are wildcards: a "[" in a name stands for itself.
-    std::string escaped;
-    for (char ch : namePattern) escaped += ch == '[' ? std::string("[[]") : std::string(1, ch);
-    namePattern = escaped;
     // Only folders and files inside the game folder are found; a link leading out counts as missing.
     const int folderDescriptor = platform::openInGameFolder(folder, O_RDONLY | O_DIRECTORY);
     if (folderDescriptor < 0) return -1;
@@ -223,7 +223,9 @@ std::intptr_t diskFindFirst(const char* pattern, DataFileInfo* out) {
         while (dirent* entry = ::readdir(dir)) {
             std::string name = entry->d_name;
             if (name == "." || name == "..") continue;
-            if (::fnmatch(namePattern.c_str(), name.c_str(), FNM_CASEFOLD) != 0) continue;
+            // Only "*" and "?" are wildcards, "?" one character of the UTF-8 name, as in an archive;
+            // letters of every script match in either case, as the names the file layer looks up.
+            if (!platform::matchesFoldedPattern(namePattern, name)) continue;
             if (!platform::existsInGameFolder(resolvedFolder + "/" + name)) continue;
             DataFileInfo info;
             if (fillInfo(resolvedFolder + "/" + name, name, info)) find.matches.push_back(std::move(info));

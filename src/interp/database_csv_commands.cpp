@@ -42,16 +42,25 @@ void importRows(Database& database, const std::string& file, int32_t type, int32
     importDbCsv(database, file, type, first, count, true);
 }
 
-// The file and its folders are made below the game folder only, symbolic links included.
-void exportRows(const Database& database, const std::string& file, int32_t type, int32_t first,
-                int32_t count) {
+// The file and its folders are made below the game folder only, symbolic links included. A file that
+// cannot be written is reported, as the import reports one that cannot be read.
+void exportRows(const Database& database, const std::string& file, int32_t type, int32_t first, int32_t count,
+                const CommandValueAccess& access) {
     const int32_t rows = getDbDataCount(database, type);
     int64_t written = count;
     if (written >= int64_t{rows} - first) written = int64_t{rows} - first;
     createGameFolderPath(file);
     std::string text;
-    if (buildDbCsv(database, text, type, first, static_cast<int32_t>(std::max<int64_t>(written, 0))))
-        if (!platform::writeFileInGameFolder(file, text) && errno == EXDEV) reportPathOutsideGameFolder(file);
+    if (!buildDbCsv(database, text, type, first, static_cast<int32_t>(std::max<int64_t>(written, 0)))) return;
+    if (platform::writeFileInGameFolder(file, text)) return;
+    if (errno == EXDEV) {
+        reportPathOutsideGameFolder(file);
+        return;
+    }
+    access.reportError(
+        translateUiText(u"書き込みエラー"),
+        formatUiText(u"%sに書き込めませんでした。\r\nアクセス権限などをご確認下さい。", file.c_str()),
+        location());
 }
 
 }  // namespace
@@ -97,7 +106,7 @@ void runDatabaseCsvCommand(const EventCommand& command, const CommandValueAccess
                                file, location());
             return;
         }
-        exportRows(*database, file, type, first, count);
+        exportRows(*database, file, type, first, count, access);
     }
 }
 

@@ -18,7 +18,6 @@
 
 #include "platform/files.h"
 #include "platform/files_internal.h"
-#include "platform/folder_names.h"
 
 namespace platform {
 
@@ -64,12 +63,35 @@ namespace {
 std::atomic<bool> g_forceNamedTemporaries{false};
 
 constexpr std::string_view kTemporaryMark = ".tmp-";
+// The longest name a folder entry may have on the usual file systems, in bytes.
+constexpr size_t kLongestName = 255;
+// The mark and the digits of a 32-bit number.
+constexpr size_t kLongestTemporarySuffix = kTemporaryMark.size() + 10;
 
-// A name that a replacement gives its temporary file: the target's name, ".tmp-" and digits.
+// What a temporary name of the target starts with: the target's name when the temporary's name fits
+// beside it, else the name's first bytes (whole UTF-8 characters), "~" and a hash of the whole name
+// (FNV-1a, in 16 hexadecimal digits), so that a temporary of every name the folder allows fits too
+// and still tells whose it is.
+std::string temporaryStem(std::string_view target) {
+    if (target.size() + kLongestTemporarySuffix <= kLongestName) return std::string(target);
+    std::uint64_t hash = 14695981039346656037ull;
+    for (char c : target) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    constexpr char kDigits[] = "0123456789abcdef";
+    std::string mark = "~";
+    for (int shift = 60; shift >= 0; shift -= 4) mark += kDigits[(hash >> shift) & 0xF];
+    size_t kept = kLongestName - kLongestTemporarySuffix - mark.size();
+    while (kept > 0 && (static_cast<unsigned char>(target[kept]) & 0xC0) == 0x80) --kept;
+    return std::string(target.substr(0, kept)) + mark;
+}
+
+// A name that a replacement gives its temporary file: the target's stem, ".tmp-" and digits.
 bool isTemporaryFileName(std::string_view name, std::string_view target) {
     const size_t mark = name.rfind(kTemporaryMark);
     if (mark == std::string_view::npos || mark == 0) return false;
-    if (!target.empty() && name.substr(0, mark) != target) return false;
+    if (!target.empty() && name.substr(0, mark) != temporaryStem(target)) return false;
     const std::string_view digits = name.substr(mark + kTemporaryMark.size());
     return !digits.empty() &&
            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -87,7 +109,7 @@ std::uint32_t temporaryNumber() {
 bool nameTemporary(int file, int parent, const std::string& name, std::string& temporary) {
     const std::string self = "/proc/self/fd/" + std::to_string(file);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        temporary = name + std::string(kTemporaryMark) + std::to_string(temporaryNumber());
+        temporary = temporaryStem(name) + std::string(kTemporaryMark) + std::to_string(temporaryNumber());
         if (linkat(AT_FDCWD, self.c_str(), parent, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
         if (errno != EEXIST) return false;
     }
@@ -97,7 +119,7 @@ bool nameTemporary(int file, int parent, const std::string& name, std::string& t
 // A new temporary file beside the target, named from the start (file systems without unnamed files).
 int createNamedTemporary(int parent, const std::string& name, std::string& temporary) {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        temporary = name + std::string(kTemporaryMark) + std::to_string(temporaryNumber());
+        temporary = temporaryStem(name) + std::string(kTemporaryMark) + std::to_string(temporaryNumber());
         const int file =
             openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (file >= 0) return file;
@@ -170,6 +192,30 @@ Existing existingAt(int parent, const std::string& name) {
     return existing;
 }
 
+// Writes the file at the name in the open folder in place: fill writes from its start and what was
+// beyond the new end is cut off. Not whole: a failure half way leaves a mix of the old and new bytes.
+// False when the file cannot be opened for writing (the error given is kept) or a write fails (its
+// error given back).
+bool rewriteInPlace(int parent, const std::string& name, const std::function<bool(int)>& fill, int& error) {
+    const int file = openat(parent, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) return false;
+    struct stat info;
+    bool ok = fstat(file, &info) == 0;
+    if (ok && !S_ISREG(info.st_mode)) {
+        ok = false;
+        errno = EISDIR;
+    }
+    ok = ok && fill(file);
+    const off_t end = ok ? lseek(file, 0, SEEK_CUR) : -1;
+    ok = ok && end >= 0 && ftruncate(file, end) == 0;
+    if (!ok) error = errno;
+    if (close(file) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    return ok;
+}
+
 // Writes a temporary file in the open folder through fill, flushes it (when asked) and renames it over
 // the name there, whose mode, owner and group are kept (the owner and group where the system lets this
 // process give them; a file of another owner becomes this process's when it may not). A file with
@@ -183,7 +229,8 @@ Existing existingAt(int parent, const std::string& name) {
 // not for the game's command writes, whose folders no sweep clears.
 // With onlyFile set, a name taken by anything but a regular file this process may write (a link, a
 // folder, a named pipe, a device, a read-only file) is refused (errno EISDIR or EACCES), as an open for
-// writing would refuse it. Closes the folder.
+// writing would refuse it. An unflushed rewrite whose rename the folder refuses is written in place.
+// Closes the folder.
 bool replaceInFolder(int parent, const std::string& name, const Existing& existing,
                      const std::function<bool(int)>& fill, Durability durability, bool onlyFile) {
     const bool flushed = durability == Durability::Flushed;
@@ -197,10 +244,8 @@ bool replaceInFolder(int parent, const std::string& name, const Existing& existi
         errno = regular ? EACCES : EISDIR;
         return false;
     }
-    // The folder's state before the temporary file is made: the kept names follow the replacement.
     struct stat folder {};
     const bool folderKnown = fstat(parent, &folder) == 0;
-    const FolderStamp before = folderKnown ? folderStampFrom(folder) : FolderStamp{};
     // The owner and group a new file in the folder gets; the old file's are given back when they differ.
     const gid_t newGroup =
         folderKnown && (folder.st_mode & S_ISGID) != 0 ? folder.st_gid : processIds().group;
@@ -211,13 +256,13 @@ bool replaceInFolder(int parent, const std::string& name, const Existing& existi
     int target = -1;
     bool unnamed = false;
     if (!g_forceNamedTemporaries.load() && procFdUsable() &&
-        !(before.valid && unnamedRefusedOn(before.device))) {
+        !(folderKnown && unnamedRefusedOn(folder.st_dev))) {
         target = openat(parent, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         unnamed = target >= 0;
         // File systems without unnamed files refuse them with one of these (kernels that do not know
         // the flag take it for O_DIRECTORY).
-        if (!unnamed && before.valid && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
-            noteUnnamedRefusedOn(before.device);
+        if (!unnamed && folderKnown && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+            noteUnnamedRefusedOn(folder.st_dev);
     }
     if (!unnamed) target = createNamedTemporary(parent, name, temporary);
     bool ok = target >= 0 && ((unnamed && !flushed) || flock(target, LOCK_EX) == 0);
@@ -237,19 +282,22 @@ bool replaceInFolder(int parent, const std::string& name, const Existing& existi
         if (ok) reachedStep(AtomicWriteStep::TemporaryNamed);
     }
     const bool named = !temporary.empty() && (!unnamed || ok);
-    if (ok) ok = renameat(parent, temporary.c_str(), parent, name.c_str()) == 0;
+    bool renameRefused = false;
+    if (ok) {
+        ok = renameat(parent, temporary.c_str(), parent, name.c_str()) == 0;
+        renameRefused = !ok && (errno == EPERM || errno == EACCES);
+    }
     if (ok) reachedStep(AtomicWriteStep::Renamed);
     int saved = errno;
     // A named temporary's lock is held until its name is gone.
     if (!ok && named) unlinkat(parent, temporary.c_str(), 0);
     if (target >= 0 && close(target) != 0 && !ok) saved = errno;
     if (ok && flushed) flushToDisk(parent);
-    // The temporary name came and went after the state was taken: only the target's name is new.
-    if (ok) {
-        noteOwnFolderChange(parent, before, {name}, {});
-    } else {
-        noteOwnFolderChange(parent, before, {}, {});
-    }
+    // A folder that lets this process make files but not replace this one (a folder open to all with
+    // the sticky bit, holding another user's file): a command write goes into the file itself where the
+    // file may be written, as a plain write would, instead of being lost. Saves and settings, which must
+    // be whole, are not written in place.
+    if (renameRefused && regular && !flushed) ok = rewriteInPlace(parent, name, fill, saved);
     close(parent);
     errno = saved;
     return ok;
@@ -310,7 +358,8 @@ bool copyFileInGameFolder(std::string_view from, std::string_view to) {
     const int source = openRegularFileInGameFolder(from);
     if (source < 0) return false;
     const bool ok = replaceAtomicallyInGameFolder(
-        to, [source](int target) { return copyBytes(source, target); }, Durability::Unflushed);
+        to, [source](int target) { return lseek(source, 0, SEEK_SET) == 0 && copyBytes(source, target); },
+        Durability::Unflushed);
     const int saved = errno;
     close(source);
     errno = saved;
@@ -349,7 +398,6 @@ int removeAbandonedFiles(std::string_view folder, const std::function<bool(std::
         }
         close(file);
     }
-    if (removed > 0) forgetFolderNames(parent);
     closedir(directory);
     return removed;
 }

@@ -15,28 +15,21 @@
 
 #include "platform/files_internal.h"
 #include "platform/folder_names.h"
+#include "platform/name_folding.h"
 
 namespace platform {
 
 namespace {
 
 std::string g_gameFolder;
+// The game folder opened as a place (O_PATH), from which every path below it is looked up.
+std::atomic<int> g_gameFolderDescriptor{-1};
 
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-    }
-    return true;
-}
-
-bool pathExists(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
+// Opens the current folder, which has just become the game folder, as the game folder's descriptor.
+void keepGameFolderDescriptor() {
+    const int descriptor = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int previous = g_gameFolderDescriptor.exchange(descriptor);
+    if (previous >= 0) close(previous);
 }
 
 }  // namespace
@@ -68,23 +61,96 @@ const std::string& gameFolder() {
     if (g_gameFolder.empty()) {
         g_gameFolder = currentFolder();
         if (!g_gameFolder.empty() && g_gameFolder.back() != '/') g_gameFolder += '/';
+        if (!g_gameFolder.empty()) keepGameFolderDescriptor();
     }
     return g_gameFolder;
 }
 
+int gameFolderDescriptor() {
+    gameFolder();
+    return g_gameFolderDescriptor.load();
+}
+
 bool setGameFolder(std::string_view folder) {
-    std::string resolved = resolvePath(folder);
-    if (resolved.empty() || chdir(resolved.c_str()) != 0) return false;
+    // The folder's path is the system's: used as it stands, a "\" in it included.
+    const std::string path(folder);
+    if (path.empty() || chdir(path.c_str()) != 0) return false;
     std::string current = currentFolder();
     if (current.empty()) return false;
     g_gameFolder = std::move(current);
     if (g_gameFolder.back() != '/') g_gameFolder += '/';
+    keepGameFolderDescriptor();
     return true;
+}
+
+namespace {
+
+// Where the system looks a path up: a path below the game folder from the game folder's descriptor, so
+// that only its part below the game folder counts against the system's limit on a path's length (a
+// game folder whose own path comes near that limit plays like any other); any other as written.
+struct Place {
+    int folder = AT_FDCWD;
+    std::string name;
+};
+
+Place placeOf(const std::string& path) {
+    const std::string& root = gameFolder();
+    const int descriptor = g_gameFolderDescriptor.load();
+    if (descriptor < 0 || path.empty() || path[0] != '/') return {AT_FDCWD, path};
+    size_t below = std::string::npos;
+    if (path.starts_with(root)) {
+        below = root.size();
+    } else if (path.size() + 1 == root.size() && root.starts_with(path)) {
+        below = path.size();
+    }
+    if (below == std::string::npos) return {AT_FDCWD, path};
+    while (below < path.size() && path[below] == '/') ++below;
+    return {descriptor, below == path.size() ? std::string(".") : path.substr(below)};
+}
+
+bool pathExists(const std::string& path) {
+    const Place place = placeOf(path);
+    struct stat info;
+    return fstatat(place.folder, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// stat(2) of the path, looked up where placeOf says.
+bool statPath(const std::string& path, struct stat& info) {
+    const Place place = placeOf(path);
+    return fstatat(place.folder, place.name.c_str(), &info, 0) == 0;
+}
+
+}  // namespace
+
+int openPath(const std::string& path, int flags, unsigned mode) {
+    const Place place = placeOf(path);
+    return openat(place.folder, place.name.c_str(), flags | O_CLOEXEC, mode);
+}
+
+std::string gameFolderDescriptorPath() {
+    const int descriptor = gameFolderDescriptor();
+    return descriptor < 0 ? std::string() : "/proc/self/fd/" + std::to_string(descriptor) + "/";
+}
+
+std::string systemPathOf(const std::string& path) {
+    if (path.size() < PATH_MAX) return path;
+    const Place place = placeOf(path);
+    return place.folder == AT_FDCWD ? path : gameFolderDescriptorPath() + place.name;
 }
 
 std::string normalizeSeparators(std::string_view path) {
     std::string result(path);
-    std::replace(result.begin(), result.end(), '\\', '/');
+    if (result.find('\\') == std::string::npos) return result;
+    // The game folder's own path, where the path starts with it, is the system's and stands as it is
+    // (a folder may hold "\" in its name); only the names after it come from game data.
+    const std::string& root = g_gameFolder;
+    size_t kept = 0;
+    if (!root.empty() && path.starts_with(root)) {
+        kept = root.size();
+    } else if (!root.empty() && path.size() + 1 == root.size() && root.starts_with(path)) {
+        kept = path.size();
+    }
+    std::replace(result.begin() + static_cast<std::ptrdiff_t>(kept), result.end(), '\\', '/');
     return result;
 }
 
@@ -115,7 +181,8 @@ std::string resolvePath(std::string_view path) {
             std::string candidate = result + std::string(component);
             if (stillOnDisk && component != "." && component != ".." && !pathExists(candidate)) {
                 std::string found;
-                if (findNameIgnoringCase(folder, component, found)) {
+                const Place place = placeOf(folder);
+                if (findNameIgnoringCase(place.folder, place.name, component, found)) {
                     candidate = folder + found;
                 } else {
                     stillOnDisk = false;
@@ -133,29 +200,28 @@ std::string resolvePath(std::string_view path) {
 
 bool fileExists(std::string_view path) {
     struct stat info;
-    return stat(resolvePath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return statPath(resolvePath(path), info) && S_ISREG(info.st_mode);
 }
 
 bool isWritableFile(std::string_view path) {
-    const std::string resolved = resolvePath(path);
+    const Place place = placeOf(resolvePath(path));
     struct stat info;
-    return stat(resolved.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(resolved.c_str(), W_OK) == 0;
+    return fstatat(place.folder, place.name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode) &&
+           faccessat(place.folder, place.name.c_str(), W_OK, 0) == 0;
 }
 
 bool directoryExists(std::string_view path) {
     struct stat info;
-    return stat(resolvePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return statPath(resolvePath(path), info) && S_ISDIR(info.st_mode);
 }
 
 bool makeDirectory(std::string_view path) {
     std::string resolved = resolvePath(path);
     if (resolved.empty()) return false;
-    if (mkdir(resolved.c_str(), 0777) == 0) {
-        forgetFolderNamesAbove(resolved);
-        return true;
-    }
+    const Place place = placeOf(resolved);
+    if (mkdirat(place.folder, place.name.c_str(), 0777) == 0) return true;
     struct stat info;
-    return errno == EEXIST && stat(resolved.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return errno == EEXIST && statPath(resolved, info) && S_ISDIR(info.st_mode);
 }
 
 bool makeDirectories(std::string_view path) {
@@ -170,17 +236,13 @@ bool makeDirectories(std::string_view path) {
 }
 
 bool removeFile(std::string_view path) {
-    const std::string resolved = resolvePath(path);
-    if (unlink(resolved.c_str()) != 0) return false;
-    forgetFolderNamesAbove(resolved);
-    return true;
+    const Place place = placeOf(resolvePath(path));
+    return unlinkat(place.folder, place.name.c_str(), 0) == 0;
 }
 
 bool removeEmptyDirectory(std::string_view path) {
-    const std::string resolved = resolvePath(path);
-    if (rmdir(resolved.c_str()) != 0) return false;
-    forgetFolderNamesAbove(resolved);
-    return true;
+    const Place place = placeOf(resolvePath(path));
+    return unlinkat(place.folder, place.name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 namespace {
@@ -222,7 +284,7 @@ bool readDescriptor(int descriptor, std::string& bytes, std::uint64_t maxBytes =
 }  // namespace
 
 bool readFile(std::string_view path, std::string& bytes) {
-    return readDescriptor(open(resolvePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK), bytes);
+    return readDescriptor(openPath(resolvePath(path), O_RDONLY | O_NONBLOCK), bytes);
 }
 
 std::string toCrLf(std::string_view text) {
@@ -290,8 +352,13 @@ std::uint64_t folderEntriesExamined() {
 bool listDirectory(std::string_view path, std::vector<DirectoryEntry>& entries, const NameFilter& wanted) {
     entries.clear();
     std::string folder = resolvePath(path);
-    DIR* directory = opendir(folder.empty() ? "." : folder.c_str());
-    if (directory == nullptr) return false;
+    const int descriptor = openPath(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
+    if (descriptor < 0) return false;
+    DIR* directory = fdopendir(descriptor);
+    if (directory == nullptr) {
+        close(descriptor);
+        return false;
+    }
     readEntries(directory, entries, wanted);
     return true;
 }
@@ -322,7 +389,7 @@ std::string absolutePath(std::string_view path) {
 }
 
 bool samePathIgnoringCase(std::string_view a, std::string_view b) {
-    return equalIgnoringAsciiCase(normalizeSeparators(a), normalizeSeparators(b));
+    return sameFoldedName(normalizeSeparators(a), normalizeSeparators(b));
 }
 
 // ---- Files that game data names -------------------------------------------------------------------
@@ -331,27 +398,23 @@ namespace {
 
 std::atomic<int> g_kernelWalk{-1};  // -1 not yet probed, 0 unavailable, 1 openat2 works
 std::atomic<bool> g_forceRealPathCheck{false};
-std::atomic<std::uint64_t> g_realPathResolutions{0};
-
-std::string realPathOf(const std::string& path);
-
-bool insideRoot(const std::string& real) {
-    const std::string rootReal = realPathOf(gameFolder());
-    if (rootReal.empty() || real.empty()) return false;
-    return real == rootReal || real.starts_with(rootReal == "/" ? rootReal : rootReal + "/");
-}
 
 // The path relative to the game folder, components found as on the disk (another letter case is
 // looked for only in folders that lie inside the game folder, so that no folder outside is listed);
-// false for an absolute path outside the game folder.
+// false for an absolute path outside the game folder. Every look is made from the game folder's
+// descriptor.
 bool gameRelativePath(std::string_view path, std::string& relative) {
     const std::string& root = gameFolder();
+    const int rootDescriptor = gameFolderDescriptor();
     std::string normalized = normalizeSeparators(path);
     if (!normalized.empty() && normalized[0] == '/') {
         if (normalized.starts_with(root)) {
             normalized.erase(0, root.size());
         } else if (normalized + "/" == root) {
             normalized.clear();
+        } else if (const std::string alias = gameFolderDescriptorPath();
+                   !alias.empty() && normalized.starts_with(alias)) {
+            normalized.erase(0, alias.size());
         } else {
             errno = EXDEV;
             return false;
@@ -367,27 +430,22 @@ bool gameRelativePath(std::string_view path, std::string& relative) {
         position = slash + 1;
         if (component.empty()) continue;
         std::string candidate = relative.empty() ? component : relative + "/" + component;
-        if (onDisk && component != "." && component != ".." && !pathExists(root + candidate)) {
-            std::string found;
-            if (insideRoot(realPathOf(root + relative)) &&
-                findNameIgnoringCase(root + relative, component, found)) {
+        struct stat info;
+        if (onDisk && component != "." && component != ".." &&
+            fstatat(rootDescriptor, candidate.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            std::string found, inside;
+            int folder = -1;
+            if (realPlaceInGameFolder(relative, inside, &folder) && folder >= 0 &&
+                findNameIgnoringCase(folder, std::string(), component, found)) {
                 candidate = relative.empty() ? found : relative + "/" + found;
             } else {
                 onDisk = false;
             }
+            if (folder >= 0) close(folder);
         }
         relative = candidate;
     }
     return true;
-}
-
-std::string realPathOf(const std::string& path) {
-    g_realPathResolutions.fetch_add(1, std::memory_order_relaxed);
-    char* real = realpath(path.c_str(), nullptr);
-    if (real == nullptr) return std::string();
-    std::string result(real);
-    std::free(real);
-    return result;
 }
 
 // The last component of a relative path and the folder before it ("" for the game folder).
@@ -399,55 +457,25 @@ void splitLast(const std::string& relative, std::string& folder, std::string& na
     name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
-// The real path (links followed) of what the relative path names; a missing last component is kept
-// as named. Empty when the folder before it does not exist or the place lies outside the game folder.
-std::string containedRealPath(const std::string& relative, std::string* inside) {
-    std::string rootReal = realPathOf(gameFolder());
-    if (rootReal.empty()) return std::string();
-    std::string real = realPathOf(gameFolder() + relative);
-    if (real.empty()) {
-        std::string folder, name;
-        splitLast(relative, folder, name);
-        if (name.empty() || name == "." || name == "..") return std::string();
-        // A link whose target is missing names a place this check cannot see.
-        struct stat info;
-        if (lstat((gameFolder() + relative).c_str(), &info) == 0) {
-            errno = ELOOP;
-            return std::string();
-        }
-        std::string folderReal = realPathOf(gameFolder() + folder);
-        if (folderReal.empty()) return std::string();
-        real = folderReal == "/" ? "/" + name : folderReal + "/" + name;
-    }
-    if (real == rootReal) {
-        if (inside) inside->clear();
-        return real;
-    }
-    const std::string prefix = rootReal == "/" ? rootReal : rootReal + "/";
-    if (!real.starts_with(prefix)) {
-        errno = EXDEV;
-        return std::string();
-    }
-    if (inside) *inside = real.substr(prefix.size());
-    return real;
-}
-
-int openWithKernelWalk(const std::string& relative, int flags, unsigned mode) {
-    int root = open(gameFolder().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (root < 0) return -1;
+long openat2Call(int folder, const char* name, int flags, unsigned mode) {
     open_how how{};
     how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
     how.mode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? mode : 0;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    const char* name = relative.empty() ? "." : relative.c_str();
     long descriptor;
     do {
-        descriptor = syscall(SYS_openat2, root, name, &how, sizeof how);
+        descriptor = syscall(SYS_openat2, folder, name, &how, sizeof how);
     } while (descriptor < 0 && errno == EINTR);
-    int saved = errno;
-    close(root);
-    errno = saved;
-    return static_cast<int>(descriptor);
+    return descriptor;
+}
+
+int openWithKernelWalk(const std::string& relative, int flags, unsigned mode) {
+    const int root = gameFolderDescriptor();
+    if (root < 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    return static_cast<int>(openat2Call(root, relative.empty() ? "." : relative.c_str(), flags, mode));
 }
 
 bool kernelWalkAvailable() {
@@ -455,9 +483,9 @@ bool kernelWalkAvailable() {
     int state = g_kernelWalk.load();
     if (state < 0) {
         // Kernels before 5.6, and sandboxes that filter the call, refuse it for any path.
-        int descriptor = openWithKernelWalk(std::string(), O_PATH | O_DIRECTORY, 0);
+        const long descriptor = openat2Call(AT_FDCWD, ".", O_PATH | O_DIRECTORY, 0);
         state = descriptor >= 0 ? 1 : 0;
-        if (descriptor >= 0) close(descriptor);
+        if (descriptor >= 0) close(static_cast<int>(descriptor));
         g_kernelWalk.store(state);
     }
     return state == 1;
@@ -469,15 +497,6 @@ namespace {
 
 // Opens what the path relative to the game folder names, its components already found as on the disk.
 int openRelativeInGameFolder(const std::string& relative, int flags, unsigned mode) {
-    // The file may be new: its name is entered in the kept names of its folder, whose state is taken
-    // before the open.
-    std::string folder, name;
-    FolderStamp before;
-    if ((flags & O_CREAT) != 0) {
-        splitLast(relative, folder, name);
-        folder = gameFolder() + folder;
-        before = folderStampAt(folder);
-    }
     int descriptor = -1;
     bool walked = false;
     if (kernelWalkAvailable()) {
@@ -488,21 +507,15 @@ int openRelativeInGameFolder(const std::string& relative, int flags, unsigned mo
         if (!walked && errno == ENOSYS) g_kernelWalk.store(0);
     }
     if (!walked) {
-        // The real path has no links left in it; O_NOFOLLOW refuses a last component that became (or,
-        // when it did not exist, was) a dangling link after the check.
-        std::string real = containedRealPath(relative, nullptr);
-        if (real.empty()) {
+        // The place found has no links left on its way; O_NOFOLLOW refuses a last component that
+        // became (or, when it did not exist, was) a dangling link after the check.
+        std::string inside;
+        if (!realPlaceInGameFolder(relative, inside)) {
             if (errno != EXDEV) errno = ENOENT;
             return -1;
         }
-        descriptor = open(real.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode);
-    }
-    if (descriptor >= 0 && (flags & O_CREAT) != 0) {
-        if (name.empty() || name == "." || name == "..") {
-            forgetFolderNamesAbove(gameFolder() + relative);
-        } else {
-            noteOwnFolderChangeAt(folder, before, {name}, {});
-        }
+        descriptor = openat(gameFolderDescriptor(), inside.empty() ? "." : inside.c_str(),
+                            flags | O_CLOEXEC | O_NOFOLLOW, mode);
     }
     return descriptor;
 }
@@ -548,7 +561,7 @@ bool realPathInGameFolder(std::string_view path, std::string& relative) {
     std::string gameRelative;
     relative.clear();
     if (!gameRelativePath(path, gameRelative)) return false;
-    return !containedRealPath(gameRelative, &relative).empty();
+    return realPlaceInGameFolder(gameRelative, relative);
 }
 
 bool pathStaysInGameFolder(std::string_view path) {
@@ -556,7 +569,9 @@ bool pathStaysInGameFolder(std::string_view path) {
     if (!gameRelativePath(path, relative)) return false;
     // The deepest part that exists: its real path decides.
     std::string existing = relative;
-    while (!existing.empty() && !pathExists(gameFolder() + existing)) {
+    struct stat info;
+    while (!existing.empty() &&
+           fstatat(gameFolderDescriptor(), existing.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         size_t slash = existing.rfind('/');
         existing = slash == std::string::npos ? std::string() : existing.substr(0, slash);
     }
@@ -564,7 +579,8 @@ bool pathStaysInGameFolder(std::string_view path) {
     std::string rest(1, '/');
     rest.append(relative, existing.size()).push_back('/');
     if (rest.find("/../") != std::string::npos) return false;
-    return insideRoot(realPathOf(gameFolder() + existing));
+    std::string inside;
+    return realPlaceInGameFolder(existing, inside);
 }
 
 std::string resolvePathInGameFolder(std::string_view path) {
@@ -649,9 +665,7 @@ bool makeDirectoryInGameFolder(std::string_view path) {
     if (parent < 0) return false;
     // mkdirat never follows a link in the last component: a link there is an existing name, and only
     // an existing folder counts as made.
-    const FolderStamp before = folderStampOf(parent);
     bool ok = mkdirat(parent, name.c_str(), 0777) == 0;
-    if (ok) noteOwnFolderChange(parent, before, {name}, {});
     struct stat info;
     if (!ok && errno == EEXIST) ok = fstatat(parent, name.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode);
     close(parent);
@@ -664,10 +678,8 @@ bool unlinkInGameFolder(std::string_view path, int flags) {
     std::string name;
     const int parent = openParentInGameFolder(path, O_PATH, name);
     if (parent < 0) return false;
-    const FolderStamp before = folderStampOf(parent);
     const bool ok = unlinkat(parent, name.c_str(), flags) == 0;
     const int saved = errno;
-    if (ok) noteOwnFolderChange(parent, before, {}, {name});
     close(parent);
     errno = saved;
     return ok;
@@ -686,8 +698,6 @@ RenameResult renameNoReplace(std::string_view from, std::string_view to) {
     }
     const char* source = sourceName.c_str();
     const char* target = targetName.c_str();
-    const FolderStamp sourceBefore = folderStampOf(sourceFolder);
-    const FolderStamp targetBefore = folderStampOf(targetFolder);
     RenameResult result = RenameResult::Failed;
     if (renameat2(sourceFolder, source, targetFolder, target, RENAME_NOREPLACE) == 0) {
         result = RenameResult::Done;
@@ -703,15 +713,6 @@ RenameResult renameNoReplace(std::string_view from, std::string_view to) {
         }
     }
     const int saved = errno;
-    if (result == RenameResult::Done) {
-        if (sourceBefore.valid && sourceBefore.device == targetBefore.device &&
-            sourceBefore.inode == targetBefore.inode) {
-            noteOwnFolderChange(sourceFolder, sourceBefore, {targetName}, {sourceName});
-        } else {
-            noteOwnFolderChange(sourceFolder, sourceBefore, {}, {sourceName});
-            noteOwnFolderChange(targetFolder, targetBefore, {targetName}, {});
-        }
-    }
     close(sourceFolder);
     close(targetFolder);
     errno = saved;
@@ -740,9 +741,7 @@ bool makeDirectoriesInGameFolder(std::string_view path) {
             int parent = openInGameFolder(folder, O_PATH | O_DIRECTORY);
             if (parent < 0) return false;
             // mkdirat never follows a link in the last component: a link there is an existing name.
-            const FolderStamp before = folderStampOf(parent);
             const bool made = mkdirat(parent, name.c_str(), 0777) == 0;
-            if (made) noteOwnFolderChange(parent, before, {name}, {});
             ok = made || errno == EEXIST;
             close(parent);
             if (!ok) return false;
@@ -786,10 +785,6 @@ bool canReadDirectoryInGameFolder(std::string_view path) {
     const bool read = readdir(directory) != nullptr || errno == 0;
     closedir(directory);
     return read;
-}
-
-std::uint64_t realPathResolutions() {
-    return g_realPathResolutions.load(std::memory_order_relaxed);
 }
 
 void useRealPathContainmentForTests(bool on) {

@@ -1,6 +1,8 @@
 #pragma once
 // Files on disk. Paths may use "\" or "/" as separators. Relative paths are relative to the current
-// folder, which the program keeps at the game folder.
+// folder, which the program keeps at the game folder. A path below the game folder is looked up from
+// the game folder's descriptor, so that only its part below the game folder counts against the
+// system's limit on a path's length: a game folder whose own path comes near that limit plays.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,10 +18,11 @@ std::string currentFolder();
 // The game folder: absolute, ending in "/". Until set it is the current folder at the first call.
 const std::string& gameFolder();
 // Makes the folder the game folder and the current folder; false (and nothing changed) when it cannot be
-// entered.
+// entered. Its path is the system's and is taken as it stands: a "\" in it is part of a name.
 bool setGameFolder(std::string_view folder);
 
-// The path with every "\" turned into "/".
+// The path with every "\" turned into "/", but for the game folder's own path where the path starts
+// with it (a "\" there is part of a folder's name).
 std::string normalizeSeparators(std::string_view path);
 
 // The rule for paths that come from game data: refused when absolute (starting with a separator, or a
@@ -27,9 +30,9 @@ std::string normalizeSeparators(std::string_view path);
 bool isSafeRelativePath(std::string_view path);
 
 // The path as it exists on disk: separators normalised, and each component that does not exist under
-// its exact name replaced by an entry of the same name in another letter case (ASCII letters; the first
-// in byte order when several match). Components that do not exist in any case are kept as given, so the
-// result also names a file about to be created.
+// its exact name replaced by an entry of the same name in another letter case (letters of every script,
+// as name_folding.h folds them; the first in byte order when several match). Components that do not
+// exist in any case are kept as given, so the result also names a file about to be created.
 std::string resolvePath(std::string_view path);
 
 bool fileExists(std::string_view path);       // a regular file (after resolvePath)
@@ -84,7 +87,8 @@ std::uint64_t folderEntriesExamined();
 // dropped and ".." taken lexically (never above "/").
 std::string absolutePath(std::string_view path);
 
-// Case-insensitive comparison of two paths' texts (ASCII letters), with "\" and "/" counted equal.
+// Case-insensitive comparison of two paths' texts (as name_folding.h folds them), with "\" and "/"
+// counted equal.
 bool samePathIgnoringCase(std::string_view a, std::string_view b);
 
 // How many times a folder has been listed to look a name up in another letter case (resolvePath and
@@ -147,7 +151,10 @@ int openWritableFileInGameFolder(std::string_view path, int extraFlags = 0, unsi
 // bytes, or on some file systems be empty). The owner, group and mode are kept. Links
 // inside the game folder are followed, so the file they lead to is replaced and the links stay; a link
 // out of it is refused (errno EXDEV), and so is a name taken by a folder, a named pipe or a device
-// (EISDIR) or a file this process may not write (EACCES). Its folder must exist.
+// (EISDIR) or a file this process may not write (EACCES). Its folder must exist. Where the folder
+// refuses the rename over the file while the file itself may be written (another user's file in a
+// folder open to all with the sticky bit), the file is written in place instead: not whole, a failure
+// half way leaves old and new bytes mixed.
 bool writeFileInGameFolder(std::string_view path, std::string_view bytes);
 // Adds the bytes at the end of the file, creating it when it is missing; its folder must exist.
 bool appendFileInGameFolder(std::string_view path, std::string_view bytes);
@@ -175,11 +182,12 @@ bool canReadDirectoryInGameFolder(std::string_view path);
 // even after a power cut; the steps are told to
 // the observer. The target's folder must exist. A link in the target's place is replaced, never written
 // through. The temporary file is unnamed until it is complete where the file system allows; a named
-// one ("<name>.tmp-<digits>") is locked while it is written, so that a sweep tells it from one left by
-// a writer that was killed.
+// one ("<name>.tmp-<digits>", the name shortened and marked with its hash where that would pass 255
+// bytes, so that every name a folder takes can be written) is locked while it is written, so that a
+// sweep tells it from one left by a writer that was killed.
 bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes);
 // Copies a file over another, both inside the game folder; the target is replaced atomically, without a
-// flush to the disk (as writeFileInGameFolder).
+// flush to the disk, or written in place where the rename is refused (as writeFileInGameFolder).
 bool copyFileInGameFolder(std::string_view from, std::string_view to);
 // Removes the temporary files of atomic replacements that were killed before they finished
 // ("<name>.tmp-<digits>", regular files no live writer holds locked) from the folder below the game

@@ -1,11 +1,34 @@
 #pragma once
-// What the file calls of files.cpp and file_replacement.cpp share; not for use outside the platform.
+// What the file calls of the platform share (files.cpp, file_replacement.cpp, real_place.cpp and the
+// calls that reach a file below the game folder by its path); not for use outside the platform.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
+// The game folder's descriptor (O_PATH), opened when the folder became the game folder; every path
+// below the game folder is looked up from it, never by the game folder's own path. -1 when the game
+// folder could not be told.
+int gameFolderDescriptor();
+// Opens a path with open(2) flags (O_CLOEXEC is added): one below the game folder from the game
+// folder's descriptor, any other as written.
+int openPath(const std::string& path, int flags, unsigned mode = 0);
+// The game folder through its descriptor ("/proc/self/fd/N/"), a prefix that a library which takes
+// only paths can be given for a file below the game folder; "" when there is no descriptor. The calls of
+// files.h take such a path as one below the game folder.
+std::string gameFolderDescriptorPath();
+// The path as the system can take it: the path itself where it fits the system's limit; a longer one
+// below the game folder through the game folder's descriptor.
+std::string systemPathOf(const std::string& path);
+// The place a path relative to the game folder names once every symbolic link on it is followed, found
+// as realpath(3) finds it, with a missing last component kept as named. True when the place lies inside
+// the game folder: inside is then its path relative to the game folder without links ("" for the game
+// folder itself) and, when asked for, *descriptor an O_PATH descriptor of the place (-1 when the place
+// is missing), which the caller closes. False otherwise, errno set (EXDEV when the place lies outside).
+// Walked from the game folder's descriptor one component at a time, whatever the length of the game
+// folder's path. Counted for realPathResolutions().
+bool realPlaceInGameFolder(const std::string& relative, std::string& inside, int* descriptor = nullptr);
 // Writes every byte, going on after interruptions; false (errno set) on the first failure.
 bool writeAll(int descriptor, std::string_view bytes);
 // The folder before the last component of a path below the game folder, opened through the confined

@@ -2,42 +2,34 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <utility>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/folder_events.h"
+#include "platform/name_folding.h"
 
 namespace platform {
 
 namespace {
 
 // What is kept of all folders together, and the most a folder keeps as names; past that a folder keeps
-// the hashes of its folded names with their positions (16 bytes a name).
+// the hashes of its names with their positions (16 bytes a name).
 constexpr std::size_t kKeptBytesLimit = 16u * 1024 * 1024;
 std::atomic<std::size_t> g_namesBound{kKeptBytesLimit};
 
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Orders by the names with ASCII letters lowered; 0 when they are equal apart from letter case.
+// Orders by the folded names; 0 when they are equal apart from letter case.
 int compareIgnoringCase(std::string_view a, std::string_view b) {
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const unsigned char x = static_cast<unsigned char>(asciiLower(a[i]));
-        const unsigned char y = static_cast<unsigned char>(asciiLower(b[i]));
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    return compareFoldedNames(a, b);
 }
 
 // The order of the kept names: ignoring case, then by bytes.
@@ -46,127 +38,125 @@ bool namesBefore(std::string_view x, std::string_view y) {
     return order != 0 ? order < 0 : x < y;
 }
 
-// FNV-1a of the name with ASCII letters lowered.
+// The hash of the folded name: names equal apart from letter case hash alike.
 std::uint64_t foldedHash(std::string_view name) {
+    return foldedNameHash(name);
+}
+
+struct HashedName {
+    std::int64_t position;  // where a listing of the folder reads the name (seekdir)
+    std::uint32_t folded;   // the folded name's hash: what a lookup looks for
+    std::uint32_t exact;    // the name's own hash: which of the names of one folded hash was removed
+    bool operator<(const HashedName& other) const { return folded < other.folded; }
+};
+
+// FNV-1a of the name's bytes as they are.
+std::uint64_t exactHash(std::string_view name) {
     std::uint64_t hash = 14695981039346656037ull;
     for (char c : name) {
-        hash ^= static_cast<unsigned char>(asciiLower(c));
+        hash ^= static_cast<unsigned char>(c);
         hash *= 1099511628211ull;
     }
     return hash;
 }
 
-struct HashedName {
-    std::uint64_t hash;
-    std::int64_t position;  // where a listing of the folder reads the name (seekdir)
-    bool operator<(const HashedName& other) const { return hash < other.hash; }
+// The 32 bits of a hash that a folder past the bound keeps of a name.
+std::uint32_t shortHash(std::uint64_t hash) {
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+
+HashedName hashedName(std::string_view name, std::int64_t position) {
+    return {position, shortHash(foldedHash(name)), shortHash(exactHash(name))};
+}
+
+// A name added or removed, told while its folder was being listed.
+struct HeldChange {
+    std::string name;
+    bool present;
 };
 
 struct FolderNames {
-    FolderStamp stamp;
-    // The folder's time was older than the clock when it was listed: any later change moves it. A
-    // listing that is not settled is used only while the clock is in the time's tick, then made again.
-    bool settled = false;
+    int watch = -1;
+    // Not 0 while the folder is listed: the number of that listing. Meanwhile the changes told are held,
+    // and applied to the listing when it is kept; nothing is answered from the folder.
+    std::uint64_t listing = 0;
+    std::vector<HeldChange> held;
     bool hashed = false;
-    // The program took a name out of the hashes: the folder is listed again at the next lookup, and
-    // that listing is as settled as this one was (nothing but the program's change came between).
-    bool relist = false;
     // Names kept whole: each followed by a zero byte, and their offsets by name ignoring case, then by
     // bytes. Names taken out leave their bytes until they are a good part of the whole.
     std::string names;
     std::vector<std::uint32_t> order;
     std::size_t unusedBytes = 0;
-    // Or, past the bound: the folded names' hashes with their positions, sorted by hash, and the names
-    // this program has added since the listing.
+    // Or, past the bound: the names' hashes with their positions, sorted by the folded hash, and the
+    // names added since the listing.
     std::vector<HashedName> hashes;
-    std::vector<std::string> ownNames;
-    std::size_t ownBytes = 0;
+    std::vector<std::string> addedNames;
+    std::size_t addedBytes = 0;
+    // Counts the changes applied, so that a lookup that read the folder outside the lock tells whether
+    // the folder changed meanwhile.
+    std::uint64_t changes = 0;
     std::uint64_t lastUse = 0;
 
     std::string_view nameAt(std::uint32_t offset) const { return std::string_view(names.c_str() + offset); }
     std::size_t bytes() const {
         return names.size() + order.size() * sizeof(std::uint32_t) + hashes.size() * sizeof(HashedName) +
-               ownBytes;
+               addedBytes;
     }
 };
+
+// Each kept folder holds a watch, which keeps the folder in the kernel's memory and counts against the
+// user's limit of watches that every program shares: at most this many folders are kept.
+constexpr std::size_t kKeptFoldersLimit = 256;
+// The changes told while a folder is listed are held until the listing is kept; past this many the
+// listing is not kept.
+constexpr std::size_t kHeldChangesLimit = 4096;
 
 using FolderKey = std::pair<dev_t, ino_t>;
 
 std::mutex g_lock;
 std::map<FolderKey, FolderNames> g_folders;  // guarded by g_lock
+std::map<int, FolderKey> g_watches;          // the folder of each watch; guarded by g_lock
 std::size_t g_keptBytes = 0;                 // guarded by g_lock
 std::uint64_t g_useClock = 0;                // guarded by g_lock
-// Counts every change this program makes to a folder, so that a listing made meanwhile is not kept.
-std::atomic<std::uint64_t> g_changeCount{0};
+std::uint64_t g_listingClock = 0;            // guarded by g_lock
+std::size_t g_watchesAllowed = SIZE_MAX;     // guarded by g_lock
 std::atomic<std::uint64_t> g_listings{0};
+std::atomic<void (*)()> g_listedObserver{nullptr};
 
-FolderStamp stampFrom(const struct stat& info) {
-    FolderStamp stamp;
-    stamp.valid = S_ISDIR(info.st_mode);
-    stamp.device = info.st_dev;
-    stamp.inode = info.st_ino;
-    stamp.modified = info.st_mtim;
-    stamp.changed = info.st_ctim;
-    stamp.size = info.st_size;
-    stamp.links = info.st_nlink;
-    return stamp;
+// A child made by fork shares the parent's descriptor for events: it forgets everything kept and makes
+// its own (the lock is taken around the fork, so nothing is half changed).
+void registerForkHandlers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        pthread_atfork([] { g_lock.lock(); }, [] { g_lock.unlock(); },
+                       [] {
+                           g_folders.clear();
+                           g_watches.clear();
+                           g_keptBytes = 0;
+                           leaveFolderEventsToParent();
+                           g_lock.unlock();
+                       });
+    });
 }
 
-bool sameTime(const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
+using Kept = std::map<FolderKey, FolderNames>::iterator;
 
-bool sameState(const FolderStamp& a, const FolderStamp& b) {
-    return a.valid && b.valid && a.device == b.device && a.inode == b.inode &&
-           sameTime(a.modified, b.modified) && sameTime(a.changed, b.changed) && a.size == b.size &&
-           a.links == b.links;
-}
-
-std::int64_t nanoseconds(const timespec& t) {
-    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-// The clock that stamps changes: the kernel takes a file's times from the coarse clock (or a finer one,
-// never behind it), so a change made after this reading is stamped at this reading or later.
-timespec coarseNow() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    return now;
-}
-
-// The longest tick of the file system's clock that the time can come from. File systems keep times in
-// steps of a power of ten nanoseconds (most in single nanoseconds, some in microseconds or hundreds of
-// them) or of whole seconds (two of them on FAT): the nanoseconds of a time are a multiple of its step,
-// so the largest power of ten dividing them bounds it, and a time without nanoseconds may be anywhere
-// in two seconds.
-std::int64_t longestTick(const timespec& t) {
-    if (t.tv_nsec == 0) return 2000000000;
-    std::int64_t tick = 1;
-    for (long rest = t.tv_nsec; rest % 10 == 0; rest /= 10) tick *= 10;
-    return tick;
-}
-
-// True when no change made at the clock's reading or later can be stamped with the modification time:
-// that time's tick ended before the reading. A folder listed then keeps its names until its time moves.
-// One changed later within the same tick keeps its time, so a listing made earlier is used only until
-// the tick has passed, then made again once (a change from outside is seen that much late; at most two
-// seconds on a file system of whole seconds, a clock tick of a few milliseconds elsewhere).
-bool tickPassed(const timespec& modified, const timespec& clock) {
-    return nanoseconds(modified) + longestTick(modified) <= nanoseconds(clock);
-}
-
-void dropKept(std::map<FolderKey, FolderNames>::iterator at) {
+// Forgets what is kept of the folder and ends its watch (unless the kernel already has).
+void dropKept(Kept at, bool watchEnded = false) {
     g_keptBytes -= at->second.bytes();
+    g_watches.erase(at->second.watch);
+    if (!watchEnded) unwatchFolder(at->second.watch);
     g_folders.erase(at);
 }
 
-void dropKept(const FolderKey& key) {
-    if (auto at = g_folders.find(key); at != g_folders.end()) dropKept(at);
+void dropEverything() {
+    while (!g_folders.empty()) dropKept(g_folders.begin());
 }
 
-// Makes room for the bytes by dropping the least recently used folders, all but the one of the key.
+// Makes room for the bytes, and for the folder of the key among the kept folders, by dropping the
+// least recently used folders, all but that one.
 void makeRoom(std::size_t bytes, const FolderKey& spared) {
-    while (g_keptBytes + bytes > kKeptBytesLimit) {
+    while (g_keptBytes + bytes > kKeptBytesLimit || g_folders.size() > kKeptFoldersLimit) {
         auto oldest = g_folders.end();
         for (auto at = g_folders.begin(); at != g_folders.end(); ++at) {
             if (at->first != spared &&
@@ -176,6 +166,123 @@ void makeRoom(std::size_t bytes, const FolderKey& spared) {
         if (oldest == g_folders.end()) return;
         dropKept(oldest);
     }
+}
+
+// True when what the folder keeps stays within its bound.
+bool withinBound(const FolderNames& folder) {
+    return folder.bytes() <= (folder.hashed ? kKeptBytesLimit : g_namesBound.load(std::memory_order_relaxed));
+}
+
+// Enters a name in kept names, or takes it out.
+void addName(FolderNames& folder, std::string_view name) {
+    if (folder.hashed) {
+        if (std::find(folder.addedNames.begin(), folder.addedNames.end(), name) != folder.addedNames.end())
+            return;
+        folder.addedNames.emplace_back(name);
+        folder.addedBytes += name.size() + sizeof(std::string);
+        return;
+    }
+    const auto at = std::lower_bound(
+        folder.order.begin(), folder.order.end(), name,
+        [&](std::uint32_t offset, std::string_view key) { return namesBefore(folder.nameAt(offset), key); });
+    if (at != folder.order.end() && folder.nameAt(*at) == name) return;
+    const std::uint32_t offset = static_cast<std::uint32_t>(folder.names.size());
+    folder.names.append(name).push_back('\0');
+    folder.order.insert(at, offset);
+}
+
+// A name taken out of the hashes: the entries of its folded hash whose own hash is the name's (the name
+// itself, listed; none when it was added since).
+void removeHashedName(FolderNames& folder, std::string_view name) {
+    const auto added = std::find(folder.addedNames.begin(), folder.addedNames.end(), name);
+    if (added != folder.addedNames.end()) {
+        folder.addedBytes -= added->size() + sizeof(std::string);
+        folder.addedNames.erase(added);
+    }
+    const HashedName removed = hashedName(name, 0);
+    const auto range = std::equal_range(folder.hashes.begin(), folder.hashes.end(), removed);
+    const auto kept = std::remove_if(range.first, range.second,
+                                     [&](const HashedName& entry) { return entry.exact == removed.exact; });
+    folder.hashes.erase(kept, range.second);
+}
+
+void removeName(FolderNames& folder, std::string_view name) {
+    if (folder.hashed) {
+        removeHashedName(folder, name);
+        return;
+    }
+    const auto at = std::lower_bound(
+        folder.order.begin(), folder.order.end(), name,
+        [&](std::uint32_t offset, std::string_view key) { return namesBefore(folder.nameAt(offset), key); });
+    if (at == folder.order.end() || folder.nameAt(*at) != name) return;
+    folder.order.erase(at);
+    folder.unusedBytes += name.size() + 1;
+    if (folder.unusedBytes * 2 <= folder.names.size()) return;
+    std::string packed;
+    packed.reserve(folder.names.size() - folder.unusedBytes);
+    for (std::uint32_t& offset : folder.order) {
+        const std::string_view kept = folder.nameAt(offset);
+        offset = static_cast<std::uint32_t>(packed.size());
+        packed.append(kept).push_back('\0');
+    }
+    folder.names = std::move(packed);
+    folder.unusedBytes = 0;
+}
+
+void changeName(FolderNames& folder, std::string_view name, bool present) {
+    if (present) {
+        addName(folder, name);
+    } else {
+        removeName(folder, name);
+    }
+}
+
+// Applies one event to the folder it names.
+void applyEvent(const FolderEvent& event) {
+    if (event.kind == FolderEventKind::Overflow) {
+        dropEverything();
+        return;
+    }
+    const auto watched = g_watches.find(event.watch);
+    if (watched == g_watches.end()) return;  // a watch ended already
+    const Kept at = g_folders.find(watched->second);
+    if (at == g_folders.end()) return;
+    FolderNames& folder = at->second;
+    switch (event.kind) {
+        case FolderEventKind::NameAdded:
+        case FolderEventKind::NameRemoved: {
+            const bool present = event.kind == FolderEventKind::NameAdded;
+            if (folder.listing != 0) {
+                if (folder.held.size() < kHeldChangesLimit) {
+                    folder.held.push_back({std::string(event.name), present});
+                } else {
+                    dropKept(at);
+                }
+                return;
+            }
+            g_keptBytes -= folder.bytes();
+            changeName(folder, event.name, present);
+            ++folder.changes;
+            g_keptBytes += folder.bytes();
+            if (!withinBound(folder)) {
+                dropKept(at);
+                return;
+            }
+            makeRoom(0, at->first);
+            return;
+        }
+        case FolderEventKind::WatchEnded:
+            dropKept(at, true);
+            return;
+        default:
+            dropKept(at);
+            return;
+    }
+}
+
+// Applies every event pending. Called with the lock held, before anything kept is used.
+void applyPendingEvents() {
+    readFolderEvents(applyEvent);
 }
 
 // Lists the open folder (the descriptor is taken over): every name and where a listing reads it.
@@ -208,12 +315,12 @@ void sortNames(FolderNames& folder) {
     });
 }
 
-// Keeps the folded hashes and positions in place of the names.
+// Keeps the hashes and positions in place of the names.
 void hashNames(FolderNames& folder, const std::vector<std::int64_t>& positions) {
     folder.hashed = true;
     folder.hashes.reserve(folder.order.size());
     for (std::size_t i = 0; i < folder.order.size(); ++i)
-        folder.hashes.push_back({foldedHash(folder.nameAt(folder.order[i])), positions[i]});
+        folder.hashes.push_back(hashedName(folder.nameAt(folder.order[i]), positions[i]));
     std::sort(folder.hashes.begin(), folder.hashes.end());
     std::string().swap(folder.names);
     std::vector<std::uint32_t>().swap(folder.order);
@@ -242,53 +349,40 @@ bool findAmongUnsorted(const FolderNames& folder, std::string_view wanted, std::
     return any;
 }
 
-// Enters a name in kept names, or takes it out.
-void addName(FolderNames& folder, std::string_view name) {
-    if (folder.hashed) {
-        if (std::find(folder.ownNames.begin(), folder.ownNames.end(), name) != folder.ownNames.end()) return;
-        folder.ownNames.emplace_back(name);
-        folder.ownBytes += name.size() + sizeof(std::string);
-        return;
+// What a lookup found of a folder kept as hashes: the entries with the wanted name's folded hash, and
+// the first matching name among those added since the listing.
+struct HashedCandidates {
+    std::vector<HashedName> entries;
+    std::string addedMatch;
+    bool anyAdded = false;
+    std::uint64_t changes = 0;
+};
+
+void collectCandidates(const FolderNames& folder, std::string_view wanted, HashedCandidates& out) {
+    const auto range = std::equal_range(folder.hashes.begin(), folder.hashes.end(), hashedName(wanted, 0));
+    out.entries.assign(range.first, range.second);
+    out.anyAdded = false;
+    for (const std::string& name : folder.addedNames) {
+        if (compareIgnoringCase(name, wanted) == 0 && (!out.anyAdded || name < out.addedMatch)) {
+            out.addedMatch = name;
+            out.anyAdded = true;
+        }
     }
-    const auto at = std::lower_bound(
-        folder.order.begin(), folder.order.end(), name,
-        [&](std::uint32_t offset, std::string_view key) { return namesBefore(folder.nameAt(offset), key); });
-    if (at != folder.order.end() && folder.nameAt(*at) == name) return;
-    const std::uint32_t offset = static_cast<std::uint32_t>(folder.names.size());
-    folder.names.append(name).push_back('\0');
-    folder.order.insert(at, offset);
+    out.changes = folder.changes;
 }
 
-void removeName(FolderNames& folder, std::string_view name) {
-    const auto at = std::lower_bound(
-        folder.order.begin(), folder.order.end(), name,
-        [&](std::uint32_t offset, std::string_view key) { return namesBefore(folder.nameAt(offset), key); });
-    if (at == folder.order.end() || folder.nameAt(*at) != name) return;
-    folder.order.erase(at);
-    folder.unusedBytes += name.size() + 1;
-    if (folder.unusedBytes * 2 <= folder.names.size()) return;
-    std::string packed;
-    packed.reserve(folder.names.size() - folder.unusedBytes);
-    for (std::uint32_t& offset : folder.order) {
-        const std::string_view kept = folder.nameAt(offset);
-        offset = static_cast<std::uint32_t>(packed.size());
-        packed.append(kept).push_back('\0');
-    }
-    folder.names = std::move(packed);
-    folder.unusedBytes = 0;
-}
-
-// Reads the names at the positions in the folder at the path, while it is still in the given state.
-// Each is read alone, into a buffer that holds one entry of the longest name, not a listing's worth.
-bool readNamesAt(const char* path, const FolderStamp& stamp, const std::vector<std::int64_t>& positions,
+// Reads the names at the entries' positions in the folder at the path (from the base folder), while it
+// is the folder of the key. Each is read alone, into a buffer that holds one entry of the longest name,
+// not a listing's worth.
+bool readNamesAt(int base, const char* path, const FolderKey& key, const std::vector<HashedName>& entries,
                  std::vector<std::string>& names) {
-    const int descriptor = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int descriptor = openat(base, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return false;
     struct stat info;
-    bool ok = fstat(descriptor, &info) == 0 && sameState(stampFrom(info), stamp);
+    bool ok = fstat(descriptor, &info) == 0 && FolderKey{info.st_dev, info.st_ino} == key;
     alignas(struct dirent64) char buffer[sizeof(struct dirent64) + 256];
-    for (std::size_t i = 0; ok && i < positions.size(); ++i) {
-        ok = lseek(descriptor, static_cast<off_t>(positions[i]), SEEK_SET) >= 0 &&
+    for (std::size_t i = 0; ok && i < entries.size(); ++i) {
+        ok = lseek(descriptor, static_cast<off_t>(entries[i].position), SEEK_SET) >= 0 &&
              getdents64(descriptor, buffer, sizeof buffer) > 0;
         if (ok) names.emplace_back(reinterpret_cast<const struct dirent64*>(buffer)->d_name);
     }
@@ -296,220 +390,162 @@ bool readNamesAt(const char* path, const FolderStamp& stamp, const std::vector<s
     return ok;
 }
 
-// What a lookup found of a folder kept as hashes: the positions of the names with the wanted hash and
-// the first matching name among those this program added.
-struct HashedCandidates {
-    std::uint64_t hash = 0;
-    std::vector<std::int64_t> positions;
-    std::string ownMatch;
-    bool anyOwn = false;
-};
-
-void collectCandidates(const FolderNames& folder, std::string_view wanted, HashedCandidates& out) {
-    out.hash = foldedHash(wanted);
-    const auto range = std::equal_range(folder.hashes.begin(), folder.hashes.end(), HashedName{out.hash, 0});
-    for (auto at = range.first; at != range.second; ++at) out.positions.push_back(at->position);
-    for (const std::string& name : folder.ownNames) {
-        if (compareIgnoringCase(name, wanted) == 0 && (!out.anyOwn || name < out.ownMatch)) {
-            out.ownMatch = name;
-            out.anyOwn = true;
-        }
-    }
-}
-
 // Answers from the names read back at the candidates' positions; false when a name read there is not
-// one of the hash (the positions are out of date: the folder must be listed again).
-bool answerFromPositions(const char* path, const FolderStamp& stamp, std::string_view wanted,
+// the one kept there (the folder changed since the events were read, or its positions moved).
+bool answerFromPositions(int base, const char* path, const FolderKey& key, std::string_view wanted,
                          const HashedCandidates& candidates, bool& any, std::string& found) {
-    any = candidates.anyOwn;
-    if (any) found = candidates.ownMatch;
-    if (candidates.positions.empty()) return true;
+    any = candidates.anyAdded;
+    if (any) found = candidates.addedMatch;
+    if (candidates.entries.empty()) return true;
     std::vector<std::string> names;
-    if (!readNamesAt(path, stamp, candidates.positions, names)) return false;
-    for (const std::string& name : names) {
-        if (foldedHash(name) != candidates.hash) return false;
-        // Two names of the same hash are told apart by the names themselves.
-        if (compareIgnoringCase(name, wanted) == 0 && (!any || name < found)) {
-            found = name;
+    if (!readNamesAt(base, path, key, candidates.entries, names)) return false;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const HashedName read = hashedName(names[i], 0);
+        if (read.folded != candidates.entries[i].folded || read.exact != candidates.entries[i].exact)
+            return false;
+        // Names of one hash are told apart by the names themselves.
+        if (compareIgnoringCase(names[i], wanted) == 0 && (!any || names[i] < found)) {
+            found = names[i];
             any = true;
         }
     }
     return true;
 }
 
-// The folder that holds the path ("." when it has no folder part).
-std::string folderAbove(const std::string& path) {
-    std::string_view trimmed(path);
-    while (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);
-    const std::size_t slash = trimmed.rfind('/');
-    return slash == std::string_view::npos ? std::string(".")
-                                           : std::string(trimmed.substr(0, slash == 0 ? 1 : slash));
+// Starts a listing of the open folder that is to be kept: the folder is watched before its names are
+// read, so that every change from then on is told. The listing's number, or 0 when it cannot be kept
+// (another thread lists the folder, or no watch can be set).
+std::uint64_t startListing(const FolderKey& key, int descriptor) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    applyPendingEvents();
+    Kept at = g_folders.find(key);
+    if (at != g_folders.end()) {
+        if (at->second.listing != 0) return 0;
+        // Listed again (its positions moved): the watch stays.
+        const int watch = at->second.watch;
+        g_keptBytes -= at->second.bytes();
+        at->second = FolderNames{};
+        at->second.watch = watch;
+    } else {
+        if (g_watchesAllowed == 0) return 0;
+        const int watch = watchFolder(descriptor);
+        if (watch < 0) return 0;
+        // The kernel's watch of a folder kept under another device number (one folder seen through two
+        // file systems): not kept twice.
+        if (g_watches.count(watch) != 0) return 0;
+        if (g_watchesAllowed != SIZE_MAX) --g_watchesAllowed;
+        at = g_folders.emplace(key, FolderNames{}).first;
+        at->second.watch = watch;
+        g_watches.emplace(watch, key);
+    }
+    at->second.listing = ++g_listingClock;
+    at->second.lastUse = ++g_useClock;
+    makeRoom(0, key);
+    return at->second.listing;
 }
 
-// Applies a change this program made, from the folder's state before it to the state after it.
-void applyOwnChange(const FolderStamp& before, const FolderStamp& after,
-                    std::initializer_list<std::string_view> present,
-                    std::initializer_list<std::string_view> absent) {
-    g_changeCount.fetch_add(1, std::memory_order_acq_rel);
+// Keeps the listing with the changes told meanwhile; nothing when the folder was dropped since (its
+// events overflowed, it was removed or moved, or too many changes came).
+void keepListing(const FolderKey& key, std::uint64_t listing, FolderNames& names) {
     std::lock_guard<std::mutex> guard(g_lock);
-    if (after.valid && (!before.valid || before.device != after.device || before.inode != after.inode))
-        dropKept({after.device, after.inode});
-    if (!before.valid) return;
-    const FolderKey key{before.device, before.inode};
-    const auto at = g_folders.find(key);
-    if (at == g_folders.end()) return;
-    FolderNames& folder = at->second;
-    // A change not seen (from outside, or one of this program's without its note yet) came between
-    // what is kept and this one.
-    if (!sameState(folder.stamp, before) || !after.valid || after.device != before.device ||
-        after.inode != before.inode) {
+    applyPendingEvents();
+    const Kept at = g_folders.find(key);
+    if (at == g_folders.end() || at->second.listing != listing) return;
+    for (const HeldChange& change : at->second.held) changeName(names, change.name, change.present);
+    names.watch = at->second.watch;
+    names.lastUse = ++g_useClock;
+    at->second = std::move(names);
+    g_keptBytes += at->second.bytes();
+    if (!withinBound(at->second)) {
         dropKept(at);
         return;
     }
-    // Taking a name out of the hashes would need the names of the same hash read back: the folder is
-    // listed again instead, once for this change.
-    if (folder.hashed && absent.size() > 0) {
-        folder.relist = true;
-        folder.stamp = after;
-        return;
-    }
-    g_keptBytes -= folder.bytes();
-    for (std::string_view name : absent) removeName(folder, name);
-    for (std::string_view name : present) addName(folder, name);
-    const std::size_t bytes = folder.bytes();
-    const std::size_t bound = folder.hashed ? kKeptBytesLimit : g_namesBound.load(std::memory_order_relaxed);
-    if (bytes > bound) {
-        g_folders.erase(at);
-        return;
-    }
-    folder.stamp = after;
-    g_keptBytes += bytes;
     makeRoom(0, key);
 }
 
-}  // namespace
-
-FolderStamp folderStampOf(int folderDescriptor) {
-    struct stat info;
-    return fstat(folderDescriptor, &info) == 0 ? stampFrom(info) : FolderStamp{};
+void abandonListing(const FolderKey& key, std::uint64_t listing) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    const Kept at = g_folders.find(key);
+    if (at != g_folders.end() && at->second.listing == listing) dropKept(at);
 }
 
-FolderStamp folderStampFrom(const struct stat& info) {
-    return stampFrom(info);
-}
-
-FolderStamp folderStampAt(const std::string& folder) {
-    struct stat info;
-    return stat(folder.empty() ? "." : folder.c_str(), &info) == 0 ? stampFrom(info) : FolderStamp{};
-}
-
-// A change from outside made in the same tick of the file system's clock as one of this program's own
-// changes, after it, leaves the times as the program recorded them: it is still seen where the folder's
-// size or link count tells it (file systems whose folder size follows its entries, such as tmpfs and
-// btrfs; a new or removed subfolder anywhere), and otherwise at the folder's next change. Listing the
-// folder again after each of the program's own changes would make a game that writes a file a frame
-// list its folder every frame.
-void noteOwnFolderChange(int folderDescriptor, const FolderStamp& before,
-                         std::initializer_list<std::string_view> present,
-                         std::initializer_list<std::string_view> absent) {
-    // Nothing kept of the folder: its state after the change is not needed (the descriptor is the same
-    // folder before and after). The change is counted first, so that a listing made meanwhile is not
-    // kept.
-    if (before.valid) {
-        g_changeCount.fetch_add(1, std::memory_order_acq_rel);
-        std::lock_guard<std::mutex> guard(g_lock);
-        if (g_folders.find({before.device, before.inode}) == g_folders.end()) return;
-    }
-    applyOwnChange(before, folderStampOf(folderDescriptor), present, absent);
-}
-
-void noteOwnFolderChangeAt(const std::string& folder, const FolderStamp& before,
-                           std::initializer_list<std::string_view> present,
-                           std::initializer_list<std::string_view> absent) {
-    applyOwnChange(before, folderStampAt(folder), present, absent);
-}
-
-bool findNameIgnoringCase(const std::string& folder, std::string_view wanted, std::string& found) {
-    const char* path = folder.empty() ? "." : folder.c_str();
-    struct stat info;
-    if (stat(path, &info) != 0 || !S_ISDIR(info.st_mode)) return false;
-    const FolderStamp current = stampFrom(info);
-    HashedCandidates candidates;
-    bool hashedLookup = false;
-    bool settledBefore = false;
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        auto at = g_folders.find({info.st_dev, info.st_ino});
-        if (at != g_folders.end() && sameState(at->second.stamp, current) && at->second.relist) {
-            settledBefore = at->second.settled;
-        } else if (at != g_folders.end() && sameState(at->second.stamp, current) &&
-                   (at->second.settled || !tickPassed(current.modified, coarseNow()))) {
-            at->second.lastUse = ++g_useClock;
-            if (!at->second.hashed) return findIn(at->second, wanted, found);
-            collectCandidates(at->second, wanted, candidates);
-            hashedLookup = true;
-        }
-    }
-    if (hashedLookup) {
-        bool any = false;
-        std::string match;
-        if (answerFromPositions(path, current, wanted, candidates, any, match)) {
-            if (any) found = std::move(match);
-            return any;
-        }
-    }
-    // Listed outside the lock. The state is read from the folder opened, before its names: a change
-    // made while they are read gives the folder another state, so the next lookup lists it again.
-    const std::uint64_t changesBefore = g_changeCount.load(std::memory_order_acquire);
-    const timespec clock = coarseNow();
-    const int descriptor = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// Lists the folder at the path (from the base folder) and answers from the listing, which is kept where
+// the folder's changes can be followed.
+bool listAndFind(int base, const char* path, std::string_view wanted, std::string& found) {
+    const int descriptor = openat(base, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return false;
+    struct stat info;
     if (fstat(descriptor, &info) != 0) {
         close(descriptor);
         return false;
     }
+    const FolderKey key{info.st_dev, info.st_ino};
+    const std::uint64_t listing = folderReportsEveryChange(descriptor) ? startListing(key, descriptor) : 0;
     FolderNames names;
-    names.stamp = stampFrom(info);
-    names.settled = tickPassed(info.st_mtim, clock) || (settledBefore && sameState(names.stamp, current));
     std::vector<std::int64_t> positions;
-    if (!listNames(descriptor, names, positions)) return false;
+    if (!listNames(descriptor, names, positions)) {
+        if (listing != 0) abandonListing(key, listing);
+        return false;
+    }
     bool any;
-    if (names.bytes() > g_namesBound.load(std::memory_order_relaxed)) {
-        any = findAmongUnsorted(names, wanted, found);
-        hashNames(names, positions);
-    } else {
+    if (listing != 0 && names.bytes() <= g_namesBound.load(std::memory_order_relaxed)) {
         sortNames(names);
         any = findIn(names, wanted, found);
+    } else {
+        any = findAmongUnsorted(names, wanted, found);
+        if (listing != 0) hashNames(names, positions);
     }
-    std::lock_guard<std::mutex> guard(g_lock);
-    const FolderKey key{info.st_dev, info.st_ino};
-    dropKept(key);
-    // A listing made while the program changed a folder may have missed the change: not kept.
-    if (g_changeCount.load(std::memory_order_acquire) == changesBefore && names.bytes() <= kKeptBytesLimit) {
-        names.lastUse = ++g_useClock;
-        makeRoom(names.bytes(), key);
-        g_keptBytes += names.bytes();
-        g_folders.emplace(key, std::move(names));
-    }
+    if (auto observer = g_listedObserver.load(std::memory_order_relaxed)) observer();
+    if (listing != 0) keepListing(key, listing, names);
     return any;
 }
 
-void forgetFolderNames(int folderDescriptor) {
-    g_changeCount.fetch_add(1, std::memory_order_acq_rel);
-    const FolderStamp stamp = folderStampOf(folderDescriptor);
-    std::lock_guard<std::mutex> guard(g_lock);
-    if (stamp.valid) dropKept({stamp.device, stamp.inode});
-}
+}  // namespace
 
-void forgetFolderNamesAbove(const std::string& path) {
-    g_changeCount.fetch_add(1, std::memory_order_acq_rel);
-    const FolderStamp stamp = folderStampAt(folderAbove(path));
-    std::lock_guard<std::mutex> guard(g_lock);
-    if (stamp.valid) dropKept({stamp.device, stamp.inode});
+bool findNameIgnoringCase(int base, const std::string& folder, std::string_view wanted, std::string& found) {
+    registerForkHandlers();
+    const char* path = folder.empty() ? "." : folder.c_str();
+    struct stat info;
+    if (fstatat(base, path, &info, 0) != 0 || !S_ISDIR(info.st_mode)) return false;
+    const FolderKey key{info.st_dev, info.st_ino};
+    // A folder kept as hashes has its candidates read back outside the lock. When a name read is not the
+    // one kept at its place, the folder changed meanwhile (its events are applied and the names looked
+    // at again, once) or its positions moved (it is listed again).
+    std::uint64_t seenChanges = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        HashedCandidates candidates;
+        {
+            std::lock_guard<std::mutex> guard(g_lock);
+            applyPendingEvents();
+            const Kept at = g_folders.find(key);
+            if (at == g_folders.end() || at->second.listing != 0) break;
+            if (attempt > 0 && at->second.changes == seenChanges) break;
+            at->second.lastUse = ++g_useClock;
+            if (!at->second.hashed) return findIn(at->second, wanted, found);
+            collectCandidates(at->second, wanted, candidates);
+        }
+        bool any = false;
+        std::string match;
+        if (answerFromPositions(base, path, key, wanted, candidates, any, match)) {
+            if (any) found = std::move(match);
+            return any;
+        }
+        seenChanges = candidates.changes;
+    }
+    return listAndFind(base, path, wanted, found);
 }
 
 void setFolderNamesBoundForTests(std::size_t bytes) {
     g_namesBound.store(bytes == 0 ? kKeptBytesLimit : bytes, std::memory_order_relaxed);
+}
+
+void allowFolderWatchesForTests(std::size_t more) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_watchesAllowed = more;
+}
+
+void setFolderListedObserverForTests(void (*observer)()) {
+    g_listedObserver.store(observer, std::memory_order_relaxed);
 }
 
 std::uint64_t folderListingsForLookups() {

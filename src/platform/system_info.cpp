@@ -1,11 +1,15 @@
 #include "platform/system_info.h"
 
+#include <fcntl.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "platform/files_internal.h"
 
 namespace platform {
 namespace {
@@ -58,8 +62,13 @@ int64_t availableMemoryBytes() {
 }
 
 int64_t availableDiskBytes(const std::string& path) {
+    // A folder below the game folder is looked up from the game folder, however long its whole path.
+    const int descriptor = openPath(path.empty() ? "." : path, O_PATH);
+    if (descriptor < 0) return -1;
     struct statvfs info {};
-    if (statvfs(path.empty() ? "." : path.c_str(), &info) != 0) return -1;
+    const bool known = fstatvfs(descriptor, &info) == 0;
+    close(descriptor);
+    if (!known) return -1;
     return static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
 }
 

@@ -47,7 +47,15 @@ bool saveGameToSlot(int32_t slot, const std::string& name) {
         return false;
     }
     const std::string path = savePathFor(slot, name);
-    if (path.empty()) return false;
+    if (path.empty()) {
+        // A name too long for a file name is refused, and said so as any save that cannot be written.
+        showErrorReport(
+            false,
+            translateUiText(u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を"
+                            u"確認してください"),
+            g_exeFolder + name, currentEventLocationText());
+        return false;
+    }
     SaveState& state = g_saveManager.entry(path);
     state.copyFromLiveGame();
     lastSaveSlot(g_gameSystemState) = slot;

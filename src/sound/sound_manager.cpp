@@ -25,6 +25,30 @@ void SoundEffectQueue::push(int32_t handle, int32_t delay, int32_t tag) {
     tags.push_back(tag);
 }
 
+void SoundEffectQueue::pushRowSound(int32_t handle, int32_t delay) {
+    for (size_t i = 0; i < size();) {
+        if (tags[i] == 0 && handles[i] == handle && (delays[i] < 0 || delays[i] == delay)) {
+            erase(i);
+        } else {
+            ++i;
+        }
+    }
+    push(handle, delay, 0);
+}
+
+size_t SoundEffectQueue::dropEarlierStarts(size_t index) {
+    const int32_t handle = handles[index];
+    for (size_t i = 0; i < size();) {
+        if (i != index && tags[i] == 0 && handles[i] == handle && delays[i] < 0) {
+            erase(i);
+            if (i < index) --index;
+        } else {
+            ++i;
+        }
+    }
+    return index;
+}
+
 void SoundEffectQueue::erase(size_t index) {
     if (index >= size()) return;
     handles.erase(handles.begin() + static_cast<std::ptrdiff_t>(index));

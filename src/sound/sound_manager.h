@@ -18,7 +18,11 @@
 enum SoundKind : int { SoundBgm = 0, SoundBgs = 1, SoundSe = 2 };
 
 // Requested sound effects in request order: one entry is one index of each list. Handle -1 is a
-// stop request that falls due after its delay; delay -1 means started.
+// stop request that falls due after its delay; delay -1 means started. All entries of tag 0 for a
+// handle play the same sound, a row's own: they hold at most one started entry and one waiting entry
+// per update the sound is to start in, so a sound played again and again before it ends (which
+// therefore never ends) does not fill the queue. Stop requests and duplicates (other tags) each have
+// their own entry, which leaves when it has fallen due or its sound has finished.
 struct SoundEffectQueue {
     std::vector<int32_t> handles;
     std::vector<int32_t> delays;
@@ -26,6 +30,14 @@ struct SoundEffectQueue {
 
     size_t size() const { return handles.size(); }
     void push(int32_t handle, int32_t delay, int32_t tag);
+    // Queues a play of a row's own sound (tag 0) behind every request made so far, as push does. The
+    // sound's entries that this one stands for are removed: a started one (the sound starts again from
+    // the top when this one falls due, and this one then releases it when it ends) and one waiting to
+    // start in the same update. A play waiting for another update keeps its entry and starts too.
+    void pushRowSound(int32_t handle, int32_t delay);
+    // The entry at `index`, of tag 0, has just started its sound again: every other started entry of
+    // tag 0 for that handle is removed. The entry's index afterwards.
+    size_t dropEarlierStarts(size_t index);
     void erase(size_t index);
     void clear();
     bool holds(int32_t handle) const;

@@ -282,8 +282,10 @@ void SoundManager::playSe(int32_t id, int32_t fade, int32_t tag) {
             return;
         }
         adoptSound(handle, false);
+        seQueue.push(handle, fade, tag);
+    } else {
+        seQueue.pushRowSound(handle, fade);
     }
-    seQueue.push(handle, fade, tag);
     const int32_t item1 = soundRowNumber(SoundSe, id, 1);
     const int32_t volume = item1 != 0 ? std::max(1, percentOf(item1, master)) : master;
     platform::setSoundVolume(handle, kitVolume(volume));

@@ -139,6 +139,7 @@ void SoundManager::updateSoundEffects() {
         }
         if (seQueue.handles[i] != -1) {
             platform::playSound(seQueue.handles[i], false, true);
+            if (seQueue.tags[i] == 0) i = seQueue.dropEarlierStarts(i);
             ++i;
             continue;
         }
@@ -151,14 +152,15 @@ void SoundManager::updateSoundEffects() {
         if (seQueue.size() == sizeBefore) seQueue.erase(i);  // never stay on a request
         i -= removedBefore;
     }
-    // Second pass: finished effects are released; the others count their delay.
+    // Second pass: finished effects are released; the others count their delay. A row's sound that
+    // another entry is still to start again stays loaded for it.
     for (size_t i = 0; i < seQueue.size();) {
         const int32_t handle = seQueue.handles[i];
         if (seQueue.delays[i] < 0 && platform::soundPlayingState(handle) != 1) {
             const int32_t tag = seQueue.tags[i];
-            stopAndDelete(SoundSe, handle);
-            if (tag != 0) platform::deleteSound(handle);
             seQueue.erase(i);
+            if (tag != 0 || !seQueue.holds(handle)) stopAndDelete(SoundSe, handle);
+            if (tag != 0) platform::deleteSound(handle);
             continue;
         }
         int32_t& delay = seQueue.delays[i];

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,9 +15,16 @@
 
 #include "app/game_ini.h"
 #include "base/main_globals.h"
+#include "data/archive_format.h"
+#include "data/data_location.h"
 #include "data/game_settings.h"
 #include "data/scratch_folder.h"
+#include "platform/files.h"
 #include "platform/window.h"
+#include "support/archive_builder.h"
+#include "support/deep_folder.h"
+#include "support/event_builder.h"
+#include "support/runtime_harness.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -98,25 +106,6 @@ TEST(WindowCaption, TitleAndStartUpGauge) {
     g_softModeFlag = savedSoftMode;
 }
 
-// Twenty nested folders of 250 characters below the base: a folder whose path (over 5,000 bytes) is
-// longer than any path the system opens. Made one step at a time, relative to the one before. The
-// path, or empty when it could not be made.
-std::string makeOverLongFolder(const std::string& base) {
-    const std::string step(250, 'd');
-    std::string path = base;
-    int folder = open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    for (int i = 0; i < 20 && folder >= 0; ++i) {
-        const int made = mkdirat(folder, step.c_str(), 0777);
-        const int next = made == 0 ? openat(folder, step.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
-        close(folder);
-        folder = next;
-        path += "/" + step;
-    }
-    if (folder < 0) return std::string();
-    close(folder);
-    return path;
-}
-
 struct ProgramEnd {
     int status = -1;
     std::string output;
@@ -184,9 +173,11 @@ TEST(GameFolder, OneThatDoesNotExistIsNamed) {
 // was looked for in the wrong place, and never with the whole file system taken for the game folder.
 TEST(GameFolder, OneThatCannotBeEnteredOrReadIsNamed) {
     ScratchFolder base;
-    const std::string longFolder = makeOverLongFolder(base.path());
+    // A folder whose path (over 5,000 bytes) is longer than any path the system opens.
+    const DeepFolder overLong(base.path(), 5000);
+    const std::string longFolder = overLong.path();
     ASSERT_FALSE(longFolder.empty());
-    const std::string relativeLong = longFolder.substr(base.path().size() + 1);
+    const std::string relativeLong = overLong.relativeToBase();
     struct Case {
         const char* what;
         std::string enter, argument, named;
@@ -215,17 +206,53 @@ TEST(GameFolder, OneThatCannotBeEnteredOrReadIsNamed) {
         EXPECT_EQ(end.output.find("SysDataBase"), std::string::npos) << c.what << "\n" << end.output;
     }
     chmod((base / "closed").c_str(), 0700);
-    // The chain of long folders is removed one step at a time from its deepest end, each folder by
-    // its name in the one before.
-    std::vector<int> folders = {open(base.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
-    const std::string step = relativeLong.substr(0, relativeLong.find('/'));
-    while (folders.back() >= 0 && folders.size() <= 20)
-        folders.push_back(openat(folders.back(), step.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    for (size_t i = folders.size() - 1; i > 0; --i) {
-        if (folders[i] >= 0) close(folders[i]);
-        if (folders[i - 1] >= 0) unlinkat(folders[i - 1], step.c_str(), AT_REMOVEDIR);
+}
+
+// A folder may hold "\" in its name: a game folder whose path holds one starts and plays, given by its
+// path or entered and given as ".", its data loose or packed. Its opening event writes a text file and
+// a save, and reads the text file back in another letter case.
+TEST(GameFolder, OneWhosePathHoldsABackslashPlays) {
+    ScratchFolder base;
+    const std::string game = base / "back\\slash";
+    EventListBuilder opening;
+    opening.add(122, {3000000, 0, 0}, {"played"});
+    opening.add(122, {3000000, 0x600, 0}, {"Notes\\Played.txt"});  // written to a file
+    opening.add(122, {3000001, 0x500, 0}, {"notes/PLAYED.TXT"});   // read back
+    opening.add(122, {3000001, 0x600, 0}, {"read.txt"});
+    opening.add(220, {0, 1});  // save, slot 1
+    opening.add(121, {2000000, 1, 0, 0});
+    GameFolderPlan plan;
+    plan.commonEvents.push_back(autoStartCommonEvent(opening.build()));
+    ASSERT_TRUE(writeGameFolder(game, plan));
+    struct Case {
+        const char* what;
+        std::string enter, argument;
+        bool packed;
+    } cases[] = {
+        {"the folder's path as the argument", "", game, false},
+        {"\".\" from inside it", "back\\slash", ".", false},
+        {"\".\" from inside it, packed", "back\\slash", ".", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.packed) {
+            ArchiveBuildOptions options;
+            const std::string key = builtInArchiveKeyText(ArchiveKindProgram0);
+            options.keyText = key.c_str();
+            ASSERT_TRUE(writeArchiveFromFolder(game + "/Data", game + "/Data.zelk", options));
+            std::filesystem::remove_all(game + "/Data");
+            ASSERT_TRUE(writeBytesToFile(game + "/Game.zelk", buildArchiveInfoFile("", 0, 9)));
+        }
+        for (const char* written : {"Notes", "read.txt", "Save"})
+            std::filesystem::remove_all(game + "/" + written);
+        const ProgramEnd end = runProgramFrom(base.path(), c.enter, c.argument);
+        ASSERT_TRUE(WIFEXITED(end.status)) << end.output;
+        EXPECT_EQ(WEXITSTATUS(end.status), 0) << end.output;
+        std::ifstream in(game + "/read.txt");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, "played");
+        EXPECT_TRUE(std::filesystem::is_regular_file(game + "/Save/SaveData01.sav"));
     }
-    if (folders[0] >= 0) close(folders[0]);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // SIGTERM while the program opens a movie: a game shows as a picture an Ogg file whose open reads
 // through some twenty-four megabytes of one-byte packets in search of a first frame there is none of
-// (it would take seconds, up to the open's time limit). The signal, sent once the open has read a part of the file, cuts the open short: the program
-// ends through its normal shutdown within about a second, and the movie is not reported as a file that
-// cannot be made into image data (it was not found wanting; the program was quitting).
+// (it would take minutes; the open's time limit is lifted). The signal, sent once the open has read a
+// part of the file, cuts the open short: the program reads nothing more of the file, ends through its
+// normal shutdown, and the movie is not reported as a file that cannot be made into image data (it was
+// not found wanting; the program was quitting).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -38,18 +38,21 @@ TEST(MovieQuit, SigtermWhileAMovieOpensEndsTheProgramAtOnceWithoutAReport) {
     ASSERT_TRUE(writeGameFolder(game.path(), plan));
     game.write("Data/slow.ogv", chained);
 
-    std::chrono::milliseconds endedAfter{0};
+    long long readAfterSignal = -1;
     // The signal once the open reads through the file from its start (the demuxer looks at its end
     // first), a quarter megabyte in and within its first half: well into the open, far from its end.
     // (The open counts the frames first, through a few hundred kilobytes of this file, and then reads
     // it again from its start.)
     const long long size = static_cast<long long>(chained.size());
+    // Without the movie's time limit, which a busy machine could reach before the signal.
     EXPECT_EQ(runUntilFileReadThenTerminate(QUORVEL_PROGRAM, game.path(), game / "Data/slow.ogv", 1 << 18,
-                                            size / 2, &endedAfter),
+                                            size / 2, &readAfterSignal, {"QUORVEL_NO_MOVIE_TIME_LIMIT=1"}),
               "");
-    // About a second, with room for a busy machine: an open that went on to its end or its time limit
-    // would take seconds more.
-    EXPECT_LT(endedAfter.count(), 2000);
+    // The open stops at its next read: from the signal on the program reads only what its shutdown
+    // reads, a few kilobytes, less than one of the open's 32 KB reads of the movie. An open that went
+    // on would read on through the file.
+    ASSERT_GE(readAfterSignal, 0) << "the system does not count what a process reads";
+    EXPECT_LT(readAfterSignal, 32 * 1024) << "of " << size;
     const std::string log = programFileText(game / "Game_ErrorLog.txt");
     EXPECT_EQ(log.find("slow.ogv"), std::string::npos) << log;
 }

@@ -13,6 +13,7 @@
 #include "data/archive_access_fixture.h"
 #include "data/file_layer.h"
 #include "data/scratch_folder.h"
+#include "platform/files.h"
 #include "support/archive_builder.h"
 #include "support/sample_payloads.h"
 
@@ -243,12 +244,40 @@ TEST_F(ArchiveFileLayer, FindsInsideArchives) {
     EXPECT_EQ(findFirstDataFile((scratch / "Data/BasicData/*.png").c_str(), &info), -1);
 }
 
+// A game answers the same packed and loose: "?" stands for one character of a Japanese name in both
+// finds, and a loose name matches in another letter case as a packed one does.
+TEST_F(ArchiveFileLayer, FindsAnswerAlikePackedAndLoose) {
+    ScratchFolder scratch;
+    scratch.write("Loose/メモ.txt", "memo");
+    scratch.write("Loose/Note.txt", "note");
+    ASSERT_TRUE(writeArchiveFromFolder(scratch / "Loose", scratch / "Packed.zelk", {}));
+    const struct {
+        const char* pattern;
+        bool found;
+    } cases[] = {
+        {"??.txt", true},  {"??????.txt", false}, {"メ?.txt", true},
+        {"*モ.txt", true}, {"メモ.TXT", true},    {"NOTE.*", true},
+    };
+    for (const auto& c : cases) {
+        for (const char* folder : {"Packed/", "Loose/"}) {
+            DataFileInfo info;
+            const std::string pattern = scratch / (folder + std::string(c.pattern));
+            const std::intptr_t find = findFirstDataFile(pattern.c_str(), &info);
+            EXPECT_EQ(find >= 0, c.found) << folder << c.pattern;
+            if (find >= 0) closeDataFileFind(find);
+        }
+    }
+}
+
 TEST_F(ArchiveFileLayer, ManyOpenEntriesShareOneDescriptor) {
     ScratchFolder scratch;
     writeGameFolder(scratch / "Loose");
     ArchiveBuildOptions o;
     o.packing = ArchivePacking::Mixed;
     ASSERT_TRUE(writeArchiveFromFolder(scratch / "Loose", scratch / "Data.zelk", o));
+    // The process's descriptor for folder change events, made at the first lookup of a name in another
+    // letter case, is there before the count.
+    platform::resolvePath(scratch / "DATA.ZELK");
     const int before = openDescriptorCount();
     std::vector<int> handles;
     for (int i = 0; i < 3000; ++i) {

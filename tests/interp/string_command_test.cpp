@@ -1,5 +1,8 @@
 // The string operation command run by an event runner: the operations, numeric targets, files of the
 // game folder and the text-input wait.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -12,6 +15,7 @@
 #include "data/game_settings.h"
 #include "interp/runner_fixture.h"
 #include "platform/files.h"
+#include "platform/folder_names.h"
 #include "platform/fonts/fonts.h"
 #include "platform/input.h"
 #include "platform/key_scan_codes.h"
@@ -27,6 +31,35 @@ constexpr int32_t S0 = 3000000;  // string variables
 constexpr int32_t Op(int op, int kind = 1) {
     return (op << 8) | kind;
 }
+
+// A fresh folder below the system's temporary folder: the game folder and the current folder while it
+// lives; the game folder and current folder from before come back at its end, and the folder goes.
+class TemporaryGameFolder {
+  public:
+    explicit TemporaryGameFolder(const std::string& name)
+        : previous_(platform::gameFolder()), previousCurrent_(std::filesystem::current_path()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / (name + "_XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) != nullptr) made_ = pattern;
+        if (!made_.empty() && platform::setGameFolder(made_)) path_ = made_;
+    }
+    ~TemporaryGameFolder() {
+        platform::setGameFolder(previous_);
+        std::filesystem::current_path(previousCurrent_);  // the folder removed below must not stay current
+        std::error_code ec;
+        if (!made_.empty()) std::filesystem::remove_all(made_, ec);
+    }
+    TemporaryGameFolder(const TemporaryGameFolder&) = delete;
+    TemporaryGameFolder& operator=(const TemporaryGameFolder&) = delete;
+
+    // Empty when the folder could not be made or entered.
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string previous_;
+    std::filesystem::path previousCurrent_;
+    std::string made_;
+    std::string path_;
+};
 
 class StringCommandTest : public RunnerTest {
   protected:
@@ -121,10 +154,9 @@ TEST_F(StringCommandTest, QueriesAlternativeFormsAndBadCharacters) {
 
 // A common event that writes a text with value codes into a file writes the values.
 TEST_F(StringCommandTest, WrittenTextsCarryTheValuesOfTheirCodes) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel_strcodes_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const std::string previous = platform::gameFolder();
-    ASSERT_TRUE(platform::setGameFolder(pattern));
+    const TemporaryGameFolder folder("quorvel_strcodes");
+    ASSERT_FALSE(folder.path().empty());
+    const std::string& pattern = folder.path();
     g_userDatabase = Database();
     g_userDatabase.kind = kDbKindUser;
     addDbType(g_userDatabase, "Items", {1000, 2000}, {"Price", "Label"}, 2);
@@ -144,16 +176,12 @@ TEST_F(StringCommandTest, WrittenTextsCarryTheValuesOfTheirCodes) {
 
     g_userDatabase = Database();
     linkDatabases();
-    platform::setGameFolder(previous);
-    std::filesystem::remove_all(pattern);
 }
 
 TEST_F(StringCommandTest, FilesQueriesAndListingsOfTheGameFolder) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel_strcmd_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const std::string previous = platform::gameFolder();
-    const std::filesystem::path previousCurrent = std::filesystem::current_path();
-    ASSERT_TRUE(platform::setGameFolder(pattern));
+    const TemporaryGameFolder folder("quorvel_strcmd");
+    ASSERT_FALSE(folder.path().empty());
+    const std::string& pattern = folder.path();
 
     setStr(0, "x\ny");
     run({S0, Op(6, 0), 0}, {"Save/out.txt"});
@@ -255,19 +283,52 @@ TEST_F(StringCommandTest, FilesQueriesAndListingsOfTheGameFolder) {
         EXPECT_TRUE(reported("上位ﾌｫﾙﾀﾞ指定")) << outside;
     }
     EXPECT_FALSE(std::filesystem::exists(pattern + "/BasicData/DataBase.dat"));
+}
 
-    platform::setGameFolder(previous);
-    std::filesystem::current_path(previousCurrent);  // the folder removed below must not stay current
-    std::error_code ec;
-    std::filesystem::remove_all(pattern, ec);
+// A name in another letter case of any script names the file, as on the file system the games are made
+// on: it is read, its existence is told and a find over it matches; in a folder whose names are kept
+// whole and in one past the bound, which keeps their hashes.
+TEST_F(StringCommandTest, NamesInAnotherLetterCaseOfAnyScriptAreReadTestedAndFound) {
+    const TemporaryGameFolder game("quorvel_strcase");
+    ASSERT_FALSE(game.path().empty());
+    const std::string& root = game.path();
+    struct BoundBack {
+        ~BoundBack() { platform::setFolderNamesBoundForTests(0); }
+    } boundBack;
+    const struct {
+        const char* stored;
+        const char* asked;
+        const char* found;  // a find pattern in the asked case
+    } cases[] = {
+        {"café.txt", "CAFÉ.TXT", "CAF?.TXT"},
+        {"ｂｇｍ.txt", "ＢＧＭ.TXT", "*Ｍ.TXT"},
+        {"λόγος.txt", "ΛΌΓΟΣ.TXT", "Λ?ΓΟΣ.*"},
+        {"музыка.txt", "МУЗЫКА.TXT", "МУЗ*"},
+    };
+    for (const std::string folder : {"Kept/", "Hashed/"}) {
+        platform::setFolderNamesBoundForTests(folder == "Kept/" ? 0 : 1);
+        std::filesystem::create_directories(root + "/" + folder);
+        for (const auto& c : cases) std::ofstream(root + "/" + folder + c.stored) << c.stored;
+        // An old time, as a folder nobody has touched for a while has: its names are kept at once.
+        const timespec old[2] = {{1000000, 0}, {1000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (root + "/" + folder).c_str(), old, 0), 0);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(folder + c.asked);
+            run({S0, Op(5, 0), 0}, {folder + std::string(c.asked)});
+            EXPECT_EQ(str(0), c.stored);
+            run({S0, Op(5, 0), 0}, {"<<GET_FILE_EXIST>>" + (folder + std::string(c.asked))});
+            EXPECT_EQ(str(0), "1");
+            run({S0, Op(5, 0), 0}, {"<<GET_FILE_EXIST>>" + (folder + std::string(c.found))});
+            EXPECT_EQ(str(0), "1");
+        }
+    }
+    EXPECT_TRUE(reports().empty());
 }
 
 TEST_F(StringCommandTest, FileExistQueryFindsArchivedFiles) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel_strarc_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const std::string previous = platform::gameFolder();
-    const std::filesystem::path previousCurrent = std::filesystem::current_path();
-    ASSERT_TRUE(platform::setGameFolder(pattern));
+    const TemporaryGameFolder folder("quorvel_strarc");
+    ASSERT_FALSE(folder.path().empty());
+    const std::string& pattern = folder.path();
     installArchiveAccess();
     setArchiveExtension("zelk");
     clearArchivePathCache();
@@ -284,10 +345,6 @@ TEST_F(StringCommandTest, FileExistQueryFindsArchivedFiles) {
     closeAllDataFiles();
     shutdownArchiveAccess();
     setArchiveExtension("");
-    platform::setGameFolder(previous);
-    std::filesystem::current_path(previousCurrent);  // the folder removed below must not stay current
-    std::error_code ec;
-    std::filesystem::remove_all(pattern, ec);
 }
 
 TEST_F(StringCommandTest, TextInputWaitsWhileAnotherIsOpen) {

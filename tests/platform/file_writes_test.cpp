@@ -141,6 +141,69 @@ TEST_F(FileWrites, AnOwnerThatCannotBeKeptIsNoError) {
     EXPECT_EQ(info("shared.txt").st_mode & 07777, 0666u);
 }
 
+// In a folder open to all with the sticky bit, another user's file that this process may write cannot be
+// replaced (the rename over it is refused): a command write or a copy goes into the file itself, cut to
+// its new length. Where the file may not be written either, the write fails and the old bytes stay.
+TEST_F(FileWrites, AnotherUsersFileInAStickyFolderIsWrittenInPlace) {
+    if (geteuid() != 0) GTEST_SKIP() << "changing users needs root";
+    ScopedGameFolder game(root_);
+    const std::string old = "the old text";
+    write("Shared/source.txt", "copied");
+    ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+    ASSERT_EQ(chmod((root_ + "Shared").c_str(), 01777), 0);
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool copy;
+        const char* written;  // null: the write fails
+    } cases[] = {
+        {"longer.txt", 0666, false, "a text longer than the old one"},
+        {"shorter.txt", 0666, false, "new"},
+        {"copy.txt", 0666, true, "copied"},
+        {"theirs.txt", 0644, false, nullptr},
+        {"theirs-copy.txt", 0644, true, nullptr},
+    };
+    std::vector<ino_t> inodes;
+    for (const Case& c : cases) {
+        const std::string path = "Shared/" + std::string(c.name);
+        write(path, old);
+        ASSERT_EQ(chown((root_ + path).c_str(), 4321, 4321), 0);
+        ASSERT_EQ(chmod((root_ + path).c_str(), c.mode), 0);
+        inodes.push_back(info(path).st_ino);
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(5555) != 0 || setuid(5555) != 0) _exit(255);
+        int written = 0;
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const std::string path = "Shared/" + std::string(cases[i].name);
+            const bool ok = cases[i].copy ? platform::copyFileInGameFolder("Shared/source.txt", path)
+                                          : platform::writeFileInGameFolder(
+                                                path, cases[i].written ? cases[i].written : "x");
+            if (ok) written |= 1 << i;
+        }
+        _exit(written);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 255);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const std::string path = "Shared/" + std::string(c.name);
+        EXPECT_EQ((WEXITSTATUS(status) >> i & 1) != 0, c.written != nullptr) << c.name;
+        EXPECT_EQ(read(path), c.written ? c.written : old) << c.name;
+        // The same file, its owner and mode untouched.
+        EXPECT_EQ(info(path).st_ino, inodes[i]) << c.name;
+        EXPECT_EQ(info(path).st_uid, 4321u) << c.name;
+        EXPECT_EQ(info(path).st_mode & 07777, c.mode) << c.name;
+    }
+    EXPECT_EQ(others("Shared", {"source.txt", "longer.txt", "shorter.txt", "copy.txt", "theirs.txt",
+                                "theirs-copy.txt"}),
+              std::vector<std::string>());
+}
+
 // The replacement is a new file at the name: a file's other hard links keep the old bytes (writing in
 // place would give up the old file whole on a failed write).
 TEST_F(FileWrites, AFilesOtherHardLinksKeepTheOldBytes) {

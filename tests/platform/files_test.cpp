@@ -105,6 +105,14 @@ TEST_F(PlatformFiles, TheWritingOpenTakesOnlyRegularFilesAndNeverWaits) {
     EXPECT_EQ(read("log.txt"), "onetwo");
 }
 
+// Puts the replacements' observer and kind of temporary file back however a test ends.
+struct ObserverAndTemporariesBack {
+    ~ObserverAndTemporariesBack() {
+        platform::setAtomicWriteObserver(nullptr);
+        platform::useNamedTemporaryFilesForTests(false);
+    }
+};
+
 // While a replacement is written its temporary file has no name where the file system allows it, and
 // a named one (elsewhere) is locked: the start-up sweep removes only what killed writers left, never a
 // live writer's file, nor anything that is not a temporary file of a replacement.
@@ -122,13 +130,7 @@ void sweepWhileFilled(platform::AtomicWriteStep step) {
 TEST_F(PlatformFiles, TemporaryFilesOfLiveWritersStayAndThoseOfKilledOnesGo) {
     ScopedGameFolder game(root_);
     write("Save/Save01.sav", "old");
-    // The observer and the temporary kind are put back however the test ends.
-    struct Restore {
-        ~Restore() {
-            platform::setAtomicWriteObserver(nullptr);
-            platform::useNamedTemporaryFilesForTests(false);
-        }
-    } restore;
+    ObserverAndTemporariesBack restore;
     platform::setAtomicWriteObserver(sweepWhileFilled);
     ASSERT_TRUE(platform::writeFileAtomicInGameFolder("Save/Save01.sav", "new"));
     EXPECT_EQ(g_namesDuringWrite,
@@ -156,6 +158,92 @@ TEST_F(PlatformFiles, TemporaryFilesOfLiveWritersStayAndThoseOfKilledOnesGo) {
     EXPECT_EQ(platform::removeStaleTemporaryFilesInGameFolder("", "Game.ini"), 1);
     EXPECT_FALSE(fs::exists(root_ + "Game.ini.tmp-3"));
     EXPECT_EQ(read("other.dat.tmp-4"), "the game's own");
+}
+
+// A name of the given length in bytes, as a Windows-made game gives one: Japanese characters, padded
+// with "x" before the ".txt".
+std::string nameOfBytes(size_t bytes) {
+    std::string name;
+    while (name.size() + 3 + 4 <= bytes) name += "\xE3\x83\xA1";  // "メ"
+    name.append(bytes - 4 - name.size(), 'x');
+    return name + ".txt";
+}
+
+// The temporary files' names in "Save" while a replacement there is being filled.
+std::vector<std::string> g_temporariesDuringWrite;
+void noteTemporaries(platform::AtomicWriteStep step) {
+    if (step != platform::AtomicWriteStep::TemporaryFilled) return;
+    std::vector<platform::DirectoryEntry> entries;
+    platform::listDirectoryInGameFolder("Save", entries);
+    for (const auto& entry : entries)
+        if (entry.name.find(".tmp-") != std::string::npos) g_temporariesDuringWrite.push_back(entry.name);
+}
+
+// Every replacement writes a name of up to 255 bytes, the most a folder takes, however its temporary
+// file is made; a longer one fails and leaves nothing. A temporary of a long name still tells whose it
+// is, so that the start-up sweep finds what a killed writer left of it.
+TEST_F(PlatformFiles, NamesUpToTheLongestAFolderTakesAreReplacedWhole) {
+    ScopedGameFolder game(root_);
+    write("source.bin", "copied");
+    write("Save/.keep", "");
+    write("Copies/.keep", "");
+    ObserverAndTemporariesBack restore;
+    for (const bool named : {false, true}) {
+        platform::useNamedTemporaryFilesForTests(named);
+        for (const size_t bytes : {240u, 241u, 250u, 255u}) {
+            SCOPED_TRACE(std::to_string(bytes) + (named ? " bytes, named temporaries" : " bytes"));
+            const std::string name = nameOfBytes(bytes);
+            ASSERT_EQ(name.size(), bytes);
+            EXPECT_TRUE(platform::writeFileInGameFolder(name, "command"));
+            EXPECT_TRUE(platform::writeFileAtomicInGameFolder("Save/" + name, "save"));
+            EXPECT_TRUE(platform::copyFileInGameFolder("source.bin", "Copies/" + name));
+            EXPECT_EQ(read(name), "command");
+            EXPECT_EQ(read("Save/" + name), "save");
+            EXPECT_EQ(read("Copies/" + name), "copied");
+        }
+        const std::string tooLong = nameOfBytes(256);
+        errno = 0;
+        EXPECT_FALSE(platform::writeFileInGameFolder(tooLong, "command"));
+        EXPECT_EQ(errno, ENAMETOOLONG);
+        EXPECT_FALSE(platform::writeFileAtomicInGameFolder("Save/" + tooLong, "save"));
+        EXPECT_EQ(names("Save").size(), 5u);  // ".keep" and the four names: no temporary left
+    }
+
+    // What killed writers left of two long names: each temporary as the writer named it.
+    const std::string longest = nameOfBytes(255);
+    const std::string other = nameOfBytes(254);
+    platform::setAtomicWriteObserver(noteTemporaries);
+    g_temporariesDuringWrite.clear();
+    ASSERT_TRUE(platform::writeFileAtomicInGameFolder("Save/" + longest, "save"));
+    ASSERT_TRUE(platform::writeFileAtomicInGameFolder("Save/" + other, "save"));
+    platform::setAtomicWriteObserver(nullptr);
+    ASSERT_EQ(g_temporariesDuringWrite.size(), 2u);
+    for (const std::string& temporary : g_temporariesDuringWrite) {
+        EXPECT_LE(temporary.size(), 255u);
+        write("Save/" + temporary, "left");
+    }
+    EXPECT_EQ(platform::removeStaleTemporaryFilesInGameFolder("Save", longest), 1);
+    EXPECT_FALSE(fs::exists(root_ + "Save/" + g_temporariesDuringWrite[0]));
+    EXPECT_EQ(platform::removeStaleTemporaryFilesInGameFolder("Save"), 1);
+    EXPECT_EQ(names("Save").size(), 6u);
+}
+
+// The game folder's own path is the system's: a "\" in it is part of a folder's name, while a "\" in
+// the names after it separates them as "/" does.
+TEST_F(PlatformFiles, AGameFolderWhosePathHoldsABackslashIsUsedAsItStands) {
+    const std::string folder = root_ + "back\\slash";
+    write("back\\slash/Data/a.txt", "inside");
+    ScopedGameFolder game(folder);
+    EXPECT_EQ(platform::gameFolder(), folder + "/");
+    std::string bytes;
+    EXPECT_TRUE(platform::readFileInGameFolder(folder + "/Data\\A.TXT", bytes));
+    EXPECT_EQ(bytes, "inside");
+    EXPECT_EQ(platform::resolvePathInGameFolder("data\\a.txt"), folder + "/Data/a.txt");
+    EXPECT_TRUE(platform::fileExists(folder + "/DATA\\a.txt"));
+    EXPECT_TRUE(platform::writeFileAtomicInGameFolder(folder + "/Data\\b.txt", "written"));
+    EXPECT_EQ(read("back\\slash/Data/b.txt"), "written");
+    EXPECT_EQ(platform::absolutePath(folder + "/x\\y"), folder + "/x/y");
+    EXPECT_EQ(platform::normalizeSeparators(folder), folder);
 }
 
 TEST_F(PlatformFiles, CopyFileReplacesTheTarget) {

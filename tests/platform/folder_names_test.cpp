@@ -1,18 +1,23 @@
-// The case-insensitive lookup keeps each folder's names: a name missing from a folder costs no listing
-// once the folder has been listed; the program's own changes are entered in what is kept, and a change
-// by another program (the folder's times) lists the folder again. The folders here are given an old
-// time, as a folder that nobody has touched for a while has.
+// The case-insensitive lookup keeps each folder's names and follows the kernel's change events: a name
+// missing from a folder costs no listing once the folder has been listed, and a change, by this program
+// or by another, is seen at the next lookup without listing the folder again.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/files.h"
+#include "platform/folder_events.h"
 #include "platform/folder_names.h"
 #include "support/temp_folder_test.h"
 
@@ -23,32 +28,25 @@ namespace fs = std::filesystem;
 class FolderNames : public TempFolderTest {
   protected:
     // Gives the folder a modification time of its own, far in the past, as if nothing had touched it
-    // for long: a change made afterwards then always moves the time.
+    // for long.
     void ageFolder(const std::string& relative) {
         const timespec times[2] = {{1000000, 0}, {1000000, 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, (root_ + relative).c_str(), times, 0), 0);
     }
     std::uint64_t listings() const { return platform::folderListingsForLookups(); }
-    void setTimes(const std::string& relative, const timespec times[2]) {
-        ASSERT_EQ(utimensat(AT_FDCWD, (root_ + relative).c_str(), times, 0), 0);
-    }
-    // Waits until the clock that stamps changes has left the tick of the folder's modification time
-    // (a few milliseconds).
-    void waitForTheTickOf(const std::string& relative) {
-        struct stat info {};
-        ASSERT_EQ(stat((root_ + relative).c_str(), &info), 0);
-        const auto nanos = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
-        timespec now{};
-        do {
-            clock_gettime(CLOCK_REALTIME_COARSE, &now);
-        } while (nanos(now) <= nanos(info.st_mtim));
+    std::uint64_t events() const { return platform::folderEventsRead(); }
+    // Renames as another program would: straight through the system, not through the program's calls.
+    void renameOutside(const std::string& from, const std::string& to) {
+        ASSERT_EQ(::rename((root_ + from).c_str(), (root_ + to).c_str()), 0) << from << " -> " << to;
     }
 };
 
-TEST_F(FolderNames, AMissingNameCostsOneListingUntilTheFolderChanges) {
+// Another program adds, removes, renames, moves and links names in a kept folder: each change is seen
+// at the next lookup, and none lists the folder.
+TEST_F(FolderNames, ChangesFromOutsideAreSeenWithoutAListing) {
     for (int i = 0; i < 50; ++i) write("Big/file" + std::to_string(i) + ".txt", "x");
     write("Big/Mixed.TXT", "m");
-    ageFolder("Big");
+    write("Elsewhere/Moved.dat", "d");
     const std::string big = root_ + "Big/";
 
     const std::uint64_t start = listings();
@@ -59,38 +57,51 @@ TEST_F(FolderNames, AMissingNameCostsOneListingUntilTheFolderChanges) {
     }
     EXPECT_EQ(listings() - start, 1u);
 
-    // Another program adds a name: the folder's time moves and the names are listed again. A change
-    // within the same tick of the file system's clock would not move the time again, so the names are
-    // listed once more when the tick is over, and then kept.
-    std::ofstream(big + "Added.png") << "a";
-    EXPECT_EQ(platform::resolvePath(big + "added.PNG"), big + "Added.png");
-    EXPECT_EQ(listings() - start, 2u);
-    waitForTheTickOf("Big");
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(platform::resolvePath(big + "ADDED.png"), big + "Added.png");
-    const std::uint64_t settled = listings() - start;
-    EXPECT_LE(settled, 3u);  // once more at most: when the first listing was made within the tick
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(platform::resolvePath(big + "missing.png"), big + "missing.png");
-    EXPECT_EQ(listings() - start, settled);
+    const std::uint64_t eventsBefore = events();
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* asked;
+        const char* found;  // null: no such name
+    } steps[] = {
+        {"created", [&] { std::ofstream(big + "Added.png") << "a"; }, "ADDED.png", "Added.png"},
+        {"renamed to another case", [&] { renameOutside("Big/Mixed.TXT", "Big/mixed.txt"); }, "MIXED.TXT",
+         "mixed.txt"},
+        {"removed", [&] { fs::remove(big + "Added.png"); }, "added.PNG", nullptr},
+        {"folder made", [&] { fs::create_directory(big + "Sub"); }, "SUB", "Sub"},
+        {"moved in", [&] { renameOutside("Elsewhere/Moved.dat", "Big/Moved.dat"); }, "moved.DAT",
+         "Moved.dat"},
+        {"moved out", [&] { renameOutside("Big/file7.txt", "Elsewhere/file7.txt"); }, "FILE7.txt", nullptr},
+        {"linked", [&] { fs::create_hard_link(big + "file8.txt", big + "Linked.txt"); }, "LINKED.TXT",
+         "Linked.txt"},
+        {"replaced by a rename", [&] { renameOutside("Big/file9.txt", "Big/Linked.txt"); }, "FILE9.TXT",
+         nullptr},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(platform::resolvePath(big + step.asked), big + (step.found ? step.found : step.asked))
+            << step.what;
+    }
+    EXPECT_TRUE(platform::fileExists(big + "linked.txt"));
+    EXPECT_EQ(listings() - start, 1u);
+    EXPECT_GE(events() - eventsBefore, 9u);
 
-    // A time in the future (a clock ahead of ours) cannot be told settled, yet no change made now can
-    // give it: the names are kept until the time moves.
-    const timespec future[2] = {{time(nullptr) + 3600, 0}, {time(nullptr) + 3600, 0}};
-    setTimes("Big", future);
-    const std::uint64_t beforeFuture = listings();
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(platform::resolvePath(big + "mixed.txt"), big + "Mixed.TXT");
-    EXPECT_EQ(listings() - beforeFuture, 1u);
-    std::ofstream(big + "Now.png") << "n";
-    EXPECT_EQ(platform::resolvePath(big + "NOW.png"), big + "Now.png");
-    EXPECT_EQ(listings() - beforeFuture, 2u);
+    // Two names exchanged are told like two renames, "a" to "b" and back, which would leave one of them
+    // out: the folder is listed again.
+    ASSERT_EQ(
+        renameat2(AT_FDCWD, (big + "file1.txt").c_str(), AT_FDCWD, (big + "Sub").c_str(), RENAME_EXCHANGE),
+        0);
+    EXPECT_EQ(platform::resolvePath(big + "FILE1.TXT"), big + "file1.txt");
+    EXPECT_EQ(platform::resolvePath(big + "sub"), big + "Sub");
+    EXPECT_EQ(listings() - start, 2u);
 }
 
 // A game that writes into a folder while it reads names in another case there: its own writes, renames
-// and removals are entered in the kept names, so the folder is listed once, and the names are right.
+// and removals are told by their events, so the folder is listed once, and the names are right.
 TEST_F(FolderNames, TheProgramsOwnWritesKeepTheListing) {
     ScopedGameFolder game(root_);
     for (int i = 0; i < 3000; ++i) write("Big/file" + std::to_string(i) + ".txt", "x");
     write("Big/Config.txt", "c");
-    ageFolder("Big");
     std::string bytes;
     const std::uint64_t start = listings();
     for (int frame = 0; frame < 20; ++frame) {
@@ -116,60 +127,225 @@ TEST_F(FolderNames, TheProgramsOwnWritesKeepTheListing) {
         }
     }
     EXPECT_TRUE(platform::fileExists("Big/LOG.TXT"));
-    EXPECT_EQ(listings() - start, 1u);
 
-    // A change from outside is still seen, also when one of the program's own comes after it.
+    // A change from outside is seen, also when one of the program's own comes after it.
     std::ofstream(root_ + "Big/Outside.txt") << "o";
     ASSERT_TRUE(platform::writeFileInGameFolder("Big/Own.txt", "w"));
     EXPECT_TRUE(platform::fileExists("Big/OUTSIDE.txt"));
     EXPECT_TRUE(platform::fileExists("Big/own.TXT"));
-    // Listed again, and once more when the listing was made within the tick of the change.
-    EXPECT_GE(listings() - start, 2u);
-    EXPECT_LE(listings() - start, 3u);
+    EXPECT_EQ(listings() - start, 1u);
+}
+
+// The rename that another program makes at a step of the game's write: one, as another program would.
+struct OutsideRename {
+    platform::AtomicWriteStep step;
+    std::string from;
+    std::string to;
+    bool done = false;
+};
+OutsideRename* g_outsideRename = nullptr;
+
+void renameAtStep(platform::AtomicWriteStep step) {
+    OutsideRename* rename = g_outsideRename;
+    if (rename == nullptr || rename->done || step != rename->step) return;
+    rename->done = ::rename(rename->from.c_str(), rename->to.c_str()) == 0;
+}
+
+// Another program renames a file to another case while the game replaces a file of the same folder, at
+// each step between the making of the temporary and the rename that ends the replacement: the lookup
+// after that write and the next one find the new name, without a listing.
+TEST_F(FolderNames, ARenameFromOutsideDuringTheProgramsWriteIsSeenAtTheNextLookup) {
+    ScopedGameFolder game(root_);
+    for (int i = 0; i < 20; ++i) write("Data/file" + std::to_string(i) + ".txt", "x");
+    write("Data/data.txt", "d");
+    struct ObserverBack {
+        ~ObserverBack() {
+            platform::setAtomicWriteObserver(nullptr);
+            g_outsideRename = nullptr;
+        }
+    } observerBack;
+    platform::setAtomicWriteObserver(renameAtStep);
+    std::string bytes;
+    ASSERT_TRUE(platform::readFileInGameFolder("Data/DATA.TXT", bytes));
+    const std::uint64_t start = listings();
+    const std::string names[] = {"data.txt", "Data.txt"};
+    int current = 0;
+    using Step = platform::AtomicWriteStep;
+    for (const Step step : {Step::TemporaryCreated, Step::TemporaryFilled, Step::TemporaryNamed}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        OutsideRename rename{step, root_ + "Data/" + names[current], root_ + "Data/" + names[1 - current]};
+        g_outsideRename = &rename;
+        ASSERT_TRUE(platform::writeFileInGameFolder("Data/log.txt", "first"));
+        // Only unnamed temporaries are named right before the rename.
+        if (!rename.done && step == Step::TemporaryNamed) continue;
+        ASSERT_TRUE(rename.done);
+        current = 1 - current;
+        EXPECT_EQ(platform::resolvePathInGameFolder("Data/DATA.TXT"), root_ + "Data/" + names[current]);
+        ASSERT_TRUE(platform::writeFileInGameFolder("Data/log.txt", "second"));
+        EXPECT_TRUE(platform::readFileInGameFolder("Data/DATA.TXT", bytes));
+        EXPECT_EQ(bytes, "d");
+    }
+    EXPECT_EQ(listings() - start, 0u);
+}
+
+// What another program does once while the game lists the folder, after the names were read: a rename
+// to another case, a new file and a removal.
+std::string g_changedWhileListed;  // the folder, ending in "/"; empty: nothing to do
+
+void changeWhileListed() {
+    if (g_changedWhileListed.empty()) return;
+    const std::string folder = std::exchange(g_changedWhileListed, std::string());
+    ::rename((folder + "data.txt").c_str(), (folder + "Data.txt").c_str());
+    std::ofstream(folder + "New.txt") << "n";
+    ::unlink((folder + "gone.txt").c_str());
+}
+
+// Changes made while a folder is listed, after its names were read, are applied to the listing that is
+// kept, whether it keeps names or hashes.
+TEST_F(FolderNames, ChangesMadeWhileAFolderIsListedAreKept) {
+    struct Back {
+        ~Back() {
+            platform::setFolderListedObserverForTests(nullptr);
+            platform::setFolderNamesBoundForTests(0);
+            g_changedWhileListed.clear();
+        }
+    } back;
+    platform::setFolderListedObserverForTests(changeWhileListed);
+    const std::string tail(60, 'n');
+    for (const bool hashed : {false, true}) {
+        SCOPED_TRACE(hashed ? "kept as hashes" : "kept as names");
+        platform::setFolderNamesBoundForTests(hashed ? 4096 : 0);
+        const std::string relative = hashed ? "Hashed/" : "Names/";
+        for (int i = 0; i < 100; ++i) write(relative + "file" + std::to_string(i) + tail + ".txt", "x");
+        write(relative + "data.txt", "d");
+        write(relative + "gone.txt", "g");
+        const std::string folder = root_ + relative;
+        const std::uint64_t start = listings();
+        g_changedWhileListed = folder;
+        // Answered from the names as they were read.
+        EXPECT_EQ(platform::resolvePath(folder + "GONE.TXT"), folder + "gone.txt");
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(platform::resolvePath(folder + "DATA.TXT"), folder + "Data.txt");
+            EXPECT_EQ(platform::resolvePath(folder + "new.TXT"), folder + "New.txt");
+            EXPECT_EQ(platform::resolvePath(folder + "Gone.txt"), folder + "Gone.txt");
+        }
+        EXPECT_EQ(listings() - start, 1u);
+    }
 }
 
 // A folder whose names pass the bound keeps their hashes and positions: a name in another case, or a
-// missing one, is found without listing the folder again until it changes.
-TEST_F(FolderNames, AFolderPastTheBoundIsListedOncePerChange) {
+// missing one, is found without listing the folder again, and names added, removed or renamed, by the
+// program or by another, are followed without a listing too.
+TEST_F(FolderNames, AFolderPastTheBoundFollowsItsChangesWithoutAListing) {
     ScopedGameFolder game(root_);
     platform::setFolderNamesBoundForTests(4096);
     struct BoundBack {
         ~BoundBack() { platform::setFolderNamesBoundForTests(0); }
     } boundBack;
     const std::string tail(60, 'n');
-    for (int i = 0; i < 300; ++i) write("Pics/Picture" + std::to_string(i) + tail + ".png", "p");
+    const auto picture = [&](int i) { return "Pics/Picture" + std::to_string(i) + tail + ".png"; };
+    for (int i = 0; i < 300; ++i) write(picture(i), "p");
     write("Pics/dup.png", "lower");
     write("Pics/DUP.PNG", "upper");
-    ageFolder("Pics");
+    write("Pics/big.txt", "b");
     std::string bytes;
     const std::uint64_t start = listings();
     for (int k = 0; k < 3; ++k) {
         for (int i : {0, 7, 150, 299}) {
             const std::string asked = "Pics/PICTURE" + std::to_string(i) + tail + ".PNG";
-            EXPECT_EQ(platform::resolvePathInGameFolder(asked),
-                      root_ + "Pics/Picture" + std::to_string(i) + tail + ".png");
+            EXPECT_EQ(platform::resolvePathInGameFolder(asked), root_ + picture(i));
         }
         EXPECT_TRUE(platform::readFileInGameFolder("Pics/Dup.Png", bytes));
         EXPECT_EQ(bytes, "upper");  // the first in byte order
         EXPECT_FALSE(platform::existsInGameFolder("Pics/missing.png"));
+        EXPECT_EQ(platform::resolvePathInGameFolder("Pics/BIG.TXT"), root_ + "Pics/big.txt");
     }
     EXPECT_EQ(listings() - start, 1u);
 
-    // The program's own new file is kept by name; a removal lists the folder again, once.
+    // The program's own new file is kept by name; a name it removes is taken out of the hashes, and
+    // its twin in another case is answered.
     ASSERT_TRUE(platform::writeFileInGameFolder("Pics/Written.png", "w"));
     EXPECT_TRUE(platform::readFileInGameFolder("Pics/WRITTEN.PNG", bytes));
     EXPECT_EQ(bytes, "w");
-    EXPECT_EQ(listings() - start, 1u);
     ASSERT_TRUE(platform::removeFileInGameFolder("Pics/DUP.PNG"));
-    for (int k = 0; k < 3; ++k) {
-        EXPECT_TRUE(platform::readFileInGameFolder("Pics/Dup.Png", bytes));
-        EXPECT_EQ(bytes, "lower");
-    }
-    EXPECT_EQ(listings() - start, 2u);
+    EXPECT_TRUE(platform::readFileInGameFolder("Pics/Dup.Png", bytes));
+    EXPECT_EQ(bytes, "lower");
+
+    // Another program's changes.
+    renameOutside("Pics/big.txt", "Pics/Big.txt");
+    EXPECT_EQ(platform::resolvePathInGameFolder("Pics/BIG.TXT"), root_ + "Pics/Big.txt");
+    fs::remove(root_ + picture(7));
+    EXPECT_FALSE(platform::existsInGameFolder("Pics/PICTURE7" + tail + ".PNG"));
+    std::ofstream(root_ + "Pics/Outside.png") << "o";
+    EXPECT_TRUE(platform::existsInGameFolder("Pics/OUTSIDE.png"));
+    renameOutside("Pics/Big.txt", "Pics/bIG.txt");
+    EXPECT_EQ(platform::resolvePathInGameFolder("Pics/BIG.TXT"), root_ + "Pics/bIG.txt");
+    EXPECT_TRUE(platform::readFileInGameFolder("Pics/Big.Txt", bytes));
+    EXPECT_EQ(bytes, "b");
+    EXPECT_EQ(listings() - start, 1u);
 }
 
-// Changes made by the program itself are seen even when the folder's time does not move (two changes
-// within one tick of the file system's clock): each is put back to the old time here to show it.
+// Events lost to an overflow of the kernel's queue, and a folder moved away, each cost one listing.
+TEST_F(FolderNames, AnOverflowOrAFolderMovedAwayListsOnce) {
+    write("Kept/a.txt", "a");
+    write("Kept/x", "");
+    const std::string kept = root_ + "Kept/";
+    EXPECT_EQ(platform::resolvePath(kept + "A.TXT"), kept + "a.txt");
+    std::uint64_t start = listings();
+
+    long queued = 0;
+    if (FILE* limit = fopen("/proc/sys/fs/inotify/max_queued_events", "r")) {
+        if (fscanf(limit, "%ld", &queued) != 1) queued = 0;
+        fclose(limit);
+    }
+    // A name linked and removed again, two events each time, until the queue has run over.
+    if (queued > 0 && queued <= (1 << 20)) {
+        for (long i = 0; i <= queued / 2; ++i) {
+            ASSERT_EQ(link((kept + "x").c_str(), (kept + "y").c_str()), 0);
+            ASSERT_EQ(unlink((kept + "y").c_str()), 0);
+        }
+        std::ofstream(kept + "After.txt") << "n";
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(platform::resolvePath(kept + "A.TXT"), kept + "a.txt");
+            EXPECT_EQ(platform::resolvePath(kept + "AFTER.txt"), kept + "After.txt");
+        }
+        EXPECT_EQ(listings() - start, 1u);
+    }
+
+    start = listings();
+    renameOutside("Kept", "Moved");
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(platform::resolvePath(root_ + "Moved/A.TXT"), root_ + "Moved/a.txt");
+    EXPECT_EQ(listings() - start, 1u);
+}
+
+// Where no watch can be set (the system's limit reached) the folder keeps nothing: each lookup lists
+// it, and so a change from outside is seen all the same.
+TEST_F(FolderNames, AFolderWithoutAWatchIsListedAtEachLookup) {
+    write("One/a.txt", "a");
+    write("Two/b.txt", "b");
+    struct WatchesBack {
+        ~WatchesBack() { platform::allowFolderWatchesForTests(SIZE_MAX); }
+    } watchesBack;
+    platform::allowFolderWatchesForTests(1);
+    const std::uint64_t start = listings();
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(platform::resolvePath(root_ + "One/A.TXT"), root_ + "One/a.txt");
+        EXPECT_EQ(platform::resolvePath(root_ + "Two/B.TXT"), root_ + "Two/b.txt");
+    }
+    EXPECT_EQ(listings() - start, 1u + 3u);
+    renameOutside("Two/b.txt", "Two/c.TXT");
+    EXPECT_EQ(platform::resolvePath(root_ + "Two/C.txt"), root_ + "Two/c.TXT");
+    EXPECT_EQ(listings() - start, 1u + 4u);
+
+    // Watches to be had again: the folder is kept from its next listing on.
+    platform::allowFolderWatchesForTests(SIZE_MAX);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(platform::resolvePath(root_ + "Two/C.txt"), root_ + "Two/c.TXT");
+    EXPECT_EQ(listings() - start, 1u + 5u);
+}
+
+// Changes made by the program itself are seen whatever the folder's time says: each is put back to an
+// old time here.
 TEST_F(FolderNames, TheProgramsOwnChangesAreSeenAtOnce) {
     ScopedGameFolder game(root_);
     write("Data/one.txt", "1");

@@ -522,16 +522,22 @@ TEST_F(MovieTest, AFileOfMoreStreamsThanAMovieHoldsOpensNothing) {
 // The frames of an Ogg are counted at the open, on the game's thread, by reading its packets; a file of
 // hundreds of thousands of one-byte packets (thirty chained copies of a frame and twenty thousand
 // such packets) is not read through for it: the open stops counting early, reads less than half the
-// file, and the movie still opens on its first frame.
+// file, and the movie still opens on its first frame. The open's time limit is lifted: how much of the
+// file it reads is what shows, however long a busy machine takes over it.
 TEST_F(MovieTest, CountingTheFramesOfAFileOfTinyPacketsStopsEarly) {
     const std::string one = tinyPacketOggBytes(20000, folder_ + "/tiny.ogv");
     ASSERT_FALSE(one.empty());
     std::string chained;
     for (int i = 0; i < 30; ++i) chained += one;
     int64_t read = 0;
-    const int image = platform::openMovie(std::make_unique<CountingSource>(chained, &read));
-    ASSERT_GT(image, 0);
-    EXPECT_TRUE(near(colourAt(image), 0x0000FF)) << std::hex << colourAt(image);
+    auto interrupt = std::make_shared<platform::video::MovieInterrupt>();
+    interrupt->noTimeLimit = true;
+    const auto decoder =
+        platform::video::MovieDecoder::open(std::make_unique<CountingSource>(chained, &read), interrupt);
+    ASSERT_TRUE(decoder);
+    const int w = decoder->width(), h = decoder->height();
+    const uint32_t middle = decoder->converted().at(static_cast<size_t>(h / 2) * w + w / 2) & 0xFFFFFF;
+    EXPECT_TRUE(near(middle, 0x0000FF)) << std::hex << middle;
     EXPECT_LT(read, static_cast<int64_t>(chained.size() / 2)) << "of " << chained.size();
 }
 

@@ -22,19 +22,6 @@
 
 namespace {
 
-// An automatic common event that loads slot 1 while variable 2 is 1 (and sets it back to 0 first, so
-// that it loads once).
-CommonEvent loadSlotOneWhileVariableTwoIsOne() {
-    EventListBuilder loader;
-    loader.add(121, {kVar + 2, 0, 0, 0});
-    loader.add(220, {1, 1});  // load slot 1
-    CommonEvent load = autoStartCommonEvent(loader.build());
-    load.name = "load";
-    load.conditionVariable = kVar + 2;
-    load.conditionValue = 1;
-    return load;
-}
-
 // Changes every part of the live game away from its start.
 void changeLiveGame() {
     g_variableStore.setNumber(kVar + 5, 1234);
@@ -175,7 +162,7 @@ TEST_F(SaveGameTest, TheOpeningEventRunsAgainAfterALoad) {
     opening.add(121, {kVar + 1, 1, 0, 1 << 8});  // variable 1 += 1
     opening.add(121, {kVar, 1, 0, 0});           // variable 0 = 1
     plan.commonEvents.push_back(autoStartCommonEvent(opening.build()));
-    CommonEvent load = loadSlotOneWhileVariableTwoIsOne();
+    CommonEvent load = loadSlotWhileVariableIsOne(kVar + 2, 1);
     plan.commonEvents.push_back(load);
     startGame(plan, 3);
     ASSERT_EQ(var(1), 1);
@@ -260,7 +247,7 @@ TEST_F(SaveGameTest, TheLoadedPlayersPropertyFiveIsReadyForTheFirstFrame) {
     EventListBuilder opening;
     opening.add(121, {kVar, 1, 0, 0});
     plan.commonEvents.push_back(autoStartCommonEvent(opening.build()));
-    CommonEvent load = loadSlotOneWhileVariableTwoIsOne();
+    CommonEvent load = loadSlotWhileVariableIsOne(kVar + 2, 1);
     plan.commonEvents.push_back(load);
     EventListBuilder reader;
     reader.add(121, {kVar + 4, 9180005, 0, 0});  // variable 4 := the player's property 5

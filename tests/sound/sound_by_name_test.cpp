@@ -114,6 +114,16 @@ TEST_F(SoundByNameTest, ReleasingAScratchRowDropsItsCachedFile) {
     EXPECT_FALSE(g_soundManager.releaseById(SoundSe, -1));
 }
 
+// A name in full-width letters of another case finds the file, as on the file system the game was made on.
+TEST_F(SoundByNameTest, ANameInFullWidthLettersOfAnotherCasePlays) {
+    writeSound("ｂｅｌｌ.wav");
+    playName(SoundSe, "ＢＥＬＬ.wav");
+    updates();
+    EXPECT_FALSE(reported("見つかりません"));
+    ASSERT_FALSE(g_soundManager.seQueue.handles.empty());
+    EXPECT_EQ(platform::soundPlayingState(g_soundManager.seQueue.handles[0]), 1);
+}
+
 TEST_F(SoundByNameTest, AnEffectStillPlayingFromAReusedRowCanStillBeStopped) {
     playName(SoundSe, "n0.wav");
     updates();

@@ -173,8 +173,8 @@ TEST_F(SoundPlayingTest, SoundEffectsStartAfterTheirDelayAndAreReleasedWhenDone)
 TEST_F(SoundPlayingTest, TagZeroRestartsTheRowsHandleAndOtherTagsOverlapOnDuplicates) {
     g_soundManager.play(SoundSe, 0, 0, 0, 0);
     g_soundManager.play(SoundSe, 0, 0, 0, 0);
-    ASSERT_EQ(g_soundManager.seQueue.size(), 2u);
-    EXPECT_EQ(g_soundManager.seQueue.handles[0], g_soundManager.seQueue.handles[1]);
+    ASSERT_EQ(g_soundManager.seQueue.size(), 1u);  // one start of the row's own sound
+    EXPECT_EQ(g_soundManager.seQueue.handles[0], rowHandle(SoundSe, 0));
     g_soundManager.stopSE(0);
     g_soundManager.play(SoundSe, 1, 0, 0, 1);
     g_soundManager.play(SoundSe, 1, 0, 0, 1);
@@ -188,6 +188,116 @@ TEST_F(SoundPlayingTest, TagZeroRestartsTheRowsHandleAndOtherTagsOverlapOnDuplic
     g_soundManager.stopSE(1);
     EXPECT_EQ(state(first), -1);  // duplicates are deleted when stopped
     EXPECT_EQ(g_soundManager.seQueue.size(), 0u);
+}
+
+// A row played again before its sound ends restarts its own sound, which therefore never ends: a
+// game that plays effects every frame (footsteps, a held cursor) for hundreds of frames keeps one
+// queue entry per sound, not one per play, and each play is heard again from the top.
+TEST_F(SoundPlayingTest, EffectsPlayedEveryFrameKeepOneEntryPerSoundAndRestartFromTheTop) {
+    std::vector<float> block(800 * 2);
+    int32_t namedHandle = 0;
+    for (int frame = 0; frame < 400; ++frame) {
+        for (int i = 0; i < 10; ++i) g_soundManager.play(SoundSe, 0, 0, 0, 0);
+        g_soundManager.play(SoundSe, 1, 0, 0, 0);
+        g_soundManager.play(SoundSe, 2, 0, 0, 0);
+        // By file name: the scratch rows take turns, all on the one sound the file cache holds.
+        const int32_t scratch = g_soundManager.playByName(SoundSe, 0, 0, 100, 100, 0, "s3.wav");
+        g_soundManager.play(SoundSe, scratch, 0, 0, 0);
+        if (frame == 0) namedHandle = g_seFileCache.at("Data/s3.wav");
+        updates();
+        ASSERT_EQ(g_soundManager.seQueue.size(), 4u) << frame;
+        for (int32_t handle :
+             {rowHandle(SoundSe, 0), rowHandle(SoundSe, 1), rowHandle(SoundSe, 2), namedHandle}) {
+            ASSERT_EQ(state(handle), 1) << frame;
+            ASSERT_EQ(platform::soundPositionMilliseconds(handle), 0) << frame;
+        }
+        platform::renderAudio(block.data(), 800);  // a frame's worth of sound: the positions move on
+        ASSERT_GT(platform::soundPositionMilliseconds(rowHandle(SoundSe, 0)), 0) << frame;
+    }
+    EXPECT_EQ(g_seFileCache.at("Data/s3.wav"), namedHandle);
+}
+
+// Plays that wait for different updates each start the sound then (the entry of a later play does not
+// push an earlier one back), so a row played every frame with a delay keeps restarting; and a sound
+// that ends while a later play of it still waits is kept loaded for that play.
+TEST_F(SoundPlayingTest, PlaysWaitingForDifferentUpdatesEachStartTheSound) {
+    std::vector<float> block(800 * 2);
+    for (int frame = 0; frame < 200; ++frame) {
+        g_soundManager.play(SoundSe, 0, 3, 0, 0);
+        updates();
+        // The plays of the last four frames wait or have just started: one entry each, at most.
+        ASSERT_LE(g_soundManager.seQueue.size(), 4u) << frame;
+        if (frame >= 3) {
+            ASSERT_EQ(platform::soundPositionMilliseconds(rowHandle(SoundSe, 0)), 0) << frame;
+        }
+        platform::renderAudio(block.data(), 800);
+    }
+    g_soundManager.stopSE(0);
+
+    // Ten milliseconds of sound now and again 30 frames on.
+    g_soundManager.play(SoundSe, 5, 0, 0, 0);
+    g_soundManager.play(SoundSe, 5, 30, 0, 0);
+    const int knock = rowHandle(SoundSe, 5);
+    updates();
+    EXPECT_EQ(state(knock), 1);
+    for (int frame = 0; frame < 30; ++frame) {
+        platform::renderAudio(block.data(), 800);
+        updates();
+    }
+    EXPECT_EQ(rowHandle(SoundSe, 5), knock);
+    EXPECT_EQ(state(knock), 1);
+    EXPECT_EQ(platform::soundPositionMilliseconds(knock), 0);
+    platform::renderAudio(block.data(), 800);
+    updates();
+    EXPECT_EQ(g_soundManager.seQueue.size(), 0u);
+    EXPECT_EQ(state(knock), -1);  // released once no play is left for it
+}
+
+// A stop request made between two plays of a row acts on the later play as it did while every play
+// had an entry of its own: a stop of tag 0 (or every tag) stops the sound whether the play falls due
+// before it, with it or after it (then the play is dropped); a stop of another tag leaves it.
+TEST_F(SoundPlayingTest, AStopRequestBetweenTwoPlaysOfARowActsAsBefore) {
+    struct Case {
+        int stopTag, stopDelay, playDelay;
+        bool heard;
+    };
+    for (const Case c : {Case{0, 3, 1, false}, Case{0, 2, 2, false}, Case{0, 1, 4, false},
+                         Case{-1, 1, 4, false}, Case{5, 1, 4, true}}) {
+        SCOPED_TRACE(testing::Message() << c.stopTag << " " << c.stopDelay << " " << c.playDelay);
+        g_soundManager.play(SoundSe, 0, 0, 0, 0);
+        updates();
+        const int handle = rowHandle(SoundSe, 0);
+        ASSERT_EQ(state(handle), 1);
+        g_soundManager.play(SoundSe, -1, c.stopDelay, 0, c.stopTag);
+        g_soundManager.play(SoundSe, 0, c.playDelay, 0, 0);
+        updates(6);
+        EXPECT_EQ(state(handle) == 1, c.heard);
+        EXPECT_EQ(g_soundManager.seQueue.size(), c.heard ? 1u : 0u);
+        g_soundManager.stopSE(-1);
+    }
+}
+
+// An effect on duplicates (a tag other than 0) played every frame overlaps itself: each duplicate
+// keeps its entry while it sounds and leaves when it has ended.
+TEST_F(SoundPlayingTest, DuplicatesPlayedEveryFrameStayOnlyWhileTheySound) {
+    writeSound("blip.wav", 4000);  // five frames of 800
+    setRow(SoundSe, 6, "blip.wav");
+    std::vector<float> block(800 * 2);
+    const int before = platform::soundCount();
+    for (int frame = 0; frame < 300; ++frame) {
+        g_soundManager.play(SoundSe, 6, 0, 0, 2);
+        updates();
+        // The duplicates of the last five frames sound, and of the sixth until the mixer next runs.
+        ASSERT_LE(g_soundManager.seQueue.size(), 6u) << frame;
+        for (int32_t handle : g_soundManager.seQueue.handles) ASSERT_EQ(state(handle), 1) << frame;
+        platform::renderAudio(block.data(), 800);
+    }
+    for (int frame = 0; frame < 6; ++frame) {
+        platform::renderAudio(block.data(), 800);
+        updates();
+    }
+    EXPECT_EQ(g_soundManager.seQueue.size(), 0u);
+    EXPECT_LE(platform::soundCount(), before + 1);  // the row's own sound may stay loaded
 }
 
 TEST_F(SoundPlayingTest, AStopRequestThatFallsDueLetsTheEffectsBehindItStart) {

@@ -23,9 +23,10 @@ using Clock = std::chrono::steady_clock;
 // Only a guard against a program that never ends.
 constexpr std::chrono::seconds kExitGuard{60};
 
-// Starts the program on the game folder, headless; SIGTERM reaches it with its default disposition.
-// -1 when it could not be started.
-pid_t startProgramHeadless(const std::string& program, const std::string& folder) {
+// Starts the program on the game folder, headless, with further environment entries ("NAME=value");
+// SIGTERM reaches it with its default disposition. -1 when it could not be started.
+pid_t startProgramHeadless(const std::string& program, const std::string& folder,
+                           const std::vector<std::string>& extraEnvironment = {}) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
@@ -36,6 +37,7 @@ pid_t startProgramHeadless(const std::string& program, const std::string& folder
     }
     environment.insert(environment.end(),
                        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "QUORVEL_FRAMES=2000000000"});
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     std::vector<char*> envp;
     for (std::string& text : environment) envp.push_back(text.data());
     envp.push_back(nullptr);
@@ -124,16 +126,59 @@ bool waitForReadWhileRunning(pid_t child, const std::filesystem::path& file, lon
     return false;
 }
 
-// Sends SIGTERM and reaps the child: empty when it ended through its normal shutdown.
-std::string terminateAndReap(pid_t child, const std::string& gameFolder,
-                             std::chrono::milliseconds* endedAfter) {
+// The bytes the process has read so far, from every file and descriptor (rchar of /proc/<pid>/io); the
+// entry stays until the process is reaped. -1 when the system does not tell.
+long long bytesReadBy(pid_t child) {
+    std::ifstream io("/proc/" + std::to_string(child) + "/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
+}
+
+// Waits until the child has ended without reaping it. False when it has not ended within the guard.
+bool waitForEndUnreaped(pid_t child) {
+    for (const auto deadline = Clock::now() + kExitGuard; Clock::now() < deadline;) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == child)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// Sends SIGTERM and reaps the child: empty when it ended through its normal shutdown. With
+// `readAfterSignal`, the child is stopped while its reads are counted, so that none falls between the
+// count and the signal, and counted again once it has ended.
+std::string terminateAndReap(pid_t child, const std::string& gameFolder, long long* readAfterSignal) {
     const std::string errors = gameFolder + "/program-errors.txt";
-    const auto signalled = Clock::now();
-    kill(child, SIGTERM);
     int status = 0;
+    long long before = -1;
+    if (readAfterSignal != nullptr) {
+        *readAfterSignal = -1;
+        kill(child, SIGSTOP);
+        if (waitpid(child, &status, WUNTRACED) != child) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return "the program could not be stopped";
+        }
+        if (!WIFSTOPPED(status)) return "the program ended before the signal";
+        before = bytesReadBy(child);
+    }
+    kill(child, SIGTERM);
+    if (readAfterSignal != nullptr) {
+        kill(child, SIGCONT);
+        if (!waitForEndUnreaped(child)) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return "the program did not quit on SIGTERM";
+        }
+        const long long after = bytesReadBy(child);
+        if (before >= 0 && after >= 0) *readAfterSignal = after - before;
+    }
     const bool ended = waitForExit(child, &status);
-    if (endedAfter != nullptr)
-        *endedAfter = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - signalled);
     if (!ended) return "the program did not quit on SIGTERM";
     if (!WIFEXITED(status))
         return std::string("ended by signal ")
@@ -166,18 +211,19 @@ std::string runUntilFileThenTerminate(const std::string& program, const std::str
 
 std::string runUntilFileReadThenTerminate(const std::string& program, const std::string& gameFolder,
                                           const std::string& filePath, long long from, long long to,
-                                          std::chrono::milliseconds* endedAfter) {
+                                          long long* readAfterSignal,
+                                          const std::vector<std::string>& environment) {
     std::error_code ec;
     const std::filesystem::path file = std::filesystem::canonical(filePath, ec);
     if (ec) return "no file " + filePath;
-    const pid_t child = startProgramHeadless(program, gameFolder);
+    const pid_t child = startProgramHeadless(program, gameFolder, environment);
     if (child < 0) return "the program could not be started";
     if (!waitForReadWhileRunning(child, file, from, to))
         return std::string("the program never read ")
             .append(filePath)
             .append(": ")
             .append(programFileText(gameFolder + "/program-errors.txt"));
-    return terminateAndReap(child, gameFolder, endedAfter);
+    return terminateAndReap(child, gameFolder, readAfterSignal);
 }
 
 std::string programFileText(const std::string& path) {

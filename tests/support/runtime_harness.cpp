@@ -30,6 +30,7 @@
 #include "support/data_writers/map_writer.h"
 #include "support/data_writers/tileset_writer.h"
 #include "support/database_writer.h"
+#include "support/event_builder.h"
 
 bool writeGameFolder(const std::string& folder, const GameFolderPlan& plan) {
     const std::string basic = folder + "/Data/BasicData/";
@@ -136,6 +137,17 @@ CommonEvent autoStartCommonEvent(std::vector<EventCommand> commands) {
     event.conditionValue = 0;
     event.commands = std::move(commands);
     return event;
+}
+
+CommonEvent loadSlotWhileVariableIsOne(int32_t variable, int32_t slot) {
+    EventListBuilder loader;
+    loader.add(121, {variable, 0, 0, 0});
+    loader.add(220, {1, slot});  // load the slot
+    CommonEvent load = autoStartCommonEvent(loader.build());
+    load.name = "load";
+    load.conditionVariable = variable;
+    load.conditionValue = 1;
+    return load;
 }
 
 RuntimeHarness::~RuntimeHarness() {

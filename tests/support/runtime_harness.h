@@ -67,6 +67,9 @@ bool writeGameFolder(const std::string& folder, const GameFolderPlan& plan);
 
 // A common event that starts by itself on the main runner while normal variable 0 is 0.
 CommonEvent autoStartCommonEvent(std::vector<EventCommand> commands);
+// A common event that starts by itself on the main runner while the variable is 1, sets it back to 0
+// (so that it runs once) and loads the save slot.
+CommonEvent loadSlotWhileVariableIsOne(int32_t variable, int32_t slot);
 
 class RuntimeHarness {
   public:

@@ -66,15 +66,21 @@ std::shared_ptr<const std::string> gameFontBytes(const std::string& path, const 
 // time, so a font file that lies there once links are followed is read into memory and opened from
 // there; the system's fonts, which no game can write, stay mapped. The mapped file is opened by its
 // real path, whose folders all lie outside the game folder, so the game cannot put one of its own
-// files in its place.
+// files in its place. A path below the game folder is followed from the game folder itself, so that a
+// game folder whose path comes near the system's limit keeps its fonts.
 FT_Face newFace(const FaceFile& file, std::shared_ptr<const std::string>* bytes) {
-    char* resolved = ::realpath(file.path.c_str(), nullptr);
-    if (resolved == nullptr) return nullptr;
-    const std::string real(resolved);
-    std::free(resolved);
-    FT_Face face = nullptr;
     std::string relative;
-    if (realPathInGameFolder(real, relative)) {
+    std::string real;
+    bool inGameFolder = file.path.starts_with('/') && realPathInGameFolder(file.path, relative);
+    if (!inGameFolder) {
+        char* resolved = ::realpath(file.path.c_str(), nullptr);
+        if (resolved == nullptr) return nullptr;
+        real = resolved;
+        std::free(resolved);
+        inGameFolder = realPathInGameFolder(real, relative);
+    }
+    FT_Face face = nullptr;
+    if (inGameFolder) {
         *bytes = gameFontBytes(file.path, relative);
         if (!*bytes || (*bytes)->empty()) return nullptr;
         const auto* data = reinterpret_cast<const FT_Byte*>((*bytes)->data());

@@ -2,12 +2,16 @@
 // drop all application fonts at once, so removing one file drops them all and adds the others back.
 #include <fontconfig/fontconfig.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <filesystem>
 
 #include "platform/fonts/font_faces.h"
 #include "platform/fonts/fonts.h"
 #include "platform/files.h"
+#include "platform/files_internal.h"
 
 namespace platform {
 
@@ -18,16 +22,28 @@ std::vector<std::string>& registered() {
     return files;
 }
 
+// A file below a game folder whose path passes the system's limit is given to fontconfig through the
+// game folder's descriptor.
 bool addToFontconfig(const std::string& path) {
-    return FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str())) == FcTrue;
+    const std::string systemPath = systemPathOf(path);
+    return FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(systemPath.c_str())) == FcTrue;
+}
+
+// A regular file (links followed), looked up from the game folder when it lies below it.
+bool isRegularFile(const std::string& path) {
+    const int descriptor = openPath(path, O_PATH);
+    if (descriptor < 0) return false;
+    struct stat info;
+    const bool regular = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+    close(descriptor);
+    return regular;
 }
 
 }  // namespace
 
 bool addPrivateFontFile(const std::string& path) {
     if (!fontsStarted() || path.empty()) return false;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    if (!isRegularFile(path)) return false;
     if (!addToFontconfig(path)) {
         fontsys::reportOnce("file:" + path, "font file cannot be read: " + path);
         return false;

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace platform::video {
@@ -60,9 +61,16 @@ bool quitSignalled() {
     return g_quitSignal != 0;
 }
 
+bool timeLimitsLiftedForTheRun() {
+    static const bool lifted = std::getenv("QUORVEL_NO_MOVIE_TIME_LIMIT") != nullptr;
+    return lifted;
+}
+
 void MovieInterrupt::allow(std::chrono::steady_clock::duration limit) {
     timedOut.store(false, std::memory_order_relaxed);
-    deadline.store((std::chrono::steady_clock::now() + limit).time_since_epoch().count(), std::memory_order_relaxed);
+    const auto end =
+        noTimeLimit ? std::chrono::steady_clock::time_point::max() : std::chrono::steady_clock::now() + limit;
+    deadline.store(end.time_since_epoch().count(), std::memory_order_relaxed);
 }
 
 int MovieInterrupt::check(void* self) {

@@ -14,6 +14,10 @@ void watchQuitSignals();
 // A quit signal arrived since the program started.
 bool quitSignalled();
 
+// QUORVEL_NO_MOVIE_TIME_LIMIT is set in the environment: no movie of this run has a time limit (tests
+// of the program itself that must not depend on how fast a busy machine reads a movie).
+bool timeLimitsLiftedForTheRun();
+
 // The interrupt check of one movie: FFmpeg calls `check` with a pointer to it.
 struct MovieInterrupt {
     // Set from another thread when the movie is dropped.
@@ -22,6 +26,8 @@ struct MovieInterrupt {
     std::atomic<std::chrono::steady_clock::rep> deadline{0};
     // The last interruption was the time limit.
     std::atomic<bool> timedOut{false};
+    // The calls have no time limit (tests whose outcome must not depend on the machine's speed).
+    bool noTimeLimit = timeLimitsLiftedForTheRun();
 
     void allow(std::chrono::steady_clock::duration limit);
     static int check(void* self);
