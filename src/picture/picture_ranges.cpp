@@ -35,6 +35,14 @@ void forRange(int32_t from, int32_t to, Show show) {
     const int64_t count = std::min<int64_t>(span + 1, RangeLimit);
     std::vector<Picture>& pictures = g_pictureList.pictures;
     const int32_t first = g_pictureList.findIndex(from);
+    // Room for the pictures the range adds, made once: the list would otherwise move every picture it
+    // holds each time it grows.
+    if (count > 0) {
+        const int64_t last = from + count - 1;
+        size_t present = 0;
+        for (size_t i = static_cast<size_t>(first); i < pictures.size() && pictures[i].number <= last; ++i) ++present;
+        pictures.reserve(pictures.size() + static_cast<size_t>(count) - present);
+    }
     for (int64_t k = 0; k < count; ++k) {
         const size_t i = static_cast<size_t>(first + k);
         const int32_t number = static_cast<int32_t>(from + k);
