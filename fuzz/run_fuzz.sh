@@ -55,10 +55,18 @@ for name in "${targets[@]}"; do
   # program take gigabytes or stall.
   # The command target watches its inputs' processor time itself (InputWatch); libFuzzer's clock-time
   # limit is only its backstop there, so that a busy machine does not make a finding of a slow input.
+  # The command target keeps one game running from input to input: an input that leaves more
+  # allocations alive than the one before it looks like a leak to libFuzzer, which would run it again
+  # and scan the whole heap after it. Its leaks are looked for when the process ends instead (the
+  # target stops its game first).
   timeout_seconds=10
-  [ "$name" = commands ] && timeout_seconds=100
+  leaks=1
+  if [ "$name" = commands ]; then
+    timeout_seconds=100
+    leaks=0
+  fi
   options=(-max_total_time="$seconds" -max_len="$max_len" -timeout="$timeout_seconds" -rss_limit_mb=2048
-           -print_final_stats=1 -artifact_prefix="$artifacts/")
+           -detect_leaks="$leaks" -print_final_stats=1 -artifact_prefix="$artifacts/")
   if [ "$fork" -gt 0 ]; then
     options+=(-fork="$fork" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
   fi

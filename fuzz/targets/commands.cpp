@@ -4,6 +4,8 @@
 // pressed, in a hostile game folder under guard that holds pictures, sounds, a movie and saves, with a
 // loopback HTTP server to download from. Any file created, changed, removed or opened outside the game
 // folder ends the run, as a sanitizer finding does.
+#include <unistd.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "platform/files.h"
 #include "runner/frame_budget.h"
 #include "support/event_builder.h"
 #include "support/fuzz_command_game.h"
@@ -79,6 +82,23 @@ MoveRoute someRoute(std::uint8_t flags) {
 }
 
 }  // namespace
+
+// The game is set up before the first input: libFuzzer looks for leaks in each input, and what start-up
+// keeps for the whole process (fontconfig's font sets among it, which hold their parts by offsets that
+// the leak check cannot follow) would count against the first one. The parent of libFuzzer's fork mode
+// runs no input and sets nothing up.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    for (int i = 1; i < *argc; ++i) {
+        const std::string flag = (*argv)[i];
+        if (flag.rfind("-fork=", 0) == 0 && std::atoi(flag.c_str() + 6) > 0) return 0;
+    }
+    // libFuzzer reads its inputs after this, by paths that may be relative to the current folder.
+    const std::string home = platform::currentFolder();
+    prepareFuzzProcess();
+    prepareFuzzCommandGame();
+    if (home.empty() || ::chdir(home.c_str()) != 0) std::perror("commands: back to the current folder");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     prepareFuzzProcess();

@@ -48,6 +48,11 @@ void builtInFrameStep(FramePacer& pacer) {
 
 FrameLoopEntryFunction g_frameLoopEntryFunction = nullptr;
 
+void leaveRunningScene() {
+    closeWindows();
+    stopAllSoundForSceneChange();
+}
+
 void beginFrameLoop(FramePacer& pacer, FrameClock& clock) {
     pacer.begin(g_frameStep);
     if (g_frameLoopEntryFunction) g_frameLoopEntryFunction();
@@ -81,8 +86,7 @@ bool runFrameAfterPacing(FramePacer& pacer, FrameClock& clock) {
     finishDebugLogSave();
     countFrame(true, clock);
     if (g_sceneControl.g_sceneState != 1) {
-        closeWindows();
-        stopAllSoundForSceneChange();
+        leaveRunningScene();
         return false;
     }
     // Replay fast-forward by the physical buttons: decide runs frames every 5 ms, with sub every 1 ms;

@@ -20,6 +20,10 @@ extern FrameLoopEntryFunction g_frameLoopEntryFunction;
 // frame loop must return (state no longer 1, or a replay ended).
 bool runFrameAfterPacing(FramePacer& pacer, FrameClock& clock);
 
+// What the frame loop does when the scene leaves state 1 (after a frame step or a system key changed
+// it): the message and choice windows close and the sounds stop for the scene change.
+void leaveRunningScene();
+
 // The frame loop of one run of the scene state 1. Returns when the window is closing, the state
 // changes or a replay ends.
 void runFrameLoop(FramePacer& pacer, FrameClock& clock);

@@ -134,7 +134,7 @@ void GameScene::reset() {
     call(frameStepServices().resetSprites);
     // A fresh map view loads the tileset of the map now in play; the back layers load again at their
     // next draw.
-    mapView = MapView();
+    mapView.renew();
     panorama = BackLayer();
     fog = BackLayer();
     g_sceneControl.panoramaLayer = &panorama;

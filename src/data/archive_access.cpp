@@ -55,6 +55,14 @@ std::string upperAscii(std::string text) {
     return text;
 }
 
+// The disk path of the archive that would stand for a folder, its name matched in any letter case.
+// Below the game folder another case is looked for only in folders that lie inside it, so that a path
+// through a link that leads out lists no folder outside; above it, in the folders that hold it.
+std::string archiveCandidate(const std::string& archivePath) {
+    std::string inside = platform::resolvePathInGameFolder(archivePath);
+    return inside.empty() ? platform::resolvePath(archivePath) : inside;
+}
+
 // Resolution under the table lock.
 bool resolveLocked(const std::string& path, ArchivePathResolution& out) {
     const std::string absolute = makeAbsoluteDataPath(path);
@@ -77,7 +85,7 @@ bool resolveLocked(const std::string& path, ArchivePathResolution& out) {
     size_t end = absolute.find('/', 1);
     while (end != std::string::npos) {
         const std::string folder = absolute.substr(0, end);
-        const std::string candidate = platform::resolvePath(folder + extension);
+        const std::string candidate = archiveCandidate(folder + extension);
         const int index = g_openArchives.findOrOpenArchive(candidate, -1, keyText);
         if (index == ArchiveTableFull) reportTableFull(candidate);
         if (index >= 0) {

@@ -27,8 +27,12 @@ int OpenArchiveTable::findOpen(const std::string& path, int cachedIndex) const {
         slots_[cachedIndex].path == path) {
         return cachedIndex;
     }
-    for (size_t i = 0; i < slots_.size(); ++i) {
-        if (slots_[i].archive && equalIgnoringAsciiCase(slots_[i].path, path)) return static_cast<int>(i);
+    // The look ends with the last archive open: most lookups name none, and the table is large.
+    int seen = 0;
+    for (size_t i = 0; i < slots_.size() && seen < used_; ++i) {
+        if (!slots_[i].archive) continue;
+        ++seen;
+        if (equalIgnoringAsciiCase(slots_[i].path, path)) return static_cast<int>(i);
     }
     return -1;
 }

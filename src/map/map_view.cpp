@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "base/error_report.h"
 #include "base/main_globals.h"
@@ -98,13 +99,22 @@ std::array<int, 4> autotileDigits(int32_t value) {
     return {pattern / 1000, pattern / 100 % 10, pattern / 10 % 10, pattern % 10};
 }
 
-MapView::MapView()
-    : cellLayers(kSide * kSide, -1), imageCellLayers(kSide * kSide, -1), rowSpans(kSide * kSide, 0) {
+MapView::MapView() : MapView({}, {}, {}) {}
+
+MapView::MapView(std::vector<int32_t> cells, std::vector<int32_t> imageCells, std::vector<int32_t> spans)
+    : cellLayers(std::move(cells)), imageCellLayers(std::move(imageCells)), rowSpans(std::move(spans)) {
+    cellLayers.assign(kSide * kSide, -1);
+    imageCellLayers.assign(kSide * kSide, -1);
+    rowSpans.assign(kSide * kSide, 0);
     autotileImages.fill(-1);
     autotileFrames.fill(0);
     autotileLoaded.fill(0);
     priorities.assign(g_mapState.tileFlags.size(), 0);
     init();
+}
+
+void MapView::renew() {
+    *this = MapView(std::move(cellLayers), std::move(imageCellLayers), std::move(rowSpans));
 }
 
 void MapView::init() {

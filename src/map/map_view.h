@@ -20,6 +20,9 @@ class MapView {
 
     // Loads the tileset images of the current map (init).
     MapView();
+    // Becomes a new view as the constructor makes one; the per-frame cell tables, which every draw
+    // fills anew, keep their memory (a restart and every transfer to another map make a new view).
+    void renew();
 
     // Loads the tileset images and rebuilds the draw priority of every tile ID from the tile flags.
     void init();
@@ -53,6 +56,8 @@ class MapView {
     int32_t viewY = 0;
 
   private:
+    // A new view whose cell tables are the given vectors, set to their start values.
+    MapView(std::vector<int32_t> cells, std::vector<int32_t> imageCells, std::vector<int32_t> spans);
     void drawImageTiles(int pass, int row);
     void rebuildRowSpans(int c0, int r0, int columnEnd, int rowEnd);
     // The priority of a tile ID (0 outside the table).

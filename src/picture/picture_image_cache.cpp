@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "base/error_report.h"
@@ -35,9 +36,12 @@ void reportUndecodable(const std::string& path) {
         path.c_str()));
 }
 
+// The names whose load failed while a PictureLoadFailureMemo lives; null when none lives.
+std::set<std::string>* g_failedPictureLoads = nullptr;
+
 // Loads the image file below the data folder through the file layer; -1 (reported) when it is missing
 // or does not decode.
-int32_t loadPictureFile(const std::string& name) {
+int32_t loadPictureFileNow(const std::string& name) {
     const std::string path = g_gameDataPath + name;
     auto reportMissing = [&] {
         if (name.empty() || name == "<<ERROR>>") return -1;
@@ -75,6 +79,14 @@ int32_t loadPictureFile(const std::string& name) {
         reportUndecodable(path);
         return -1;
     }
+    return image;
+}
+
+// As loadPictureFileNow; a name that failed while a memo lives fails again at once, unreported.
+int32_t loadPictureFile(const std::string& name) {
+    if (g_failedPictureLoads != nullptr && g_failedPictureLoads->contains(name)) return -1;
+    const int32_t image = loadPictureFileNow(name);
+    if (image <= 0 && g_failedPictureLoads != nullptr) g_failedPictureLoads->insert(name);
     return image;
 }
 
@@ -352,4 +364,12 @@ void Picture::release() {
     imageReleased = true;
     previousHandle = 0;
     drawHandle = 0;
+}
+
+PictureLoadFailureMemo::PictureLoadFailureMemo() : outer_(g_failedPictureLoads) {
+    if (outer_ == nullptr) g_failedPictureLoads = &failed_;
+}
+
+PictureLoadFailureMemo::~PictureLoadFailureMemo() {
+    if (outer_ == nullptr) g_failedPictureLoads = nullptr;
 }

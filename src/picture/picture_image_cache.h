@@ -5,6 +5,7 @@
 // Picture::loadImage, purged when no picture shows them any more, and emptied by a list clear.
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,3 +48,19 @@ void pointCaptureRowsAt(int slot);
 // Appends to `cells` the divY rows of divX sub-images of cellWidth x cellHeight of the image.
 void derivePictureCells(int32_t image, int32_t divX, int32_t divY, int32_t cellWidth, int32_t cellHeight,
                         std::vector<int32_t>& cells);
+
+// While it lives, a picture file whose load failed (missing, unreadable, not an image) is not tried
+// again: a later load of the same name fails at once, unreported. A show over a range of pictures
+// loads its file for every number, and a file that does not load would otherwise be looked for and
+// reported up to 100,000 times in one command. A memo made while another lives shares the outer one.
+class PictureLoadFailureMemo {
+  public:
+    PictureLoadFailureMemo();
+    ~PictureLoadFailureMemo();
+    PictureLoadFailureMemo(const PictureLoadFailureMemo&) = delete;
+    PictureLoadFailureMemo& operator=(const PictureLoadFailureMemo&) = delete;
+
+  private:
+    std::set<std::string>* outer_;
+    std::set<std::string> failed_;
+};

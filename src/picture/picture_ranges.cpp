@@ -6,6 +6,7 @@
 #include "base/error_report.h"
 #include "map/map_state.h"
 #include "picture/picture.h"
+#include "picture/picture_image_cache.h"
 #include "picture/picture_list.h"
 #include "state/runner_globals.h"
 #include "uitext/ui_text.h"
@@ -34,6 +35,14 @@ void forRange(int32_t from, int32_t to, Show show) {
     const int64_t count = std::min<int64_t>(span + 1, RangeLimit);
     std::vector<Picture>& pictures = g_pictureList.pictures;
     const int32_t first = g_pictureList.findIndex(from);
+    // Room for the pictures the range adds, made once: the list would otherwise move every picture it
+    // holds each time it grows.
+    if (count > 0) {
+        const int64_t last = from + count - 1;
+        size_t present = 0;
+        for (size_t i = static_cast<size_t>(first); i < pictures.size() && pictures[i].number <= last; ++i) ++present;
+        pictures.reserve(pictures.size() + static_cast<size_t>(count) - present);
+    }
     for (int64_t k = 0; k < count; ++k) {
         const size_t i = static_cast<size_t>(first + k);
         const int32_t number = static_cast<int32_t>(from + k);
@@ -52,6 +61,7 @@ void forRange(int32_t from, int32_t to, Show show) {
 
 void showPictureRange(int32_t from, int32_t to, const std::string& name, const PictureShowArguments& a, int32_t delay,
                       bool relative, bool window) {
+    const PictureLoadFailureMemo failedOnce;
     forRange(from, to, [&](Picture& p) {
         p.show(a.divX, a.divY, a.x, a.y, a.pattern, a.opacity, a.option, a.frames, a.zoomX, a.zoomY, a.angle, a.anchor,
                a.tone, delay, relative, window ? 4 : 0, name);
@@ -60,6 +70,7 @@ void showPictureRange(int32_t from, int32_t to, const std::string& name, const P
 
 void showPictureQuadRange(int32_t from, int32_t to, const std::string& name, const PictureQuadArguments& a,
                           int32_t delay, bool relative) {
+    const PictureLoadFailureMemo failedOnce;
     forRange(from, to, [&](Picture& p) {
         p.showQuad(a.divX, a.divY, a.x1, a.y1, a.x2, a.y2, a.x3, a.y3, a.x4, a.y4, a.pattern, a.opacity, a.option,
                    a.frames, a.zoomX, a.zoomY, a.angle, a.anchor, a.tone, delay, relative, 5, name);

@@ -1,11 +1,13 @@
 // Archives behind the file layer: a packed game folder reads the same bytes as the folder, the
 // archive-first and disk-first orders, path forms, nested archives, finds and file descriptors.
 #include <dirent.h>
+#include <sys/inotify.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "data/archive_access.h"
 #include "data/archive_access_fixture.h"
@@ -194,6 +196,29 @@ TEST_F(ArchiveFileLayer, ArchivesInsideTheDataFolder) {
     scratch.write("Data/Sound.zelk/se.ogg", "in a folder");
     scratch.write("Data/Sound/se.ogg", "loose sound");
     EXPECT_EQ(read(scratch / "Data/Sound/se.ogg"), "loose sound");
+}
+
+// The archive looked for in each folder of a path is matched in any letter case; a folder reached
+// through a link that leads out of the game folder is not listed for it (and the file is missing).
+TEST_F(ArchiveFileLayer, AReadThroughALinkOutListsNoFolderOutside) {
+    std::string outside = (std::filesystem::temp_directory_path() / "quorvel_outside_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(outside.data()), nullptr);
+    std::filesystem::create_directories(outside + "/Sub");
+    std::ofstream(outside + "/Sub/secret.txt") << "secret";
+    ScratchFolder scratch;
+    scratch.write("Data/BasicData/Game.dat", "loose");
+    std::filesystem::create_directory_symlink(outside, scratch / "Data/Out");
+    // Each opening of an outside folder (a listing begins with one) is an event.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    for (const std::string& folder : {outside, outside + "/Sub"}) ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_OPEN), 0);
+    for (const char* relative : {"Data/Out/Sub/secret.txt", "data/out/SUB/SECRET.TXT", "Data/Out/Sub/More/x.txt"})
+        EXPECT_EQ(read(scratch / relative), "<missing>") << relative;
+    EXPECT_EQ(read(scratch / "Data/BasicData/Game.dat"), "loose");
+    alignas(inotify_event) char events[4096];
+    EXPECT_LE(::read(watch, events, sizeof events), 0) << "a folder outside was opened";
+    ::close(watch);
+    std::filesystem::remove_all(outside);
 }
 
 TEST_F(ArchiveFileLayer, FindsInsideArchives) {

@@ -1,6 +1,7 @@
-// The limits of pictures: range shows of 10,000 numbers and more are reported and cut at 100,000, a
-// save holds at most 32,767 pictures, a window image too small for its nine cells draws nothing, and a
-// pattern beyond the cells never reads past them.
+// The limits of pictures: range shows of 10,000 numbers and more are reported and cut at 100,000 (a
+// file that does not load is tried once per range command), a save holds at most 32,767 pictures, a
+// window image too small for its nine cells draws nothing, and a pattern beyond the cells never reads
+// past them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -48,6 +49,38 @@ TEST_F(PictureLimits, LargeRangesAreReportedAndCutAtOneHundredThousandNumbers) {
             EXPECT_NE(ReportCapture::reports()[0].find(c.reported), std::string::npos) << ReportCapture::reports()[0];
         }
     }
+    g_pictureList.clear(true);
+}
+
+TEST_F(PictureLimits, ARangeShowTriesAFileThatDoesNotLoadOncePerCommand) {
+    folder_.writeFile("junk.png", "not an image");
+    const PictureShowArguments a;
+    const PictureQuadArguments q;
+    struct Case {
+        std::string name;
+        bool quad;
+        size_t reports;  // per command: one for a file that does not load, whatever the range's size
+    };
+    const Case cases[] = {
+        {"missing.png", false, 1}, {"junk.png", false, 1}, {"missing.png", true, 1}, {"a.png", false, 0},
+    };
+    for (const Case& c : cases) {
+        g_pictureList.clear(true);
+        ReportCapture::reports().clear();
+        // Twice: the second command looks for the file again, and reports it again.
+        for (int command = 1; command <= 2; ++command) {
+            if (c.quad) showPictureQuadRange(1, 3000, c.name, q, 0, false);
+            else showPictureRange(1, 3000, c.name, a, 0, false, false);
+            EXPECT_EQ(ReportCapture::reports().size(), c.reports * command) << c.name << " quad " << c.quad;
+        }
+        ASSERT_EQ(g_pictureList.pictures.size(), 3000u);
+        for (const Picture& p : g_pictureList.pictures)
+            ASSERT_EQ(p.erased, c.reports > 0) << c.name << " picture " << p.number;
+    }
+    // A single show after the commands tries the file again.
+    ReportCapture::reports().clear();
+    show(g_pictureList.pictures.front(), "missing.png", 0, 0, 0);
+    EXPECT_EQ(ReportCapture::reports().size(), 1u);
     g_pictureList.clear(true);
 }
 

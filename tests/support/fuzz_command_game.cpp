@@ -6,21 +6,34 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 
+#include "app/error_report.h"
 #include "base/error_report.h"
-#include "map/game_player.h"
+#include "base/game_random.h"
+#include "base/main_globals.h"
+#include "base/replay_recorder.h"
+#include "base/shared_globals.h"
+#include "data/database_report.h"
+#include "net/download_job.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/key_scan_codes.h"
 #include "runner/event_runner.h"
+#include "runner/frame_budget.h"
 #include "runner/runner_links.h"
+#include "save/save_manager.h"
 #include "state/runner_globals.h"
 #include "state/scene_control.h"
 #include "support/demo_game_art.h"
 #include "support/event_builder.h"
+#include "support/folder_snapshot.h"
 #include "support/font_fixtures.h"
 #include "support/fuzz_commands.h"
 #include "support/guarded_game_folder.h"
@@ -29,6 +42,19 @@
 #include "support/old_save_writer.h"
 #include "support/sample_payloads.h"
 #include "support/sound_fixtures.h"
+
+// Built with AddressSanitizer (the fuzz and test builds), the leak check is told to pass over what the
+// game's start keeps.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORVEL_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVEL_LEAK_CHECK 1
+#endif
+#endif
+#ifdef QUORVEL_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -136,57 +162,187 @@ constexpr int kKeyScript[] = {0,         platform::ScanZ, 0,         platform::S
                               platform::ScanRight, platform::ScanX, platform::ScanZ, 0, platform::ScanUp,
                               platform::ScanZ, platform::ScanLeft};
 
-// Starts the game in the folder and steps the frames with the key script.
-void runGame(const std::string& folder, int frames) {
-    RuntimeHarness harness;
-    if (harness.start(folder) == 0) {
-        // The system command's restart would run the program again.
-        const ProgramRestarter restarter = setProgramRestarter(nullptr);
-        g_reportsThisRun = 0;
-        g_shownBy = installErrorReport({countedReport, nullptr});
-        // The location text stays the shell's.
-        installErrorReport({countedReport, g_shownBy.locationText});
-        for (int f = 0; f < frames && harness.sceneState() == 1; ++f) {
-            const int key = kKeyScript[f % std::size(kKeyScript)];
-            if (key != 0) harness.setKey(key, true);
-            harness.stepFrames(1);
-            if (key != 0) harness.setKey(key, false);
-        }
-        installErrorReport(g_shownBy);
-        setProgramRestarter(restarter);
+// Steps the frames with the key script. The game stands in scene state 0 between two runs, so the
+// first frame restarts it; the run ends early when the game leaves state 1 after that.
+void playFrames(RuntimeHarness& harness, int frames) {
+    // The system command's restart would run the program again.
+    const ProgramRestarter restarter = setProgramRestarter(nullptr);
+    g_reportsThisRun = 0;
+    g_shownBy = installErrorReport({countedReport, nullptr});
+    // The location text stays the shell's.
+    installErrorReport({countedReport, g_shownBy.locationText});
+    for (int f = 0; f < frames && (f == 0 || harness.sceneState() == 1); ++f) {
+        const int key = kKeyScript[f % std::size(kKeyScript)];
+        if (key != 0) harness.setKey(key, true);
+        harness.stepNextFrame();
+        if (key != 0) harness.setKey(key, false);
     }
-    harness.stop();
-    // The next input starts without this one's party.
-    g_player = Game_Player();
+    installErrorReport(g_shownBy);
+    setProgramRestarter(restarter);
 }
 
-// The saves of the game folder: slot 1 written by this program from the fuzz game (a game that saves
-// at once), slot 2 an old format's save.
-const FileList& saves() {
-    static const FileList files = [] {
-        FileList f;
-        EventCommand save;
-        save.args = {220, 0, 1};
-        EventCommand end;
-        end.args = {-1};
-        GameFolderPlan plan = fuzzGamePlan({{save, end}});
-        GuardedGameFolder maker(plan, gameFiles());
-        if (maker.ok()) {
-            runGame(maker.gameFolder(), 3);
-            std::ifstream in(maker.gameFolder() + "/Save/SaveData01.sav", std::ios::binary);
-            std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (!bytes.empty()) f.emplace_back("Save/SaveData01.sav", std::move(bytes));
-        }
-        OldSaveContent old;
-        old.normalVariables = {1, 2, 3};
-        old.strings = {"old"};
-        old.mapId = 1;
-        old.playerX = 2;
-        old.playerY = 2;
-        f.emplace_back("Save/SaveData02.sav", buildOldSaveFile(kTitle, 124, old));
-        return f;
-    }();
-    return files;
+// The download job's clock moves a minute ahead at every run, so that the downloads of earlier runs
+// lie too far back for the job's start throttle; the throttle's waits are counted but not waited (the
+// loopback server needs no sparing, and a run must not stand still).
+std::atomic<std::int64_t> g_downloadClockOffset{0};
+std::int64_t downloadClock() {
+    return platform::nowMilliseconds() + g_downloadClockOffset.load(std::memory_order_relaxed);
+}
+void noDownloadWait(int) {}
+
+// Every run starts from the same random state.
+constexpr std::uint32_t kRandomSeed = 12345;
+
+// What the runtime keeps across a restart, as it does for a player's F12 reset, and a run can change
+// (through system values and commands): put back as start-up left it before each run.
+struct KeptState {
+    int frameSkip = 0;
+    int drawAreaWidth = 0, drawAreaHeight = 0;
+    std::string proxyHost, proxyPort;
+
+    static KeptState now() {
+        return {g_frameSkipSetting, g_drawAreaWidth, g_drawAreaHeight, g_proxyHost, g_proxyPort};
+    }
+    void putBack() const {
+        g_frameSkipSetting = frameSkip;
+        g_drawAreaWidth = drawAreaWidth;
+        g_drawAreaHeight = drawAreaHeight;
+        g_proxyHost = proxyHost;
+        g_proxyPort = proxyPort;
+        gameRandom(GameRandomSet, kRandomSeed);
+        g_replayPlaying = g_replayStopped = false;
+        g_reservedCommonEvent = -1;
+        g_dbMissingReadCount = 0;
+        g_lastHttpStatus = 0;
+        g_debugLogText.clear();
+        g_pictureWatchSet.clear();
+        g_valWatchSet.clear();
+        // A frame that ended on its time budget hands its command count to the next one.
+        { const FrameBudgetScope unspent; }
+        g_downloadClockOffset += 60000;
+    }
+};
+
+// The current folder is the game folder while the game runs, as the runtime expects, and the folder
+// the process was in between runs (libFuzzer reads and writes its inputs by paths that may be relative).
+class InGameFolder {
+  public:
+    explicit InGameFolder(const std::string& game) : home_(platform::currentFolder()) {
+        entered_ = !home_.empty() && ::chdir(game.c_str()) == 0;
+    }
+    ~InGameFolder() {
+        if (entered_ && ::chdir(home_.c_str()) != 0) std::perror(home_.c_str());
+    }
+    InGameFolder(const InGameFolder&) = delete;
+    InGameFolder& operator=(const InGameFolder&) = delete;
+    bool entered() const { return entered_; }
+
+  private:
+    std::string home_;
+    bool entered_ = false;
+};
+
+// The game of this process: the guarded game folder with its files, the runtime started on it once,
+// and the folder's contents at the start, which every run is brought back to.
+class CommandGame {
+  public:
+    CommandGame();
+    bool ready() const { return ready_; }
+    // Plays the lists for a number of frames from the game's start; what the guard saw outside the
+    // game folder. The game's state stays as the run left it until the next run.
+    std::string run(const std::vector<std::vector<EventCommand>>& lists, int frames);
+
+  private:
+    // Brings the folder back to its start with the lists' common events and maps, and puts back what
+    // the restart keeps. False when the folder could not be restored.
+    bool rewind(const std::vector<std::vector<EventCommand>>& lists);
+    // Ends the run as the restart command does, abandons a running download (so it writes nothing
+    // more) and writes what the run left pending, so that all it does happens before the guard looks.
+    void settle();
+
+    // Destroyed in the reverse order: the runtime stops before its folder is removed.
+    GuardedGameFolder folder_;
+    FolderSnapshot start_;
+    RuntimeHarness harness_;
+    KeptState kept_;
+    bool ready_ = false;
+};
+
+CommandGame::CommandGame() : folder_(fuzzGamePlan({}), gameFiles()) {
+#ifdef QUORVEL_LEAK_CHECK
+    // What the start keeps lives as long as the process; fontconfig holds parts of its patterns by
+    // offsets the leak check cannot follow, so its configuration and the game's fonts added to it would
+    // look lost at every check while the game runs (libFuzzer checks after each input).
+    const __lsan::ScopedDisabler keptForTheProcess;
+#endif
+    g_downloadJob.setTiming({downloadClock, noDownloadWait});
+    if (!folder_.ok()) return;
+    // The game starts, and makes its saves below, in its folder; the process goes back to its own after.
+    const InGameFolder inGame(folder_.gameFolder());
+    if (harness_.start(folder_.gameFolder()) != 0) return;
+    kept_ = KeptState::now();
+    settle();
+    // The start: the files written above and "Game.ini" as start-up wrote it.
+    start_ = FolderSnapshot(folder_.gameFolder());
+    if (!start_.ok()) return;
+    // Two saves to load: slot 1 written by this game itself (in a run that saves at once), slot 2 an
+    // old format's.
+    EventCommand save;
+    save.args = {220, 0, 1};
+    EventCommand end;
+    end.args = {-1};
+    if (!rewind({{save, end}})) return;
+    playFrames(harness_, 3);
+    settle();
+    std::ifstream in(folder_.gameFolder() + "/Save/SaveData01.sav", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!bytes.empty()) start_.setFile("Save/SaveData01.sav", std::move(bytes));
+    OldSaveContent old;
+    old.normalVariables = {1, 2, 3};
+    old.strings = {"old"};
+    old.mapId = 1;
+    old.playerX = 2;
+    old.playerY = 2;
+    const std::vector<std::uint8_t> oldSave = buildOldSaveFile(kTitle, 124, old);
+    start_.setFile("Save/SaveData02.sav", std::string(oldSave.begin(), oldSave.end()));
+    folder_.arm();
+    ready_ = true;
+}
+
+bool CommandGame::rewind(const std::vector<std::vector<EventCommand>>& lists) {
+    for (auto& [name, bytes] : gameEventFiles(fuzzCommonEvents(lists), fuzzMaps(lists)))
+        start_.setFile(name, std::move(bytes));
+    if (start_.restore(folder_.gameFolder()) < 0) return false;
+    kept_.putBack();
+    return true;
+}
+
+void CommandGame::settle() {
+    harness_.requestRestart();
+    // A running download is abandoned (its worker writes nothing more), as the F12 reset and the
+    // shutdown abandon it; one whose worker ended in the last frame, which the abandon leaves to the
+    // next poll, is released.
+    g_downloadJob.abort();
+    if (g_downloadJob.busy()) g_downloadJob.release();
+    writePendingSaveSlots();
+    flushRepeatedErrorReport();
+}
+
+std::string CommandGame::run(const std::vector<std::vector<EventCommand>>& lists, int frames) {
+    const InGameFolder inGame(folder_.gameFolder());
+    if (!inGame.entered()) return "the game folder could not be entered\n";
+    if (!rewind(lists)) return "the game folder could not be brought back to its start\n";
+    playFrames(harness_, frames);
+    settle();
+    return folder_.outsideTouches();
+}
+
+// The game of the thread that runs the inputs. A thread-local object, so that at exit it stops the
+// runtime before the thread-local objects the runtime made while starting (the text converters' caches)
+// are destroyed, and long before the globals are: the thread's objects go first, in reverse order.
+CommandGame& commandGame() {
+    static thread_local CommandGame game;
+    return game;
 }
 
 LoopbackHttpServer* httpServer() {
@@ -229,9 +385,13 @@ bool isolateNetwork() {
 GameFolderPlan fuzzGamePlan(const std::vector<std::vector<EventCommand>>& lists) {
     GameFolderPlan plan;
     plan.title = kTitle;
-    // A small screen: every frame clears and draws it, and the commands work the same on any size.
+    // A small screen: every frame clears and draws it, every restart makes its buffers anew, and the
+    // commands work the same on any size. A game without a screen size of its own (setting byte 21 is
+    // 0) gets the standard screen of 20 x 15 tiles of the size that setting byte 0 gives: 8 makes it
+    // 160 x 120 (the tiles themselves stay 32 pixels, 8 being no tile size the runtime takes).
     plan.width = 160;
     plan.height = 120;
+    plan.settingBytes = {{0, 8}};
     plan.commonEvents = fuzzCommonEvents(lists);
     plan.maps = fuzzMaps(lists);
     plan.windowImageFiles[0] = "SystemFile/pause.png";
@@ -248,25 +408,21 @@ GameFolderPlan fuzzGamePlan(const std::vector<std::vector<EventCommand>>& lists)
 }
 
 void prepareFuzzCommandGame() {
+    // The network first: the threads started later (the download worker's) live in it.
     if (isolateNetwork()) httpServer();
-    gameFiles();
-    saves();
+    commandGame();
 }
 
 std::string runGuardedCommands(std::span<const std::uint8_t> bytes, int frames) {
     prepareFuzzCommandGame();
+    CommandGame& game = commandGame();
+    if (!game.ready()) return "the guarded game folder could not be written or the game did not start\n";
     // Downloads reach only this machine: in a network of its own, or not at all.
     const bool isolated = isolateNetwork();
-    FileList files = gameFiles();
-    files.insert(files.end(), saves().begin(), saves().end());
     std::vector<std::vector<EventCommand>> lists = fuzzCommandLists(bytes);
     if (!isolated)
         for (auto& list : lists)
             for (EventCommand& command : list)
                 if (command.args[0] == 260) command.args[0] = 0;
-    GuardedGameFolder folder(fuzzGamePlan(lists), files);
-    if (!folder.ok()) return "the guarded game folder could not be written\n";
-    folder.arm();
-    runGame(folder.gameFolder(), frames);
-    return folder.outsideTouches();
+    return game.run(lists, frames);
 }

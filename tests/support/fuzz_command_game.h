@@ -5,6 +5,15 @@
 // window skin, sounds, a movie, the font its texts are drawn in and two saves to load (one written by
 // this program, one of an old format), and the texts name a loopback HTTP server of this process. The run steps frames with keys
 // pressed, inside a guarded game folder.
+//
+// One game serves every input of a process: the folder is written and the runtime started on it
+// once (graphics, fonts, the audio device and the MIDI synthesiser with them). Before each input
+// the folder is brought back to its start (only what the last input changed is written again) with
+// the input's common events and maps, and the game is restarted as the restart command and F12
+// restart it: the restart reads the data again and makes the game-wide objects anew. What the
+// runtime keeps across a restart and an input can change (the random state, a reserved common
+// event, the frame-skip and proxy settings, ...) is put back as start-up left it, so an input gives
+// the same result whatever ran before it.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -19,12 +28,14 @@
 // database rows naming the window images and sounds that runGuardedCommands writes beside it.
 GameFolderPlan fuzzGamePlan(const std::vector<std::vector<EventCommand>>& lists);
 
-// Does what every run shares, once: the network of its own, the loopback server, the files and the
-// saves of the game folder (a run of the game writes one). Later calls do nothing.
+// Does what every run shares, once: the network of its own, the loopback server, the guarded game
+// folder with its files and saves (a run of the game writes one), and the runtime started on it. Later
+// calls do nothing.
 void prepareFuzzCommandGame();
 
-// Runs the command lists that the bytes describe in a guarded game folder for a number of frames with
-// keys pressed; the findings of the guard, empty when nothing outside the game folder was touched.
+// Runs the command lists that the bytes describe from the game's start for a number of frames with keys
+// pressed; the findings of the guard, empty when nothing outside the game folder was touched. The
+// game's state (its variables, say) stays as the run left it until the next run.
 std::string runGuardedCommands(std::span<const std::uint8_t> bytes, int frames);
 
 // Moves this thread (and the threads it starts later) into a network of its own that has only the

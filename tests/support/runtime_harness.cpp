@@ -90,19 +90,27 @@ bool writeGameFolder(const std::string& folder, const GameFolderPlan& plan) {
     addDbType(variableDb, "state", {plan.variableDbItemKind}, {"value"}, 1);
     ok = ok && writeDatabaseFiles(folder + "/Data/", "BasicData/CDataBase", variableDb);
 
-    std::vector<CommonEvent> events = plan.commonEvents;
-    if (events.empty()) events.emplace_back();
-    for (size_t i = 0; i < events.size(); ++i) events[i].number = static_cast<int32_t>(i);
-    ok = ok && writeCommonEventFile(basic + "CommonEvent.dat", events);
     ok = ok && writeTilesetFile(basic + "TileSetData.dat", plan.tilesets);
-    for (size_t m = 0; m < plan.maps.size(); ++m)
-        ok = ok && writeMapFile(folder + "/Data/" + mapFiles[m], plan.maps[m]);
+    for (const auto& [name, bytes] : gameEventFiles(plan.commonEvents, plan.maps))
+        ok = ok && writeFixtureFile(folder + "/" + name, bytes);
     for (const auto& [name, bytes] : plan.dataFiles) {
         std::ofstream out(folder + "/Data/" + name, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         ok = ok && out.good();
     }
     return ok;
+}
+
+std::vector<std::pair<std::string, std::string>> gameEventFiles(const std::vector<CommonEvent>& commonEvents,
+                                                                const std::vector<MapData>& maps) {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<CommonEvent> events = commonEvents;
+    if (events.empty()) events.emplace_back();
+    for (size_t i = 0; i < events.size(); ++i) events[i].number = static_cast<int32_t>(i);
+    files.emplace_back("Data/BasicData/CommonEvent.dat", buildCommonEventFile(events));
+    for (size_t m = 0; m < maps.size(); ++m)
+        files.emplace_back("Data/" + mapFileNameFor(static_cast<int>(m)), buildMapFile(maps[m]));
+    return files;
 }
 
 void addMapSettingsType(Database& systemDb, const std::vector<std::string>& mapFiles, int loopKind) {
@@ -189,6 +197,23 @@ void RuntimeHarness::stepFrames(int frames) {
     }
 }
 
+void RuntimeHarness::stepNextFrame() {
+    if (!running_) return;
+    if (g_sceneControl.g_sceneState == 0) {
+        g_resetRequested = true;
+        restartGame();
+        inFrameLoop_ = false;
+    }
+    if (g_sceneControl.g_sceneState != 1) return;
+    FrameClock& clock = platformFrameClock();
+    if (!inFrameLoop_) beginFrameLoop(pacer_, clock);
+    inFrameLoop_ = true;
+    clock.processMessages();
+    pacer_.drawThisFrame = true;
+    // The frame loop returns when the state leaves 1; it is entered again when the state is back.
+    if (!runFrameAfterPacing(pacer_, clock)) inFrameLoop_ = false;
+}
+
 void RuntimeHarness::setKey(int scanIndex, bool down) {
     platform::injectKey(scanIndex, down);
 }
@@ -208,6 +233,7 @@ int RuntimeHarness::sceneState() const {
 void RuntimeHarness::stop() {
     if (!running_) return;
     running_ = false;
+    inFrameLoop_ = false;
     shutDownGame();
     // The main runner points into the stopped game's common events; later tests see an idle one.
     g_mainEventRunner = EventRunner();
@@ -223,6 +249,13 @@ void RuntimeHarness::stop() {
     // Back to the folder the test started in, as the platform's game folder too, so that later tests
     // in the process do not see the (possibly deleted) game folder.
     if (!previousFolder_.empty() && !platform::setGameFolder(previousFolder_)) previousFolder_.clear();
+}
+
+void RuntimeHarness::requestRestart() {
+    if (!running_) return;
+    g_sceneControl.g_sceneState = 0;
+    leaveRunningScene();
+    inFrameLoop_ = false;
 }
 
 MapSceneFrames::MapSceneFrames() {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/frame_pacing.h"
 #include "data/common_event.h"
 #include "data/database.h"
 #include "data/map_file.h"
@@ -54,6 +55,12 @@ void addMapSettingsType(Database& systemDb, const std::vector<std::string>& mapF
 // The file name of map n as writeGameFolder stores it ("MapData/Map000.mps" for 0).
 std::string mapFileNameFor(int n);
 
+// The files that hold a game's events, as writeGameFolder writes them for a plan's common events and
+// maps: "Data/BasicData/CommonEvent.dat" and the map files, each a path below the game folder with its
+// bytes.
+std::vector<std::pair<std::string, std::string>> gameEventFiles(const std::vector<CommonEvent>& commonEvents,
+                                                                const std::vector<MapData>& maps);
+
 // Writes "Data/BasicData" (Game.dat, the three databases, CommonEvent.dat, TileSetData.dat) and a first
 // map "Data/MapData/Map000.mps" below the folder. False when a file cannot be written.
 bool writeGameFolder(const std::string& folder, const GameFolderPlan& plan);
@@ -77,17 +84,29 @@ class RuntimeHarness {
     // Runs frames without waiting for the frame clock. Stops early when the game leaves scene state 1
     // (a restart is run as the main loop would; -1 ends the run).
     void stepFrames(int frames);
+    // Runs the next frame as the frame loop runs it: the loop is entered (the pacing set up, the map
+    // scene reset) only at the first frame after the start or a restart, not at every call as
+    // stepFrames enters it. A game in scene state 0 is restarted first, as the main loop does; no frame
+    // runs unless the state is 1 then.
+    void stepNextFrame();
     // Scripted input for the following frames.
     void setKey(int scanIndex, bool down);
     // Numeric and string variables by variable ID.
     int32_t number(int32_t id) const;
     std::string text(int32_t id) const;
     int sceneState() const;
+    // Ends the running scene as the restart command does: the scene state becomes 0, and the windows
+    // close and the sounds stop as the frame loop then has them. The next stepFrames or stepNextFrame
+    // restarts the game, which reads its data again.
+    void requestRestart();
     // Shuts the runtime down (Game.ini is written) and returns to the folder the test started in.
     void stop();
 
   private:
     bool running_ = false;
+    // The pacing record of stepNextFrame's frame loop, and whether that loop has been entered.
+    FramePacer pacer_{platformFrameClock()};
+    bool inFrameLoop_ = false;
     std::string previousFolder_;
     // Globals that start-up sets, given back at stop so that later tests in the process see them as
     // they were.
