@@ -18,6 +18,7 @@
 
 #include "platform/files.h"
 #include "platform/files_internal.h"
+#include "platform/name_folding.h"
 
 namespace platform {
 
@@ -74,11 +75,7 @@ constexpr size_t kLongestTemporarySuffix = kTemporaryMark.size() + 10;
 // and still tells whose it is.
 std::string temporaryStem(std::string_view target) {
     if (target.size() + kLongestTemporarySuffix <= kLongestName) return std::string(target);
-    std::uint64_t hash = 14695981039346656037ull;
-    for (char c : target) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
+    const std::uint64_t hash = nameHash(target);
     constexpr char kDigits[] = "0123456789abcdef";
     std::string mark = "~";
     for (int shift = 60; shift >= 0; shift -= 4) mark += kDigits[(hash >> shift) & 0xF];

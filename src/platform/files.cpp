@@ -25,6 +25,16 @@ std::string g_gameFolder;
 // The game folder opened as a place (O_PATH), from which every path below it is looked up.
 std::atomic<int> g_gameFolderDescriptor{-1};
 
+// Where the part of the path below the game folder (its path `root`, ending in "/") starts: after the
+// game folder's path, or at the path's end where the path is the game folder's written without its last
+// "/"; npos for any other path.
+size_t belowGameFolder(std::string_view path, const std::string& root) {
+    if (root.empty()) return std::string::npos;
+    if (path.starts_with(root)) return root.size();
+    if (path.size() + 1 == root.size() && root.starts_with(path)) return path.size();
+    return std::string::npos;
+}
+
 // Opens the current folder, which has just become the game folder, as the game folder's descriptor.
 void keepGameFolderDescriptor() {
     const int descriptor = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -97,12 +107,7 @@ Place placeOf(const std::string& path) {
     const std::string& root = gameFolder();
     const int descriptor = g_gameFolderDescriptor.load();
     if (descriptor < 0 || path.empty() || path[0] != '/') return {AT_FDCWD, path};
-    size_t below = std::string::npos;
-    if (path.starts_with(root)) {
-        below = root.size();
-    } else if (path.size() + 1 == root.size() && root.starts_with(path)) {
-        below = path.size();
-    }
+    size_t below = belowGameFolder(path, root);
     if (below == std::string::npos) return {AT_FDCWD, path};
     while (below < path.size() && path[below] == '/') ++below;
     return {descriptor, below == path.size() ? std::string(".") : path.substr(below)};
@@ -114,13 +119,12 @@ bool pathExists(const std::string& path) {
     return fstatat(place.folder, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// stat(2) of the path, looked up where placeOf says.
+}  // namespace
+
 bool statPath(const std::string& path, struct stat& info) {
     const Place place = placeOf(path);
     return fstatat(place.folder, place.name.c_str(), &info, 0) == 0;
 }
-
-}  // namespace
 
 int openPath(const std::string& path, int flags, unsigned mode) {
     const Place place = placeOf(path);
@@ -143,13 +147,8 @@ std::string normalizeSeparators(std::string_view path) {
     if (result.find('\\') == std::string::npos) return result;
     // The game folder's own path, where the path starts with it, is the system's and stands as it is
     // (a folder may hold "\" in its name); only the names after it come from game data.
-    const std::string& root = g_gameFolder;
-    size_t kept = 0;
-    if (!root.empty() && path.starts_with(root)) {
-        kept = root.size();
-    } else if (!root.empty() && path.size() + 1 == root.size() && root.starts_with(path)) {
-        kept = path.size();
-    }
+    const size_t below = belowGameFolder(path, g_gameFolder);
+    const size_t kept = below == std::string::npos ? 0 : below;
     std::replace(result.begin() + static_cast<std::ptrdiff_t>(kept), result.end(), '\\', '/');
     return result;
 }
@@ -408,10 +407,8 @@ bool gameRelativePath(std::string_view path, std::string& relative) {
     const int rootDescriptor = gameFolderDescriptor();
     std::string normalized = normalizeSeparators(path);
     if (!normalized.empty() && normalized[0] == '/') {
-        if (normalized.starts_with(root)) {
-            normalized.erase(0, root.size());
-        } else if (normalized + "/" == root) {
-            normalized.clear();
+        if (const size_t below = belowGameFolder(normalized, root); below != std::string::npos) {
+            normalized.erase(0, below);
         } else if (const std::string alias = gameFolderDescriptorPath();
                    !alias.empty() && normalized.starts_with(alias)) {
             normalized.erase(0, alias.size());

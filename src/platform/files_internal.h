@@ -1,6 +1,8 @@
 #pragma once
 // What the file calls of the platform share (files.cpp, file_replacement.cpp, real_place.cpp and the
 // calls that reach a file below the game folder by its path); not for use outside the platform.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +16,9 @@ int gameFolderDescriptor();
 // Opens a path with open(2) flags (O_CLOEXEC is added): one below the game folder from the game
 // folder's descriptor, any other as written.
 int openPath(const std::string& path, int flags, unsigned mode = 0);
+// stat(2) of a path (links followed), one below the game folder looked up from the game folder's
+// descriptor, any other as written.
+bool statPath(const std::string& path, struct stat& info);
 // The game folder through its descriptor ("/proc/self/fd/N/"), a prefix that a library which takes
 // only paths can be given for a file below the game folder; "" when there is no descriptor. The calls of
 // files.h take such a path as one below the game folder.

@@ -27,20 +27,10 @@ namespace {
 constexpr std::size_t kKeptBytesLimit = 16u * 1024 * 1024;
 std::atomic<std::size_t> g_namesBound{kKeptBytesLimit};
 
-// Orders by the folded names; 0 when they are equal apart from letter case.
-int compareIgnoringCase(std::string_view a, std::string_view b) {
-    return compareFoldedNames(a, b);
-}
-
 // The order of the kept names: ignoring case, then by bytes.
 bool namesBefore(std::string_view x, std::string_view y) {
-    const int order = compareIgnoringCase(x, y);
+    const int order = compareFoldedNames(x, y);
     return order != 0 ? order < 0 : x < y;
-}
-
-// The hash of the folded name: names equal apart from letter case hash alike.
-std::uint64_t foldedHash(std::string_view name) {
-    return foldedNameHash(name);
 }
 
 struct HashedName {
@@ -50,23 +40,13 @@ struct HashedName {
     bool operator<(const HashedName& other) const { return folded < other.folded; }
 };
 
-// FNV-1a of the name's bytes as they are.
-std::uint64_t exactHash(std::string_view name) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (char c : name) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
 // The 32 bits of a hash that a folder past the bound keeps of a name.
 std::uint32_t shortHash(std::uint64_t hash) {
     return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
 HashedName hashedName(std::string_view name, std::int64_t position) {
-    return {position, shortHash(foldedHash(name)), shortHash(exactHash(name))};
+    return {position, shortHash(foldedNameHash(name)), shortHash(nameHash(name))};
 }
 
 // A name added or removed, told while its folder was being listed.
@@ -329,9 +309,9 @@ void hashNames(FolderNames& folder, const std::vector<std::int64_t>& positions) 
 bool findIn(const FolderNames& folder, std::string_view wanted, std::string& found) {
     const auto at = std::lower_bound(folder.order.begin(), folder.order.end(), wanted,
                                      [&](std::uint32_t offset, std::string_view key) {
-                                         return compareIgnoringCase(folder.nameAt(offset), key) < 0;
+                                         return compareFoldedNames(folder.nameAt(offset), key) < 0;
                                      });
-    if (at == folder.order.end() || compareIgnoringCase(folder.nameAt(*at), wanted) != 0) return false;
+    if (at == folder.order.end() || !sameFoldedName(folder.nameAt(*at), wanted)) return false;
     found = std::string(folder.nameAt(*at));
     return true;
 }
@@ -341,7 +321,7 @@ bool findAmongUnsorted(const FolderNames& folder, std::string_view wanted, std::
     bool any = false;
     for (std::uint32_t offset : folder.order) {
         const std::string_view name = folder.nameAt(offset);
-        if (compareIgnoringCase(name, wanted) == 0 && (!any || name < found)) {
+        if (sameFoldedName(name, wanted) && (!any || name < found)) {
             found = std::string(name);
             any = true;
         }
@@ -363,7 +343,7 @@ void collectCandidates(const FolderNames& folder, std::string_view wanted, Hashe
     out.entries.assign(range.first, range.second);
     out.anyAdded = false;
     for (const std::string& name : folder.addedNames) {
-        if (compareIgnoringCase(name, wanted) == 0 && (!out.anyAdded || name < out.addedMatch)) {
+        if (sameFoldedName(name, wanted) && (!out.anyAdded || name < out.addedMatch)) {
             out.addedMatch = name;
             out.anyAdded = true;
         }
@@ -404,7 +384,7 @@ bool answerFromPositions(int base, const char* path, const FolderKey& key, std::
         if (read.folded != candidates.entries[i].folded || read.exact != candidates.entries[i].exact)
             return false;
         // Names of one hash are told apart by the names themselves.
-        if (compareIgnoringCase(names[i], wanted) == 0 && (!any || names[i] < found)) {
+        if (sameFoldedName(names[i], wanted) && (!any || names[i] < found)) {
             found = names[i];
             any = true;
         }

@@ -13,6 +13,10 @@ namespace {
 
 constexpr std::uint32_t kInvalidByteBase = 0x110000;
 
+// FNV-1a, 64 bits.
+constexpr std::uint64_t kHashStart = 14695981039346656037ull;
+constexpr std::uint64_t kHashPrime = 1099511628211ull;
+
 std::uint32_t asciiUpper(unsigned char c) {
     return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
 }
@@ -111,10 +115,19 @@ bool sameFoldedName(std::string_view a, std::string_view b) {
 }
 
 std::uint64_t foldedNameHash(std::string_view name) {
-    std::uint64_t hash = 14695981039346656037ull;
+    std::uint64_t hash = kHashStart;
     for (std::size_t i = 0; i < name.size();) {
         hash ^= takeFoldedCharacter(name, i);
-        hash *= 1099511628211ull;
+        hash *= kHashPrime;
+    }
+    return hash;
+}
+
+std::uint64_t nameHash(std::string_view name) {
+    std::uint64_t hash = kHashStart;
+    for (const char c : name) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= kHashPrime;
     }
     return hash;
 }

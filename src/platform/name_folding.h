@@ -20,6 +20,8 @@ bool sameFoldedName(std::string_view a, std::string_view b);
 
 // A 64-bit hash (FNV-1a) of the folded characters: names equal apart from letter case hash alike.
 std::uint64_t foldedNameHash(std::string_view name);
+// The same hash of the name's bytes as they are: names that differ in any byte hash apart.
+std::uint64_t nameHash(std::string_view name);
 
 // Whether the name matches the pattern without regard to letter case: "?" stands for any one
 // character (not byte), "*" for any run of characters, empty too; every other character for itself.

@@ -2,9 +2,7 @@
 // drop all application fonts at once, so removing one file drops them all and adds the others back.
 #include <fontconfig/fontconfig.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -31,12 +29,8 @@ bool addToFontconfig(const std::string& path) {
 
 // A regular file (links followed), looked up from the game folder when it lies below it.
 bool isRegularFile(const std::string& path) {
-    const int descriptor = openPath(path, O_PATH);
-    if (descriptor < 0) return false;
     struct stat info;
-    const bool regular = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
-    close(descriptor);
-    return regular;
+    return statPath(path, info) && S_ISREG(info.st_mode);
 }
 
 }  // namespace
