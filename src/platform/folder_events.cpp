@@ -9,7 +9,10 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -43,25 +46,50 @@ constexpr std::uint32_t kWatchedEvents =
 int g_descriptor = -1;
 std::atomic<std::uint64_t> g_eventsRead{0};
 
-// What the last event read was, as far as it concerns moves. An exchange of two names (renameat2 with
-// RENAME_EXCHANGE) is told as two moves one after the other, "a" to "b" and then "b" to "a", just as two
-// renames are; taken in order they leave "b" out although both names remain. So a name moved in and at
-// once moved out again under another cookie makes the folder's names unknown, unless the move in came
-// with its move out ("a" to "b") and the second move then turns out to go anywhere but back to "a".
-struct Half {
-    int watch = -1;
+// The moves, as far as exchanges need them. An exchange of two names (renameat2 with RENAME_EXCHANGE)
+// is told as two moves, "a" to "b" and then "b" to "a", each a move out and a move in of one cookie,
+// just as two renames are; taken in order they leave "b" out although both names remain. The kernel
+// tells both moves while it holds both folders, so no other event of those folders comes between
+// them; events of other folders may (the moved folder's own IN_MOVE_SELF, changes elsewhere at the same
+// time). So a move out of a name that the folder's last event moved in, under another cookie, may be
+// the second half of an exchange: when the first half's move out is known (the pair of its cookie) and
+// this move turns out not to go back to it, it is a rename; otherwise the folder's names are unknown.
+struct MoveOut {
+    int watch;
+    std::uint32_t cookie;
     std::string name;
 };
-struct LastMove {
-    enum { None, Out, In } kind = None;
-    int watch = -1;
-    std::uint32_t cookie = 0;
+// Moves out whose move in has not been read yet, the latest last. The move in follows at once unless
+// the name went out of every watched folder, so only the latest few are kept.
+constexpr std::size_t kMovesOutKept = 64;
+std::vector<MoveOut> g_movesOut;
+
+// A folder's last event, when that was a move in, and where it came from (watch -1: not known).
+struct MoveIn {
+    std::uint32_t cookie;
     std::string name;
-    Half pairedOut;        // a move in: its move out, when that came right before it
-    Half backTo;           // a move out that may be the second half of an exchange: where it would go
-    int unsureWatch = -1;  // and the folder whose names the exchange would leave wrong
+    MoveOut from;
 };
-LastMove g_last;
+std::map<int, MoveIn> g_lastMoveIn;
+
+// A move out that may be an exchange's second half: its cookie, where the exchange's second half would
+// go, and the folder whose names the exchange would leave wrong. Each is decided by its move in, or,
+// when none came by the end of the events read, taken as unsure.
+struct MaybeExchange {
+    std::uint32_t cookie;
+    int backWatch;
+    std::string backName;
+    int unsureWatch;
+};
+std::vector<MaybeExchange> g_maybeExchanges;
+
+std::atomic<void (*)(std::vector<RawFolderEvent>&)> g_reorder{nullptr};
+
+void forgetMoves() {
+    g_movesOut.clear();
+    g_lastMoveIn.clear();
+    g_maybeExchanges.clear();
+}
 
 int eventsDescriptor() {
     if (g_descriptor < 0) g_descriptor = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -91,52 +119,82 @@ void unwatchFolder(int watch) {
 
 namespace {
 
+// The move out of the cookie, taken from those waiting for their move in (watch -1 when not known).
+MoveOut takeMoveOut(std::uint32_t cookie) {
+    const auto at = std::find_if(g_movesOut.begin(), g_movesOut.end(),
+                                 [&](const MoveOut& out) { return out.cookie == cookie; });
+    if (at == g_movesOut.end()) return MoveOut{-1, 0, {}};
+    MoveOut found = std::move(*at);
+    g_movesOut.erase(at);
+    return found;
+}
+
 // Tells the raw event to the handler as what it means for the folder's names, with the exchanges of two
-// names made out (see LastMove).
-void tellEvent(const inotify_event& raw, std::string_view name, void (*handler)(const FolderEvent& event)) {
-    LastMove next;
-    FolderEvent event{FolderEventKind::WatchEnded, raw.wd, name};
-    bool unsureAfter = false;
+// names made out (see MoveOut).
+void tellEvent(const RawFolderEvent& raw, void (*handler)(const FolderEvent& event)) {
+    FolderEvent event{FolderEventKind::WatchEnded, raw.watch, raw.name};
     if ((raw.mask & IN_Q_OVERFLOW) != 0) {
-        event.kind = FolderEventKind::Overflow;
-    } else if ((raw.mask & IN_IGNORED) != 0) {
+        // Every folder is listed again: nothing told before counts.
+        forgetMoves();
+        handler(FolderEvent{FolderEventKind::Overflow, -1, {}});
+        return;
+    }
+    // The folder's last event is this one from now on.
+    const auto lastIn = g_lastMoveIn.find(raw.watch);
+    MoveIn last;
+    const bool lastWasMoveIn = lastIn != g_lastMoveIn.end();
+    if (lastWasMoveIn) {
+        last = std::move(lastIn->second);
+        g_lastMoveIn.erase(lastIn);
+    }
+    int unsureWatch = -1;
+    if ((raw.mask & IN_IGNORED) != 0) {
         event.kind = FolderEventKind::WatchEnded;
     } else if ((raw.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0) {
         event.kind = FolderEventKind::FolderGone;
     } else if ((raw.mask & IN_MOVED_FROM) != 0) {
         event.kind = FolderEventKind::NameRemoved;
-        if (g_last.kind == LastMove::In && g_last.watch == raw.wd && g_last.name == name &&
-            g_last.cookie != raw.cookie) {
-            if (g_last.pairedOut.watch < 0) {
+        if (lastWasMoveIn && last.name == raw.name && last.cookie != raw.cookie) {
+            if (last.from.watch < 0) {
                 event.kind = FolderEventKind::NamesUnknown;
             } else {
-                next.backTo = g_last.pairedOut;
-                next.unsureWatch = raw.wd;
+                g_maybeExchanges.push_back({raw.cookie, last.from.watch, last.from.name, raw.watch});
             }
         }
-        next.kind = LastMove::Out;
+        if (g_movesOut.size() >= kMovesOutKept) g_movesOut.erase(g_movesOut.begin());
+        g_movesOut.push_back({raw.watch, raw.cookie, raw.name});
     } else if ((raw.mask & IN_MOVED_TO) != 0) {
         event.kind = FolderEventKind::NameAdded;
-        unsureAfter = g_last.kind == LastMove::Out && g_last.cookie == raw.cookie &&
-                      g_last.backTo.watch == raw.wd && g_last.backTo.name == name;
-        if (g_last.kind == LastMove::Out && g_last.cookie == raw.cookie)
-            next.pairedOut = Half{g_last.watch, g_last.name};
-        next.kind = LastMove::In;
+        const auto maybe = std::find_if(g_maybeExchanges.begin(), g_maybeExchanges.end(),
+                                        [&](const MaybeExchange& m) { return m.cookie == raw.cookie; });
+        if (maybe != g_maybeExchanges.end()) {
+            if (maybe->backWatch == raw.watch && maybe->backName == raw.name) unsureWatch = maybe->unsureWatch;
+            g_maybeExchanges.erase(maybe);
+        }
+        g_lastMoveIn[raw.watch] = MoveIn{raw.cookie, raw.name, takeMoveOut(raw.cookie)};
     } else if ((raw.mask & (IN_CREATE | IN_DELETE)) != 0) {
         event.kind = (raw.mask & IN_CREATE) != 0 ? FolderEventKind::NameAdded : FolderEventKind::NameRemoved;
     } else {
-        g_last = LastMove{};
         return;
     }
-    if (next.kind != LastMove::None) {
-        next.watch = raw.wd;
-        next.cookie = raw.cookie;
-        next.name.assign(name);
-    }
-    const int unsureWatch = g_last.unsureWatch;
-    g_last = std::move(next);
     handler(event);
-    if (unsureAfter) handler(FolderEvent{FolderEventKind::NamesUnknown, unsureWatch, {}});
+    if (unsureWatch >= 0) handler(FolderEvent{FolderEventKind::NamesUnknown, unsureWatch, {}});
+}
+
+// Tells every event of the buffer read.
+void tellEvents(const char* buffer, ssize_t size, void (*handler)(const FolderEvent& event)) {
+    std::vector<RawFolderEvent> events;
+    for (ssize_t offset = 0; offset < size;) {
+        inotify_event raw;
+        std::memcpy(&raw, buffer + offset, sizeof raw);
+        const char* name = buffer + offset + sizeof raw;
+        offset += static_cast<ssize_t>(sizeof raw + raw.len);
+        g_eventsRead.fetch_add(1, std::memory_order_relaxed);
+        events.push_back({raw.wd, raw.mask, raw.cookie,
+                          raw.len > 0 ? std::string(name, strnlen(name, raw.len)) : std::string()});
+    }
+    if (auto reorder = g_reorder.load(std::memory_order_relaxed)) reorder(events);
+    for (const RawFolderEvent& event : events) tellEvent(event, handler);
 }
 
 }  // namespace
@@ -147,17 +205,14 @@ void readFolderEvents(void (*handler)(const FolderEvent& event)) {
     for (;;) {
         const ssize_t size = read(g_descriptor, buffer, sizeof buffer);
         if (size < 0 && errno == EINTR) continue;
-        if (size <= 0) return;
-        for (ssize_t offset = 0; offset < size;) {
-            inotify_event raw;
-            std::memcpy(&raw, buffer + offset, sizeof raw);
-            const char* name = buffer + offset + sizeof raw;
-            offset += static_cast<ssize_t>(sizeof raw + raw.len);
-            g_eventsRead.fetch_add(1, std::memory_order_relaxed);
-            tellEvent(raw, raw.len > 0 ? std::string_view(name, strnlen(name, raw.len)) : std::string_view(),
-                      handler);
-        }
+        if (size <= 0) break;
+        tellEvents(buffer, size, handler);
     }
+    // A possible exchange whose second move in was not read: its move in may yet come, or never (the
+    // folder it would go back to no longer watched). Until then the names cannot be told.
+    for (const MaybeExchange& maybe : g_maybeExchanges)
+        handler(FolderEvent{FolderEventKind::NamesUnknown, maybe.unsureWatch, {}});
+    g_maybeExchanges.clear();
 }
 
 std::uint64_t folderEventsRead() {
@@ -167,7 +222,11 @@ std::uint64_t folderEventsRead() {
 void leaveFolderEventsToParent() {
     if (g_descriptor >= 0) close(g_descriptor);
     g_descriptor = -1;
-    g_last = LastMove{};
+    forgetMoves();
+}
+
+void setFolderEventsOrderForTests(void (*reorder)(std::vector<RawFolderEvent>& events)) {
+    g_reorder.store(reorder, std::memory_order_relaxed);
 }
 
 }  // namespace platform

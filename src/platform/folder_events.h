@@ -3,7 +3,9 @@
 // descriptor for the process, non-blocking and close-on-exec, made at first use; a watch on each folder
 // whose names are kept. Not locked: the caller holds its own lock around every call.
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -12,7 +14,7 @@ enum class FolderEventKind {
     NameRemoved,   // an entry removed or moved out
     FolderGone,    // the folder itself removed, moved or unmounted
     WatchEnded,    // the watch is gone (removed by this process, or by the kernel after the above)
-    NamesUnknown,  // events that do not tell the names apart (an exchange of two names)
+    NamesUnknown,  // events that do not tell the names apart (maybe an exchange of two names)
     Overflow,      // the kernel's queue ran over: events were lost, for every folder
 };
 
@@ -32,11 +34,25 @@ int watchFolder(int folderDescriptor);
 void unwatchFolder(int watch);
 
 // Reads every event pending and hands each to the handler, in the order the kernel queued them. An
-// event's name lasts only for the call.
+// event's name lasts only for the call. Two names exchanged (renameat2 with RENAME_EXCHANGE) are told
+// as two moves, just like two renames one after the other, which would leave one name out: where the
+// moves may be an exchange the folder that would keep a wrong name is told NamesUnknown.
 void readFolderEvents(void (*handler)(const FolderEvent& event));
 
 // How many events have been read (tests count them).
 std::uint64_t folderEventsRead();
+
+// An event as the kernel queued it (inotify's watch, mask, cookie and name).
+struct RawFolderEvent {
+    int watch;
+    std::uint32_t mask;
+    std::uint32_t cookie;
+    std::string name;
+};
+// Tests get the events of each read before they are told, and may put them in another order, as the
+// kernel may queue the events of one folder among those of another that changes at the same time (none
+// by default).
+void setFolderEventsOrderForTests(void (*reorder)(std::vector<RawFolderEvent>& events));
 
 // In a child made by fork: the descriptor is shared with the parent, whose events it must not take.
 // Forgets it (the parent's watches untouched), so that the child makes its own at next use.

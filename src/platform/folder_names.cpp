@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -23,9 +25,12 @@ namespace platform {
 namespace {
 
 // What is kept of all folders together, and the most a folder keeps as names; past that a folder keeps
-// the hashes of its names with their positions (16 bytes a name).
+// the hashes of its names with their positions (24 bytes a name).
 constexpr std::size_t kKeptBytesLimit = 16u * 1024 * 1024;
 std::atomic<std::size_t> g_namesBound{kKeptBytesLimit};
+// What a kept folder costs besides its names: its entries here, and the watch and the folder's inode
+// that the kernel keeps for it.
+constexpr std::size_t kFolderCost = 1024;
 
 // The order of the kept names: ignoring case, then by bytes.
 bool namesBefore(std::string_view x, std::string_view y) {
@@ -33,20 +38,23 @@ bool namesBefore(std::string_view x, std::string_view y) {
     return order != 0 ? order < 0 : x < y;
 }
 
+// Two hashes of unrelated functions, 64 bits each: a pair of names that both match is not found by
+// trying names. Where two kept entries match all the same, a removal drops the folder's names rather
+// than guess which one went.
 struct HashedName {
     std::int64_t position;  // where a listing of the folder reads the name (seekdir)
-    std::uint32_t folded;   // the folded name's hash: what a lookup looks for
-    std::uint32_t exact;    // the name's own hash: which of the names of one folded hash was removed
+    std::uint64_t folded;   // the folded name's hash: what a lookup looks for
+    std::uint64_t exact;    // the name's own hash: which of the names of one folded hash was removed
     bool operator<(const HashedName& other) const { return folded < other.folded; }
 };
 
-// The 32 bits of a hash that a folder past the bound keeps of a name.
-std::uint32_t shortHash(std::uint64_t hash) {
-    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
-}
+// How many bits of each hash are kept (tests narrow them, so that pairs are found).
+std::atomic<unsigned> g_hashBits{64};
 
 HashedName hashedName(std::string_view name, std::int64_t position) {
-    return {position, shortHash(foldedNameHash(name)), shortHash(nameHash(name))};
+    const unsigned bits = g_hashBits.load(std::memory_order_relaxed);
+    const std::uint64_t mask = bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+    return {position, foldedNameHash(name) & mask, nameMixHash(name) & mask};
 }
 
 // A name added or removed, told while its folder was being listed.
@@ -84,9 +92,22 @@ struct FolderNames {
     }
 };
 
-// Each kept folder holds a watch, which keeps the folder in the kernel's memory and counts against the
-// user's limit of watches that every program shares: at most this many folders are kept.
-constexpr std::size_t kKeptFoldersLimit = 256;
+// Each kept folder holds a watch, which counts against the user's limit of watches that every program
+// shares: at most a quarter of that limit is taken.
+std::size_t keptFoldersLimit() {
+    static const std::size_t limit = [] {
+        long watches = 8192;  // the kernel's default before it scaled the limit with the memory
+        if (FILE* file = std::fopen("/proc/sys/fs/inotify/max_user_watches", "re")) {
+            if (std::fscanf(file, "%ld", &watches) != 1) watches = 8192;
+            std::fclose(file);
+        }
+        return static_cast<std::size_t>(std::max(watches / 4, 16l));
+    }();
+    return limit;
+}
+// After a watch could not be had (the system's limits reached, no descriptor for events left), so many
+// lookups that list a folder keep nothing before a watch is tried again.
+constexpr std::uint32_t kWatchRetryAfter = 64;
 // The changes told while a folder is listed are held until the listing is kept; past this many the
 // listing is not kept.
 constexpr std::size_t kHeldChangesLimit = 4096;
@@ -100,8 +121,10 @@ std::size_t g_keptBytes = 0;                 // guarded by g_lock
 std::uint64_t g_useClock = 0;                // guarded by g_lock
 std::uint64_t g_listingClock = 0;            // guarded by g_lock
 std::size_t g_watchesAllowed = SIZE_MAX;     // guarded by g_lock
+std::uint32_t g_watchRetryIn = 0;            // guarded by g_lock
 std::atomic<std::uint64_t> g_listings{0};
 std::atomic<void (*)()> g_listedObserver{nullptr};
+std::atomic<std::size_t> g_listingFailsAfter{SIZE_MAX};
 
 // A child made by fork shares the parent's descriptor for events: it forgets everything kept and makes
 // its own (the lock is taken around the fork, so nothing is half changed).
@@ -113,6 +136,7 @@ void registerForkHandlers() {
                            g_folders.clear();
                            g_watches.clear();
                            g_keptBytes = 0;
+                           g_watchRetryIn = 0;
                            leaveFolderEventsToParent();
                            g_lock.unlock();
                        });
@@ -133,10 +157,11 @@ void dropEverything() {
     while (!g_folders.empty()) dropKept(g_folders.begin());
 }
 
-// Makes room for the bytes, and for the folder of the key among the kept folders, by dropping the
-// least recently used folders, all but that one.
-void makeRoom(std::size_t bytes, const FolderKey& spared) {
-    while (g_keptBytes + bytes > kKeptBytesLimit || g_folders.size() > kKeptFoldersLimit) {
+// Makes room for the folder of the key among the kept folders, by dropping the least recently used
+// folders, all but that one.
+void makeRoom(const FolderKey& spared) {
+    while (g_keptBytes + g_folders.size() * kFolderCost > kKeptBytesLimit ||
+           g_folders.size() > keptFoldersLimit()) {
         auto oldest = g_folders.end();
         for (auto at = g_folders.begin(); at != g_folders.end(); ++at) {
             if (at->first != spared &&
@@ -171,9 +196,9 @@ void addName(FolderNames& folder, std::string_view name) {
     folder.order.insert(at, offset);
 }
 
-// A name taken out of the hashes: the entries of its folded hash whose own hash is the name's (the name
-// itself, listed; none when it was added since).
-void removeHashedName(FolderNames& folder, std::string_view name) {
+// A name taken out of the hashes: the entry whose hashes are both the name's (the name itself, listed;
+// none when it was added since). False when two entries match: which one went cannot be told.
+bool removeHashedName(FolderNames& folder, std::string_view name) {
     const auto added = std::find(folder.addedNames.begin(), folder.addedNames.end(), name);
     if (added != folder.addedNames.end()) {
         folder.addedBytes -= added->size() + sizeof(std::string);
@@ -181,23 +206,24 @@ void removeHashedName(FolderNames& folder, std::string_view name) {
     }
     const HashedName removed = hashedName(name, 0);
     const auto range = std::equal_range(folder.hashes.begin(), folder.hashes.end(), removed);
-    const auto kept = std::remove_if(range.first, range.second,
-                                     [&](const HashedName& entry) { return entry.exact == removed.exact; });
-    folder.hashes.erase(kept, range.second);
+    const auto matches = [&](const HashedName& entry) { return entry.exact == removed.exact; };
+    const auto first = std::find_if(range.first, range.second, matches);
+    if (first == range.second) return true;
+    if (std::find_if(first + 1, range.second, matches) != range.second) return false;
+    folder.hashes.erase(first);
+    return true;
 }
 
-void removeName(FolderNames& folder, std::string_view name) {
-    if (folder.hashed) {
-        removeHashedName(folder, name);
-        return;
-    }
+// False when the folder's names are no longer known.
+bool removeName(FolderNames& folder, std::string_view name) {
+    if (folder.hashed) return removeHashedName(folder, name);
     const auto at = std::lower_bound(
         folder.order.begin(), folder.order.end(), name,
         [&](std::uint32_t offset, std::string_view key) { return namesBefore(folder.nameAt(offset), key); });
-    if (at == folder.order.end() || folder.nameAt(*at) != name) return;
+    if (at == folder.order.end() || folder.nameAt(*at) != name) return true;
     folder.order.erase(at);
     folder.unusedBytes += name.size() + 1;
-    if (folder.unusedBytes * 2 <= folder.names.size()) return;
+    if (folder.unusedBytes * 2 <= folder.names.size()) return true;
     std::string packed;
     packed.reserve(folder.names.size() - folder.unusedBytes);
     for (std::uint32_t& offset : folder.order) {
@@ -207,14 +233,14 @@ void removeName(FolderNames& folder, std::string_view name) {
     }
     folder.names = std::move(packed);
     folder.unusedBytes = 0;
+    return true;
 }
 
-void changeName(FolderNames& folder, std::string_view name, bool present) {
-    if (present) {
-        addName(folder, name);
-    } else {
-        removeName(folder, name);
-    }
+// False when the folder's names are no longer known.
+bool changeName(FolderNames& folder, std::string_view name, bool present) {
+    if (!present) return removeName(folder, name);
+    addName(folder, name);
+    return true;
 }
 
 // Applies one event to the folder it names.
@@ -241,14 +267,14 @@ void applyEvent(const FolderEvent& event) {
                 return;
             }
             g_keptBytes -= folder.bytes();
-            changeName(folder, event.name, present);
+            const bool known = changeName(folder, event.name, present);
             ++folder.changes;
             g_keptBytes += folder.bytes();
-            if (!withinBound(folder)) {
+            if (!known || !withinBound(folder)) {
                 dropKept(at);
                 return;
             }
-            makeRoom(0, at->first);
+            makeRoom(at->first);
             return;
         }
         case FolderEventKind::WatchEnded:
@@ -265,17 +291,33 @@ void applyPendingEvents() {
     readFolderEvents(applyEvent);
 }
 
-// Lists the open folder (the descriptor is taken over): every name and where a listing reads it.
-bool listNames(int descriptor, FolderNames& folder, std::vector<std::int64_t>& positions) {
+// Lists the open folder (the descriptor is taken over): every name, where a listing reads it, and the
+// names that match the wanted one apart from letter case. False when the folder cannot be read to its
+// end: an error part-way (EIO, ENOMEM, ...) ends the listing but is no end of the folder.
+bool listNames(int descriptor, std::string_view wanted, FolderNames& folder, std::vector<std::int64_t>& positions,
+               std::vector<std::string>& matches) {
     DIR* directory = fdopendir(descriptor);
     if (directory == nullptr) {
         close(descriptor);
         return false;
     }
     g_listings.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t failAfter = g_listingFailsAfter.load(std::memory_order_relaxed);
+    bool complete = true;
     // An entry is read at the position the entry before it ends at; the first at the start.
     std::int64_t position = 0;
-    while (dirent* entry = readdir(directory)) {
+    for (std::size_t entries = 0;; ++entries) {
+        errno = 0;
+        dirent* entry = nullptr;
+        if (entries == failAfter) {
+            errno = EIO;
+        } else {
+            entry = readdir(directory);
+        }
+        if (entry == nullptr) {
+            complete = errno == 0;
+            break;
+        }
         const std::string_view name(entry->d_name);
         const std::int64_t at = position;
         position = static_cast<std::int64_t>(entry->d_off);
@@ -283,10 +325,29 @@ bool listNames(int descriptor, FolderNames& folder, std::vector<std::int64_t>& p
         folder.order.push_back(static_cast<std::uint32_t>(folder.names.size()));
         positions.push_back(at);
         folder.names.append(name).push_back('\0');
-        if (folder.names.size() > UINT32_MAX) break;
+        if (sameFoldedName(name, wanted)) matches.emplace_back(name);
+        if (folder.names.size() > UINT32_MAX) {
+            complete = false;
+            break;
+        }
     }
     closedir(directory);
+    return complete;
+}
+
+// The first name in byte order among the matches.
+bool firstMatch(const std::vector<std::string>& matches, std::string& found) {
+    if (matches.empty()) return false;
+    found = *std::min_element(matches.begin(), matches.end());
     return true;
+}
+
+// A change told while the folder was listed, applied to the names of the listing that match.
+void changeMatches(std::vector<std::string>& matches, std::string_view wanted, const HeldChange& change) {
+    if (!sameFoldedName(change.name, wanted)) return;
+    const auto at = std::find(matches.begin(), matches.end(), change.name);
+    if (change.present && at == matches.end()) matches.push_back(change.name);
+    if (!change.present && at != matches.end()) matches.erase(at);
 }
 
 void sortNames(FolderNames& folder) {
@@ -314,19 +375,6 @@ bool findIn(const FolderNames& folder, std::string_view wanted, std::string& fou
     if (at == folder.order.end() || !sameFoldedName(folder.nameAt(*at), wanted)) return false;
     found = std::string(folder.nameAt(*at));
     return true;
-}
-
-// The first name in byte order that matches, looked through unsorted names (a folder past the bound).
-bool findAmongUnsorted(const FolderNames& folder, std::string_view wanted, std::string& found) {
-    bool any = false;
-    for (std::uint32_t offset : folder.order) {
-        const std::string_view name = folder.nameAt(offset);
-        if (sameFoldedName(name, wanted) && (!any || name < found)) {
-            found = std::string(name);
-            any = true;
-        }
-    }
-    return any;
 }
 
 // What a lookup found of a folder kept as hashes: the entries with the wanted name's folded hash, and
@@ -407,9 +455,16 @@ std::uint64_t startListing(const FolderKey& key, int descriptor) {
         at->second = FolderNames{};
         at->second.watch = watch;
     } else {
-        if (g_watchesAllowed == 0) return 0;
-        const int watch = watchFolder(descriptor);
-        if (watch < 0) return 0;
+        // A watch that could not be had is tried again only after some lookups, not at each one.
+        if (g_watchRetryIn > 0) {
+            --g_watchRetryIn;
+            return 0;
+        }
+        const int watch = g_watchesAllowed == 0 ? -1 : watchFolder(descriptor);
+        if (watch < 0) {
+            g_watchRetryIn = kWatchRetryAfter;
+            return 0;
+        }
         // The kernel's watch of a folder kept under another device number (one folder seen through two
         // file systems): not kept twice.
         if (g_watches.count(watch) != 0) return 0;
@@ -420,27 +475,35 @@ std::uint64_t startListing(const FolderKey& key, int descriptor) {
     }
     at->second.listing = ++g_listingClock;
     at->second.lastUse = ++g_useClock;
-    makeRoom(0, key);
+    makeRoom(key);
     return at->second.listing;
 }
 
-// Keeps the listing with the changes told meanwhile; nothing when the folder was dropped since (its
-// events overflowed, it was removed or moved, or too many changes came).
-void keepListing(const FolderKey& key, std::uint64_t listing, FolderNames& names) {
+// Keeps the listing with the changes told meanwhile, and applies them to the listing's names that match
+// the wanted one, so that the lookup answers the folder as the kernel last told it. False when the
+// folder was dropped since (its events overflowed, it was removed or moved, its names became unknown, or
+// too many changes came): what changed while it was listed is not known.
+bool keepListing(const FolderKey& key, std::uint64_t listing, FolderNames& names, std::string_view wanted,
+                 std::vector<std::string>& matches) {
     std::lock_guard<std::mutex> guard(g_lock);
     applyPendingEvents();
     const Kept at = g_folders.find(key);
-    if (at == g_folders.end() || at->second.listing != listing) return;
-    for (const HeldChange& change : at->second.held) changeName(names, change.name, change.present);
+    if (at == g_folders.end() || at->second.listing != listing) return false;
+    bool known = true;
+    for (const HeldChange& change : at->second.held) {
+        changeMatches(matches, wanted, change);
+        if (!changeName(names, change.name, change.present)) known = false;
+    }
     names.watch = at->second.watch;
     names.lastUse = ++g_useClock;
     at->second = std::move(names);
     g_keptBytes += at->second.bytes();
-    if (!withinBound(at->second)) {
+    if (!known || !withinBound(at->second)) {
         dropKept(at);
-        return;
+        return true;
     }
-    makeRoom(0, key);
+    makeRoom(key);
+    return true;
 }
 
 void abandonListing(const FolderKey& key, std::uint64_t listing) {
@@ -450,34 +513,37 @@ void abandonListing(const FolderKey& key, std::uint64_t listing) {
 }
 
 // Lists the folder at the path (from the base folder) and answers from the listing, which is kept where
-// the folder's changes can be followed.
+// the folder's changes can be followed. When the folder is dropped while it is listed, what changed
+// meanwhile is not known: it is listed once more, and that listing answers as it was read.
 bool listAndFind(int base, const char* path, std::string_view wanted, std::string& found) {
-    const int descriptor = openat(base, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return false;
-    struct stat info;
-    if (fstat(descriptor, &info) != 0) {
-        close(descriptor);
-        return false;
+    for (int attempt = 0;; ++attempt) {
+        const int descriptor = openat(base, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0) return false;
+        struct stat info;
+        if (fstat(descriptor, &info) != 0) {
+            close(descriptor);
+            return false;
+        }
+        const FolderKey key{info.st_dev, info.st_ino};
+        const std::uint64_t listing = folderReportsEveryChange(descriptor) ? startListing(key, descriptor) : 0;
+        FolderNames names;
+        std::vector<std::int64_t> positions;
+        std::vector<std::string> matches;
+        if (!listNames(descriptor, wanted, names, positions, matches)) {
+            if (listing != 0) abandonListing(key, listing);
+            return false;
+        }
+        if (listing != 0) {
+            if (names.bytes() <= g_namesBound.load(std::memory_order_relaxed)) {
+                sortNames(names);
+            } else {
+                hashNames(names, positions);
+            }
+        }
+        if (auto observer = g_listedObserver.load(std::memory_order_relaxed)) observer();
+        if (listing == 0 || keepListing(key, listing, names, wanted, matches) || attempt > 0)
+            return firstMatch(matches, found);
     }
-    const FolderKey key{info.st_dev, info.st_ino};
-    const std::uint64_t listing = folderReportsEveryChange(descriptor) ? startListing(key, descriptor) : 0;
-    FolderNames names;
-    std::vector<std::int64_t> positions;
-    if (!listNames(descriptor, names, positions)) {
-        if (listing != 0) abandonListing(key, listing);
-        return false;
-    }
-    bool any;
-    if (listing != 0 && names.bytes() <= g_namesBound.load(std::memory_order_relaxed)) {
-        sortNames(names);
-        any = findIn(names, wanted, found);
-    } else {
-        any = findAmongUnsorted(names, wanted, found);
-        if (listing != 0) hashNames(names, positions);
-    }
-    if (auto observer = g_listedObserver.load(std::memory_order_relaxed)) observer();
-    if (listing != 0) keepListing(key, listing, names);
-    return any;
 }
 
 }  // namespace
@@ -526,6 +592,19 @@ void allowFolderWatchesForTests(std::size_t more) {
 
 void setFolderListedObserverForTests(void (*observer)()) {
     g_listedObserver.store(observer, std::memory_order_relaxed);
+}
+
+void failFolderListingsForTests(std::size_t afterEntries) {
+    g_listingFailsAfter.store(afterEntries, std::memory_order_relaxed);
+}
+
+void narrowKeptNameHashesForTests(unsigned bits) {
+    g_hashBits.store(bits == 0 || bits > 64 ? 64 : bits, std::memory_order_relaxed);
+}
+
+std::pair<std::uint64_t, std::uint64_t> keptNameHashesForTests(std::string_view name) {
+    const HashedName hashed = hashedName(name, 0);
+    return {hashed.folded, hashed.exact};
 }
 
 std::uint64_t folderListingsForLookups() {

@@ -5,13 +5,18 @@
 // lookup answers from kept names, the events pending are applied to the folders they name, whichever
 // process made the changes, this one included. A folder on a file system whose changes the kernel does
 // not all hear of (network and FUSE file systems), or one that no watch can be set on (the system's
-// limit reached), keeps nothing and is listed at each lookup.
+// limit reached; a watch is tried again after some lookups), keeps nothing and is listed at each lookup.
+// A lookup that lists a folder answers with the changes told while it was read applied, and a listing
+// that fails part-way keeps nothing.
 // A folder whose names pass the bound keeps, instead of its names, their hashes and their positions in
 // the folder, reads a matching name back from its position, and keeps the names added since as names.
-// What is kept has a bound; the least recently used folders go first. Safe on any thread.
+// What is kept has a bound in bytes, and takes at most a quarter of the system's watches; the least
+// recently used folders go first. Safe on any thread.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -28,8 +33,16 @@ void setFolderNamesBoundForTests(std::size_t bytes);
 // Tests let this process set only so many more watches on folders, as if the system's limit were
 // reached then (SIZE_MAX gives back no limit of our own).
 void allowFolderWatchesForTests(std::size_t more);
-// Tests act when a folder's names have been read for a lookup, before the listing is kept (none by
-// default).
+// Tests act when a folder's names have been read for a lookup, before the listing is kept and the lookup
+// answered (none by default).
 void setFolderListedObserverForTests(void (*observer)());
+// Tests make each listing of a folder fail with EIO after so many entries, as a disk that fails part-way
+// would (SIZE_MAX gives back listings that do not fail).
+void failFolderListingsForTests(std::size_t afterEntries);
+// Tests keep only so many bits of each of a name's hashes in folders kept as hashes, so that names
+// whose hashes match are found by trying (0 gives back the whole hashes), and read the hashes kept of a
+// name.
+void narrowKeptNameHashesForTests(unsigned bits);
+std::pair<std::uint64_t, std::uint64_t> keptNameHashesForTests(std::string_view name);
 
 }  // namespace platform

@@ -132,6 +132,26 @@ std::uint64_t nameHash(std::string_view name) {
     return hash;
 }
 
+std::uint64_t nameMixHash(std::string_view name) {
+    // Each word of eight bytes (the last one padded with zeros) is mixed into the state by a multiply
+    // and a shift; the length starts it, so that trailing zero bytes count, and a last mix (splitmix64's
+    // finish) spreads every bit over the whole.
+    constexpr std::uint64_t kMultiplier = 0x9FB21C651E98DF25ull;
+    std::uint64_t hash = 0x243F6A8885A308D3ull ^ (static_cast<std::uint64_t>(name.size()) * kMultiplier);
+    for (std::size_t i = 0; i < name.size(); i += 8) {
+        std::uint64_t word = 0;
+        for (std::size_t k = 0; k < 8 && i + k < name.size(); ++k)
+            word |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i + k])) << (8 * k);
+        hash = (hash ^ word) * kMultiplier;
+        hash ^= hash >> 32;
+    }
+    hash ^= hash >> 30;
+    hash *= 0xBF58476D1CE4E5B9ull;
+    hash ^= hash >> 27;
+    hash *= 0x94D049BB133111EBull;
+    return hash ^ (hash >> 31);
+}
+
 bool matchesFoldedPattern(std::string_view pattern, std::string_view name) {
     // Greedy, with one point to come back to: the last "*" seen and the character of the name it
     // takes next.

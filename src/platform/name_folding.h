@@ -22,6 +22,10 @@ bool sameFoldedName(std::string_view a, std::string_view b);
 std::uint64_t foldedNameHash(std::string_view name);
 // The same hash of the name's bytes as they are: names that differ in any byte hash apart.
 std::uint64_t nameHash(std::string_view name);
+// A 64-bit hash of the name's bytes by a function unrelated to the two above (eight bytes at a time,
+// multiplied and shifted): two names that FNV-1a cannot tell apart, or that only differ in letter case,
+// hash apart here all the same. Beside foldedNameHash it tells a folder's names apart.
+std::uint64_t nameMixHash(std::string_view name);
 
 // Whether the name matches the pattern without regard to letter case: "?" stands for any one
 // character (not byte), "*" for any run of characters, empty too; every other character for itself.

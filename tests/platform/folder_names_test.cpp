@@ -4,17 +4,22 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/folder_events.h"
@@ -201,8 +206,8 @@ void changeWhileListed() {
 }
 
 // Changes made while a folder is listed, after its names were read, are applied to the listing that is
-// kept, whether it keeps names or hashes.
-TEST_F(FolderNames, ChangesMadeWhileAFolderIsListedAreKept) {
+// kept, whether it keeps names or hashes, and the lookup that listed the folder answers with them too.
+TEST_F(FolderNames, ALookupThatListsAnswersWithTheChangesMadeMeanwhile) {
     struct Back {
         ~Back() {
             platform::setFolderListedObserverForTests(nullptr);
@@ -212,24 +217,170 @@ TEST_F(FolderNames, ChangesMadeWhileAFolderIsListedAreKept) {
     } back;
     platform::setFolderListedObserverForTests(changeWhileListed);
     const std::string tail(60, 'n');
+    struct Asked {
+        const char* name;
+        const char* found;  // null: no such name
+    } const asked[] = {{"DATA.TXT", "Data.txt"}, {"new.TXT", "New.txt"}, {"Gone.txt", nullptr}};
     for (const bool hashed : {false, true}) {
-        SCOPED_TRACE(hashed ? "kept as hashes" : "kept as names");
         platform::setFolderNamesBoundForTests(hashed ? 4096 : 0);
-        const std::string relative = hashed ? "Hashed/" : "Names/";
-        for (int i = 0; i < 100; ++i) write(relative + "file" + std::to_string(i) + tail + ".txt", "x");
-        write(relative + "data.txt", "d");
-        write(relative + "gone.txt", "g");
-        const std::string folder = root_ + relative;
-        const std::uint64_t start = listings();
-        g_changedWhileListed = folder;
-        // Answered from the names as they were read.
-        EXPECT_EQ(platform::resolvePath(folder + "GONE.TXT"), folder + "gone.txt");
-        for (int k = 0; k < 2; ++k) {
-            EXPECT_EQ(platform::resolvePath(folder + "DATA.TXT"), folder + "Data.txt");
-            EXPECT_EQ(platform::resolvePath(folder + "new.TXT"), folder + "New.txt");
-            EXPECT_EQ(platform::resolvePath(folder + "Gone.txt"), folder + "Gone.txt");
+        // Each name is asked first, by the lookup that lists the folder, in a folder of its own.
+        for (const Asked& first : asked) {
+            SCOPED_TRACE(std::string(hashed ? "kept as hashes, " : "kept as names, ") + first.name);
+            const std::string relative = std::string(hashed ? "Hashed" : "Names") + first.name + "/";
+            for (int i = 0; i < 100; ++i) write(relative + "file" + std::to_string(i) + tail + ".txt", "x");
+            write(relative + "data.txt", "d");
+            write(relative + "gone.txt", "g");
+            const std::string folder = root_ + relative;
+            const std::uint64_t start = listings();
+            g_changedWhileListed = folder;
+            EXPECT_EQ(platform::resolvePath(folder + first.name),
+                      folder + (first.found ? first.found : first.name));
+            EXPECT_TRUE(g_changedWhileListed.empty());
+            for (int k = 0; k < 2; ++k) {
+                for (const Asked& next : asked)
+                    EXPECT_EQ(platform::resolvePath(folder + next.name),
+                              folder + (next.found ? next.found : next.name));
+            }
+            EXPECT_EQ(listings() - start, 1u);
         }
-        EXPECT_EQ(listings() - start, 1u);
+    }
+}
+
+// A listing that fails part-way (a disk error) keeps nothing: the names after the failure are never
+// answered missing from memory, and the folder is listed again at the next lookup.
+TEST_F(FolderNames, AListingThatFailsPartWayKeepsNothing) {
+    for (int i = 0; i < 50; ++i) write("Data/file" + std::to_string(i) + ".txt", "x");
+    const std::string folder = root_ + "Data/";
+    struct Back {
+        ~Back() { platform::failFolderListingsForTests(SIZE_MAX); }
+    } back;
+    platform::failFolderListingsForTests(10);
+    const std::uint64_t start = listings();
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_FALSE(platform::fileExists(folder + "FILE40.TXT"));
+        EXPECT_FALSE(platform::fileExists(folder + "FILE3.TXT"));
+    }
+    EXPECT_EQ(listings() - start, 4u);
+
+    platform::failFolderListingsForTests(SIZE_MAX);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(platform::resolvePath(folder + "FILE40.TXT"), folder + "file40.txt");
+        EXPECT_EQ(platform::resolvePath(folder + "FILE3.TXT"), folder + "file3.txt");
+    }
+    EXPECT_EQ(listings() - start, 5u);
+}
+
+// Two names whose kept hashes both match, in a folder kept as hashes (the hashes narrowed so that such
+// a pair is found by trying names): another program removes one, and the other is still found.
+TEST_F(FolderNames, NamesWhoseHashesMatchAreNotTakenForEachOther) {
+    struct Back {
+        ~Back() {
+            platform::narrowKeptNameHashesForTests(0);
+            platform::setFolderNamesBoundForTests(0);
+        }
+    } back;
+    platform::narrowKeptNameHashesForTests(10);
+    platform::setFolderNamesBoundForTests(4096);
+    const auto pictureName = [](int i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "IMG_%08d.PNG", i);
+        return std::string(name);
+    };
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> seen;
+    std::string kept, removed;
+    for (int i = 0; i < 1000000 && removed.empty(); ++i) {
+        const std::string name = pictureName(i);
+        const auto inserted = seen.emplace(platform::keptNameHashesForTests(name), name);
+        if (!inserted.second) {
+            kept = inserted.first->second;
+            removed = name;
+        }
+    }
+    ASSERT_FALSE(removed.empty());
+    const auto lower = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const std::string tail(60, 'n');
+    for (int i = 0; i < 200; ++i) write("Pics/Picture" + std::to_string(i) + tail + ".png", "p");
+    write("Pics/" + kept, "k");
+    write("Pics/" + removed, "r");
+    const std::string folder = root_ + "Pics/";
+    const std::uint64_t start = listings();
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(platform::resolvePath(folder + lower(kept)), folder + kept);
+        EXPECT_EQ(platform::resolvePath(folder + lower(removed)), folder + removed);
+    }
+    EXPECT_EQ(listings() - start, 1u);
+
+    fs::remove(folder + removed);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(platform::resolvePath(folder + lower(kept)), folder + kept);
+        EXPECT_FALSE(platform::fileExists(folder + lower(removed)));
+    }
+    EXPECT_EQ(listings() - start, 2u);
+}
+
+// The create of "Between.txt" in another folder, moved to just after the first folder moved in the
+// events read, between the two halves of an exchange, as the kernel queues it when that folder changes
+// at the same time.
+bool g_movedBetween = false;
+
+void putOtherFolderEventBetween(std::vector<platform::RawFolderEvent>& events) {
+    const auto named = [](const char* name) {
+        return [name](const platform::RawFolderEvent& event) { return event.name == name; };
+    };
+    const auto created = std::find_if(events.begin(), events.end(), named("Between.txt"));
+    if (created == events.end()) return;
+    const platform::RawFolderEvent between = *created;
+    events.erase(created);
+    const auto self = std::find_if(events.begin(), events.end(), [](const platform::RawFolderEvent& event) {
+        return (event.mask & IN_MOVE_SELF) != 0;
+    });
+    g_movedBetween = self != events.end();
+    events.insert(self == events.end() ? self : self + 1, between);
+}
+
+// Two kept folders exchanged (renameat2 with RENAME_EXCHANGE, as tools that swap a rebuilt folder into
+// place do): the moved folders' own events come between the two halves, and maybe another folder's
+// too. Each name is found in its new place, and the parent and both folders are listed once again.
+TEST_F(FolderNames, TwoKeptFoldersExchangedAreFoundInTheirNewPlaces) {
+    struct Back {
+        ~Back() { platform::setFolderEventsOrderForTests(nullptr); }
+    } back;
+    for (const bool eventBetween : {false, true}) {
+        SCOPED_TRACE(eventBetween ? "another folder's event between the halves" : "the kernel's order");
+        const std::string parent = root_ + (eventBetween ? "With/" : "Without/");
+        const std::string other = root_ + (eventBetween ? "OtherWith/" : "OtherWithout/");
+        write((eventBetween ? "With/" : "Without/") + std::string("Alpha/a.txt"), "a");
+        write((eventBetween ? "With/" : "Without/") + std::string("Beta/b.txt"), "b");
+        write((eventBetween ? "OtherWith/" : "OtherWithout/") + std::string("o.txt"), "o");
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(platform::resolvePath(parent + "ALPHA/A.TXT"), parent + "Alpha/a.txt");
+            EXPECT_EQ(platform::resolvePath(parent + "BETA/B.TXT"), parent + "Beta/b.txt");
+            EXPECT_EQ(platform::resolvePath(other + "O.TXT"), other + "o.txt");
+        }
+        const std::uint64_t start = listings();
+        g_movedBetween = false;
+        if (eventBetween) {
+            platform::setFolderEventsOrderForTests(putOtherFolderEventBetween);
+            std::ofstream(other + "Between.txt") << "n";
+        }
+        ASSERT_EQ(renameat2(AT_FDCWD, (parent + "Alpha").c_str(), AT_FDCWD, (parent + "Beta").c_str(),
+                            RENAME_EXCHANGE),
+                  0);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(platform::resolvePath(parent + "BETA/A.TXT"), parent + "Beta/a.txt");
+            EXPECT_EQ(platform::resolvePath(parent + "ALPHA/B.TXT"), parent + "Alpha/b.txt");
+            EXPECT_FALSE(platform::fileExists(parent + "ALPHA/A.TXT"));
+            EXPECT_FALSE(platform::fileExists(parent + "BETA/B.TXT"));
+            if (eventBetween) {
+                EXPECT_EQ(platform::resolvePath(other + "BETWEEN.TXT"), other + "Between.txt");
+            }
+        }
+        EXPECT_EQ(g_movedBetween, eventBetween);
+        EXPECT_EQ(listings() - start, 3u);
+        platform::setFolderEventsOrderForTests(nullptr);
     }
 }
 
@@ -320,7 +471,8 @@ TEST_F(FolderNames, AnOverflowOrAFolderMovedAwayListsOnce) {
 }
 
 // Where no watch can be set (the system's limit reached) the folder keeps nothing: each lookup lists
-// it, and so a change from outside is seen all the same.
+// it, and so a change from outside is seen all the same. A watch is tried again after some lookups, not
+// at each one.
 TEST_F(FolderNames, AFolderWithoutAWatchIsListedAtEachLookup) {
     write("One/a.txt", "a");
     write("Two/b.txt", "b");
@@ -338,10 +490,35 @@ TEST_F(FolderNames, AFolderWithoutAWatchIsListedAtEachLookup) {
     EXPECT_EQ(platform::resolvePath(root_ + "Two/C.txt"), root_ + "Two/c.TXT");
     EXPECT_EQ(listings() - start, 1u + 4u);
 
-    // Watches to be had again: the folder is kept from its next listing on.
+    // Watches to be had again: the folder is kept once a watch is tried again, some lookups later.
     platform::allowFolderWatchesForTests(SIZE_MAX);
+    int listed = 0;
+    for (int k = 0; k < 1000; ++k) {
+        const std::uint64_t before = listings();
+        EXPECT_EQ(platform::resolvePath(root_ + "Two/C.txt"), root_ + "Two/c.TXT");
+        if (listings() == before) break;
+        ++listed;
+    }
+    EXPECT_GT(listed, 4);
+    EXPECT_LT(listed, 1000);
+    const std::uint64_t kept = listings();
     for (int k = 0; k < 3; ++k) EXPECT_EQ(platform::resolvePath(root_ + "Two/C.txt"), root_ + "Two/c.TXT");
-    EXPECT_EQ(listings() - start, 1u + 5u);
+    EXPECT_EQ(listings(), kept);
+}
+
+// More folders than a few hundred read in rotation, as a big game reads its folders each frame: each is
+// listed once.
+TEST_F(FolderNames, ThreeHundredFoldersReadInRotationAreListedOnce) {
+    constexpr int kFolders = 300;
+    for (int i = 0; i < kFolders; ++i) write("F" + std::to_string(i) + "/Name.txt", "n");
+    const std::uint64_t start = listings();
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kFolders; ++i) {
+            const std::string folder = root_ + "F" + std::to_string(i) + "/";
+            ASSERT_EQ(platform::resolvePath(folder + "NAME.TXT"), folder + "Name.txt");
+        }
+    }
+    EXPECT_EQ(listings() - start, static_cast<std::uint64_t>(kFolders));
 }
 
 // Changes made by the program itself are seen whatever the folder's time says: each is put back to an

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -47,6 +51,23 @@ TEST(NameFolding, LettersOfEveryScriptFoldAndNothingElseDoes) {
         }
     }
     EXPECT_NE(platform::foldedNameHash("メモ.txt"), platform::foldedNameHash("メエ.txt"));
+}
+
+// The two hashes that a big folder keeps of each name tell names apart together: no two of 60,000
+// numbered names (in either case) match in both, among them a pair whose FNV-1a hashes folded to 32 bits
+// match, and names that differ in letter case only are told apart by the second.
+TEST(NameFolding, TwoHashesTellNumberedNamesApart) {
+    EXPECT_NE(platform::nameMixHash("IMG_00071597.PNG"), platform::nameMixHash("IMG_00071712.PNG"));
+    EXPECT_NE(platform::nameMixHash("Game.dat"), platform::nameMixHash("GAME.DAT"));
+    std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+    char name[32];
+    for (int i = 0; i < 30000; ++i) {
+        for (const char* format : {"IMG_%08d.PNG", "img_%08d.png"}) {
+            std::snprintf(name, sizeof name, format, i);
+            EXPECT_TRUE(seen.emplace(platform::foldedNameHash(name), platform::nameMixHash(name)).second)
+                << name;
+        }
+    }
 }
 
 // "?" is one character of the name, however many bytes it takes, as in an archive's find; "*" any run.
