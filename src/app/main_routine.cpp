@@ -390,8 +390,10 @@ int startGame(const std::string& commandLine) {
     if (!gameFolderUsable(g_exeFolder)) return -1;
     g_gameDataPath = g_exeFolder + DataFolderPrefix;
     // Temporary files of replacements that were killed before they finished go: those of the saves
-    // and of "Game.ini" (the game's own files beside it stay); those that another running copy of the
-    // program is writing stay too.
+    // and every one of ours in the game folder (the game's own files beside them stay); those that
+    // another running copy of the program is writing stay too. Every other folder is swept the first
+    // time this run writes into it.
+    platform::startTemporarySweeps();
     platform::removeStaleTemporaryFilesInGameFolder("", "Game.ini");
     platform::removeStaleTemporaryFilesInGameFolder("Save");
     // So do the empty temporary files of downloads that a killed run had begun.

@@ -1,8 +1,6 @@
 // Replacing files whole: a temporary file beside the target, filled, flushed when asked and renamed
-// over it, and the removal of what writers killed on the way left behind.
-#include <dirent.h>
+// over it (the temporaries' names, locks and sweeps are in temporary_files.cpp).
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,13 +10,12 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
 #include "platform/files_internal.h"
-#include "platform/name_folding.h"
+#include "platform/temporary_files.h"
 
 namespace platform {
 
@@ -63,70 +60,6 @@ namespace {
 
 std::atomic<bool> g_forceNamedTemporaries{false};
 
-constexpr std::string_view kTemporaryMark = ".tmp-";
-// The longest name a folder entry may have on the usual file systems, in bytes.
-constexpr size_t kLongestName = 255;
-// The mark and the digits of a 32-bit number.
-constexpr size_t kLongestTemporarySuffix = kTemporaryMark.size() + 10;
-
-// What a temporary name of the target starts with: the target's name when the temporary's name fits
-// beside it, else the name's first bytes (whole UTF-8 characters), "~" and a hash of the whole name
-// (FNV-1a, in 16 hexadecimal digits), so that a temporary of every name the folder allows fits too
-// and still tells whose it is.
-std::string temporaryStem(std::string_view target) {
-    if (target.size() + kLongestTemporarySuffix <= kLongestName) return std::string(target);
-    const std::uint64_t hash = nameHash(target);
-    constexpr char kDigits[] = "0123456789abcdef";
-    std::string mark = "~";
-    for (int shift = 60; shift >= 0; shift -= 4) mark += kDigits[(hash >> shift) & 0xF];
-    size_t kept = kLongestName - kLongestTemporarySuffix - mark.size();
-    while (kept > 0 && (static_cast<unsigned char>(target[kept]) & 0xC0) == 0x80) --kept;
-    return std::string(target.substr(0, kept)) + mark;
-}
-
-// A name that a replacement gives its temporary file: the target's stem, ".tmp-" and digits.
-bool isTemporaryFileName(std::string_view name, std::string_view target) {
-    const size_t mark = name.rfind(kTemporaryMark);
-    if (mark == std::string_view::npos || mark == 0) return false;
-    if (!target.empty() && name.substr(0, mark) != temporaryStem(target)) return false;
-    const std::string_view digits = name.substr(mark + kTemporaryMark.size());
-    return !digits.empty() &&
-           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// A number for a temporary file's name. Each thread draws from its own generator, seeded once from the
-// system's random source: asking that source for every name cost more than the rest of a small write.
-std::uint32_t temporaryNumber() {
-    thread_local std::mt19937 generator{std::random_device{}()};
-    return static_cast<std::uint32_t>(generator());
-}
-
-// Gives the unnamed file the first free temporary name beside the target. The file is linked through
-// its /proc entry, which needs no privilege (a link by the descriptor itself does).
-bool nameTemporary(int file, int parent, const std::string& name, std::string& temporary) {
-    const std::string self = "/proc/self/fd/" + std::to_string(file);
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        temporary = temporaryStem(name) + std::string(kTemporaryMark) + std::to_string(temporaryNumber());
-        if (linkat(AT_FDCWD, self.c_str(), parent, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-        if (errno != EEXIST) return false;
-    }
-    return false;
-}
-
-// A new temporary file beside the target, named from the start (file systems without unnamed files).
-int createNamedTemporary(int parent, const std::string& name, std::string& temporary) {
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        temporary = temporaryStem(name) + std::string(kTemporaryMark) + std::to_string(temporaryNumber());
-        const int file =
-            openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (file >= 0) return file;
-        if (errno != EEXIST) break;
-    }
-    // No name of ours: the caller must not remove the one tried last.
-    temporary.clear();
-    return -1;
-}
-
 // How a replacement reaches the disk. Flushed: the temporary file is flushed before the rename and the
 // folder after it, so that even a power cut leaves the old bytes or the new ones (saves, "Game.ini").
 // Unflushed: the files the game's commands write, which the game may write many times a frame: the
@@ -166,7 +99,8 @@ void noteUnnamedRefusedOn(dev_t device) {
 }
 
 // A new temporary file in the folder for a file to be named `name` (-1 when none can be made): unnamed
-// where the file system offers unnamed files, else named from the start (`temporary`, its name).
+// where the file system offers unnamed files, else named and locked from the start (`temporary`, its
+// name).
 // `folder` is what fstat told of the folder, or null.
 int createTemporary(int parent, const std::string& name, const struct stat* folder, bool& unnamed,
                     std::string& temporary) {
@@ -238,11 +172,10 @@ bool rewriteInPlace(int parent, const std::string& name, const std::function<boo
 // other hard links becomes a new file at this name: its other names keep the old bytes. A link in the
 // target's place is replaced, never written through. The temporary file is unnamed until it is complete
 // where the file system offers unnamed files (O_TMPFILE), so that a writer killed meanwhile leaves
-// nothing behind; a named one is locked while it is written, so that the start-up sweep tells it from
-// one whose writer was killed. An unnamed one has a name only between its naming and the rename that
-// takes that name away: it is locked all the same where it is flushed (saves and "Game.ini", whose
-// folders the sweep clears, so that another instance starting in that moment leaves it alone), and
-// not for the game's command writes, whose folders no sweep clears.
+// nothing behind; it has a name only between its naming and the rename that takes that name away. A
+// temporary is locked from before it has a name until it is closed, so that a sweep (of this run, at
+// the first write into the folder, or of another instance) tells it from one whose writer was killed
+// in that moment, which the sweep removes.
 // With onlyFile set, a name taken by anything but a regular file this process may write (a link, a
 // folder, a named pipe, a device, a read-only file) is refused (errno EISDIR or EACCES), as an open for
 // writing would refuse it. An unflushed rewrite whose rename the folder refuses is written in place.
@@ -262,6 +195,7 @@ bool replaceInFolder(int parent, const std::string& name, const Existing& existi
     }
     struct stat folder {};
     const bool folderKnown = fstat(parent, &folder) == 0;
+    if (folderKnown) sweepFolderOnFirstWrite(parent, folder);
     // The owner and group a new file in the folder gets; the old file's are given back when they differ.
     const gid_t newGroup =
         folderKnown && (folder.st_mode & S_ISGID) != 0 ? folder.st_gid : processIds().group;
@@ -271,7 +205,8 @@ bool replaceInFolder(int parent, const std::string& name, const Existing& existi
     std::string temporary;
     bool unnamed = false;
     const int target = createTemporary(parent, name, folderKnown ? &folder : nullptr, unnamed, temporary);
-    bool ok = target >= 0 && ((unnamed && !flushed) || flock(target, LOCK_EX) == 0);
+    // A named temporary comes locked.
+    bool ok = target >= 0 && (!unnamed || lockTemporary(target));
     if (target >= 0) reachedStep(AtomicWriteStep::TemporaryCreated);
     // The owner first: a change of owner clears the set-user and set-group bits that the mode then
     // gives back. A refusal (a file of another user, when this process may not give files away) leaves
@@ -381,10 +316,12 @@ bool writeNewFileInGameFolder(std::string_view folder, const std::function<std::
     if (parent < 0) return false;
     struct stat folderInfo {};
     const bool folderKnown = fstat(parent, &folderInfo) == 0;
+    if (folderKnown) sweepFolderOnFirstWrite(parent, folderInfo);
     bool unnamed = false;
     std::string temporary;
     const int file = createTemporary(parent, first, folderKnown ? &folderInfo : nullptr, unnamed, temporary);
-    bool ok = file >= 0 && (unnamed || flock(file, LOCK_EX) == 0);
+    // An unnamed file takes its final name at once, so it needs no lock; a named one comes locked.
+    bool ok = file >= 0;
     if (file >= 0) reachedStep(AtomicWriteStep::TemporaryCreated);
     ok = ok && fchmod(file, 0644) == 0 && writeAll(file, bytes);
     if (ok) reachedStep(AtomicWriteStep::TemporaryFilled);
@@ -417,53 +354,6 @@ bool writeNewFileInGameFolder(std::string_view folder, const std::function<std::
     close(parent);
     errno = saved;
     return placed;
-}
-
-namespace {
-
-// Removes from the folder below the game folder the regular files whose names match (empty ones only
-// when asked) that no live writer holds locked. The number removed.
-int removeAbandonedFiles(std::string_view folder, const std::function<bool(std::string_view)>& matches,
-                         bool onlyEmpty) {
-    const int descriptor = openInGameFolder(folder, O_RDONLY | O_DIRECTORY);
-    if (descriptor < 0) return 0;
-    DIR* directory = fdopendir(descriptor);
-    if (directory == nullptr) {
-        close(descriptor);
-        return 0;
-    }
-    std::vector<std::string> candidates;
-    while (dirent* entry = readdir(directory)) {
-        if (matches(entry->d_name)) candidates.emplace_back(entry->d_name);
-    }
-    // Only the candidates are opened; the other names are not looked at.
-    noteEntriesExamined(candidates.size());
-    int removed = 0;
-    const int parent = dirfd(directory);
-    for (const std::string& name : candidates) {
-        // Only a regular file, not followed through a link, and only when no live writer holds it.
-        const int file = openat(parent, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (file < 0) continue;
-        struct stat info;
-        if (fstat(file, &info) == 0 && S_ISREG(info.st_mode) && (!onlyEmpty || info.st_size == 0) &&
-            flock(file, LOCK_EX | LOCK_NB) == 0 && unlinkat(parent, name.c_str(), 0) == 0) {
-            ++removed;
-        }
-        close(file);
-    }
-    closedir(directory);
-    return removed;
-}
-
-}  // namespace
-
-int removeStaleTemporaryFilesInGameFolder(std::string_view folder, std::string_view target) {
-    return removeAbandonedFiles(
-        folder, [target](std::string_view name) { return isTemporaryFileName(name, target); }, false);
-}
-
-int removeEmptyUnlockedFilesInGameFolder(std::string_view folder, bool (*matches)(std::string_view name)) {
-    return removeAbandonedFiles(folder, matches, true);
 }
 
 void useNamedTemporaryFilesForTests(bool on) {

@@ -181,10 +181,11 @@ bool canReadDirectoryInGameFolder(std::string_view path);
 // mode, owner and group are kept), so the target holds either the old or the new bytes, never a mix,
 // even after a power cut; the steps are told to
 // the observer. The target's folder must exist. A link in the target's place is replaced, never written
-// through. The temporary file is unnamed until it is complete where the file system allows; a named
-// one ("<name>.tmp-<digits>", the name shortened and marked with its hash where that would pass 255
-// bytes, so that every name a folder takes can be written) is locked while it is written, so that a
-// sweep tells it from one left by a writer that was killed.
+// through. The temporary file is unnamed until it is complete where the file system allows. Once named
+// ("<name>.tmp-<digits>", the name shortened and marked with its hash where that would pass 255 bytes,
+// so that every name a folder takes can be written; the last digits a check that tells the
+// program's temporaries from other files) it is locked until it is renamed, so that a sweep tells it
+// from one left by a writer that was killed.
 bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes);
 // Copies a file over another, both inside the game folder; the target is replaced atomically, without a
 // flush to the disk, or written in place where the rename is refused (as writeFileInGameFolder).
@@ -199,10 +200,18 @@ bool copyFileInGameFolder(std::string_view from, std::string_view to);
 // (errno EEXIST) when every name was taken.
 bool writeNewFileInGameFolder(std::string_view folder, const std::function<std::string(int attempt)>& nameFor,
                               std::string_view bytes, std::string& written);
-// Removes the temporary files of atomic replacements that were killed before they finished
-// ("<name>.tmp-<digits>", regular files no live writer holds locked) from the folder below the game
-// folder; only those of the one target name when it is given. The number removed.
+// Removes the temporary files of replacements that were killed before they finished (regular files
+// no live writer holds locked) from the folder below the game folder: every one whose name carries the
+// program's check, and any "<name>.tmp-<digits>" of the one target name when it is given, of every
+// name when not (for the folders only the program writes). The folder counts as swept in this run (see
+// startTemporarySweeps). The number removed.
 int removeStaleTemporaryFilesInGameFolder(std::string_view folder, std::string_view target = {});
+// Begins a run's sweeps: every folder is swept again the first time the run writes into it. That
+// sweep removes the temporary files (carrying the program's check) that killed writers left there,
+// off the writing thread, so that no write waits on a listing of its folder.
+void startTemporarySweeps();
+// Tests wait until no sweep started by a write is waiting or running.
+void waitForTemporarySweepsForTests();
 // Removes the empty regular files whose names match from the folder below the game folder, those that
 // no live writer holds locked (files that a writer killed before it wrote anything left behind). The
 // number removed.

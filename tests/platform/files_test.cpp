@@ -190,7 +190,7 @@ TEST_F(PlatformFiles, NamesUpToTheLongestAFolderTakesAreReplacedWhole) {
     ObserverAndTemporariesBack restore;
     for (const bool named : {false, true}) {
         platform::useNamedTemporaryFilesForTests(named);
-        for (const size_t bytes : {240u, 241u, 250u, 255u}) {
+        for (const size_t bytes : {230u, 231u, 250u, 255u}) {
             SCOPED_TRACE(std::to_string(bytes) + (named ? " bytes, named temporaries" : " bytes"));
             const std::string name = nameOfBytes(bytes);
             ASSERT_EQ(name.size(), bytes);
@@ -209,7 +209,8 @@ TEST_F(PlatformFiles, NamesUpToTheLongestAFolderTakesAreReplacedWhole) {
         EXPECT_EQ(names("Save").size(), 5u);  // ".keep" and the four names: no temporary left
     }
 
-    // What killed writers left of two long names: each temporary as the writer named it.
+    // What killed writers left of two long names: each temporary as the writer named it, which the
+    // sweep tells as the program's whatever the target it names.
     const std::string longest = nameOfBytes(255);
     const std::string other = nameOfBytes(254);
     platform::setAtomicWriteObserver(noteTemporaries);
@@ -217,14 +218,13 @@ TEST_F(PlatformFiles, NamesUpToTheLongestAFolderTakesAreReplacedWhole) {
     ASSERT_TRUE(platform::writeFileAtomicInGameFolder("Save/" + longest, "save"));
     ASSERT_TRUE(platform::writeFileAtomicInGameFolder("Save/" + other, "save"));
     platform::setAtomicWriteObserver(nullptr);
+    platform::waitForTemporarySweepsForTests();
     ASSERT_EQ(g_temporariesDuringWrite.size(), 2u);
     for (const std::string& temporary : g_temporariesDuringWrite) {
         EXPECT_LE(temporary.size(), 255u);
         write("Save/" + temporary, "left");
     }
-    EXPECT_EQ(platform::removeStaleTemporaryFilesInGameFolder("Save", longest), 1);
-    EXPECT_FALSE(fs::exists(root_ + "Save/" + g_temporariesDuringWrite[0]));
-    EXPECT_EQ(platform::removeStaleTemporaryFilesInGameFolder("Save"), 1);
+    EXPECT_EQ(platform::removeStaleTemporaryFilesInGameFolder("Save", "Game.ini"), 2);
     EXPECT_EQ(names("Save").size(), 6u);
 }
 

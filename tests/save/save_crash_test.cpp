@@ -73,6 +73,8 @@ class SaveKillTest : public SaveCrashTest, public ::testing::WithParamInterface<
     void SetUp() override {
         platform::useNamedTemporaryFilesForTests(GetParam());
         SaveCrashTest::SetUp();
+        // A sweep of "Save" that the first save may have begun ends before the writers leave anything.
+        platform::waitForTemporarySweepsForTests();
     }
     void TearDown() override { platform::useNamedTemporaryFilesForTests(false); }
 };

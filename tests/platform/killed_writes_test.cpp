@@ -1,0 +1,213 @@
+// A writer killed between naming its temporary file and the rename leaves that file behind: the next
+// start (for the game folder and "Save") or the run's first write into its folder removes it, for
+// every kind of write and every name length a folder takes, while the temporary of a writer that
+// still lives (another process, or this one half way through a write) stays.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "support/temp_folder_test.h"
+
+namespace {
+
+using Step = platform::AtomicWriteStep;
+
+// What a child process does at the chosen step: dies there, or (with a pipe to tell the parent) says
+// it has arrived and waits to be killed, holding its temporary file.
+Step g_stopAt = Step::TemporaryNamed;
+int g_arrivedPipe = -1;
+void stopAtStep(Step step) {
+    if (step != g_stopAt) return;
+    if (g_arrivedPipe < 0) raise(SIGKILL);
+    const char arrived = 1;
+    if (write(g_arrivedPipe, &arrived, 1) != 1) raise(SIGKILL);
+    for (;;) pause();
+}
+
+// A name of the given length in bytes, of Japanese characters as a Windows-made game gives them,
+// padded with "x" before the ".txt".
+std::string nameOfBytes(size_t bytes) {
+    std::string name;
+    while (name.size() + 3 + 4 <= bytes) name += "\xE6\x9B\xB8";  // "書"
+    name.append(bytes - 4 - name.size(), 'x');
+    return name + ".txt";
+}
+
+struct Back {
+    ~Back() {
+        platform::setAtomicWriteObserver(nullptr);
+        platform::useNamedTemporaryFilesForTests(false);
+    }
+};
+
+class KilledWrites : public TempFolderTest {
+  protected:
+    std::vector<std::string> temporaries(const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(root_ + folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".tmp-") != std::string::npos) names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Runs the write in a child process stopped at the step: killed there, or left alive there (its pid
+    // given back, 0 when it was killed). The temporary it leaves in the folder is given too.
+    pid_t stopWriterAt(Step step, bool staysAlive, const std::function<bool()>& writeFile,
+                       const std::string& folder, std::string& temporary) {
+        const std::vector<std::string> before = temporaries(folder);
+        int arrived[2] = {-1, -1};
+        if (staysAlive) {
+            EXPECT_EQ(pipe(arrived), 0);
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            if (staysAlive) close(arrived[0]);
+            g_stopAt = step;
+            g_arrivedPipe = staysAlive ? arrived[1] : -1;
+            platform::setAtomicWriteObserver(stopAtStep);
+            writeFile();
+            _exit(1);  // the step was never reached
+        }
+        EXPECT_GT(child, 0);
+        if (staysAlive) {
+            close(arrived[1]);
+            char byte = 0;
+            EXPECT_EQ(::read(arrived[0], &byte, 1), 1) << "the writer did not reach its step";
+            close(arrived[0]);
+        } else {
+            int status = 0;
+            EXPECT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer did not reach its step";
+        }
+        std::vector<std::string> left;
+        for (const std::string& name : temporaries(folder))
+            if (std::find(before.begin(), before.end(), name) == before.end()) left.push_back(name);
+        EXPECT_EQ(left.size(), 1u);
+        temporary = left.empty() ? std::string() : left.front();
+        EXPECT_LE(temporary.size(), 255u);
+        return staysAlive ? child : 0;
+    }
+
+    static void endWriter(pid_t child) {
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
+};
+
+// The sweep that follows: the next start's for the game folder and "Save", the next write's elsewhere.
+void sweepAsANewRunWould(const std::string& folder) {
+    platform::startTemporarySweeps();
+    if (folder.empty()) {
+        platform::removeStaleTemporaryFilesInGameFolder("", "Game.ini");
+    } else if (folder == "Save") {
+        platform::removeStaleTemporaryFilesInGameFolder("Save");
+    } else {
+        ASSERT_TRUE(platform::writeFileInGameFolder(folder + "/other.txt", "other"));
+        platform::waitForTemporarySweepsForTests();
+    }
+}
+
+TEST_F(KilledWrites, ATemporaryAKilledWriterNamedGoesAtTheNextStartOrWriteWhileALiveWritersStays) {
+    ScopedGameFolder game(root_);
+    write("source.bin", "copied");
+    Back back;
+    struct Case {
+        const char* kind;
+        std::string folder;  // "" for the game folder
+        size_t nameBytes;
+        bool (*writeFile)(const std::string& path);
+        bool unnamedToo;  // whether it has a temporary name where temporaries start unnamed
+    };
+    const Case cases[] = {
+        {"command write", "Data", 255, [](const std::string& p) { return platform::writeFileInGameFolder(p, "new"); },
+         true},
+        {"command write", "", 20, [](const std::string& p) { return platform::writeFileInGameFolder(p, "new"); },
+         true},
+        {"copy", "Copies", 254, [](const std::string& p) { return platform::copyFileInGameFolder("source.bin", p); },
+         true},
+        {"save", "Save", 253, [](const std::string& p) { return platform::writeFileAtomicInGameFolder(p, "new"); },
+         true},
+        {"new file", "Shots", 255,
+         [](const std::string& p) {
+             const std::string folder = p.substr(0, p.find('/'));
+             const std::string name = p.substr(p.find('/') + 1);
+             std::string written;
+             return platform::writeNewFileInGameFolder(
+                 folder, [&](int attempt) { return attempt == 0 ? name : std::string(); }, "new", written);
+         },
+         false},
+    };
+    for (const bool named : {false, true}) {
+        platform::useNamedTemporaryFilesForTests(named);
+        // Named from the start, a temporary is left by a writer killed once it is filled.
+        const Step step = named ? Step::TemporaryFilled : Step::TemporaryNamed;
+        for (const Case& c : cases) {
+            if (!named && !c.unnamedToo) continue;
+            SCOPED_TRACE(std::string(c.kind) + " of " + std::to_string(c.nameBytes) + " bytes in \"" + c.folder +
+                         (named ? "\", named temporaries" : "\""));
+            const std::string prefix = c.folder.empty() ? std::string() : c.folder + "/";
+            const std::string path = prefix + nameOfBytes(c.nameBytes);
+            if (!c.folder.empty()) std::filesystem::create_directories(root_ + c.folder);
+            if (c.unnamedToo) write(path, "old");
+            // The folder is swept for this run first, so that the writers, which inherit that, do not
+            // sweep it themselves.
+            sweepAsANewRunWould(c.folder);
+            const auto writeFile = [&] { return c.writeFile(path); };
+
+            std::string killed;
+            std::string live;
+            stopWriterAt(step, false, writeFile, c.folder, killed);
+            const pid_t liveWriter = stopWriterAt(step, true, writeFile, c.folder, live);
+            ASSERT_GT(liveWriter, 0);
+            sweepAsANewRunWould(c.folder);
+            EXPECT_EQ(temporaries(c.folder), std::vector<std::string>{live});
+            endWriter(liveWriter);
+            sweepAsANewRunWould(c.folder);
+            EXPECT_EQ(temporaries(c.folder), std::vector<std::string>());
+            if (c.unnamedToo) {
+                EXPECT_EQ(read(path), "old");
+            }
+        }
+    }
+}
+
+// A sweep that meets a write of this very process half way leaves its temporary alone, and the write
+// ends whole; files that only look like temporaries (without the program's check) stay in a folder
+// that the game's commands write.
+bool g_sweepInside = false;
+void sweepWhenNamed(Step step) {
+    if (step != Step::TemporaryNamed || !g_sweepInside) return;
+    g_sweepInside = false;
+    platform::startTemporarySweeps();
+    EXPECT_TRUE(platform::writeFileInGameFolder("Data/other.txt", "other"));
+    platform::waitForTemporarySweepsForTests();
+}
+
+TEST_F(KilledWrites, TheSweepLeavesThisProcesssWriteInProgressAndFilesOfTheGame) {
+    ScopedGameFolder game(root_);
+    write("Data/file.txt", "old");
+    write("Data/game.tmp-12345", "the game's own");
+    write("Data/file.txt.tmp-01234567890123456789", "the game's own too");
+    Back back;
+    platform::setAtomicWriteObserver(sweepWhenNamed);
+    g_sweepInside = true;
+    ASSERT_TRUE(platform::writeFileInGameFolder("Data/file.txt", "new"));
+    EXPECT_FALSE(g_sweepInside);
+    EXPECT_EQ(read("Data/file.txt"), "new");
+    EXPECT_EQ(read("Data/other.txt"), "other");
+    EXPECT_EQ(temporaries("Data"),
+              (std::vector<std::string>{"file.txt.tmp-01234567890123456789", "game.tmp-12345"}));
+}
+
+}  // namespace
