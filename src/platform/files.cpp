@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include "platform/files_internal.h"
 #include "platform/folder_names.h"
@@ -21,9 +23,20 @@ namespace platform {
 
 namespace {
 
-std::string g_gameFolder;
-// The game folder opened as a place (O_PATH), from which every path below it is looked up.
-std::atomic<int> g_gameFolderDescriptor{-1};
+// The game folder's place, set once it is first told and replaced only when another folder becomes the
+// game folder.
+std::atomic<const GameFolderPlace*> g_gameFolderPlace{nullptr};
+// Taken by whoever sets the game folder (setGameFolder, the first look at it); readers only load the
+// place.
+std::mutex g_gameFolderLock;
+
+// Every place made, kept for the run: a thread may still use one after the game folder changed, and a
+// folder that becomes the game folder again takes its place back rather than another descriptor.
+// (Allocated once and never destroyed, so that no place is freed at exit while a thread runs.)
+std::vector<const GameFolderPlace*>& placesMade() {
+    static auto* places = new std::vector<const GameFolderPlace*>();
+    return *places;
+}
 
 // Where the part of the path below the game folder (its path `root`, ending in "/") starts: after the
 // game folder's path, or at the path's end where the path is the game folder's written without its last
@@ -35,11 +48,27 @@ size_t belowGameFolder(std::string_view path, const std::string& root) {
     return std::string::npos;
 }
 
-// Opens the current folder, which has just become the game folder, as the game folder's descriptor.
-void keepGameFolderDescriptor() {
+// The current folder, which is becoming the game folder, as a place: the one made before for the same
+// folder at the same path, or a new one with the folder opened once. Null when the folder cannot be
+// told. Called with g_gameFolderLock held.
+const GameFolderPlace* placeOfCurrentFolder() {
+    std::string path = currentFolder();
+    if (path.empty()) return nullptr;
+    if (path.back() != '/') path += '/';
+    struct stat info;
+    if (stat(".", &info) != 0) return nullptr;
+    for (const GameFolderPlace* place : placesMade()) {
+        if (place->device == info.st_dev && place->inode == info.st_ino && place->path == path) return place;
+    }
     const int descriptor = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const int previous = g_gameFolderDescriptor.exchange(descriptor);
-    if (previous >= 0) close(previous);
+    if (descriptor < 0) return nullptr;
+    if (fstat(descriptor, &info) != 0) {
+        close(descriptor);
+        return nullptr;
+    }
+    const GameFolderPlace* place = new GameFolderPlace{std::move(path), descriptor, info.st_dev, info.st_ino};
+    placesMade().push_back(place);
+    return place;
 }
 
 }  // namespace
@@ -65,31 +94,48 @@ std::string currentFolder() {
     return result;
 }
 
-const std::string& gameFolder() {
+const GameFolderPlace* gameFolderPlace() {
+    const GameFolderPlace* place = g_gameFolderPlace.load(std::memory_order_acquire);
+    if (place != nullptr) return place;
     // A current folder that cannot be told leaves the game folder empty, so that every confined open
-    // fails instead of taking "/" for the game folder.
-    if (g_gameFolder.empty()) {
-        g_gameFolder = currentFolder();
-        if (!g_gameFolder.empty() && g_gameFolder.back() != '/') g_gameFolder += '/';
-        if (!g_gameFolder.empty()) keepGameFolderDescriptor();
+    // fails instead of taking "/" for the game folder; it is asked again at the next look.
+    std::lock_guard<std::mutex> guard(g_gameFolderLock);
+    place = g_gameFolderPlace.load(std::memory_order_acquire);
+    if (place == nullptr) {
+        place = placeOfCurrentFolder();
+        if (place != nullptr) g_gameFolderPlace.store(place, std::memory_order_release);
     }
-    return g_gameFolder;
+    return place;
+}
+
+const std::string& gameFolder() {
+    static const std::string none;
+    const GameFolderPlace* place = gameFolderPlace();
+    return place != nullptr ? place->path : none;
 }
 
 int gameFolderDescriptor() {
-    gameFolder();
-    return g_gameFolderDescriptor.load();
+    const GameFolderPlace* place = gameFolderPlace();
+    return place != nullptr ? place->descriptor : -1;
 }
 
 bool setGameFolder(std::string_view folder) {
     // The folder's path is the system's: used as it stands, a "\" in it included.
     const std::string path(folder);
-    if (path.empty() || chdir(path.c_str()) != 0) return false;
-    std::string current = currentFolder();
-    if (current.empty()) return false;
-    g_gameFolder = std::move(current);
-    if (g_gameFolder.back() != '/') g_gameFolder += '/';
-    keepGameFolderDescriptor();
+    if (path.empty()) return false;
+    std::lock_guard<std::mutex> guard(g_gameFolderLock);
+    const GameFolderPlace* current = g_gameFolderPlace.load(std::memory_order_acquire);
+    struct stat info;
+    if (current != nullptr && stat(path.c_str(), &info) == 0 && info.st_dev == current->device &&
+        info.st_ino == current->inode) {
+        // The game folder once more: it becomes the current folder again through the descriptor kept,
+        // and nothing is opened or closed.
+        return fchdir(current->descriptor) == 0;
+    }
+    if (chdir(path.c_str()) != 0) return false;
+    const GameFolderPlace* place = placeOfCurrentFolder();
+    if (place == nullptr) return false;
+    g_gameFolderPlace.store(place, std::memory_order_release);
     return true;
 }
 
@@ -104,13 +150,12 @@ struct Place {
 };
 
 Place placeOf(const std::string& path) {
-    const std::string& root = gameFolder();
-    const int descriptor = g_gameFolderDescriptor.load();
-    if (descriptor < 0 || path.empty() || path[0] != '/') return {AT_FDCWD, path};
-    size_t below = belowGameFolder(path, root);
+    const GameFolderPlace* place = gameFolderPlace();
+    if (place == nullptr || path.empty() || path[0] != '/') return {AT_FDCWD, path};
+    size_t below = belowGameFolder(path, place->path);
     if (below == std::string::npos) return {AT_FDCWD, path};
     while (below < path.size() && path[below] == '/') ++below;
-    return {descriptor, below == path.size() ? std::string(".") : path.substr(below)};
+    return {place->descriptor, below == path.size() ? std::string(".") : path.substr(below)};
 }
 
 bool pathExists(const std::string& path) {
@@ -147,7 +192,7 @@ std::string normalizeSeparators(std::string_view path) {
     if (result.find('\\') == std::string::npos) return result;
     // The game folder's own path, where the path starts with it, is the system's and stands as it is
     // (a folder may hold "\" in its name); only the names after it come from game data.
-    const size_t below = belowGameFolder(path, g_gameFolder);
+    const size_t below = belowGameFolder(path, gameFolder());
     const size_t kept = below == std::string::npos ? 0 : below;
     std::replace(result.begin() + static_cast<std::ptrdiff_t>(kept), result.end(), '\\', '/');
     return result;
@@ -403,14 +448,18 @@ std::atomic<bool> g_forceRealPathCheck{false};
 // false for an absolute path outside the game folder. Every look is made from the game folder's
 // descriptor.
 bool gameRelativePath(std::string_view path, std::string& relative) {
-    const std::string& root = gameFolder();
-    const int rootDescriptor = gameFolderDescriptor();
+    const GameFolderPlace* place = gameFolderPlace();
+    if (place == nullptr) {
+        errno = ENOENT;
+        return false;
+    }
+    const int rootDescriptor = place->descriptor;
     std::string normalized = normalizeSeparators(path);
     if (!normalized.empty() && normalized[0] == '/') {
-        if (const size_t below = belowGameFolder(normalized, root); below != std::string::npos) {
+        if (const size_t below = belowGameFolder(normalized, place->path); below != std::string::npos) {
             normalized.erase(0, below);
-        } else if (const std::string alias = gameFolderDescriptorPath();
-                   !alias.empty() && normalized.starts_with(alias)) {
+        } else if (const std::string alias = "/proc/self/fd/" + std::to_string(rootDescriptor) + "/";
+                   normalized.starts_with(alias)) {
             normalized.erase(0, alias.size());
         } else {
             errno = EXDEV;
@@ -493,28 +542,20 @@ bool kernelWalkAvailable() {
 namespace {
 
 // Opens what the path relative to the game folder names, its components already found as on the disk.
+// The kernel's confined walk where it works; the component walk where the kernel lacks it, and where it
+// refuses the path (EXDEV): it refuses every link with an absolute target, one that stays inside
+// included, and the component walk tells the two apart (a path that does lead outside is refused
+// there too).
 int openRelativeInGameFolder(const std::string& relative, int flags, unsigned mode) {
-    int descriptor = -1;
-    bool walked = false;
     if (kernelWalkAvailable()) {
-        descriptor = openWithKernelWalk(relative, flags, mode);
+        const int descriptor = openWithKernelWalk(relative, flags, mode);
+        if (descriptor >= 0) return descriptor;
         // A filter installed after the probe (a seccomp sandbox answers ENOSYS or EPERM) takes the
-        // call away: the real-path check below stands in for it.
-        walked = descriptor >= 0 || (errno != ENOSYS && errno != EPERM);
-        if (!walked && errno == ENOSYS) g_kernelWalk.store(0);
+        // call away: the component walk stands in for it.
+        if (errno == ENOSYS) g_kernelWalk.store(0);
+        if (errno != EXDEV && errno != ENOSYS && errno != EPERM) return -1;
     }
-    if (!walked) {
-        // The place found has no links left on its way; O_NOFOLLOW refuses a last component that
-        // became (or, when it did not exist, was) a dangling link after the check.
-        std::string inside;
-        if (!realPlaceInGameFolder(relative, inside)) {
-            if (errno != EXDEV) errno = ENOENT;
-            return -1;
-        }
-        descriptor = openat(gameFolderDescriptor(), inside.empty() ? "." : inside.c_str(),
-                            flags | O_CLOEXEC | O_NOFOLLOW, mode);
-    }
-    return descriptor;
+    return openByWalkInGameFolder(relative, flags, mode);
 }
 
 }  // namespace
@@ -566,9 +607,9 @@ bool pathStaysInGameFolder(std::string_view path) {
     if (!gameRelativePath(path, relative)) return false;
     // The deepest part that exists: its real path decides.
     std::string existing = relative;
+    const int root = gameFolderDescriptor();
     struct stat info;
-    while (!existing.empty() &&
-           fstatat(gameFolderDescriptor(), existing.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    while (!existing.empty() && fstatat(root, existing.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         size_t slash = existing.rfind('/');
         existing = slash == std::string::npos ? std::string() : existing.substr(0, slash);
     }
