@@ -65,7 +65,8 @@ std::string_view nextComponent(std::string_view path, size_t& position) {
 // not follow.
 bool targetBelowRoot(std::string_view target, const std::string& root, std::string_view& rest) {
     size_t atTarget = 0, atRoot = 0;
-    for (std::string_view part = nextComponent(root, atRoot); !part.empty(); part = nextComponent(root, atRoot)) {
+    for (std::string_view part = nextComponent(root, atRoot); !part.empty();
+         part = nextComponent(root, atRoot)) {
         if (nextComponent(target, atTarget) != part) return false;
     }
     rest = target.substr(atTarget);
@@ -97,6 +98,8 @@ class FolderWalk {
             return -1;
         }
         if (wantsFolder) flags |= O_DIRECTORY;
+        // A link at the last name is walked unless the caller asked for O_NOFOLLOW, as open(2) does.
+        const bool followLast = (flags & O_NOFOLLOW) == 0;
         std::vector<Pending> pending;
         pushComponents(pending, relative, false);
         while (!pending.empty()) {
@@ -143,7 +146,8 @@ class FolderWalk {
             if (opened >= 0) {
                 struct stat info;
                 // Only a path-only open takes a link itself.
-                if ((flags & O_PATH) == 0 || fstat(opened, &info) != 0 || !S_ISLNK(info.st_mode)) {
+                if (!followLast || (flags & O_PATH) == 0 || fstat(opened, &info) != 0 ||
+                    !S_ISLNK(info.st_mode)) {
                     names_.push_back(next.name);
                     return opened;
                 }
@@ -159,7 +163,7 @@ class FolderWalk {
                 if (missing != nullptr) *missing = true;
                 return -1;
             }
-            if (errno != ELOOP && errno != ENOTDIR) return -1;
+            if (!followLast || (errno != ELOOP && errno != ENOTDIR)) return -1;
             const int saved = errno;
             if (!follow(at(), next.name.c_str(), pending)) {
                 if (errno == EINVAL) errno = saved;  // not a link after all

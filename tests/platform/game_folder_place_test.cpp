@@ -124,9 +124,10 @@ TEST_P(GameFolderPlaceTest, LinksInsideAreFollowedAndLinksOutRefusedAlike) {
         const char* path;
         bool inside;
     } cases[] = {
-        {"Abs/a.txt", true},      {"ABS/A.TXT", true},     {"AbsDotted/a.txt", true}, {"Self/Real/a.txt", true},
-        {"absfile", true},        {"Rel/a.txt", true},     {"Abs/../Rel/a.txt", true}, {"AbsOut/a.txt", false},
-        {"RelOut/a.txt", false},  {"AbsUp/a.txt", false},  {"AbsDown/a.txt", false},
+        {"Abs/a.txt", true},        {"ABS/A.TXT", true},      {"AbsDotted/a.txt", true},
+        {"Self/Real/a.txt", true},  {"absfile", true},        {"Rel/a.txt", true},
+        {"Abs/../Rel/a.txt", true}, {"AbsOut/a.txt", false},  {"RelOut/a.txt", false},
+        {"AbsUp/a.txt", false},     {"AbsDown/a.txt", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -152,6 +153,10 @@ TEST_P(GameFolderPlaceTest, LinksInsideAreFollowedAndLinksOutRefusedAlike) {
     EXPECT_TRUE(platform::writeFileInGameFolder("absfile", "through"));
     EXPECT_EQ(read("game/Real/a.txt"), "through");
     EXPECT_TRUE(fs::is_symlink(game + "absfile"));
+    // A caller that asks for O_NOFOLLOW has the link at the name refused, by either walk.
+    errno = 0;
+    EXPECT_LT(platform::openWritableFileInGameFolder("absfile", O_NOFOLLOW), 0);
+    EXPECT_EQ(errno, ELOOP);
     EXPECT_TRUE(platform::appendFileInGameFolder("Abs/log.txt", "line"));
     EXPECT_EQ(read("game/Real/log.txt"), "line");
     EXPECT_TRUE(platform::writeFileAtomicInGameFolder("Abs/save.bin", "save"));
