@@ -1,6 +1,6 @@
 #pragma once
-// What the file calls of the platform share (files.cpp, file_replacement.cpp, real_place.cpp and the
-// calls that reach a file below the game folder by its path); not for use outside the platform.
+// What the file calls of the platform share (files.cpp, game_folder.cpp, file_replacement.cpp, real_place.cpp
+// and the calls that reach a file below the game folder by its path); not for use outside the platform.
 #include <sys/stat.h>
 
 #include <cstdint>
