@@ -256,13 +256,20 @@ bool writeTextFileCrLf(std::string_view path, std::string_view text, bool atomic
 namespace {
 
 std::atomic<std::uint64_t> g_entriesExamined{0};
+// How a listing reads the next entry of a folder: readdir, or a test's stand-in that fails part-way.
+std::atomic<dirent* (*)(DIR*)> g_readEntry{readdir};
 
 // Reads the entries of an open folder that the filter accepts (all without one) and closes it. The
 // folder tells each entry's kind where its file system keeps it, so that an entry needs only the stat
-// that follows links (size, time, and whether a link leads to a folder).
-void readEntries(DIR* directory, std::vector<DirectoryEntry>& entries, const NameFilter& wanted) {
+// that follows links (size, time, and whether a link leads to a folder). False (errno set, no entries)
+// when reading the folder failed part-way (an I/O error): a listing is whole or none.
+bool readEntries(DIR* directory, std::vector<DirectoryEntry>& entries, const NameFilter& wanted) {
     int folderDescriptor = dirfd(directory);
-    while (dirent* entry = readdir(directory)) {
+    const auto readEntry = g_readEntry.load();
+    for (;;) {
+        errno = 0;
+        dirent* entry = readEntry(directory);
+        if (entry == nullptr) break;
         std::string_view name(entry->d_name);
         if (name == "." || name == "..") continue;
         if (wanted && !wanted(name)) continue;
@@ -285,9 +292,16 @@ void readEntries(DIR* directory, std::vector<DirectoryEntry>& entries, const Nam
         }
         entries.push_back(std::move(item));
     }
+    const int failure = errno;
     closedir(directory);
+    if (failure != 0) {
+        entries.clear();
+        errno = failure;
+        return false;
+    }
     std::sort(entries.begin(), entries.end(),
               [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+    return true;
 }
 
 }  // namespace
@@ -310,8 +324,7 @@ bool listDirectory(std::string_view path, std::vector<DirectoryEntry>& entries, 
         close(descriptor);
         return false;
     }
-    readEntries(directory, entries, wanted);
-    return true;
+    return readEntries(directory, entries, wanted);
 }
 
 std::string absolutePath(std::string_view path) {
@@ -718,8 +731,7 @@ bool listDirectoryInGameFolder(std::string_view path, std::vector<DirectoryEntry
     entries.clear();
     DIR* directory = openDirectoryInGameFolder(path);
     if (directory == nullptr) return false;
-    readEntries(directory, entries, wanted);
-    return true;
+    return readEntries(directory, entries, wanted);
 }
 
 bool canReadDirectoryInGameFolder(std::string_view path) {
@@ -730,6 +742,10 @@ bool canReadDirectoryInGameFolder(std::string_view path) {
     const bool read = readdir(directory) != nullptr || errno == 0;
     closedir(directory);
     return read;
+}
+
+void setFolderEntryReaderForTests(dirent* (*reader)(DIR* folder)) {
+    g_readEntry.store(reader != nullptr ? reader : readdir);
 }
 
 void useRealPathContainmentForTests(bool on) {

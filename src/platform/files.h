@@ -78,7 +78,8 @@ struct DirectoryEntry {
 // Tells which names of a folder a walk is after.
 using NameFilter = std::function<bool(std::string_view name)>;
 // The entries of a folder without "." and "..", sorted by name (byte order), so the result is the same
-// on every machine. False when the folder cannot be read. With a filter only the names it accepts are
+// on every machine. False (and no entries) when the folder cannot be read, also when reading it fails
+// part-way: a listing is whole or none. With a filter only the names it accepts are
 // listed, and only they are looked at: a walk after a few names in a big folder makes a stat for each
 // of those, none for the others (the kind the folder itself tells saves a second one for links).
 bool listDirectory(std::string_view path, std::vector<DirectoryEntry>& entries,

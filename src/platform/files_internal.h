@@ -1,6 +1,7 @@
 #pragma once
 // What the file calls of the platform share (files.cpp, game_folder.cpp, file_replacement.cpp, real_place.cpp
 // and the calls that reach a file below the game folder by its path); not for use outside the platform.
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -68,5 +69,8 @@ int openParentAsWrittenInGameFolder(std::string_view path, int flags, std::strin
 bool flushToDisk(int descriptor);
 // Counts entries that a folder walk looked at one by one (folderEntriesExamined).
 void noteEntriesExamined(std::uint64_t count = 1);
+// Tests have the listings (listDirectory, listDirectoryInGameFolder) read a folder's entries through
+// their own stand-in for readdir(3), to fail a listing part-way; null gives readdir back.
+void setFolderEntryReaderForTests(dirent* (*reader)(DIR* folder));
 
 }  // namespace platform
