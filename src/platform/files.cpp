@@ -11,7 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <vector>
 
 #include "platform/files_internal.h"
 #include "platform/folder_names.h"
@@ -21,10 +21,6 @@ namespace platform {
 
 namespace {
 
-std::string g_gameFolder;
-// The game folder opened as a place (O_PATH), from which every path below it is looked up.
-std::atomic<int> g_gameFolderDescriptor{-1};
-
 // Where the part of the path below the game folder (its path `root`, ending in "/") starts: after the
 // game folder's path, or at the path's end where the path is the game folder's written without its last
 // "/"; npos for any other path.
@@ -33,13 +29,6 @@ size_t belowGameFolder(std::string_view path, const std::string& root) {
     if (path.starts_with(root)) return root.size();
     if (path.size() + 1 == root.size() && root.starts_with(path)) return path.size();
     return std::string::npos;
-}
-
-// Opens the current folder, which has just become the game folder, as the game folder's descriptor.
-void keepGameFolderDescriptor() {
-    const int descriptor = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const int previous = g_gameFolderDescriptor.exchange(descriptor);
-    if (previous >= 0) close(previous);
 }
 
 }  // namespace
@@ -57,42 +46,6 @@ bool writeAll(int descriptor, std::string_view bytes) {
     return true;
 }
 
-std::string currentFolder() {
-    char* folder = getcwd(nullptr, 0);
-    if (folder == nullptr) return std::string();
-    std::string result(folder);
-    std::free(folder);
-    return result;
-}
-
-const std::string& gameFolder() {
-    // A current folder that cannot be told leaves the game folder empty, so that every confined open
-    // fails instead of taking "/" for the game folder.
-    if (g_gameFolder.empty()) {
-        g_gameFolder = currentFolder();
-        if (!g_gameFolder.empty() && g_gameFolder.back() != '/') g_gameFolder += '/';
-        if (!g_gameFolder.empty()) keepGameFolderDescriptor();
-    }
-    return g_gameFolder;
-}
-
-int gameFolderDescriptor() {
-    gameFolder();
-    return g_gameFolderDescriptor.load();
-}
-
-bool setGameFolder(std::string_view folder) {
-    // The folder's path is the system's: used as it stands, a "\" in it included.
-    const std::string path(folder);
-    if (path.empty() || chdir(path.c_str()) != 0) return false;
-    std::string current = currentFolder();
-    if (current.empty()) return false;
-    g_gameFolder = std::move(current);
-    if (g_gameFolder.back() != '/') g_gameFolder += '/';
-    keepGameFolderDescriptor();
-    return true;
-}
-
 namespace {
 
 // Where the system looks a path up: a path below the game folder from the game folder's descriptor, so
@@ -104,13 +57,12 @@ struct Place {
 };
 
 Place placeOf(const std::string& path) {
-    const std::string& root = gameFolder();
-    const int descriptor = g_gameFolderDescriptor.load();
-    if (descriptor < 0 || path.empty() || path[0] != '/') return {AT_FDCWD, path};
-    size_t below = belowGameFolder(path, root);
+    const GameFolderPlace* place = gameFolderPlace();
+    if (place == nullptr || path.empty() || path[0] != '/') return {AT_FDCWD, path};
+    size_t below = belowGameFolder(path, place->path);
     if (below == std::string::npos) return {AT_FDCWD, path};
     while (below < path.size() && path[below] == '/') ++below;
-    return {descriptor, below == path.size() ? std::string(".") : path.substr(below)};
+    return {place->descriptor, below == path.size() ? std::string(".") : path.substr(below)};
 }
 
 bool pathExists(const std::string& path) {
@@ -147,7 +99,7 @@ std::string normalizeSeparators(std::string_view path) {
     if (result.find('\\') == std::string::npos) return result;
     // The game folder's own path, where the path starts with it, is the system's and stands as it is
     // (a folder may hold "\" in its name); only the names after it come from game data.
-    const size_t below = belowGameFolder(path, g_gameFolder);
+    const size_t below = belowGameFolder(path, gameFolder());
     const size_t kept = below == std::string::npos ? 0 : below;
     std::replace(result.begin() + static_cast<std::ptrdiff_t>(kept), result.end(), '\\', '/');
     return result;
@@ -304,13 +256,20 @@ bool writeTextFileCrLf(std::string_view path, std::string_view text, bool atomic
 namespace {
 
 std::atomic<std::uint64_t> g_entriesExamined{0};
+// How a listing reads the next entry of a folder: readdir, or a test's stand-in that fails part-way.
+std::atomic<dirent* (*)(DIR*)> g_readEntry{readdir};
 
 // Reads the entries of an open folder that the filter accepts (all without one) and closes it. The
 // folder tells each entry's kind where its file system keeps it, so that an entry needs only the stat
-// that follows links (size, time, and whether a link leads to a folder).
-void readEntries(DIR* directory, std::vector<DirectoryEntry>& entries, const NameFilter& wanted) {
+// that follows links (size, time, and whether a link leads to a folder). False (errno set, no entries)
+// when reading the folder failed part-way (an I/O error): a listing is whole or none.
+bool readEntries(DIR* directory, std::vector<DirectoryEntry>& entries, const NameFilter& wanted) {
     int folderDescriptor = dirfd(directory);
-    while (dirent* entry = readdir(directory)) {
+    const auto readEntry = g_readEntry.load();
+    for (;;) {
+        errno = 0;
+        dirent* entry = readEntry(directory);
+        if (entry == nullptr) break;
         std::string_view name(entry->d_name);
         if (name == "." || name == "..") continue;
         if (wanted && !wanted(name)) continue;
@@ -333,9 +292,16 @@ void readEntries(DIR* directory, std::vector<DirectoryEntry>& entries, const Nam
         }
         entries.push_back(std::move(item));
     }
+    const int failure = errno;
     closedir(directory);
+    if (failure != 0) {
+        entries.clear();
+        errno = failure;
+        return false;
+    }
     std::sort(entries.begin(), entries.end(),
               [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+    return true;
 }
 
 }  // namespace
@@ -358,8 +324,7 @@ bool listDirectory(std::string_view path, std::vector<DirectoryEntry>& entries, 
         close(descriptor);
         return false;
     }
-    readEntries(directory, entries, wanted);
-    return true;
+    return readEntries(directory, entries, wanted);
 }
 
 std::string absolutePath(std::string_view path) {
@@ -403,14 +368,18 @@ std::atomic<bool> g_forceRealPathCheck{false};
 // false for an absolute path outside the game folder. Every look is made from the game folder's
 // descriptor.
 bool gameRelativePath(std::string_view path, std::string& relative) {
-    const std::string& root = gameFolder();
-    const int rootDescriptor = gameFolderDescriptor();
+    const GameFolderPlace* place = gameFolderPlace();
+    if (place == nullptr) {
+        errno = ENOENT;
+        return false;
+    }
+    const int rootDescriptor = place->descriptor;
     std::string normalized = normalizeSeparators(path);
     if (!normalized.empty() && normalized[0] == '/') {
-        if (const size_t below = belowGameFolder(normalized, root); below != std::string::npos) {
+        if (const size_t below = belowGameFolder(normalized, place->path); below != std::string::npos) {
             normalized.erase(0, below);
-        } else if (const std::string alias = gameFolderDescriptorPath();
-                   !alias.empty() && normalized.starts_with(alias)) {
+        } else if (const std::string alias = "/proc/self/fd/" + std::to_string(rootDescriptor) + "/";
+                   normalized.starts_with(alias)) {
             normalized.erase(0, alias.size());
         } else {
             errno = EXDEV;
@@ -493,28 +462,20 @@ bool kernelWalkAvailable() {
 namespace {
 
 // Opens what the path relative to the game folder names, its components already found as on the disk.
+// The kernel's confined walk where it works; the component walk where the kernel lacks it, and where it
+// refuses the path (EXDEV): it refuses every link with an absolute target, one that stays inside
+// included, and the component walk tells the two apart (a path that does lead outside is refused
+// there too).
 int openRelativeInGameFolder(const std::string& relative, int flags, unsigned mode) {
-    int descriptor = -1;
-    bool walked = false;
     if (kernelWalkAvailable()) {
-        descriptor = openWithKernelWalk(relative, flags, mode);
+        const int descriptor = openWithKernelWalk(relative, flags, mode);
+        if (descriptor >= 0) return descriptor;
         // A filter installed after the probe (a seccomp sandbox answers ENOSYS or EPERM) takes the
-        // call away: the real-path check below stands in for it.
-        walked = descriptor >= 0 || (errno != ENOSYS && errno != EPERM);
-        if (!walked && errno == ENOSYS) g_kernelWalk.store(0);
+        // call away: the component walk stands in for it.
+        if (errno == ENOSYS) g_kernelWalk.store(0);
+        if (errno != EXDEV && errno != ENOSYS && errno != EPERM) return -1;
     }
-    if (!walked) {
-        // The place found has no links left on its way; O_NOFOLLOW refuses a last component that
-        // became (or, when it did not exist, was) a dangling link after the check.
-        std::string inside;
-        if (!realPlaceInGameFolder(relative, inside)) {
-            if (errno != EXDEV) errno = ENOENT;
-            return -1;
-        }
-        descriptor = openat(gameFolderDescriptor(), inside.empty() ? "." : inside.c_str(),
-                            flags | O_CLOEXEC | O_NOFOLLOW, mode);
-    }
-    return descriptor;
+    return openByWalkInGameFolder(relative, flags, mode);
 }
 
 }  // namespace
@@ -566,9 +527,9 @@ bool pathStaysInGameFolder(std::string_view path) {
     if (!gameRelativePath(path, relative)) return false;
     // The deepest part that exists: its real path decides.
     std::string existing = relative;
+    const int root = gameFolderDescriptor();
     struct stat info;
-    while (!existing.empty() &&
-           fstatat(gameFolderDescriptor(), existing.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    while (!existing.empty() && fstatat(root, existing.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         size_t slash = existing.rfind('/');
         existing = slash == std::string::npos ? std::string() : existing.substr(0, slash);
     }
@@ -770,8 +731,7 @@ bool listDirectoryInGameFolder(std::string_view path, std::vector<DirectoryEntry
     entries.clear();
     DIR* directory = openDirectoryInGameFolder(path);
     if (directory == nullptr) return false;
-    readEntries(directory, entries, wanted);
-    return true;
+    return readEntries(directory, entries, wanted);
 }
 
 bool canReadDirectoryInGameFolder(std::string_view path) {
@@ -782,6 +742,10 @@ bool canReadDirectoryInGameFolder(std::string_view path) {
     const bool read = readdir(directory) != nullptr || errno == 0;
     closedir(directory);
     return read;
+}
+
+void setFolderEntryReaderForTests(dirent* (*reader)(DIR* folder)) {
+    g_readEntry.store(reader != nullptr ? reader : readdir);
 }
 
 void useRealPathContainmentForTests(bool on) {

@@ -15,10 +15,14 @@ namespace platform {
 // removed, or a folder above it cannot be read).
 std::string currentFolder();
 
-// The game folder: absolute, ending in "/". Until set it is the current folder at the first call.
+// The game folder: absolute, ending in "/". Until set it is the current folder at the first call. The
+// string stays valid and unchanged for the run, whatever the game folder becomes later.
 const std::string& gameFolder();
 // Makes the folder the game folder and the current folder; false (and nothing changed) when it cannot be
-// entered. Its path is the system's and is taken as it stands: a "\" in it is part of a name.
+// entered. Its path is the system's and is taken as it stands: a "\" in it is part of a name. The game
+// folder once more (the same device and inode, as at every graphics restore) only becomes the current
+// folder again: its place, which other threads use, is kept as it is. Another folder becomes the game
+// folder with a place of its own (made once for each folder); a place once made stays open for the run.
 bool setGameFolder(std::string_view folder);
 
 // The path with every "\" turned into "/", but for the game folder's own path where the path starts
@@ -74,7 +78,8 @@ struct DirectoryEntry {
 // Tells which names of a folder a walk is after.
 using NameFilter = std::function<bool(std::string_view name)>;
 // The entries of a folder without "." and "..", sorted by name (byte order), so the result is the same
-// on every machine. False when the folder cannot be read. With a filter only the names it accepts are
+// on every machine. False (and no entries) when the folder cannot be read, also when reading it fails
+// part-way: a listing is whole or none. With a filter only the names it accepts are
 // listed, and only they are looked at: a walk after a few names in a big folder makes a stat for each
 // of those, none for the others (the kind the folder itself tells saves a second one for links).
 bool listDirectory(std::string_view path, std::vector<DirectoryEntry>& entries,
@@ -110,8 +115,11 @@ std::uint64_t realPathResolutions();
 // working. A relative path is taken from the game folder (each component looked up case-insensitively
 // as resolvePath does); an absolute path must name a place inside the game folder as written. The walk
 // is made by openat2 with RESOLVE_BENEATH where the kernel offers it; where it does not (an old
-// kernel, or a sandbox that filters the call with ENOSYS or EPERM) the real path of what would be
-// opened is checked against the game folder's real path before it is opened.
+// kernel, or a sandbox that filters the call with ENOSYS or EPERM), and where it refuses a link whose
+// absolute target lies inside the game folder, a walk of one component at a time from the game
+// folder's descriptor opens each folder on the way from the one before, so that a path gives the same
+// file on every kernel: a link whose target (absolute or relative) stays inside the game folder is
+// followed, one leading out is refused.
 // On failure errno is set; EXDEV means that the path leads outside the game folder.
 
 // Opens the path below the game folder with open(2) flags (O_CLOEXEC is added); a descriptor or -1.
@@ -219,7 +227,10 @@ int removeEmptyUnlockedFilesInGameFolder(std::string_view folder, bool (*matches
 // Tests make atomic replacements use named temporary files from the start (true), as on a file system
 // without unnamed files, or unnamed ones again where possible (false).
 void useNamedTemporaryFilesForTests(bool on);
-// Tests choose the real-path check instead of openat2 (true), or the kernel's walk again (false).
+// Tests choose the component walk that stands in for openat2 (true), or the kernel's walk again (false).
 void useRealPathContainmentForTests(bool on);
+// Tests are told each name that the component walk is about to open from the folder it has reached
+// (null: no longer), so that they can change the folders on the way at that moment.
+void setFolderWalkObserverForTests(void (*observer)(const std::string& name));
 
 }  // namespace platform

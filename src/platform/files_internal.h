@@ -1,6 +1,7 @@
 #pragma once
-// What the file calls of the platform share (files.cpp, file_replacement.cpp, real_place.cpp and the
-// calls that reach a file below the game folder by its path); not for use outside the platform.
+// What the file calls of the platform share (files.cpp, game_folder.cpp, file_replacement.cpp, real_place.cpp
+// and the calls that reach a file below the game folder by its path); not for use outside the platform.
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -9,9 +10,21 @@
 
 namespace platform {
 
-// The game folder's descriptor (O_PATH), opened when the folder became the game folder; every path
-// below the game folder is looked up from it, never by the game folder's own path. -1 when the game
-// folder could not be told.
+// The game folder as a place: its path and the descriptor every path below it is looked up from. A
+// place is made once for a folder and kept for the run, never changed, freed or closed, so that a
+// thread may go on using the one it loaded whatever the game folder becomes meanwhile (a process plays
+// from one folder; tests switch between a few).
+struct GameFolderPlace {
+    std::string path;  // absolute, the kernel's name of the folder, ending in "/"
+    int descriptor;    // O_PATH, opened when the folder first became the game folder
+    dev_t device;
+    ino_t inode;
+};
+// The game folder's place; null when the game folder could not be told. One operation loads it once,
+// so that the path it compares and the descriptor it walks from are the same folder's.
+const GameFolderPlace* gameFolderPlace();
+// The game folder's descriptor (O_PATH); every path below the game folder is looked up from it, never
+// by the game folder's own path. -1 when the game folder could not be told.
 int gameFolderDescriptor();
 // Opens a path with open(2) flags (O_CLOEXEC is added): one below the game folder from the game
 // folder's descriptor, any other as written.
@@ -26,14 +39,23 @@ std::string gameFolderDescriptorPath();
 // The path as the system can take it: the path itself where it fits the system's limit; a longer one
 // below the game folder through the game folder's descriptor.
 std::string systemPathOf(const std::string& path);
-// The place a path relative to the game folder names once every symbolic link on it is followed, found
-// as realpath(3) finds it, with a missing last component kept as named. True when the place lies inside
-// the game folder: inside is then its path relative to the game folder without links ("" for the game
-// folder itself) and, when asked for, *descriptor an O_PATH descriptor of the place (-1 when the place
-// is missing), which the caller closes. False otherwise, errno set (EXDEV when the place lies outside).
-// Walked from the game folder's descriptor one component at a time, whatever the length of the game
-// folder's path. Counted for realPathResolutions().
+// The place a path relative to the game folder names once every symbolic link on it is followed, by
+// the component walk below, with a missing last component kept as named. True when the place lies
+// inside the game folder: inside is then its path relative to the game folder without links ("" for the
+// game folder itself) and, when asked for, *descriptor an O_PATH descriptor of the place (-1 when the
+// place is missing), which the caller closes. False otherwise, errno set (EXDEV when the place lies
+// outside). Counted for realPathResolutions().
 bool realPlaceInGameFolder(const std::string& relative, std::string& inside, int* descriptor = nullptr);
+// Opens a path relative to the game folder with open(2) flags (O_CLOEXEC is added) by a walk of one
+// component at a time from the game folder's descriptor: each folder on the way is opened from the one
+// before without following a link, a link's target is read and walked in its place (a relative one from
+// the folder the link is in, an absolute one from the game folder where it names a place inside the
+// game folder's path), ".." never goes above the game folder and at most 40 links are followed; the
+// last name is opened from its folder's descriptor. Nothing is looked up twice, so a folder on the way
+// swapped for a link meanwhile never leads outside. A descriptor, or -1 with errno set (EXDEV when the
+// path leads outside). It gives what openat2 with RESOLVE_BENEATH gives, but follows absolute links
+// that stay inside, and stands in for it where the kernel lacks it. Counted for realPathResolutions().
+int openByWalkInGameFolder(const std::string& relative, int flags, unsigned mode);
 // Writes every byte, going on after interruptions; false (errno set) on the first failure.
 bool writeAll(int descriptor, std::string_view bytes);
 // The folder before the last component of a path below the game folder, opened through the confined
@@ -47,5 +69,8 @@ int openParentAsWrittenInGameFolder(std::string_view path, int flags, std::strin
 bool flushToDisk(int descriptor);
 // Counts entries that a folder walk looked at one by one (folderEntriesExamined).
 void noteEntriesExamined(std::uint64_t count = 1);
+// Tests have the listings (listDirectory, listDirectoryInGameFolder) read a folder's entries through
+// their own stand-in for readdir(3), to fail a listing part-way; null gives readdir back.
+void setFolderEntryReaderForTests(dirent* (*reader)(DIR* folder));
 
 }  // namespace platform

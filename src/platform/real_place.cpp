@@ -1,12 +1,12 @@
-// The real place of a path below the game folder, found as realpath(3) finds it but walked from the game
-// folder's descriptor one component at a time: no path handed to the system is longer than one name or
-// one link's target, so the game folder's own path may come as near the system's limit as a folder
-// that can be entered at all. It stands in for the kernel's confined walk where that is missing.
+// The walk of a path below the game folder one component at a time from the game folder's descriptor:
+// each folder on the way opened from the one before without following a link, each link's target read
+// and walked in its place. No path handed to the system is longer than one name or one link's target,
+// so the game folder's own path may come as near the system's limit as a folder that can be entered at
+// all; and nothing is looked up twice, so what the walk found is what it opens.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -22,15 +22,15 @@ namespace platform {
 namespace {
 
 std::atomic<std::uint64_t> g_realPathResolutions{0};
+std::atomic<void (*)(const std::string&)> g_walkObserver{nullptr};
 
 // As many links as the kernel follows on one walk.
 constexpr int kMaxLinksFollowed = 40;
 
-// A component still to be walked, and whether a link's target gave it (the path's own last component
-// may be missing, one that a link leads to may not).
+// A component still to be walked.
 struct Pending {
     std::string name;
-    bool fromLink;
+    bool fromLink;  // a link's target gave it
 };
 
 // Pushes the components of the path so that the first is walked first.
@@ -45,118 +45,233 @@ void pushComponents(std::vector<Pending>& pending, std::string_view path, bool f
     }
 }
 
-std::vector<std::string> componentsOf(std::string_view path) {
-    std::vector<Pending> pending;
-    pushComponents(pending, path, false);
-    std::vector<std::string> components;
-    for (auto at = pending.rbegin(); at != pending.rend(); ++at) components.push_back(std::move(at->name));
-    return components;
+// The next component of an absolute path from `position` on, "." and empty ones skipped; empty at the
+// end.
+std::string_view nextComponent(std::string_view path, size_t& position) {
+    while (position < path.size()) {
+        size_t slash = path.find('/', position);
+        if (slash == std::string_view::npos) slash = path.size();
+        const std::string_view part = path.substr(position, slash - position);
+        position = slash < path.size() ? slash + 1 : slash;
+        if (!part.empty() && part != ".") return part;
+    }
+    return {};
 }
 
-// Moves the walk to the descriptor, closing the one it leaves.
-void moveTo(int& at, int next) {
-    close(at);
-    at = next;
+// The part of an absolute link target below the game folder's path `root`, when the target names the
+// game folder's path (the kernel's name of it, so without links) or a place below it: compared one
+// component at a time, "." and empty components skipped. False for any other target: it leads out of
+// the game folder, or names it only through a link or a ".." on the way outside, which this walk does
+// not follow.
+bool targetBelowRoot(std::string_view target, const std::string& root, std::string_view& rest) {
+    size_t atTarget = 0, atRoot = 0;
+    for (std::string_view part = nextComponent(root, atRoot); !part.empty();
+         part = nextComponent(root, atRoot)) {
+        if (nextComponent(target, atTarget) != part) return false;
+    }
+    rest = target.substr(atTarget);
+    return true;
 }
+
+void closeKeepingErrno(int descriptor) {
+    const int saved = errno;
+    close(descriptor);
+    errno = saved;
+}
+
+// A walk down from the game folder: the folders reached below it, each opened from the one before.
+class FolderWalk {
+  public:
+    explicit FolderWalk(const GameFolderPlace& place) : place_(place) {}
+    ~FolderWalk() { backToRoot(); }
+    FolderWalk(const FolderWalk&) = delete;
+    FolderWalk& operator=(const FolderWalk&) = delete;
+
+    // Opens what the path names: the last component with `flags` (O_NOFOLLOW added, a link there read
+    // and walked), or, with keepMissing, nothing where the last component is missing in a folder
+    // reached (*missing set, -1 and ENOENT).
+    int open(const std::string& relative, int flags, unsigned mode, bool keepMissing, bool* missing) {
+        if (missing != nullptr) *missing = false;
+        const bool wantsFolder = !relative.empty() && relative.back() == '/';
+        if (wantsFolder && (flags & O_CREAT) != 0) {
+            errno = EISDIR;
+            return -1;
+        }
+        if (wantsFolder) flags |= O_DIRECTORY;
+        // A link at the last name is walked unless the caller asked for O_NOFOLLOW, as open(2) does.
+        const bool followLast = (flags & O_NOFOLLOW) == 0;
+        std::vector<Pending> pending;
+        pushComponents(pending, relative, false);
+        while (!pending.empty()) {
+            const Pending next = std::move(pending.back());
+            pending.pop_back();
+            if (next.name == ".") continue;
+            if (next.name == "..") {
+                // Never above the game folder, as the kernel's confined walk refuses it.
+                if (folders_.empty()) {
+                    errno = EXDEV;
+                    return -1;
+                }
+                close(folders_.back());
+                folders_.pop_back();
+                names_.pop_back();
+                continue;
+            }
+            const bool last = pending.empty();
+            if (auto observer = g_walkObserver.load()) observer(next.name);
+            if (!last) {
+                const int entry = openat(at(), next.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+                if (entry < 0) return -1;
+                struct stat info;
+                if (fstat(entry, &info) != 0) {
+                    closeKeepingErrno(entry);
+                    return -1;
+                }
+                if (S_ISLNK(info.st_mode)) {
+                    const bool followed = follow(entry, "", pending);
+                    closeKeepingErrno(entry);
+                    if (!followed) return -1;
+                    continue;
+                }
+                if (!S_ISDIR(info.st_mode)) {
+                    close(entry);
+                    errno = ENOTDIR;
+                    return -1;
+                }
+                folders_.push_back(entry);
+                names_.push_back(next.name);
+                continue;
+            }
+            const int opened = openat(at(), next.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+            if (opened >= 0) {
+                struct stat info;
+                // Only a path-only open takes a link itself.
+                if (!followLast || (flags & O_PATH) == 0 || fstat(opened, &info) != 0 ||
+                    !S_ISLNK(info.st_mode)) {
+                    names_.push_back(next.name);
+                    return opened;
+                }
+                const bool followed = follow(opened, "", pending);
+                closeKeepingErrno(opened);
+                if (!followed) return -1;
+                continue;
+            }
+            // A link at the last name (refused by O_NOFOLLOW with ELOOP, or ENOTDIR where a folder is
+            // asked for) is walked; any other failure stands.
+            if (errno == ENOENT && keepMissing) {
+                names_.push_back(next.name);
+                if (missing != nullptr) *missing = true;
+                return -1;
+            }
+            if (!followLast || (errno != ELOOP && errno != ENOTDIR)) return -1;
+            const int saved = errno;
+            if (!follow(at(), next.name.c_str(), pending)) {
+                if (errno == EINVAL) errno = saved;  // not a link after all
+                return -1;
+            }
+        }
+        // The path ends in the folder reached ("", ".", "..").
+        return openat(at(), ".", flags | O_CLOEXEC, mode);
+    }
+
+    // The path from the game folder to the place reached, without links ("" for the game folder).
+    std::string inside() const {
+        std::string path;
+        for (const std::string& name : names_) {
+            if (!path.empty()) path += '/';
+            path += name;
+        }
+        return path;
+    }
+
+  private:
+    int at() const { return folders_.empty() ? place_.descriptor : folders_.back(); }
+
+    void backToRoot() {
+        for (int folder : folders_) close(folder);
+        folders_.clear();
+        names_.clear();
+    }
+
+    // Reads the link (`name` in `folder`, "" for the link's own descriptor) and puts its target's
+    // components before the rest: a relative target from the folder the link is in, an absolute one
+    // from the game folder when it names a place inside it. False (errno set) when the target leads
+    // outside, or too many links were followed.
+    bool follow(int folder, const char* name, std::vector<Pending>& pending) {
+        if (++linksFollowed_ > kMaxLinksFollowed) {
+            errno = ELOOP;
+            return false;
+        }
+        char target[PATH_MAX];
+        const ssize_t length = readlinkat(folder, name, target, sizeof target);
+        if (length < 0) return false;
+        if (length == 0 || static_cast<size_t>(length) >= sizeof target) {
+            errno = ENOENT;
+            return false;
+        }
+        std::string_view text(target, static_cast<size_t>(length));
+        if (text.front() == '/') {
+            std::string_view rest;
+            if (!targetBelowRoot(text, place_.path, rest)) {
+                errno = EXDEV;
+                return false;
+            }
+            backToRoot();
+            text = rest;
+            // A target naming the game folder itself stands for it: the rest of the path goes on there.
+            if (text.find_first_not_of('/') == std::string_view::npos) text = ".";
+        }
+        pushComponents(pending, text, true);
+        return true;
+    }
+
+    const GameFolderPlace& place_;
+    std::vector<int> folders_;  // the folders reached below the game folder, the deepest last
+    std::vector<std::string> names_;
+    int linksFollowed_ = 0;
+};
 
 }  // namespace
+
+int openByWalkInGameFolder(const std::string& relative, int flags, unsigned mode) {
+    g_realPathResolutions.fetch_add(1, std::memory_order_relaxed);
+    const GameFolderPlace* place = gameFolderPlace();
+    if (place == nullptr) {
+        errno = ENOENT;
+        return -1;
+    }
+    FolderWalk walk(*place);
+    return walk.open(relative, flags, mode, false, nullptr);
+}
 
 bool realPlaceInGameFolder(const std::string& relative, std::string& inside, int* descriptor) {
     g_realPathResolutions.fetch_add(1, std::memory_order_relaxed);
     inside.clear();
     if (descriptor != nullptr) *descriptor = -1;
-    const int root = gameFolderDescriptor();
-    if (root < 0) {
+    const GameFolderPlace* place = gameFolderPlace();
+    if (place == nullptr) {
         errno = ENOENT;
         return false;
     }
-    // The game folder's path is its real path (the kernel's name of the current folder).
-    const std::vector<std::string> rootParts = componentsOf(gameFolder());
-    std::vector<std::string> parts = rootParts;  // the real path of the place reached
-    int at = openat(root, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (at < 0) return false;
-    std::vector<Pending> pending;
-    pushComponents(pending, relative, false);
-    int linksFollowed = 0;
-    bool ok = true;
+    FolderWalk walk(*place);
     bool missing = false;
-    while (ok && !pending.empty()) {
-        const Pending next = std::move(pending.back());
-        pending.pop_back();
-        if (next.name == ".") continue;
-        if (next.name == "..") {
-            // The place reached has no links on its way: its parent is the real one.
-            if (!parts.empty()) parts.pop_back();
-            const int parent = openat(at, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-            ok = parent >= 0;
-            if (ok) moveTo(at, parent);
-            continue;
-        }
-        const int entry = openat(at, next.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (entry < 0) {
-            // Only the path's own last component may be missing: it names a file about to be made. A
-            // link whose target is missing names a place this walk cannot see.
-            missing = errno == ENOENT && pending.empty() && !next.fromLink;
-            if (missing) parts.push_back(next.name);
-            ok = missing;
-            continue;
-        }
-        struct stat info;
-        ok = fstat(entry, &info) == 0;
-        if (ok && S_ISLNK(info.st_mode)) {
-            char target[PATH_MAX];
-            const ssize_t length = readlinkat(entry, "", target, sizeof target);
-            close(entry);
-            ok = length > 0 && static_cast<size_t>(length) < sizeof target;
-            if (ok && ++linksFollowed > kMaxLinksFollowed) {
-                ok = false;
-                errno = ELOOP;
-            }
-            if (!ok) continue;
-            const std::string_view text(target, static_cast<size_t>(length));
-            if (text.front() == '/') {
-                parts.clear();
-                const int top = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-                ok = top >= 0;
-                if (ok) moveTo(at, top);
-            }
-            pushComponents(pending, text, true);
-            continue;
-        }
-        if (ok && !pending.empty() && !S_ISDIR(info.st_mode)) {
-            ok = false;
-            errno = ENOTDIR;
-        }
-        if (!ok) {
-            const int saved = errno;
-            close(entry);
-            errno = saved;
-            continue;
-        }
-        parts.push_back(next.name);
-        moveTo(at, entry);
+    const int found = walk.open(relative, O_PATH, 0, true, &missing);
+    if (found < 0 && !missing) return false;
+    inside = walk.inside();
+    if (descriptor != nullptr) {
+        *descriptor = found;
+    } else if (found >= 0) {
+        close(found);
     }
-    const bool contained = ok && parts.size() >= rootParts.size() &&
-                           std::equal(rootParts.begin(), rootParts.end(), parts.begin());
-    if (ok && !contained) errno = EXDEV;
-    if (contained) {
-        for (size_t i = rootParts.size(); i < parts.size(); ++i) {
-            if (!inside.empty()) inside += '/';
-            inside += parts[i];
-        }
-    }
-    if (contained && !missing && descriptor != nullptr) {
-        *descriptor = at;
-    } else {
-        const int saved = errno;
-        close(at);
-        errno = saved;
-    }
-    return contained;
+    return true;
 }
 
 std::uint64_t realPathResolutions() {
     return g_realPathResolutions.load(std::memory_order_relaxed);
+}
+
+void setFolderWalkObserverForTests(void (*observer)(const std::string& name)) {
+    g_walkObserver.store(observer);
 }
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 // A game folder whose own path comes near the system's limit on a path (4,096 bytes) plays like any
 // other once it has started: the paths of the files below it are longer than the system takes, so
 // every file is looked up from the game folder itself. Run with the kernel's confined walk and with
-// the real-path check that stands in for it.
+// the component walk that stands in for it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "platform/events.h"
 #include "platform/events_internal.h"
 #include "platform/files.h"
+#include "platform/files_internal.h"
 #include "platform/graphics/graphics.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -193,6 +195,28 @@ TEST_F(SystemKeysTest, GraphicsRestoreReloadsEveryOwnersImages) {
     reloadGraphicsAfterModeSwitch();
     EXPECT_EQ(calls, (std::vector<std::string>{"windows", "pictures1"}));
     EXPECT_EQ(g_sceneControl.reloadRequest, 1);
+    resetFrameStepServices();
+}
+
+// A graphics restore makes the game folder the current folder again without touching its place: the
+// path and the descriptor that other threads (the download worker, the debug log's writer) use stay
+// as they are, and nothing is opened again.
+TEST_F(SystemKeysTest, GraphicsRestoresKeepTheGameFoldersPlace) {
+    const std::string* const folder = &platform::gameFolder();
+    const std::string kept = *folder;
+    const int descriptor = platform::gameFolderDescriptor();
+    for (int restore = 0; restore < 24; ++restore) {
+        ASSERT_EQ(chdir("/"), 0);
+        if (restore % 2 == 0) {
+            onGraphicsRestored();
+        } else {
+            reloadGraphicsAfterModeSwitch();
+        }
+        EXPECT_EQ(platform::currentFolder() + "/", kept);
+    }
+    EXPECT_EQ(&platform::gameFolder(), folder);
+    EXPECT_EQ(platform::gameFolder(), kept);
+    EXPECT_EQ(platform::gameFolderDescriptor(), descriptor);
     resetFrameStepServices();
 }
 

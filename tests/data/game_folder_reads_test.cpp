@@ -1,7 +1,7 @@
 // Files that game data names are read through the file layer only inside the game folder: a symbolic
 // link (or a name) that leads out is refused with the program's refusal report and counts as missing,
 // while links that stay inside keep working. Both ways of confining are run: the kernel's walk and the
-// real-path check that stands in for it.
+// component walk that stands in for it.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <SDL.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/clipboard.h"
+#include "platform/files_internal.h"
 #include "support/temp_folder_test.h"
 
 namespace {
@@ -310,6 +312,37 @@ TEST_F(PlatformFiles, ListingIsSortedByName) {
     EXPECT_EQ(entries[0].size, 1u);
     EXPECT_FALSE(platform::listDirectory(root_ + "missing", entries));
     EXPECT_TRUE(entries.empty());
+}
+
+// A folder whose reading fails part-way (an I/O error after some entries) gives no listing at all,
+// never the entries read before the failure as if they were all.
+int g_entriesBeforeFailure = 0;
+dirent* readdirFailingPartWay(DIR* folder) {
+    if (g_entriesBeforeFailure-- <= 0) {
+        errno = EIO;
+        return nullptr;
+    }
+    return readdir(folder);
+}
+
+TEST_F(PlatformFiles, AListingThatFailsPartWayGivesNothing) {
+    for (const char* name : {"a", "b", "c", "d"}) write("game/" + std::string(name), "x");
+    ScopedGameFolder game(root_ + "game");
+    platform::setFolderEntryReaderForTests(readdirFailingPartWay);
+    for (const bool inGameFolder : {false, true}) {
+        SCOPED_TRACE(inGameFolder ? "listDirectoryInGameFolder" : "listDirectory");
+        g_entriesBeforeFailure = 4;
+        std::vector<platform::DirectoryEntry> entries(1);
+        errno = 0;
+        EXPECT_FALSE(inGameFolder ? platform::listDirectoryInGameFolder("", entries)
+                                  : platform::listDirectory(root_ + "game", entries));
+        EXPECT_EQ(errno, EIO);
+        EXPECT_TRUE(entries.empty());
+    }
+    platform::setFolderEntryReaderForTests(nullptr);
+    std::vector<platform::DirectoryEntry> entries;
+    EXPECT_TRUE(platform::listDirectoryInGameFolder("", entries));
+    EXPECT_EQ(entries.size(), 4u);
 }
 
 // A walk after some names in a big folder looks at those names only: one stat each (the folder tells

@@ -1,0 +1,225 @@
+// The game folder's place: kept for the run while other threads use it, and walked with one rule for
+// links whichever walk the kernel offers.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/files.h"
+#include "platform/files_internal.h"
+#include "support/temp_folder_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs with the kernel's confined walk (false) and with the component walk that stands in for it
+// (true).
+class GameFolderPlaceTest : public TempFolderTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        platform::useRealPathContainmentForTests(GetParam());
+    }
+    void TearDown() override {
+        platform::setFolderWalkObserverForTests(nullptr);
+        game_.reset();
+        platform::useRealPathContainmentForTests(false);
+        TempFolderTest::TearDown();
+    }
+    void enterGame() { game_ = std::make_unique<ScopedGameFolder>(root_ + "game"); }
+    std::unique_ptr<ScopedGameFolder> game_;
+};
+
+// A thread reads and writes files below the game folder while the main thread sets the same game
+// folder again and again, as every graphics restore does: the place the thread uses is never changed
+// or closed under it (ThreadSanitizer checks the rest in `make tsan`). With either walk.
+class GameFolderThreadsTest : public TempFolderTest {};
+
+TEST_F(GameFolderThreadsTest, FilesWorkOnAnotherThreadWhileTheGameFolderIsSetAgain) {
+    write("game/Data/a.txt", "bytes");
+    ScopedGameFolder game(root_ + "game");
+    const std::string* const folder = &platform::gameFolder();
+    const std::string kept = *folder;
+    const int descriptor = platform::gameFolderDescriptor();
+    constexpr int kRounds = 100;
+    for (const bool componentWalk : {false, true}) {
+        SCOPED_TRACE(componentWalk ? "component walk" : "kernel walk");
+        platform::useRealPathContainmentForTests(componentWalk);
+        std::atomic<int> failures{0};
+        std::thread worker([&] {
+            for (int round = 0; round < kRounds; ++round) {
+                std::string bytes;
+                if (!platform::readFileInGameFolder("Data/a.txt", bytes) || bytes != "bytes") ++failures;
+                if (!platform::writeFileInGameFolder("Data/w.txt", std::to_string(round))) ++failures;
+                const int file = platform::openInGameFolder(kept + "Data/a.txt", O_RDONLY);
+                if (file < 0) ++failures;
+                if (file >= 0) close(file);
+            }
+        });
+        // The same folder under other spellings of its path, the current folder moved away between.
+        for (int round = 0; round < kRounds; ++round) {
+            ASSERT_EQ(chdir("/"), 0);
+            EXPECT_TRUE(platform::setGameFolder(round % 2 == 0 ? kept : root_ + "game/./Data/.."));
+        }
+        worker.join();
+        platform::useRealPathContainmentForTests(false);
+        EXPECT_EQ(failures.load(), 0);
+        EXPECT_EQ(read("game/Data/w.txt"), std::to_string(kRounds - 1));
+    }
+    EXPECT_EQ(&platform::gameFolder(), folder);
+    EXPECT_EQ(platform::gameFolder(), kept);
+    EXPECT_EQ(platform::gameFolderDescriptor(), descriptor);
+    EXPECT_EQ(platform::currentFolder() + "/", kept);
+}
+
+// Another folder becomes the game folder with a place of its own; the one left stays open for a thread
+// that still holds it, and is taken back when its folder becomes the game folder again.
+TEST_P(GameFolderPlaceTest, AnotherFolderHasItsOwnPlaceAndTheOldOneStaysOpen) {
+    write("game/a.txt", "first");
+    write("other/a.txt", "second");
+    enterGame();
+    const std::string* const first = &platform::gameFolder();
+    const int descriptor = platform::gameFolderDescriptor();
+    {
+        ScopedGameFolder other(root_ + "other");
+        EXPECT_EQ(platform::gameFolder(), root_ + "other/");
+        EXPECT_NE(platform::gameFolderDescriptor(), descriptor);
+        std::string bytes;
+        EXPECT_TRUE(platform::readFileInGameFolder("a.txt", bytes));
+        EXPECT_EQ(bytes, "second");
+        // The first place is still whole.
+        EXPECT_EQ(*first, root_ + "game/");
+        EXPECT_EQ(fcntl(descriptor, F_GETFD), FD_CLOEXEC);
+    }
+    EXPECT_EQ(&platform::gameFolder(), first);
+    EXPECT_EQ(platform::gameFolderDescriptor(), descriptor);
+}
+
+// One rule for links on every kernel: followed while they stay inside, by an absolute target as by a
+// relative one, and refused (EXDEV) once they lead out.
+TEST_P(GameFolderPlaceTest, LinksInsideAreFollowedAndLinksOutRefusedAlike) {
+    write("game/Real/a.txt", "inside");
+    write("outside/a.txt", "secret");
+    // Absolute targets name the folders by their real paths, as the kernel tells the game folder's.
+    const std::string real = fs::canonical(root_).string() + "/";
+    const std::string game = real + "game/";
+    fs::create_directory_symlink(game + "Real", game + "Abs");
+    fs::create_directory_symlink(real + "game//./Real/", game + "AbsDotted");
+    fs::create_directory_symlink(game, game + "Self");
+    fs::create_symlink(game + "Real/a.txt", game + "absfile");
+    fs::create_directory_symlink("Real", game + "Rel");
+    fs::create_directory_symlink(real + "outside", game + "AbsOut");
+    fs::create_directory_symlink("../outside", game + "RelOut");
+    fs::create_directory_symlink(game + "../outside", game + "AbsUp");
+    fs::create_directory_symlink(game + "Real/../../outside", game + "AbsDown");
+    enterGame();
+    const struct {
+        const char* path;
+        bool inside;
+    } cases[] = {
+        {"Abs/a.txt", true},        {"ABS/A.TXT", true},      {"AbsDotted/a.txt", true},
+        {"Self/Real/a.txt", true},  {"absfile", true},        {"Rel/a.txt", true},
+        {"Abs/../Rel/a.txt", true}, {"AbsOut/a.txt", false},  {"RelOut/a.txt", false},
+        {"AbsUp/a.txt", false},     {"AbsDown/a.txt", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string bytes;
+        errno = 0;
+        EXPECT_EQ(platform::readFileInGameFolder(c.path, bytes), c.inside);
+        EXPECT_EQ(bytes, c.inside ? "inside" : "");
+        if (!c.inside) {
+            EXPECT_EQ(errno, EXDEV);
+        }
+        EXPECT_EQ(platform::existsInGameFolder(c.path), c.inside);
+        EXPECT_EQ(platform::pathStaysInGameFolder(c.path), c.inside);
+        EXPECT_EQ(platform::pathStaysInGameFolder(std::string(c.path) + "/../new.txt"), false);
+        std::string relative;
+        EXPECT_EQ(platform::realPathInGameFolder(c.path, relative), c.inside);
+        if (c.inside) {
+            EXPECT_EQ(relative, "Real/a.txt");
+        }
+    }
+    // Writes through an absolute link inside reach the file it leads to, and the links stay.
+    EXPECT_TRUE(platform::writeFileInGameFolder("Abs/a.txt", "written"));
+    EXPECT_EQ(read("game/Real/a.txt"), "written");
+    EXPECT_TRUE(platform::writeFileInGameFolder("absfile", "through"));
+    EXPECT_EQ(read("game/Real/a.txt"), "through");
+    EXPECT_TRUE(fs::is_symlink(game + "absfile"));
+    // A caller that asks for O_NOFOLLOW has the link at the name refused, by either walk.
+    errno = 0;
+    EXPECT_LT(platform::openWritableFileInGameFolder("absfile", O_NOFOLLOW), 0);
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_TRUE(platform::appendFileInGameFolder("Abs/log.txt", "line"));
+    EXPECT_EQ(read("game/Real/log.txt"), "line");
+    EXPECT_TRUE(platform::writeFileAtomicInGameFolder("Abs/save.bin", "save"));
+    EXPECT_EQ(read("game/Real/save.bin"), "save");
+    EXPECT_TRUE(platform::makeDirectoriesInGameFolder("Abs/made/deeper"));
+    EXPECT_TRUE(fs::is_directory(game + "Real/made/deeper"));
+    std::vector<platform::DirectoryEntry> entries;
+    EXPECT_TRUE(platform::listDirectoryInGameFolder("Abs", entries));
+    for (const char* path : {"AbsOut/new.txt", "RelOut/new.txt", "AbsUp/new.txt"}) {
+        SCOPED_TRACE(path);
+        errno = 0;
+        EXPECT_FALSE(platform::writeFileInGameFolder(path, "evil"));
+        EXPECT_EQ(errno, EXDEV);
+        EXPECT_FALSE(platform::writeFileAtomicInGameFolder(path, "evil"));
+        EXPECT_LT(platform::openWritableFileInGameFolder(path), 0);
+    }
+    EXPECT_FALSE(platform::listDirectoryInGameFolder("AbsOut", entries));
+    EXPECT_EQ(read("outside/a.txt"), "secret");
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_ + "outside"), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(KernelWalkAndComponentWalk, GameFolderPlaceTest, ::testing::Bool());
+
+// The component walk holds each folder it reached: a folder on the way swapped for a link out of the
+// game folder while the walk is under way never leads it outside, whichever step the swap comes at.
+std::string g_swapRoot;
+std::string g_swapAt;  // the name whose open the swap comes before
+
+void swapFolderForLinkOut(const std::string& name) {
+    if (name != g_swapAt) return;
+    g_swapAt.clear();
+    fs::rename(g_swapRoot + "game/A", g_swapRoot + "game/A.moved");
+    fs::create_directory_symlink(fs::canonical(g_swapRoot + "outside"), g_swapRoot + "game/A");
+}
+
+class ComponentWalkSwapTest : public TempFolderTest {};
+
+TEST_F(ComponentWalkSwapTest, AFolderSwappedForALinkOutNeverLeadsOutside) {
+    platform::useRealPathContainmentForTests(true);
+    for (const char* at : {"A", "B", "a.txt"}) {
+        SCOPED_TRACE(at);
+        fs::remove_all(root_ + "game");
+        fs::remove_all(root_ + "outside");
+        write("game/A/B/a.txt", "inside");
+        write("outside/B/a.txt", "secret");
+        ScopedGameFolder game(root_ + "game");
+        g_swapRoot = root_;
+        g_swapAt = at;
+        platform::setFolderWalkObserverForTests(swapFolderForLinkOut);
+        std::string bytes;
+        const bool opened = platform::readFileInGameFolder("A/B/a.txt", bytes);
+        platform::setFolderWalkObserverForTests(nullptr);
+        EXPECT_TRUE(g_swapAt.empty()) << "the swap never came";
+        // Swapped before the walk reached A the link is seen and refused; swapped after, the walk goes
+        // on in the folder it holds, now "A.moved".
+        EXPECT_NE(bytes, "secret");
+        EXPECT_EQ(opened, std::string(at) != "A");
+        if (opened) {
+            EXPECT_EQ(bytes, "inside");
+        }
+    }
+    platform::useRealPathContainmentForTests(false);
+    EXPECT_EQ(read("outside/B/a.txt"), "secret");
+}
+
+}  // namespace
