@@ -287,9 +287,8 @@ bool writeFileInGameFolder(std::string_view path, std::string_view bytes) {
             return replaceInFolder(parent, name, existing, fill, Durability::Unflushed, true);
         close(parent);
     }
-    // A link at the name, or a folder the confined open would not walk into (a link on the way whose
-    // target is absolute): the place the path names once links inside the game folder are followed.
-    // The file a link leads to is the one replaced, and the links stay.
+    // A link at the name (or a path ending in a separator): the place the path names once links inside
+    // the game folder are followed. The file a link leads to is the one replaced, and the links stay.
     std::string relative;
     if (!realPathInGameFolder(path, relative)) return false;
     return replaceAtomicallyInGameFolder(relative, fill, Durability::Unflushed, true);
