@@ -88,26 +88,32 @@ void copyRows(uint32_t* to, int toPitch, const uint32_t* from, int fromPitch, in
 
 // Puts the newest frame the worker handed over on the image, and ends a movie played to its end. The
 // frame's pixels are exchanged with the image's (the old ones go back to the worker to be written
-// over), so the game's thread copies nothing.
+// over), so the game's thread copies nothing, and holds the link's lock for a swap. An image that is
+// no longer the movie's size (reloaded) takes the frame as a copy, made after the lock.
 void collect(int image, Movie& m) {
     bool ended = false;
     int64_t length = 0;
+    std::vector<uint32_t> frame;  // to copy
     {
         std::lock_guard<std::mutex> guard(m.link->lock);
         video::MovieLink& link = *m.link;
-        if (link.readyCount != m.shownCount && !exchangeOpaqueImagePixels(image, link.ready)) {
-            // An image that is no longer the movie's size (reloaded): the frame is copied as it fits.
-            int pitch = 0, w = 0, h = 0;
-            uint32_t* pixels = imagePixels(image, &pitch);
-            imageSize(image, &w, &h);
-            if (pixels != nullptr && link.ready.size() == static_cast<size_t>(m.width) * m.height) {
-                copyRows(pixels, pitch, link.ready.data(), m.width, std::min(w, m.width), std::min(h, m.height));
-                imagePixelsChanged(image);
-            }
-        }
+        if (link.readyCount != m.shownCount && !exchangeOpaqueImagePixels(image, link.ready))
+            frame.swap(link.ready);
         m.shownCount = link.readyCount;
         ended = link.ended;
         length = link.lengthUs;
+    }
+    if (!frame.empty()) {
+        int pitch = 0, w = 0, h = 0;
+        uint32_t* pixels = imagePixels(image, &pitch);
+        imageSize(image, &w, &h);
+        if (pixels != nullptr && frame.size() == static_cast<size_t>(m.width) * m.height) {
+            copyRows(pixels, pitch, frame.data(), m.width, std::min(w, m.width), std::min(h, m.height));
+            imagePixelsChanged(image);
+        }
+        // The buffer goes back to the worker to be written over.
+        std::lock_guard<std::mutex> guard(m.link->lock);
+        m.link->spare.swap(frame);
     }
     if (m.playing && ended && m.clockUs >= length) {
         m.clockUs = length;
