@@ -38,18 +38,25 @@ void SoundEffectQueue::push(int32_t handle, int32_t delay, int32_t tag) {
 }
 
 bool SoundEffectQueue::pushRowSound(int32_t handle, int32_t delay) {
-    // One pass: the entries this play stands for leave, the others close up behind them.
-    size_t kept = 0;
-    for (size_t i = 0; i < size(); ++i) {
-        if (tags[i] == 0 && handles[i] == handle && (delays[i] < 0 || delays[i] == delay)) continue;
-        handles[kept] = handles[i];
-        delays[kept] = delays[i];
-        tags[kept] = tags[i];
-        ++kept;
+    const auto standsFor = [&](size_t i) {
+        return tags[i] == 0 && handles[i] == handle && (delays[i] < 0 || delays[i] == delay);
+    };
+    size_t first = 0;
+    while (first < size() && !standsFor(first)) ++first;
+    if (first == size()) {
+        if (!roomForOneMore()) return false;
+    } else {
+        // One pass: the entries this play stands for leave, the others close up behind them.
+        size_t kept = first;
+        for (size_t i = first + 1; i < size(); ++i) {
+            if (standsFor(i)) continue;
+            handles[kept] = handles[i];
+            delays[kept] = delays[i];
+            tags[kept] = tags[i];
+            ++kept;
+        }
+        truncate(kept);
     }
-    const bool replaced = kept < size();
-    truncate(kept);
-    if (!replaced && !roomForOneMore()) return false;
     push(handle, delay, 0);
     return true;
 }
