@@ -68,15 +68,16 @@ Movie* find(int image) {
     return &it->second;
 }
 
-// Tells the worker what the movie wants now; `change` edits the link under its lock.
+// Tells the worker what the movie wants now; `change` edits the link under its lock. Without `wake`
+// (the clock of a playing movie, moved every frame) the worker finds the change at its next look.
 template <typename Change>
-void wish(Movie& m, Change change) {
+void wish(Movie& m, Change change, bool wake = true) {
     {
         std::lock_guard<std::mutex> guard(m.link->lock);
         change(*m.link);
         ++m.link->wish;
     }
-    video::wakeMovieWorker();
+    if (wake) video::wakeMovieWorker();
 }
 
 void copyRows(uint32_t* to, int toPitch, const uint32_t* from, int fromPitch, int width, int height) {
@@ -125,10 +126,12 @@ void collect(int image, Movie& m) {
     }
 }
 
-void advance(Movie& m, int64_t elapsedUs) {
+// `wake`: the worker is woken for the new clock (offline use, which waits for it next); otherwise it
+// picks the clock up at its next look, as it looks at a playing movie every few milliseconds.
+void advance(Movie& m, int64_t elapsedUs, bool wake) {
     if (!m.playing) return;
     m.clockUs += static_cast<int64_t>(static_cast<double>(elapsedUs) * m.speed);
-    wish(m, [&](video::MovieLink& link) { link.clockUs = m.clockUs; });
+    wish(m, [&](video::MovieLink& link) { link.clockUs = m.clockUs; }, wake);
 }
 
 int64_t lengthOf(Movie& m) {
@@ -163,7 +166,7 @@ std::vector<int> movieImages() {
 void advanceAll(int64_t elapsedUs, bool settle) {
     const std::vector<int> images = movieImages();
     for (int image : images) {
-        if (Movie* m = find(image)) advance(*m, elapsedUs);
+        if (Movie* m = find(image)) advance(*m, elapsedUs, settle);
     }
     if (settle) settleMovies();
     for (int image : images) {

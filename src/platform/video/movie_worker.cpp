@@ -32,8 +32,11 @@ Worker& worker() {
     return *w;
 }
 
-// While a movie plays with sound the worker looks at the mixer this often, to keep it fed.
-constexpr auto kSoundPoll = std::chrono::milliseconds(10);
+// While a movie plays the worker looks at it this often, without being woken: the clock the game's
+// thread moves every frame is picked up here, so that the game's frames make no call that wakes a
+// thread (a call the system may take the game's processor away at, on a busy machine). The same look
+// keeps the mixer fed with the movie's sound.
+constexpr auto kPlayingPoll = std::chrono::milliseconds(4);
 
 void settle(MovieLink& link, uint64_t wish) {
     if (link.wish == wish && link.settled != wish) {
@@ -42,12 +45,12 @@ void settle(MovieLink& link, uint64_t wish) {
     }
 }
 
-// One bounded piece of work on one movie; false when it had nothing to do. `feeding` is set when the
-// movie plays with sound (the worker must come back to it even when nothing changes). The link's lock
+// One bounded piece of work on one movie; false when it had nothing to do. `playing` is set when the
+// movie plays (the worker must come back to it even when nothing is asked of it). The link's lock
 // is held only to read the wish and to hand over what is ready (a swap of frame buffers, a few
 // values): the decoding, the converting and the queueing of sound to the mixer (which may wait for
 // the audio thread) happen outside it, so the game's thread never waits for them.
-bool workOn(Work& work, bool& feeding) {
+bool workOn(Work& work, bool& playing) {
     MovieLink& link = *work.link;
     MovieDecoder& decoder = *work.decoder;
     MovieDecoder::Want want;
@@ -61,6 +64,7 @@ bool workOn(Work& work, bool& feeding) {
         seekUs = link.seekUs;
         link.seekUs = -1;
         wish = link.wish;
+        playing = playing || link.playing;
         if (link.playing && link.audioStream > 0) stream = link.audioStream;
         audioRate = link.audioRate;
     }
@@ -73,7 +77,6 @@ bool workOn(Work& work, bool& feeding) {
     // no pause or seek has cleared the stream since (the game clears it after changing the wish).
     uint64_t clears = 0;
     if (stream > 0) {
-        feeding = true;
         const int64_t queued = audioStreamQueuedFrames(stream, &clears);
         want.soundRoomFrames = queued < 0 ? 0 : std::max<int64_t>(0, kSoundAheadFrames - queued);
     }
@@ -138,7 +141,7 @@ void run() {
             w.woken = false;
         }
         bool busy = false;
-        bool feeding = false;
+        bool playing = false;
         for (size_t i = 0; i < movies.size();) {
             bool closed = false;
             {
@@ -150,15 +153,15 @@ void run() {
                 movies.erase(movies.begin() + static_cast<std::ptrdiff_t>(i));
                 continue;
             }
-            busy = workOn(movies[i], feeding) || busy;
+            busy = workOn(movies[i], playing) || busy;
             ++i;
         }
         if (stopping) return;
         if (busy) continue;
         std::unique_lock<std::mutex> guard(w.lock);
         w.sleeping = true;
-        if (feeding) {
-            w.wake.wait_for(guard, kSoundPoll, [&] { return w.woken; });
+        if (playing) {
+            w.wake.wait_for(guard, kPlayingPoll, [&] { return w.woken; });
         } else {
             w.wake.wait(guard, [&] { return w.woken; });
         }

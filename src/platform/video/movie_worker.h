@@ -48,7 +48,8 @@ struct MovieLink {
 
 // Hands a movie opened on the game's thread to the worker (started on first use).
 void startMovieWork(std::shared_ptr<MovieLink> link, std::unique_ptr<MovieDecoder> decoder);
-// Tells the worker that a wish changed.
+// Tells the worker that a wish changed. A change of the clock alone need not: while a movie plays the
+// worker looks at it every few milliseconds by itself.
 void wakeMovieWorker();
 // Waits until the worker has done all it can for the link's current wish (tests and offline use).
 void waitForMovieWork(MovieLink& link);
