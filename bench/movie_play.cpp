@@ -65,7 +65,8 @@ void BM_GameThreadWaitWhile1080pMoviePlays(benchmark::State& state) {
         longest = std::max(longest, waited * 1e6);
         // The movie plays while the game waits so little: each new frame changes the image's colour.
         int pitch = 0;
-        if (const uint32_t* pixels = platform::imagePixels(image, &pitch); pixels != nullptr && *pixels != lastPixel) {
+        const uint32_t* pixels = platform::imagePixels(image, &pitch);
+        if (pixels != nullptr && *pixels != lastPixel) {
             lastPixel = *pixels;
             ++shown;
         }
@@ -115,7 +116,8 @@ int main(int argc, char** argv) {
                     "longest %.1f us (%.2f %% of a frame; goal < 5 %%)\n",
                     wait->second, wait->second / kGameFrameUs * 100, g_longestWaitUs,
                     g_longestWaitUs / kGameFrameUs * 100);
-        std::printf("movie frames shown in the 240 game frames (4 s, the movie's 30 a second): %d\n", g_framesShown);
+        std::printf("movie frames shown in the 240 game frames (4 s, the movie's 30 a second): %d\n",
+                    g_framesShown);
     }
     const double ratio = reporter.ratio("BM_GameThreadWaitWhile1080pMoviePlays/iterations:240/manual_time",
                                         "BM_Reference_Decode1080pFrame");
