@@ -73,8 +73,9 @@ bool workOn(Work& work, bool& playing) {
         decoder.seek(seekUs);
         return true;
     }
-    // The stream's clear count from before the wish is read below: sound made now is queued only if
-    // no pause or seek has cleared the stream since (the game clears it after changing the wish).
+    // The stream's clear count, read before the wish is checked again below: the sound made now is
+    // queued only if no pause or seek has cleared the stream since (the game clears it after it has
+    // changed the wish, so a clear the check below did not see is caught by the count).
     uint64_t clears = 0;
     if (stream > 0) {
         const int64_t queued = audioStreamQueuedFrames(stream, &clears);
