@@ -40,6 +40,7 @@ const std::string& movieBytes() {
 }
 
 double g_longestWaitUs = 0;
+int g_framesShown = 0;
 
 void BM_GameThreadWaitWhile1080pMoviePlays(benchmark::State& state) {
     platform::startGraphics(64, 64);
@@ -51,6 +52,8 @@ void BM_GameThreadWaitWhile1080pMoviePlays(benchmark::State& state) {
     platform::playMovie(image);
     int64_t now = 0;
     double longest = 0;
+    int shown = 0;
+    uint32_t lastPixel = 0;
     Clock::time_point frameStart = Clock::now();
     for (auto _ : state) {
         now += kGameFrameUs;
@@ -60,11 +63,19 @@ void BM_GameThreadWaitWhile1080pMoviePlays(benchmark::State& state) {
         const double waited = std::chrono::duration<double>(Clock::now() - before).count();
         state.SetIterationTime(waited);
         longest = std::max(longest, waited * 1e6);
+        // The movie plays while the game waits so little: each new frame changes the image's colour.
+        int pitch = 0;
+        const uint32_t* pixels = platform::imagePixels(image, &pitch);
+        if (pixels != nullptr && *pixels != lastPixel) {
+            lastPixel = *pixels;
+            ++shown;
+        }
         // The rest of the game frame passes in real time while the worker decodes.
         frameStart += std::chrono::microseconds(kGameFrameUs);
         std::this_thread::sleep_until(frameStart);
     }
     g_longestWaitUs = std::max(g_longestWaitUs, longest);
+    g_framesShown = shown;
     state.counters["longest_us"] = longest;
     platform::stopGraphics();
 }
@@ -105,6 +116,8 @@ int main(int argc, char** argv) {
                     "longest %.1f us (%.2f %% of a frame; goal < 5 %%)\n",
                     wait->second, wait->second / kGameFrameUs * 100, g_longestWaitUs,
                     g_longestWaitUs / kGameFrameUs * 100);
+        std::printf("movie frames shown in the 240 game frames (4 s, the movie's 30 a second): %d\n",
+                    g_framesShown);
     }
     const double ratio = reporter.ratio("BM_GameThreadWaitWhile1080pMoviePlays/iterations:240/manual_time",
                                         "BM_Reference_Decode1080pFrame");

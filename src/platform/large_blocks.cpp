@@ -2,7 +2,6 @@
 
 #include <sys/mman.h>
 
-#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <mutex>
@@ -41,26 +40,27 @@ void* newBlock(size_t size) {
     return block;
 }
 
+// A block given back and kept: its record is written at its own start (the block is a mebibyte of
+// pages that nobody uses until it is taken again), so that keeping any number of blocks, however
+// many a thread gives back before the next release, needs no memory of its own.
 struct Spare {
-    void* block;
+    Spare* older;
+    Spare* newer;
     size_t size;
     Clock::time_point givenBack;
 };
 
-// The blocks given back and kept, the oldest first; each takes a mebibyte or more, so few fit.
-constexpr size_t kMostSpares = kSpareLargeBlockBytes / kLargeBlockBytes;
 std::mutex g_spareLock;
-Spare g_spares[kMostSpares];
-size_t g_spareCount = 0;
+Spare* g_oldest = nullptr;
+Spare* g_newest = nullptr;
 size_t g_spareBytes = 0;
+thread_local uint64_t t_givenBack = 0;
 
-// Takes the spare block at the index out of the list (the lock held).
-Spare removeSpare(size_t index) {
-    const Spare spare = g_spares[index];
-    std::copy(g_spares + index + 1, g_spares + g_spareCount, g_spares + index);
-    --g_spareCount;
-    g_spareBytes -= spare.size;
-    return spare;
+// Takes a spare block out of the list (the lock held).
+void unlink(Spare* spare) {
+    (spare->older != nullptr ? spare->older->newer : g_oldest) = spare->newer;
+    (spare->newer != nullptr ? spare->newer->older : g_newest) = spare->older;
+    g_spareBytes -= spare->size;
 }
 
 }  // namespace
@@ -69,50 +69,62 @@ void* takeLargeBlock(size_t bytes) {
     const size_t size = blockSize(bytes);
     {
         std::lock_guard<std::mutex> guard(g_spareLock);
-        for (size_t i = g_spareCount; i-- > 0;) {
-            if (g_spares[i].size == size) return removeSpare(i).block;
+        for (Spare* spare = g_newest; spare != nullptr; spare = spare->older) {
+            if (spare->size != size) continue;
+            unlink(spare);
+            return spare;
         }
     }
     return newBlock(size);
 }
 
 void giveLargeBlockBack(void* block, size_t bytes) noexcept {
-    const size_t size = blockSize(bytes);
-    if (size > kSpareLargeBlockBytes) {
-        givePagesBack(block, size);
-        return;
-    }
-    Spare dropped[kMostSpares];
-    size_t droppedCount = 0;
-    {
-        std::lock_guard<std::mutex> guard(g_spareLock);
-        while (g_spareCount > 0 &&
-               (g_spareCount == kMostSpares || g_spareBytes + size > kSpareLargeBlockBytes))
-            dropped[droppedCount++] = removeSpare(0);
-        g_spares[g_spareCount++] = {block, size, Clock::now()};
-        g_spareBytes += size;
-    }
-    // The oldest go back to the system outside the lock.
-    for (size_t i = 0; i < droppedCount; ++i) givePagesBack(dropped[i].block, dropped[i].size);
+    auto* spare = static_cast<Spare*>(block);
+    ++t_givenBack;
+    std::lock_guard<std::mutex> guard(g_spareLock);
+    *spare = Spare{g_newest, nullptr, blockSize(bytes), Clock::now()};
+    (g_newest != nullptr ? g_newest->newer : g_oldest) = spare;
+    g_newest = spare;
+    g_spareBytes += spare->size;
 }
 
 size_t releaseIdleLargeBlocks(Clock::duration idle) {
-    Spare dropped[kMostSpares];
-    size_t droppedCount = 0;
+    // The blocks to give back are chained through their records and given back after the lock.
+    Spare* dropped = nullptr;
     size_t kept = 0;
     {
         std::lock_guard<std::mutex> guard(g_spareLock);
+        const auto drop = [&dropped](Spare* spare) {
+            unlink(spare);
+            spare->older = dropped;
+            dropped = spare;
+        };
+        // Blocks too large to keep first, then the oldest while they are idle or too many.
+        for (Spare* spare = g_oldest; spare != nullptr;) {
+            Spare* newer = spare->newer;
+            if (spare->size > kSpareLargeBlockBytes) drop(spare);
+            spare = newer;
+        }
         const Clock::time_point due = Clock::now() - idle;
-        while (g_spareCount > 0 && g_spares[0].givenBack <= due) dropped[droppedCount++] = removeSpare(0);
+        while (g_oldest != nullptr && (g_oldest->givenBack <= due || g_spareBytes > kSpareLargeBlockBytes))
+            drop(g_oldest);
         kept = g_spareBytes;
     }
-    for (size_t i = 0; i < droppedCount; ++i) givePagesBack(dropped[i].block, dropped[i].size);
+    while (dropped != nullptr) {
+        Spare* next = dropped->older;
+        givePagesBack(dropped, dropped->size);
+        dropped = next;
+    }
     return kept;
 }
 
 size_t spareLargeBlockBytes() {
     std::lock_guard<std::mutex> guard(g_spareLock);
     return g_spareBytes;
+}
+
+uint64_t largeBlocksGivenBackByThisThread() {
+    return t_givenBack;
 }
 
 }  // namespace platform

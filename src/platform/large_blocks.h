@@ -7,11 +7,15 @@
 // pages (huge pages where the system gives them, which a first write fills with a few faults rather
 // than thousands), and the thread that frees it gives it back here. Blocks given back are kept, their pages
 // as they are, for the next block of their size: a large file started again is read and copied into memory
-// already in place, which costs a fraction of what new pages cost on their first write. At most
-// kSpareLargeBlockBytes are kept (past that the oldest go back to the system), and none for longer than
-// kSpareLargeBlockTime once releaseIdleLargeBlocks is called (the MIDI worker calls it). Smaller blocks come
-// from the program's allocator. Safe on any thread; taking a block throws std::bad_alloc when the system has
-// no room, as every allocation does.
+// already in place, which costs a fraction of what new pages cost on their first write.
+//
+// Giving a block back never returns pages to the system, whatever thread does it (a copy that grows
+// while the game's thread makes it gives its smaller block back there): only releaseIdleLargeBlocks
+// does, which the MIDI worker calls after every free it makes and whenever the game's thread has given
+// blocks back. It keeps at most kSpareLargeBlockBytes (past that the oldest go back to the system, and
+// a block larger than that is never kept), and none for longer than kSpareLargeBlockTime. Smaller blocks
+// come from the program's allocator. Safe on any thread; taking a block throws std::bad_alloc when the
+// system has no room, as every allocation does.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -28,10 +32,13 @@ inline constexpr std::chrono::seconds kSpareLargeBlockTime{5};
 // `bytes`.
 void* takeLargeBlock(size_t bytes);
 void giveLargeBlockBack(void* block, size_t bytes) noexcept;
-// Gives the blocks kept for longer than `idle` back to the system; the bytes still kept.
+// Gives the blocks kept for longer than `idle`, those past kSpareLargeBlockBytes (the oldest first) and
+// any larger than it back to the system; the bytes still kept.
 size_t releaseIdleLargeBlocks(std::chrono::steady_clock::duration idle = kSpareLargeBlockTime);
-// How many bytes of blocks given back are kept for reuse.
+// How many bytes of blocks given back are kept (for reuse, or until releaseIdleLargeBlocks).
 size_t spareLargeBlockBytes();
+// How many blocks the calling thread has given back since it started.
+uint64_t largeBlocksGivenBackByThisThread();
 
 // An allocator for containers of such buffers.
 template <class T>

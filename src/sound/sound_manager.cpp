@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/main_globals.h"
 #include "base/shared_globals.h"
 #include "data/database.h"
 #include "data/database_cells.h"
@@ -19,21 +20,45 @@ int32_t g_bgsRowVolume = 100;
 int32_t g_namedSoundVolume = 100;
 bool g_midiPaused = false;
 
+bool SoundEffectQueue::roomForOneMore() {
+    if (size() < kMostEntries) return true;
+    if (!dropNoted) {
+        dropNoted = true;
+        g_debugLogText += "# Sound effects: " + std::to_string(kMostEntries) +
+                          " are waiting or playing; further requests are dropped until some have played.\r\n";
+        g_debugLogChanged = 1;
+    }
+    return false;
+}
+
 void SoundEffectQueue::push(int32_t handle, int32_t delay, int32_t tag) {
     handles.push_back(handle);
     delays.push_back(delay);
     tags.push_back(tag);
 }
 
-void SoundEffectQueue::pushRowSound(int32_t handle, int32_t delay) {
-    for (size_t i = 0; i < size();) {
-        if (tags[i] == 0 && handles[i] == handle && (delays[i] < 0 || delays[i] == delay)) {
-            erase(i);
-        } else {
-            ++i;
+bool SoundEffectQueue::pushRowSound(int32_t handle, int32_t delay) {
+    const auto standsFor = [&](size_t i) {
+        return tags[i] == 0 && handles[i] == handle && (delays[i] < 0 || delays[i] == delay);
+    };
+    size_t first = 0;
+    while (first < size() && !standsFor(first)) ++first;
+    if (first == size()) {
+        if (!roomForOneMore()) return false;
+    } else {
+        // One pass: the entries this play stands for leave, the others close up behind them.
+        size_t kept = first;
+        for (size_t i = first + 1; i < size(); ++i) {
+            if (standsFor(i)) continue;
+            handles[kept] = handles[i];
+            delays[kept] = delays[i];
+            tags[kept] = tags[i];
+            ++kept;
         }
+        truncate(kept);
     }
     push(handle, delay, 0);
+    return true;
 }
 
 size_t SoundEffectQueue::dropEarlierStarts(size_t index) {
@@ -54,6 +79,12 @@ void SoundEffectQueue::erase(size_t index) {
     handles.erase(handles.begin() + static_cast<std::ptrdiff_t>(index));
     delays.erase(delays.begin() + static_cast<std::ptrdiff_t>(index));
     tags.erase(tags.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void SoundEffectQueue::truncate(size_t count) {
+    handles.resize(std::min(count, size()));
+    delays.resize(handles.size());
+    tags.resize(handles.size());
 }
 
 void SoundEffectQueue::clear() {

@@ -23,22 +23,36 @@ enum SoundKind : int { SoundBgm = 0, SoundBgs = 1, SoundSe = 2 };
 // per update the sound is to start in, so a sound played again and again before it ends (which
 // therefore never ends) does not fill the queue. Stop requests and duplicates (other tags) each have
 // their own entry, which leaves when it has fallen due or its sound has finished.
+//
+// The queue holds at most kMostEntries entries, so that plays due on ever new updates (a delay that
+// grows with every play) cannot grow it, nor the per-frame walk over it, without end. A request that
+// would need an entry beyond them is dropped (a play of a row's own sound that replaces one of its
+// entries needs none); the first drop is noted in the debug log.
 struct SoundEffectQueue {
+    static constexpr size_t kMostEntries = 4096;
+
     std::vector<int32_t> handles;
     std::vector<int32_t> delays;
     std::vector<int32_t> tags;
+    bool dropNoted = false;  // the debug log has been told of a drop
 
     size_t size() const { return handles.size(); }
+    // Whether a new entry fits; when it does not, the first time notes the drop in the debug log.
+    bool roomForOneMore();
+    // Appends an entry; the caller has made sure that it fits (roomForOneMore).
     void push(int32_t handle, int32_t delay, int32_t tag);
     // Queues a play of a row's own sound (tag 0) behind every request made so far, as push does. The
     // sound's entries that this one stands for are removed: a started one (the sound starts again from
     // the top when this one falls due, and this one then releases it when it ends) and one waiting to
     // start in the same update. A play waiting for another update keeps its entry and starts too.
-    void pushRowSound(int32_t handle, int32_t delay);
+    // False when the play found no room (the queue is full and it replaces none of its entries).
+    bool pushRowSound(int32_t handle, int32_t delay);
     // The entry at `index`, of tag 0, has just started its sound again: every other started entry of
     // tag 0 for that handle is removed. The entry's index afterwards.
     size_t dropEarlierStarts(size_t index);
     void erase(size_t index);
+    // Keeps the first `count` entries.
+    void truncate(size_t count);
     void clear();
     bool holds(int32_t handle) const;
 };

@@ -266,7 +266,7 @@ void SoundManager::playSe(int32_t id, int32_t fade, int32_t tag) {
         return;
     }
     if (id == -1) {
-        seQueue.push(-1, fade, tag);  // a stop request that falls due after fade frames
+        if (seQueue.roomForOneMore()) seQueue.push(-1, fade, tag);  // a stop request due after fade frames
         return;
     }
     if (id < -1) return;  // no row: nothing to play
@@ -274,6 +274,7 @@ void SoundManager::playSe(int32_t id, int32_t fade, int32_t tag) {
     int32_t handle = rowHandle;
     if (tag != 0) {
         if (rowHandle == 0) return;  // nothing loaded: the load has reported why
+        if (!seQueue.roomForOneMore()) return;
         handle = platform::duplicateSound(rowHandle);
         if (handle == -1) {
             // Reported and dropped: queued, a failed duplicate would act as a stop request for its tag.
@@ -283,8 +284,8 @@ void SoundManager::playSe(int32_t id, int32_t fade, int32_t tag) {
         }
         adoptSound(handle, false);
         seQueue.push(handle, fade, tag);
-    } else {
-        seQueue.pushRowSound(handle, fade);
+    } else if (!seQueue.pushRowSound(handle, fade)) {
+        return;
     }
     const int32_t item1 = soundRowNumber(SoundSe, id, 1);
     const int32_t volume = item1 != 0 ? std::max(1, percentOf(item1, master)) : master;
@@ -294,15 +295,20 @@ void SoundManager::playSe(int32_t id, int32_t fade, int32_t tag) {
 }
 
 void SoundManager::stopSE(int32_t tag) {
-    for (size_t i = 0; i < seQueue.size();) {
-        if (tag != -1 && seQueue.tags[i] != tag) {
-            ++i;
+    // One pass: the stopped entries leave, the others close up behind them.
+    size_t kept = 0;
+    for (size_t i = 0; i < seQueue.size(); ++i) {
+        if (tag == -1 || seQueue.tags[i] == tag) {
+            platform::stopSound(seQueue.handles[i]);
+            if (seQueue.tags[i] != 0) platform::deleteSound(seQueue.handles[i]);
             continue;
         }
-        platform::stopSound(seQueue.handles[i]);
-        if (seQueue.tags[i] != 0) platform::deleteSound(seQueue.handles[i]);
-        seQueue.erase(i);
+        seQueue.handles[kept] = seQueue.handles[i];
+        seQueue.delays[kept] = seQueue.delays[i];
+        seQueue.tags[kept] = seQueue.tags[i];
+        ++kept;
     }
+    seQueue.truncate(kept);
     if (tag != 0 && tag != -1) return;
     const int32_t rows = soundListRows(SoundSe);
     for (const auto& [row, handle] : rowHandles[SoundSe]) {

@@ -153,20 +153,31 @@ void SoundManager::updateSoundEffects() {
         i -= removedBefore;
     }
     // Second pass: finished effects are released; the others count their delay. A row's sound that
-    // another entry is still to start again stays loaded for it.
-    for (size_t i = 0; i < seQueue.size();) {
-        const int32_t handle = seQueue.handles[i];
-        if (seQueue.delays[i] < 0 && platform::soundPlayingState(handle) != 1) {
-            const int32_t tag = seQueue.tags[i];
-            seQueue.erase(i);
-            if (tag != 0 || !seQueue.holds(handle)) stopAndDelete(SoundSe, handle);
+    // another entry is still to start again stays loaded for it. One pass: the entries that stay close
+    // up behind those that leave, so that an update costs one walk however many leave.
+    SoundEffectQueue& q = seQueue;
+    size_t kept = 0;
+    for (size_t i = 0; i < q.size(); ++i) {
+        const int32_t handle = q.handles[i];
+        const int32_t tag = q.tags[i];
+        if (q.delays[i] < 0 && platform::soundPlayingState(handle) != 1) {
+            // Still held: by an entry that stays before this one, or one not yet looked at after it.
+            const auto holds = [&](size_t from, size_t to) {
+                return std::find(q.handles.begin() + static_cast<std::ptrdiff_t>(from),
+                                 q.handles.begin() + static_cast<std::ptrdiff_t>(to), handle) !=
+                       q.handles.begin() + static_cast<std::ptrdiff_t>(to);
+            };
+            if (tag != 0 || !(holds(0, kept) || holds(i + 1, q.size()))) stopAndDelete(SoundSe, handle);
             if (tag != 0) platform::deleteSound(handle);
             continue;
         }
-        int32_t& delay = seQueue.delays[i];
-        delay = delay > 0 ? std::max(delay - g_frameStep, 0) : -1;
-        ++i;
+        const int32_t delay = q.delays[i];
+        q.handles[kept] = handle;
+        q.delays[kept] = delay > 0 ? std::max(delay - g_frameStep, 0) : -1;
+        q.tags[kept] = tag;
+        ++kept;
     }
+    q.truncate(kept);
 }
 
 void SoundManager::reportDamagedMusic() {

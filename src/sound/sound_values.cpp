@@ -5,7 +5,7 @@
 #include "data/file_layer.h"
 #include "data/file_size_limits.h"
 #include "platform/audio/audio.h"
-#include "platform/audio/midi_timing.h"
+#include "platform/audio/midi_synth.h"
 #include "sound/midi_library.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_rows.h"
@@ -87,8 +87,8 @@ int32_t soundFileLengthMilliseconds(const std::string& name) {
         return -1;
     int64_t length = -1;
     if (nameEndsWith(name, {".mid", ".MID"})) {
-        platform::MidiTiming timing;
-        if (timing.read(image.data(), image.size())) length = timing.lengthMilliseconds();
+        // The copy the check makes to time the file is freed by the MIDI worker, not in this frame.
+        length = platform::checkedMidiLengthMilliseconds(image.data(), image.size());
     } else {
         const int handle = platform::loadSoundFromMemory(image.data(), image.size(), platform::SoundUse::Music);
         if (handle == -1) return -1;

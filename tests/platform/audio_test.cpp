@@ -221,8 +221,16 @@ TEST_F(AudioTest, StreamsPlayWhatIsQueuedAtTheirGainKeepAtMostASecondAndRunDrySi
     platform::queueAudioStream(stream, twoSeconds.data(), 96000);
     EXPECT_EQ(platform::audioStreamQueuedFrames(stream), 48000);
     EXPECT_FLOAT_EQ(render(1)[0], 0.5f);
+    uint64_t clears = 0;
+    EXPECT_EQ(platform::audioStreamQueuedFrames(stream, &clears), 47999);  // one frame played
     ASSERT_TRUE(platform::clearAudioStream(stream));
     EXPECT_EQ(platform::audioStreamQueuedFrames(stream), 0);
+    // Sound made before the clear, queued after it on the clear count it was made with, is not queued;
+    // on the count since the clear it is.
+    EXPECT_FALSE(platform::queueAudioStreamUnlessCleared(stream, samples.data(), 3, clears));
+    EXPECT_EQ(platform::audioStreamQueuedFrames(stream, &clears), 0);
+    EXPECT_TRUE(platform::queueAudioStreamUnlessCleared(stream, samples.data(), 3, clears));
+    EXPECT_EQ(platform::audioStreamQueuedFrames(stream), 3);
 
     ASSERT_TRUE(platform::closeAudioStream(stream));
     EXPECT_FALSE(platform::queueAudioStream(stream, samples.data(), 3));

@@ -50,33 +50,38 @@ TEST(LargeBlocks, ABlockFreedByAnotherThreadIsTakenAgainByTheNextOfItsSize) {
     EXPECT_EQ(bytes.back(), 'x');
 }
 
-TEST(LargeBlocks, BlocksGivenBackAreKeptWithinTheirBound) {
+// Giving a block back never returns pages to the system, on any thread: that is left to the release,
+// which keeps no more than the bound (the newest), never a block larger than it, and nothing idle.
+TEST(LargeBlocks, BlocksGivenBackAreKeptWithinTheirBoundOnceReleased) {
     platform::LargeBlockAllocator<char> allocator;
     const size_t large = (size_t{16} << 20) + 64;
     std::vector<char*> blocks;
     for (int i = 0; i < 6; ++i) blocks.push_back(allocator.allocate(large));
+    const size_t sparesBefore = platform::spareLargeBlockBytes();
+    const uint64_t givenBack = platform::largeBlocksGivenBackByThisThread();
     for (char* block : blocks) {
         block[0] = 1;
         allocator.deallocate(block, large);
     }
-    // Some of them are kept, the latest among them; the oldest went back to the system.
-    EXPECT_GT(platform::spareLargeBlockBytes(), large);
+    EXPECT_EQ(platform::largeBlocksGivenBackByThisThread(), givenBack + blocks.size());
+    EXPECT_GE(platform::spareLargeBlockBytes(), sparesBefore + 6 * large);  // all kept until released
+    // A block larger than the bound is kept until the release too, and then given back first.
+    const size_t huge = platform::kSpareLargeBlockBytes + 1;
+    char* block = allocator.allocate(huge);
+    block[huge - 1] = 1;
+    allocator.deallocate(block, huge);
+    EXPECT_GT(platform::spareLargeBlockBytes(), platform::kSpareLargeBlockBytes);
+
+    // Released: within the bound, the latest among those kept, the huge one gone.
+    EXPECT_GT(platform::releaseIdleLargeBlocks(), large);
     EXPECT_LE(platform::spareLargeBlockBytes(), platform::kSpareLargeBlockBytes);
     char* taken = allocator.allocate(large);
     EXPECT_EQ(taken, blocks.back());
     allocator.deallocate(taken, large);
 
-    // A block larger than the bound is never kept.
-    const size_t sparesBefore = platform::spareLargeBlockBytes();
-    const size_t huge = platform::kSpareLargeBlockBytes + 1;
-    char* block = allocator.allocate(huge);
-    block[huge - 1] = 1;
-    allocator.deallocate(block, huge);
-    EXPECT_EQ(platform::spareLargeBlockBytes(), sparesBefore);
-
-    // Blocks kept for their time go back to the system; those given back since stay.
-    EXPECT_GE(platform::releaseIdleLargeBlocks(), large);
-    EXPECT_LT(platform::releaseIdleLargeBlocks(std::chrono::seconds(0)), large);
+    // Blocks kept for their time go back to the system.
+    EXPECT_EQ(platform::releaseIdleLargeBlocks(std::chrono::seconds(0)), 0u);
+    EXPECT_EQ(platform::spareLargeBlockBytes(), 0u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +24,7 @@
 #include "platform/audio/midi_file_check.h"
 #include "platform/audio/midi_timing.h"
 #include "platform/files.h"
+#include "platform/large_blocks.h"
 #include "support/report_test_support.h"
 #include "support/sound_fixtures.h"
 
@@ -501,6 +503,53 @@ TEST_F(MidiSynthTest, TheSameOpenFileUnchangedIsSharedWithoutAReadAndAChangedOne
     EXPECT_EQ(platform::midiLengthMilliseconds(13), 3000);
     EXPECT_EQ(platform::midiLengthMilliseconds(9), 2000);
     EXPECT_EQ(platform::midiLengthMilliseconds(12), 2000);
+}
+
+}  // namespace
+
+namespace {
+
+// What the game's thread lets go of while it registers or times a large file (a copy the check began
+// and then refused, the bytes of a read that failed, the copy made only to time a file) is handed to
+// the worker, which gives it back; the game's thread gives back no large block itself.
+TEST_F(MidiSynthTest, LargeBlocksLetGoOfOnTheGamesThreadAreFreedByTheWorker) {
+    int ticks = 0;
+    const std::string good = fourMegabyteFile(ticks);
+    // The same file with a system message a file cannot hold in place of its end of track: refused at
+    // its last event, after the whole copy was reserved and written.
+    std::string bad = good;
+    ASSERT_EQ(bad.substr(bad.size() - 3), std::string("\xFF\x2F\x00", 3));
+    bad[bad.size() - 3] = '\xF1';
+    TempGameFolder folder;
+    folder.writeFile("good.mid", good);
+    folder.writeFile("bad.mid", bad);
+    const std::string data = folder.path() + "Data/";
+    const int64_t large = 8 << 20;
+    struct Case {
+        const char* what;
+        std::function<bool()> call;
+    };
+    const std::vector<Case> cases = {
+        {"bytes refused after the copy was begun",
+         [&] { return platform::addMidiListItem(5, bad.data(), bad.size()); }},
+        {"a file refused after the copy was begun",
+         [&] { return platform::addMidiListFile(5, openFile(data + "bad.mid"), large); }},
+        {"a file whose read fails",
+         [&] { return platform::addMidiListFile(5, openFile(data + "good.mid", O_WRONLY), large); }},
+        {"a file timed", [&] { return platform::checkedMidiLengthMilliseconds(good.data(), good.size()) > 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::waitForMidiWorkerForTests();
+        platform::releaseIdleLargeBlocks(std::chrono::seconds(0));
+        ASSERT_EQ(platform::spareLargeBlockBytes(), 0u);
+        const uint64_t givenBack = platform::largeBlocksGivenBackByThisThread();
+        EXPECT_EQ(c.call(), std::string(c.what) == "a file timed");
+        EXPECT_EQ(platform::largeBlocksGivenBackByThisThread(), givenBack);
+        platform::waitForMidiWorkerForTests();
+        EXPECT_GE(platform::spareLargeBlockBytes(), good.size());  // given back by the worker, kept
+    }
+    EXPECT_EQ(platform::midiLengthMilliseconds(5), 0);
 }
 
 }  // namespace

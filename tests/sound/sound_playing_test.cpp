@@ -253,6 +253,47 @@ TEST_F(SoundPlayingTest, PlaysWaitingForDifferentUpdatesEachStartTheSound) {
     EXPECT_EQ(state(knock), -1);  // released once no play is left for it
 }
 
+// Plays due on ever new updates (a delay that grows with every play) never merge: the queue takes as
+// many as its bound holds, each of them starting on its own update as before, and drops the rest (a
+// play, a duplicate, a delayed stop), noting the first drop once in the debug log; once plays have
+// started and left, there is room again.
+TEST_F(SoundPlayingTest, PlaysWithDelaysThatNeverRepeatFillTheQueueOnlyToItsBound) {
+    constexpr int kBound = static_cast<int>(SoundEffectQueue::kMostEntries);
+    g_debugLogText.clear();
+    for (int delay = 0; delay < kBound + 500; ++delay) g_soundManager.play(SoundSe, 0, delay, 0, 0);
+    ASSERT_EQ(g_soundManager.seQueue.size(), static_cast<size_t>(kBound));
+    EXPECT_EQ(g_soundManager.seQueue.delays.back(), kBound - 1);  // the last play inside the bound
+    const int sounds = platform::soundCount();
+    g_soundManager.play(SoundSe, 1, 0, 0, 3);   // a duplicate is not even made
+    g_soundManager.play(SoundSe, -1, 5, 0, 0);  // a delayed stop
+    EXPECT_EQ(g_soundManager.seQueue.size(), static_cast<size_t>(kBound));
+    EXPECT_EQ(platform::soundCount(), sounds + 1);  // row 1's own sound, loaded by the play
+    const std::string log = g_debugLogText.text();
+    EXPECT_NE(log.find("# Sound effects: 4096"), std::string::npos);
+    EXPECT_EQ(log.find("# Sound effects", log.find("# Sound effects") + 1), std::string::npos) << log;
+
+    // The plays inside the bound are queued as they were asked for, and each starts the row's sound on
+    // its own update, from the top; as they start and leave, there is room again.
+    const int handle = rowHandle(SoundSe, 0);
+    for (int i = 0; i < kBound; ++i) {
+        ASSERT_EQ(g_soundManager.seQueue.handles[i], handle) << i;
+        ASSERT_EQ(g_soundManager.seQueue.delays[i], i) << i;
+        ASSERT_EQ(g_soundManager.seQueue.tags[i], 0) << i;
+    }
+    std::vector<float> block(800 * 2);
+    for (int update = 1; update <= 64; ++update) {
+        updates();
+        ASSERT_EQ(state(handle), 1) << update;
+        ASSERT_EQ(platform::soundPositionMilliseconds(handle), 0) << update;
+        // The one just started stays until its sound ends; those before it have left.
+        ASSERT_EQ(g_soundManager.seQueue.size(), static_cast<size_t>(kBound - update + 1)) << update;
+        platform::renderAudio(block.data(), 800);  // the sound moves on until the next play starts it
+    }
+    g_soundManager.play(SoundSe, 1, 0, 0, 3);
+    EXPECT_EQ(g_soundManager.seQueue.size(), static_cast<size_t>(kBound - 64 + 2));
+    g_debugLogText.clear();
+}
+
 // A stop request made between two plays of a row acts on the later play as it did while every play
 // had an entry of its own: a stop of tag 0 (or every tag) stops the sound whether the play falls due
 // before it, with it or after it (then the play is dropped); a stop of another tag leaves it.

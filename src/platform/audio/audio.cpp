@@ -20,6 +20,7 @@ struct AudioStream {
     std::vector<float> samples;
     size_t read = 0;
     float gain = 1.0f;
+    uint64_t clears = 0;
 
     size_t queued() const { return samples.size() - read; }
     void compact() {
@@ -340,14 +341,27 @@ bool closeAudioStream(int handle) {
     return state().started && state().streams.erase(handle);
 }
 
-bool queueAudioStream(int handle, const float* samples, int frames) {
+namespace {
+
+bool queueUnlessCleared(int handle, const float* samples, int frames, const uint64_t* clears) {
     Guard guard(audioLock());
     AudioStream* s = stream(handle);
     if (s == nullptr || samples == nullptr || frames < 0) return false;
+    if (clears != nullptr && *clears != s->clears) return false;
     s->samples.insert(s->samples.end(), samples, samples + static_cast<size_t>(frames) * 2);
     if (s->queued() > kLongestStreamQueue) s->read = s->samples.size() - kLongestStreamQueue;
     if (s->read > kLongestStreamQueue) s->compact();
     return true;
+}
+
+}  // namespace
+
+bool queueAudioStream(int handle, const float* samples, int frames) {
+    return queueUnlessCleared(handle, samples, frames, nullptr);
+}
+
+bool queueAudioStreamUnlessCleared(int handle, const float* samples, int frames, uint64_t clears) {
+    return queueUnlessCleared(handle, samples, frames, &clears);
 }
 
 bool clearAudioStream(int handle) {
@@ -356,6 +370,7 @@ bool clearAudioStream(int handle) {
     if (s == nullptr) return false;
     s->samples.clear();
     s->read = 0;
+    ++s->clears;
     return true;
 }
 
@@ -367,10 +382,12 @@ bool setAudioStreamGain(int handle, float gain) {
     return true;
 }
 
-int64_t audioStreamQueuedFrames(int handle) {
+int64_t audioStreamQueuedFrames(int handle, uint64_t* clears) {
     Guard guard(audioLock());
     AudioStream* s = stream(handle);
-    return s == nullptr ? -1 : static_cast<int64_t>(s->queued() / 2);
+    if (s == nullptr) return -1;
+    if (clears != nullptr) *clears = s->clears;
+    return static_cast<int64_t>(s->queued() / 2);
 }
 
 }  // namespace platform

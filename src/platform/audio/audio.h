@@ -86,12 +86,18 @@ void setAudioSource(AudioSource source);
 // Streams: sound made elsewhere (a movie's), queued as interleaved 48 kHz stereo float and mixed after
 // the handles at the stream's gain. A stream that runs dry plays silence; at most a second is kept
 // queued (older samples give way to newer ones).
+// Each clear counts up the stream's clear count: sound made for the stream before a clear that it
+// has not met yet can be queued "unless cleared since" the count read when it was asked for, so that a
+// clear made meanwhile on another thread is never undone by it.
 int openAudioStream();
 bool closeAudioStream(int stream);
 bool queueAudioStream(int stream, const float* samples, int frames);
+// The same unless the stream has been cleared since its clear count was `clears` (then false).
+bool queueAudioStreamUnlessCleared(int stream, const float* samples, int frames, uint64_t clears);
 // Drops what is queued (a pause or a seek).
 bool clearAudioStream(int stream);
 bool setAudioStreamGain(int stream, float gain);
-int64_t audioStreamQueuedFrames(int stream);  // -1 unknown stream
+// -1 for an unknown stream; `clears`, when given, receives the stream's clear count.
+int64_t audioStreamQueuedFrames(int stream, uint64_t* clears = nullptr);
 
 }  // namespace platform

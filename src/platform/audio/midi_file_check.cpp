@@ -249,10 +249,13 @@ MidiFileFault copyTracks(const std::vector<TrackSpan>& tracks, bool fileTempos, 
 }
 
 // The copy the synthesiser plays: one track of the tracks' events, written in the same pass that
-// checks them.
+// checks them, into `result` (what it held is written over), which keeps what was written when a fault
+// ends the pass.
 MidiFileFault writePlayableCopy(const std::vector<TrackSpan>& tracks, std::size_t fileSize, int division,
-                                uint32_t smpteTempo, PlayableMidi& playable, uint64_t& events) {
-    PlayableMidi result;
+                                uint32_t smpteTempo, PlayableMidi& result, uint64_t& events) {
+    result.bytes.clear();
+    result.tempos.clear();
+    result.lengthTicks = 0;
     result.division = division;
     MidiBytes& out = result.bytes;
     // The copy is rarely longer than the file: one allocation in the usual case.
@@ -278,7 +281,6 @@ MidiFileFault writePlayableCopy(const std::vector<TrackSpan>& tracks, std::size_
     if (out.size() - lengthAt - 4 > INT32_MAX) return MidiFileFault::TooLarge;
     const uint32_t trackLength = static_cast<uint32_t>(out.size() - lengthAt - 4);
     for (int i = 0; i < 4; ++i) out[lengthAt + i] = static_cast<char>(trackLength >> (8 * (3 - i)));
-    playable = std::move(result);
     return MidiFileFault::None;
 }
 

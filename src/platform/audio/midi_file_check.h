@@ -55,7 +55,9 @@ struct PlayableMidi {
 };
 
 // None when the file can be played; then `playable`, when given, receives the copy to play. The bytes
-// are read in one pass: the copy is written as the events are checked.
+// are read in one pass: the copy is written as the events are checked, so a file refused after its
+// copy was begun leaves that copy (and the memory reserved for it) in `playable`, for the caller to
+// free where it frees copies (the MIDI worker).
 MidiFileFault checkMidiFile(const void* data, std::size_t size, PlayableMidi* playable = nullptr);
 // How many times the checks have read an event (or met a track's end) since the program started; tests
 // count them.

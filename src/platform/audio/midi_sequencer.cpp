@@ -36,9 +36,9 @@ bool isNote(uint8_t status) {
 
 std::shared_ptr<const MidiSong> makeMidiSong(PlayableMidi&& playable) {
     auto song = std::make_shared<MidiSong>();
-    song->timing = MidiTiming(playable);
     song->division = playable.division > 0 ? playable.division : 480;
     song->bytes = std::move(playable.bytes);
+    song->timing = MidiTiming(std::move(playable));  // takes the tempo list over: nothing is left to free
     // The copy is a six-byte header and one track chunk.
     if (song->bytes.size() >= 22) {
         song->trackBegin = 22;

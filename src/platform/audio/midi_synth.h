@@ -55,6 +55,12 @@ int64_t midiPositionMilliseconds();
 // The length of an id's file; 0 for an unknown id.
 int64_t midiLengthMilliseconds(int id);
 
+// The length of the MIDI file in the bytes as it would play (-1 when the check refuses it), without
+// registering it: the copy made to find it is freed by the worker, like a registered file's.
+int64_t checkedMidiLengthMilliseconds(const void* data, std::size_t size);
+
+// Tests: waits until the worker has freed everything handed to it (at once when no worker runs).
+void waitForMidiWorkerForTests();
 // Tests: a call that each render makes while it holds the synthesiser, before it renders; null for none.
 void setMidiRenderHookForTests(void (*hook)());
 

@@ -13,8 +13,9 @@ namespace platform {
 class MidiTiming {
   public:
     MidiTiming() = default;
-    // The timing of the copy the check made.
+    // The timing of the copy the check made; the second takes the copy's tempo list over.
     explicit MidiTiming(const PlayableMidi& file);
+    explicit MidiTiming(PlayableMidi&& file);
     // False (and the timing of nothing) when the bytes are no MIDI file the check lets through.
     bool read(const void* data, std::size_t size);
 
@@ -25,9 +26,6 @@ class MidiTiming {
     int64_t lengthMilliseconds() const { return ticksToMilliseconds(lastTick_); }
 
   private:
-    // Microseconds from tick 0 to the tempo change's tick.
-    std::vector<int64_t> changeTimes() const;
-
     int division_ = 480;  // ticks per quarter note
     MidiTempoList tempos_;
     int64_t lastTick_ = 0;

@@ -68,15 +68,16 @@ Movie* find(int image) {
     return &it->second;
 }
 
-// Tells the worker what the movie wants now; `change` edits the link under its lock.
+// Tells the worker what the movie wants now; `change` edits the link under its lock. Without `wake`
+// (the clock of a playing movie, moved every frame) the worker finds the change at its next look.
 template <typename Change>
-void wish(Movie& m, Change change) {
+void wish(Movie& m, Change change, bool wake = true) {
     {
         std::lock_guard<std::mutex> guard(m.link->lock);
         change(*m.link);
         ++m.link->wish;
     }
-    video::wakeMovieWorker();
+    if (wake) video::wakeMovieWorker();
 }
 
 void copyRows(uint32_t* to, int toPitch, const uint32_t* from, int fromPitch, int width, int height) {
@@ -88,26 +89,32 @@ void copyRows(uint32_t* to, int toPitch, const uint32_t* from, int fromPitch, in
 
 // Puts the newest frame the worker handed over on the image, and ends a movie played to its end. The
 // frame's pixels are exchanged with the image's (the old ones go back to the worker to be written
-// over), so the game's thread copies nothing.
+// over), so the game's thread copies nothing, and holds the link's lock for a swap. An image that is
+// no longer the movie's size (reloaded) takes the frame as a copy, made after the lock.
 void collect(int image, Movie& m) {
     bool ended = false;
     int64_t length = 0;
+    std::vector<uint32_t> frame;  // to copy
     {
         std::lock_guard<std::mutex> guard(m.link->lock);
         video::MovieLink& link = *m.link;
-        if (link.readyCount != m.shownCount && !exchangeOpaqueImagePixels(image, link.ready)) {
-            // An image that is no longer the movie's size (reloaded): the frame is copied as it fits.
-            int pitch = 0, w = 0, h = 0;
-            uint32_t* pixels = imagePixels(image, &pitch);
-            imageSize(image, &w, &h);
-            if (pixels != nullptr && link.ready.size() == static_cast<size_t>(m.width) * m.height) {
-                copyRows(pixels, pitch, link.ready.data(), m.width, std::min(w, m.width), std::min(h, m.height));
-                imagePixelsChanged(image);
-            }
-        }
+        if (link.readyCount != m.shownCount && !exchangeOpaqueImagePixels(image, link.ready))
+            frame.swap(link.ready);
         m.shownCount = link.readyCount;
         ended = link.ended;
         length = link.lengthUs;
+    }
+    if (!frame.empty()) {
+        int pitch = 0, w = 0, h = 0;
+        uint32_t* pixels = imagePixels(image, &pitch);
+        imageSize(image, &w, &h);
+        if (pixels != nullptr && frame.size() == static_cast<size_t>(m.width) * m.height) {
+            copyRows(pixels, pitch, frame.data(), m.width, std::min(w, m.width), std::min(h, m.height));
+            imagePixelsChanged(image);
+        }
+        // The buffer goes back to the worker to be written over.
+        std::lock_guard<std::mutex> guard(m.link->lock);
+        m.link->spare.swap(frame);
     }
     if (m.playing && ended && m.clockUs >= length) {
         m.clockUs = length;
@@ -119,10 +126,12 @@ void collect(int image, Movie& m) {
     }
 }
 
-void advance(Movie& m, int64_t elapsedUs) {
+// `wake`: the worker is woken for the new clock (offline use, which waits for it next); otherwise it
+// picks the clock up at its next look, as it looks at a playing movie every few milliseconds.
+void advance(Movie& m, int64_t elapsedUs, bool wake) {
     if (!m.playing) return;
     m.clockUs += static_cast<int64_t>(static_cast<double>(elapsedUs) * m.speed);
-    wish(m, [&](video::MovieLink& link) { link.clockUs = m.clockUs; });
+    wish(m, [&](video::MovieLink& link) { link.clockUs = m.clockUs; }, wake);
 }
 
 int64_t lengthOf(Movie& m) {
@@ -157,7 +166,7 @@ std::vector<int> movieImages() {
 void advanceAll(int64_t elapsedUs, bool settle) {
     const std::vector<int> images = movieImages();
     for (int image : images) {
-        if (Movie* m = find(image)) advance(*m, elapsedUs);
+        if (Movie* m = find(image)) advance(*m, elapsedUs, settle);
     }
     if (settle) settleMovies();
     for (int image : images) {

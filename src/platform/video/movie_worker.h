@@ -3,7 +3,9 @@
 // that the game's thread never waits for FFmpeg. The game's thread tells a movie what it wants through
 // its link (the clock, play or pause, a seek, the speed) and takes from it the newest converted frame
 // and whether the movie has ended; the worker feeds the movie's sound to the mixer itself, a short
-// way ahead of what plays. Not for use outside src/platform/video.
+// way ahead of what plays. Either side holds the link's lock only to exchange what is ready: nothing
+// that may wait (decoding, converting, queueing sound to the mixer, copying a frame) is done under it.
+// Not for use outside src/platform/video.
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -33,8 +35,10 @@ struct MovieLink {
     bool closed = false;
     uint64_t wish = 0;
 
-    // Written by the worker.
+    // Written by the worker (`spare` by the game: a frame buffer given back, for the worker to write
+    // over when the game took `ready` itself).
     std::vector<uint32_t> ready;  // the newest converted frame, width x height pixels (empty before the first)
+    std::vector<uint32_t> spare;
     uint64_t readyCount = 0;  // counts every frame handed over
     bool ended = false;
     int64_t lengthUs = 0;
@@ -44,7 +48,8 @@ struct MovieLink {
 
 // Hands a movie opened on the game's thread to the worker (started on first use).
 void startMovieWork(std::shared_ptr<MovieLink> link, std::unique_ptr<MovieDecoder> decoder);
-// Tells the worker that a wish changed.
+// Tells the worker that a wish changed. A change of the clock alone need not: while a movie plays the
+// worker looks at it every few milliseconds by itself.
 void wakeMovieWorker();
 // Waits until the worker has done all it can for the link's current wish (tests and offline use).
 void waitForMovieWork(MovieLink& link);
