@@ -218,15 +218,8 @@ ByNameResult g_byName;
 // The sound manager of a game whose BGM list has 20 rows (the last ten scratch rows), in a game
 // folder that holds the files.
 void setUpSoundManager() {
-    g_soundSwitch = 3;
     g_midiAvailable = 1;
-    g_gameSettings = GameSettings();
-    g_gameSettings.settingWords[15] = 250;
-    g_systemDatabase = soundListDatabase(20);
-    g_gameSystemState = GameSystemState();
-    g_soundManager = SoundManager();
-    g_soundManager.sizeTables();
-    setUpSoundScratchRows();
+    setUpSoundListGame();
 }
 
 // Moves a file's change time on: to the player it is another file, to be read again.

@@ -49,15 +49,8 @@ void BM_GrowingDelayEffects75Seconds(benchmark::State& state) {
         TempGameFolder folder;
         platform::startGraphics(64, 64);
         platform::startAudio(platform::AudioOutput::Offline);
-        g_soundSwitch = 3;
         g_frameStep = 1;
-        g_gameSettings = GameSettings();
-        g_gameSettings.settingWords[15] = 250;
-        g_systemDatabase = soundListDatabase(20);
-        g_gameSystemState = GameSystemState();
-        g_soundManager = SoundManager();
-        g_soundManager.sizeTables();
-        setUpSoundScratchRows();
+        setUpSoundListGame();
         std::vector<float> samples = rampStereo(48000 * 4);
         for (float& v : samples) v *= 0.1f;
         folder.writeFile("effect.wav", encodeFloatWav(samples, 48000));

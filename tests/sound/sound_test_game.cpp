@@ -28,18 +28,11 @@ void startSoundTestWorld() {
     ASSERT_TRUE(platform::startGraphics(64, 64));
     ASSERT_TRUE(platform::startAudio(platform::AudioOutput::Offline));
     g_uiLanguage = 0;
-    g_soundSwitch = 3;
     g_frameStep = 1;
     g_midiAvailable = 1;
-    g_gameSettings = GameSettings();
-    g_gameSettings.settingWords[15] = 250;
-    g_systemDatabase = soundListDatabase(20);
-    g_gameSystemState = GameSystemState();
     g_ggs4Functions = MidiLibraryFunctions{};
     SoundTestGame::midiCalls().clear();
-    g_soundManager = SoundManager();
-    g_soundManager.sizeTables();
-    setUpSoundScratchRows();
+    setUpSoundListGame();
     g_midiPaused = false;
 }
 

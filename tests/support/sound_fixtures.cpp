@@ -8,6 +8,13 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/main_globals.h"
+#include "base/shared_globals.h"
+#include "data/game_settings.h"
+#include "sound/sound_manager.h"
+#include "state/game_system_state.h"
+#include "support/database_writer.h"
+
 std::vector<float> sineStereo(double hertz, int rate, int frames, float amplitude) {
     std::vector<float> out(static_cast<size_t>(frames) * 2);
     for (int f = 0; f < frames; ++f) {
@@ -174,4 +181,15 @@ std::string encodeOggVorbis(const std::vector<float>& stereo, int rate,
     vorbis_comment_clear(&comment);
     vorbis_info_clear(&info);
     return out;
+}
+
+void setUpSoundListGame(std::int32_t rows) {
+    g_soundSwitch = 3;
+    g_gameSettings = GameSettings();
+    g_gameSettings.settingWords[15] = 250;
+    g_systemDatabase = soundListDatabase(rows);
+    g_gameSystemState = GameSystemState();
+    g_soundManager = SoundManager();
+    g_soundManager.sizeTables();
+    setUpSoundScratchRows();
 }

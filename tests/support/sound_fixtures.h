@@ -25,3 +25,7 @@ std::string encodeOggVorbis(const std::vector<float>& stereo, int rate,
 // bytes in the middle of the file changed as a bad copy would: the pages there fail their checksum.
 // `intact` receives the file before the damage.
 std::string oggVorbisDamagedMidWay(int seconds, std::string* intact = nullptr);
+
+// The sound side of a game whose BGM, BGS and SE lists have `rows` rows (the last ten the manager's
+// scratch rows): sound on, the data version's volume scale, a fresh game-system state and sound manager.
+void setUpSoundListGame(std::int32_t rows = 20);
