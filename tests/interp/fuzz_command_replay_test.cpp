@@ -37,9 +37,13 @@ struct Input {
     std::string bytes;
 };
 
+// The inputs kept for the time they took ("string-...": a string doubled in a loop, a text shown on
+// 100,000 pictures) are left out: they leave nothing behind that the others do not, and each costs
+// seconds here (Fuzz.Replay.commands replays them).
 std::vector<Input> keptInputs() {
     std::vector<Input> inputs;
     for (const auto& entry : std::filesystem::directory_iterator(QUORVEL_FUZZ_REGRESSIONS "/commands")) {
+        if (entry.path().filename().string().starts_with("string-")) continue;
         std::ifstream in(entry.path(), std::ios::binary);
         inputs.push_back({entry.path().filename().string(),
                           std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())});
@@ -62,7 +66,7 @@ TEST(CommandFuzzReplay, EachKeptInputEndsAsItDoesAloneAfterAnyOther) {
     const std::vector<Input> inputs = keptInputs();
     ASSERT_GE(inputs.size(), 10u);
     auto run = [&]() -> int {
-        setFrameBudgetClock(countedClock);
+        setFuzzFrameClock(countedClock);
         setFrameBudgetMicroseconds(kFrameMicroseconds);
         setFuzzStateCheck(true);
         std::vector<std::string> ends;

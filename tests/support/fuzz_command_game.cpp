@@ -163,6 +163,29 @@ void countedReport(bool flush, std::string part1, std::string part2, std::string
     g_shownBy.show(flush, std::move(part1), std::move(part2), std::move(part3));
 }
 
+// A run whose first string variables (those the inputs name most: the first of the range and the 255
+// after it) hold more than this many bytes in all ends there, as a closed window would end it: a game
+// that doubles a string in a loop asks for memory without end (each doubling is one command, as long
+// as the string, and the frames pass), and would otherwise reach the target's limits of memory and
+// time within a dozen frames. Counting the strings themselves keeps the end of such a run the same
+// whatever ran before it.
+constexpr std::size_t kStringBytesPerRun = std::size_t{8} << 20;
+constexpr std::size_t kStringsWatched = 256;
+FrameBudgetClock g_frameClock = nullptr;
+
+// The clock of the frames' time budget, read after every costly command: it also ends the run of a
+// game whose strings have grown past their bound.
+std::int64_t budgetClock() {
+    const std::vector<std::string>& strings = g_variableStore.stringVariables;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < std::min(strings.size(), kStringsWatched); ++i) bytes += strings[i].size();
+    if (bytes > kStringBytesPerRun) {
+        g_commandsThisFrame = kCommandsPerFrameLimit;
+        g_sceneControl.g_sceneState = -1;
+    }
+    return g_frameClock != nullptr ? g_frameClock() : platform::coarseMicroseconds();
+}
+
 // One frame in each: nothing, the decide key, the arrows and cancel, so that messages advance, choices
 // are made, the player walks onto and faces events.
 constexpr int kKeyScript[] = {0,         platform::ScanZ, 0,         platform::ScanDown, platform::ScanZ,
@@ -183,6 +206,7 @@ void playFrames(RuntimeHarness& harness, int frames) {
     // The system command's restart would run the program again.
     const ProgramRestarter restarter = setProgramRestarter(nullptr);
     g_reportsThisRun = 0;
+    const FrameBudgetClock clock = setFrameBudgetClock(budgetClock);
     g_shownBy = installErrorReport({countedReport, nullptr});
     // The location text stays the shell's.
     installErrorReport({countedReport, g_shownBy.locationText});
@@ -194,6 +218,7 @@ void playFrames(RuntimeHarness& harness, int frames) {
         if (key != 0) harness.setKey(key, false);
     }
     installErrorReport(g_shownBy);
+    setFrameBudgetClock(clock);
     setProgramRestarter(restarter);
 }
 
@@ -621,6 +646,10 @@ void prepareFuzzCommandGame() {
     // The network first: the threads started later (the download worker's) live in it.
     if (isolateNetwork()) httpServer();
     commandGame();
+}
+
+void setFuzzFrameClock(FrameBudgetClock clock) {
+    g_frameClock = clock;
 }
 
 void setFuzzStateCheck(bool on) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "data/event_records.h"
+#include "runner/frame_budget.h"
 #include "support/runtime_harness.h"
 
 // The plan of the fuzz game for the lists: common events, the two maps and their events, and the
@@ -38,6 +39,10 @@ void prepareFuzzCommandGame();
 // pressed; the findings of the guard, empty when nothing outside the game folder was touched. The
 // game's state (its variables, say) stays as the run left it until the next run.
 std::string runGuardedCommands(std::span<const std::uint8_t> bytes, int frames);
+
+// The clock the frames' time budget is measured on during runs (null: the platform's); tests put in one
+// that counts, so that a busy machine ends no frame earlier.
+void setFuzzFrameClock(FrameBudgetClock clock);
 
 // With the check on, each run compares what a game can read right after the game's restart (every
 // system value and system string but those that follow the clock, the variables, strings and self
