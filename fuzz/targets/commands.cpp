@@ -30,7 +30,7 @@ constexpr int kSecondsPerInput = 8;
 // an input that keeps its events busy end early as a game's would and go on in the next, so twelve of
 // them stay far below the input's limit, and only an input that stalls inside one command is a
 // finding.
-constexpr std::int64_t kFrameMicroseconds = 20000;
+constexpr std::int64_t kFrameMicroseconds = 5000;
 // Longer inputs add nothing: the decoder takes at most so many lists of so many commands.
 constexpr std::size_t kMaxInputBytes = 16384;
 

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kFrames = 12;
 // The command target's budget per frame, as in fuzz/targets/commands.cpp.
-constexpr std::int64_t kFrameMicroseconds = 20000;
+constexpr std::int64_t kFrameMicroseconds = 5000;
 
 // A millisecond a look: a frame ends after twenty looks at the clock.
 std::int64_t g_looks = 0;

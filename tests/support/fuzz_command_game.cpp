@@ -192,16 +192,12 @@ constexpr int kKeyScript[] = {0,         platform::ScanZ, 0,         platform::S
                               platform::ScanRight, platform::ScanX, platform::ScanZ, 0, platform::ScanUp,
                               platform::ScanZ, platform::ScanLeft};
 
-// A download of the loopback server ends within milliseconds; a frame waits at most this long for it,
-// so that a run ends the same way however busy the machine is.
-constexpr int kDownloadWaitMilliseconds = 2000;
-
 // The font layer's reports of the current run (an unreadable font file, an unknown face): each is
 // given once per run, as once per process in a game, and belongs to the run's result.
 std::string g_fontReportsThisRun;
 
 // Steps the frames with the key script from the restarted game; the run ends early when the game
-// leaves scene state 1. A download that is under way has ended (or is given up on) before each frame.
+// leaves scene state 1.
 void playFrames(RuntimeHarness& harness, int frames) {
     // The system command's restart would run the program again.
     const ProgramRestarter restarter = setProgramRestarter(nullptr);
@@ -212,7 +208,6 @@ void playFrames(RuntimeHarness& harness, int frames) {
     installErrorReport({countedReport, g_shownBy.locationText});
     for (int f = 0; f < frames && (f == 0 || harness.sceneState() == 1); ++f) {
         const int key = kKeyScript[f % std::size(kKeyScript)];
-        if (g_downloadJob.busy()) g_downloadJob.waitForWorkers(kDownloadWaitMilliseconds);
         if (key != 0) harness.setKey(key, true);
         harness.stepNextFrame();
         if (key != 0) harness.setKey(key, false);
