@@ -52,13 +52,32 @@ std::vector<Input> keptInputs() {
     return inputs;
 }
 
-// Runs the input; its end state, or the findings of the run after "findings:".
+// What follows the download job's worker thread, which runs beside the unpaced frames: how far a
+// download got in them (system values 43 to 48 and 51, the failure report it may end with, system
+// string 54, and its files "got..."). The reset puts all of it back, which the state check sees.
+bool followsTheDownload(const std::string& line) {
+    for (const char* prefix : {"value 43 ", "value 44 ", "value 45 ", "value 46 ", "value 47 ", "value 48 ",
+                               "value 51 ", "string 54 ", "got", "Picture/got"})
+        if (line.starts_with(prefix)) return true;
+    return false;
+}
+
+// Runs the input; its end state without what follows the download's worker, or the findings of the
+// run after "findings:".
 std::string play(const Input& input) {
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(input.bytes.data()),
                                               input.bytes.size());
     const std::string findings = runGuardedCommands(bytes, kFrames);
     if (!findings.empty()) return "findings: " + findings;
-    return fuzzGameState();
+    const std::string state = fuzzGameState();
+    std::string kept;
+    for (std::size_t at = 0; at < state.size();) {
+        const std::size_t end = std::min(state.find('\n', at), state.size());
+        const std::string line = state.substr(at, end - at);
+        if (!followsTheDownload(line)) kept += line + "\n";
+        at = end + 1;
+    }
+    return kept;
 }
 
 TEST(CommandFuzzReplay, EachKeptInputEndsAsItDoesAloneAfterAnyOther) {

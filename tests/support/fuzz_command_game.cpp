@@ -358,13 +358,20 @@ std::uint64_t databaseHash(const Database& db) {
 // What a game can read of the runtime's state, as text: every system value and system string (but
 // those that follow the clock), the variables of every set, the string variables, the self variables
 // that hold anything, the player's properties, the three databases and the window.
+// A text on one line: its line breaks written as "\n".
+std::string oneLine(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return out;
+}
+
 std::string readableState() {
     std::string out;
     const SystemValueStore live{&g_gameSystemState, true};
     for (int n = 0; n < 200; ++n)
         if (!followsTheClock(n)) out += "value " + std::to_string(n) + " " + std::to_string(getSystemValue(live, n)) + "\n";
     for (int n = 0; n < 100; ++n)
-        if (n != 55) out += "string " + std::to_string(n) + " " + getSystemString(n) + "\n";
+        if (n != 55) out += "string " + std::to_string(n) + " " + oneLine(getSystemString(n)) + "\n";
     const Game_VariableStore& store = g_variableStore;
     for (std::size_t set = 0; set < store.variableSets.size(); ++set) {
         out += "set " + std::to_string(set) + ":";
@@ -372,7 +379,8 @@ std::string readableState() {
         out += "\n";
     }
     for (std::size_t i = 0; i < store.stringVariables.size(); ++i)
-        if (!store.stringVariables[i].empty()) out += "S" + std::to_string(i) + " " + store.stringVariables[i] + "\n";
+        if (!store.stringVariables[i].empty())
+            out += "S" + std::to_string(i) + " " + oneLine(store.stringVariables[i].substr(0, 4096)) + "\n";
     for (std::size_t map = 0; map < store.mapSelfVariables.size(); ++map)
         for (std::size_t event = 0; event < store.mapSelfVariables[map].size(); ++event)
             for (std::size_t slot = 0; slot < store.mapSelfVariables[map][event].size(); ++slot)
@@ -388,7 +396,7 @@ std::string readableState() {
         for (std::size_t slot = 0; slot < store.commonSelfStrings[event].size(); ++slot)
             if (!store.commonSelfStrings[event][slot].empty())
                 out += "common self string " + std::to_string(event) + "/" + std::to_string(slot) + " " +
-                       store.commonSelfStrings[event][slot] + "\n";
+                       oneLine(store.commonSelfStrings[event][slot]) + "\n";
     for (std::int32_t id = 9180000; id < 9180009; ++id)
         out += "player " + std::to_string(id % 10) + " " + std::to_string(g_variableStore.getNumber(id)) + "\n";
     out += "player graphic " + g_variableStore.getString(9180009) + "\n";
