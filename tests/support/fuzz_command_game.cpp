@@ -24,6 +24,7 @@
 #include "data/database.h"
 #include "data/database_report.h"
 #include "net/download_job.h"
+#include "picture/picture_list.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/fonts/fonts.h"
@@ -173,13 +174,18 @@ constexpr std::size_t kStringBytesPerRun = std::size_t{8} << 20;
 constexpr std::size_t kStringsWatched = 256;
 FrameBudgetClock g_frameClock = nullptr;
 
+// A run whose pictures number more than this ends after the command that made them: a range show of
+// 100,000 pictures, the most one command makes, has run once, and each further frame would only draw
+// them all again (a second of processor time in a dozen frames).
+constexpr std::size_t kPicturesPerRun = 10000;
+
 // The clock of the frames' time budget, read after every costly command: it also ends the run of a
-// game whose strings have grown past their bound.
+// game whose strings or pictures have grown past their bounds.
 std::int64_t budgetClock() {
     const std::vector<std::string>& strings = g_variableStore.stringVariables;
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < std::min(strings.size(), kStringsWatched); ++i) bytes += strings[i].size();
-    if (bytes > kStringBytesPerRun) {
+    if (bytes > kStringBytesPerRun || g_pictureList.pictures.size() > kPicturesPerRun) {
         g_commandsThisFrame = kCommandsPerFrameLimit;
         g_sceneControl.g_sceneState = -1;
     }
