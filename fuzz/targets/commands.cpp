@@ -30,7 +30,7 @@ constexpr int kSecondsPerInput = 8;
 // an input that keeps its events busy end early as a game's would and go on in the next, so twelve of
 // them stay far below the input's limit, and only an input that stalls inside one command is a
 // finding.
-constexpr std::int64_t kFrameMicroseconds = 20000;
+constexpr std::int64_t kFrameMicroseconds = 5000;
 // Longer inputs add nothing: the decoder takes at most so many lists of so many commands.
 constexpr std::size_t kMaxInputBytes = 16384;
 
@@ -81,6 +81,18 @@ MoveRoute someRoute(std::uint8_t flags) {
                          flags);
 }
 
+// QUORVEL_FUZZ_CHECK_STATE=1 in the environment: an input fails when what the game can read after the
+// reset before it differs from the start (a run left something behind that a new process would not
+// have). Read once, before the game starts.
+void readStateCheckOption() {
+    static const bool read = [] {
+        const char* check = std::getenv("QUORVEL_FUZZ_CHECK_STATE");
+        if (check != nullptr && std::string(check) == "1") setFuzzStateCheck(true);
+        return true;
+    }();
+    (void)read;
+}
+
 }  // namespace
 
 // The game is set up before the first input: libFuzzer looks for leaks in each input, and what start-up
@@ -95,6 +107,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // libFuzzer reads its inputs after this, by paths that may be relative to the current folder.
     const std::string home = platform::currentFolder();
     prepareFuzzProcess();
+    readStateCheckOption();
     prepareFuzzCommandGame();
     if (home.empty() || ::chdir(home.c_str()) != 0) std::perror("commands: back to the current folder");
     return 0;
@@ -103,13 +116,15 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     prepareFuzzProcess();
     if (size > kMaxInputBytes) return -1;  // not kept in the corpus
+    readStateCheckOption();
     prepareFuzzCommandGame();
     setFrameBudgetMicroseconds(kFrameMicroseconds);
     const InputWatch watch(data, size, kSecondsPerInput);
     const std::string findings =
         runGuardedCommands(std::span<const std::uint8_t>(data, size), kFramesPerInput);
     if (!findings.empty()) {
-        std::fprintf(stderr, "commands: a file outside the game folder was touched:\n%s", findings.c_str());
+        std::fprintf(stderr, "commands: a file outside the game folder was touched, or the reset left state behind:\n%s",
+                     findings.c_str());
         std::abort();
     }
     return 0;

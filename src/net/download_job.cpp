@@ -260,6 +260,14 @@ void DownloadJob::release() {
     request_.reset();
 }
 
+void DownloadJob::forgetResults() {
+    if (busy_ || request_) return;
+    state_ = -1;
+    bytesReceived_ = totalBytes_ = bytesPerSecond_ = elapsedSeconds_ = secondsLeft_ = 0;
+    startHistory_.fill(-100);
+    published_.fill(0);
+}
+
 void DownloadJob::joinEndedWorkers() {
     for (size_t i = 0; i < abandonedWorkers_.size();) {
         if (abandonedWorkers_[i].second->ended.load(std::memory_order_acquire)) {

@@ -116,6 +116,11 @@ class DownloadJob {
     void setTiming(DownloadTiming timing);
     // Tests: waits until every worker this job started has ended (at most the given milliseconds).
     bool waitForWorkers(int milliseconds);
+    // Harnesses that play one game after another in a process: the published values, the counters and
+    // the start history as a new job has them (what a release leaves stays for the game on purpose,
+    // across a restart too). The timing and the workers of abandoned requests stay; nothing happens
+    // while a request is in progress.
+    void forgetResults();
 
   private:
     // A target or file name that would leave the game folder: reported in test play, silent otherwise.

@@ -24,6 +24,17 @@ inline constexpr int32_t KeepPictureBlend = 15;
 // A tone word with this bit keeps the current tone.
 inline constexpr int32_t KeepPictureTone = 0x1000000;
 
+// A string picture's text as the first picture of a range show laid it out: the pictures after it show
+// the same text under the same settings, so each takes this layout (its own position kept) instead of
+// laying the text out again, a hundred thousand times in one command.
+struct StringPictureLayout {
+    bool made = false;
+    bool freshColours = false;  // the first picture's colour table was built for the layout
+    TextObject text;
+    int width = 0;
+    int height = 0;
+};
+
 class Picture {
   public:
     Picture();
@@ -141,10 +152,11 @@ class Picture {
     void show(int32_t divX, int32_t divY, int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t option,
               int32_t frames, int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t tone, int32_t delay,
               bool relative, int32_t kind, const std::string& name);
-    // Shows an expanded text, laid out and drawn by the text renderer.
+    // Shows an expanded text, laid out and drawn by the text renderer. With a shared layout (a range
+    // show), the first picture's layout is kept there and the later ones take it.
     void showString(int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t option, int32_t frames,
                     int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t tone, int32_t delay,
-                    bool relative, const std::string& text);
+                    bool relative, const std::string& text, StringPictureLayout* sharedLayout = nullptr);
 
     // Shows an image into the quadrilateral of four corners (top-left, top-right, bottom-left,
     // bottom-right); option and keep values as for show; kind is always 5. From data version 312 on

@@ -79,9 +79,11 @@ void showPictureQuadRange(int32_t from, int32_t to, const std::string& name, con
 
 void showStringPictureRange(int32_t from, int32_t to, const std::string& text, const PictureShowArguments& a,
                             int32_t delay, bool relative) {
+    // The text is laid out once per command, not once per number.
+    StringPictureLayout layout;
     forRange(from, to, [&](Picture& p) {
         p.showString(a.x, a.y, a.pattern, a.opacity, a.option, a.frames, a.zoomX, a.zoomY, a.angle, a.anchor, a.tone,
-                     delay, relative, text);
+                     delay, relative, text, &layout);
     });
 }
 

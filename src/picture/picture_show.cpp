@@ -560,7 +560,7 @@ void Picture::moveQuad(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x
 
 void Picture::showString(int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t option, int32_t frames,
                          int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t tone, int32_t delay,
-                         bool relative, const std::string& text) {
+                         bool relative, const std::string& text, StringPictureLayout* sharedLayout) {
     if (delay >= 1) {
         fileDelayed(delay, 1, {x, y, pattern, opacity, option, frames, zoomX, zoomY, angle, anchor, tone, relative ? 1 : 0},
                     text, 0);
@@ -619,7 +619,26 @@ void Picture::showString(int32_t x, int32_t y, int32_t pattern, int32_t opacity,
     textObject.originY = static_cast<float>(yOrigin);
     textObject.typingSpeed = g_gameSystemState.sysValue11;
     int width = 0, height = 0;
-    textObject.measure(&width, &height);
+    // The layout depends on the text, the settings and the colour table the text object draws with
+    // (built at its first layout, kept after); everything else a layout starts afresh. An empty text
+    // is not laid out at all, so it shares nothing.
+    const bool shared = sharedLayout != nullptr && sharedLayout->made &&
+                        (textObject.coloursDirty ? sharedLayout->freshColours
+                                                 : !sharedLayout->freshColours &&
+                                                       textObject.colourTable == sharedLayout->text.colourTable);
+    if (shared) {
+        const float originX = textObject.originX, originY = textObject.originY;
+        textObject = sharedLayout->text;
+        textObject.originX = originX;
+        textObject.originY = originY;
+        width = sharedLayout->width;
+        height = sharedLayout->height;
+    } else {
+        const bool freshColours = textObject.coloursDirty;
+        textObject.measure(&width, &height);
+        if (sharedLayout != nullptr && !sharedLayout->made && !text.empty())
+            *sharedLayout = StringPictureLayout{true, freshColours, textObject, width, height};
+    }
     widthTarget = widthOrigin = width;
     heightTarget = heightOrigin = height;
     effectOffsetX = effectOffsetY = 0;

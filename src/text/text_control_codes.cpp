@@ -1,12 +1,17 @@
 #include "text/text_control_codes.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "base/text_escape.h"
 #include "platform/text_conversion.h"
 
 namespace {
+
+// The bytes a text code or an escape starts with.
+constexpr char kCodeStartBytes[] = {kTextEscapeByte, '\r', '<', '\\'};
 
 namespace K = TextCodeKind;
 
@@ -122,6 +127,11 @@ size_t utf8CharacterLength(std::string_view text, size_t offset) {
 
 void scanTextControlCodes(std::string_view text, std::vector<int>& kinds, std::vector<int>& positions,
                           bool valuesOnly) {
+    // Only these bytes start a code: a text without any of them (a long one built by string operations,
+    // say) is passed over by four library searches instead of a walk of its every character.
+    if (std::none_of(std::begin(kCodeStartBytes), std::end(kCodeStartBytes),
+                     [&](char start) { return std::memchr(text.data(), start, text.size()) != nullptr; }))
+        return;
     auto report = [&](int kind, size_t at) {
         if (valuesOnly && !isValueCodeKind(kind)) return;
         kinds.push_back(kind);

@@ -1,5 +1,5 @@
 // The limits of pictures: range shows of 10,000 numbers and more are reported and cut at 100,000 (a
-// file that does not load is tried once per range command), a save holds at most 32,767 pictures, a
+// file that does not load is tried once per range command, a text is laid out once), a save holds at most 32,767 pictures, a
 // window image too small for its nine cells draws nothing, and a pattern beyond the cells never reads
 // past them.
 #include <gtest/gtest.h>
@@ -11,7 +11,9 @@
 #include "base/save_cursor.h"
 #include "picture/picture_fixture.h"
 #include "picture/picture_ranges.h"
+#include "platform/fonts/fonts.h"
 #include "support/image_files.h"
+#include "text/font_cache.h"
 
 namespace {
 
@@ -82,6 +84,61 @@ TEST_F(PictureLimits, ARangeShowTriesAFileThatDoesNotLoadOncePerCommand) {
     show(g_pictureList.pictures.front(), "missing.png", 0, 0, 0);
     EXPECT_EQ(ReportCapture::reports().size(), 1u);
     g_pictureList.clear(true);
+}
+
+// Every picture of a string range show ends as a show of the text on that picture alone would leave it:
+// new pictures, a picture that showed another text, one that showed an image, relative positions.
+TEST_F(PictureLimits, AStringRangeShowLaysItsTextOutOnceAndEachPictureAsAlone) {
+    ASSERT_TRUE(platform::startFonts());
+    g_fontCache = FontCache();
+    selectDefaultFonts();
+    g_gameSystemState.defaultFontSize = 18;
+    const std::string text = "Wide WW\nsecond line";
+    for (const bool relative : {false, true}) {
+        g_pictureList.clear(true);
+        showPictureRange(3, 3, "a.png", PictureShowArguments{}, 0, false, false);
+        showStringPictureRange(5, 5, "old text", PictureShowArguments{}, 0, false);
+        PictureShowArguments a;
+        a.x = 7;
+        a.y = 9;
+        // Each picture as a show of its own would leave it, made before the range changes them.
+        std::vector<Picture> alone;
+        for (int32_t n = 1; n <= 6; ++n) {
+            const int32_t i = g_pictureList.findIndex(n);
+            // The picture that showed an image never laid a text out, as a new one (a copy would release
+            // its image twice).
+            Picture p;
+            if (n == 5) p = g_pictureList.pictures[static_cast<size_t>(i)];
+            p.number = n;
+            p.showString(a.x, a.y, a.pattern, a.opacity, a.option, a.frames, a.zoomX, a.zoomY, a.angle, a.anchor,
+                         a.tone, 0, relative, text);
+            alone.push_back(p);
+        }
+        showStringPictureRange(1, 6, text, a, 0, relative);
+        ASSERT_EQ(g_pictureList.pictures.size(), 6u);
+        for (size_t k = 0; k < alone.size(); ++k) {
+            const Picture& got = g_pictureList.pictures[k];
+            const Picture& want = alone[k];
+            SCOPED_TRACE("picture " + std::to_string(got.number) + (relative ? " relative" : ""));
+            EXPECT_EQ(got.widthTarget, want.widthTarget);
+            EXPECT_EQ(got.heightTarget, want.heightTarget);
+            EXPECT_GT(got.widthTarget, 0);
+            EXPECT_DOUBLE_EQ(got.xTarget, want.xTarget);
+            EXPECT_FLOAT_EQ(got.textObject.originX, want.textObject.originX);
+            EXPECT_FLOAT_EQ(got.textObject.originY, want.textObject.originY);
+            EXPECT_EQ(got.textObject.layoutText, want.textObject.layoutText);
+            EXPECT_EQ(got.textObject.lineWidths, want.textObject.lineWidths);
+            EXPECT_EQ(got.textObject.lineHeights, want.textObject.lineHeights);
+            EXPECT_EQ(got.textObject.lineTops, want.textObject.lineTops);
+            EXPECT_EQ(got.textObject.fontSize, want.textObject.fontSize);
+            EXPECT_DOUBLE_EQ(got.textObject.revealProgress, want.textObject.revealProgress);
+            EXPECT_DOUBLE_EQ(got.textObject.typingSpeed, want.textObject.typingSpeed);
+            EXPECT_EQ(got.textObject.colourTable, want.textObject.colourTable);
+        }
+    }
+    g_pictureList.clear(true);
+    g_fontCache = FontCache();
+    platform::stopFonts();
 }
 
 TEST_F(PictureLimits, ASaveKeepsTheFirst32767PicturesOfALongerList) {

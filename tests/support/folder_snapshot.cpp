@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -217,6 +219,29 @@ int restoreFolder(int folder, const Entry& wanted) {
     return changes;
 }
 
+void listEntries(const Entry& folder, const std::string& prefix, std::string& out) {
+    for (const auto& [name, entry] : folder.children) {
+        const std::string path = prefix + name;
+        char mode[16];
+        std::snprintf(mode, sizeof mode, " %04o", static_cast<unsigned>(entry.mode));
+        out += path;
+        out += mode;
+        if (entry.kind == Kind::File) {
+            std::uint64_t hash = 14695981039346656037ull;
+            for (char c : entry.data) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+            char digest[48];
+            std::snprintf(digest, sizeof digest, " file %zu %016llx\n", entry.data.size(),
+                          static_cast<unsigned long long>(hash));
+            out += digest;
+        } else if (entry.kind == Kind::Link) {
+            out += " link " + entry.data + "\n";
+        } else {
+            out += " folder\n";
+            listEntries(entry, path + "/", out);
+        }
+    }
+}
+
 }  // namespace
 
 FolderSnapshot::FolderSnapshot(const std::string& folder) {
@@ -251,4 +276,10 @@ int FolderSnapshot::restore(const std::string& folder) const {
     const Descriptor top(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (top.fd < 0) return -1;
     return restoreFolder(top.fd, root_);
+}
+
+std::string FolderSnapshot::listing() const {
+    std::string out;
+    listEntries(root_, "", out);
+    return out;
 }

@@ -27,6 +27,10 @@ class FolderSnapshot {
     // folder was as the snapshot holds it); -1 when the folder cannot be opened or a change failed.
     int restore(const std::string& folder) const;
 
+    // One line per entry, in name order: its path, kind, permission bits and, for a file, its size and
+    // a hash of its bytes (for a link, its target). Two snapshots of the same tree give the same text.
+    std::string listing() const;
+
     struct Entry {
         enum class Kind { File, Folder, Link };
         Kind kind = Kind::Folder;

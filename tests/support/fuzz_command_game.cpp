@@ -15,22 +15,30 @@
 #include <memory>
 
 #include "app/error_report.h"
+#include "app/main_routine.h"
 #include "base/error_report.h"
 #include "base/game_random.h"
 #include "base/main_globals.h"
 #include "base/replay_recorder.h"
 #include "base/shared_globals.h"
+#include "data/database.h"
 #include "data/database_report.h"
 #include "net/download_job.h"
+#include "picture/picture_list.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/fonts/fonts.h"
 #include "platform/key_scan_codes.h"
+#include "platform/window.h"
 #include "runner/event_runner.h"
 #include "runner/frame_budget.h"
 #include "runner/runner_links.h"
 #include "save/save_manager.h"
 #include "state/runner_globals.h"
+#include "state/game_system_state.h"
 #include "state/scene_control.h"
+#include "state/system_values.h"
+#include "state/variable_store.h"
 #include "support/demo_game_art.h"
 #include "support/event_builder.h"
 #include "support/folder_snapshot.h"
@@ -156,18 +164,51 @@ void countedReport(bool flush, std::string part1, std::string part2, std::string
     g_shownBy.show(flush, std::move(part1), std::move(part2), std::move(part3));
 }
 
+// A run whose first string variables (those the inputs name most: the first of the range and the 255
+// after it) hold more than this many bytes in all ends there, as a closed window would end it: a game
+// that doubles a string in a loop asks for memory without end (each doubling is one command, as long
+// as the string, and the frames pass), and would otherwise reach the target's limits of memory and
+// time within a dozen frames. Counting the strings themselves keeps the end of such a run the same
+// whatever ran before it.
+constexpr std::size_t kStringBytesPerRun = std::size_t{8} << 20;
+constexpr std::size_t kStringsWatched = 256;
+FrameBudgetClock g_frameClock = nullptr;
+
+// A run whose pictures number more than this ends after the command that made them: a range show of
+// 100,000 pictures, the most one command makes, has run once, and each further frame would only draw
+// them all again (a second of processor time in a dozen frames).
+constexpr std::size_t kPicturesPerRun = 10000;
+
+// The clock of the frames' time budget, read after every costly command: it also ends the run of a
+// game whose strings or pictures have grown past their bounds.
+std::int64_t budgetClock() {
+    const std::vector<std::string>& strings = g_variableStore.stringVariables;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < std::min(strings.size(), kStringsWatched); ++i) bytes += strings[i].size();
+    if (bytes > kStringBytesPerRun || g_pictureList.pictures.size() > kPicturesPerRun) {
+        g_commandsThisFrame = kCommandsPerFrameLimit;
+        g_sceneControl.g_sceneState = -1;
+    }
+    return g_frameClock != nullptr ? g_frameClock() : platform::coarseMicroseconds();
+}
+
 // One frame in each: nothing, the decide key, the arrows and cancel, so that messages advance, choices
 // are made, the player walks onto and faces events.
 constexpr int kKeyScript[] = {0,         platform::ScanZ, 0,         platform::ScanDown, platform::ScanZ,
                               platform::ScanRight, platform::ScanX, platform::ScanZ, 0, platform::ScanUp,
                               platform::ScanZ, platform::ScanLeft};
 
-// Steps the frames with the key script. The game stands in scene state 0 between two runs, so the
-// first frame restarts it; the run ends early when the game leaves state 1 after that.
+// The font layer's reports of the current run (an unreadable font file, an unknown face): each is
+// given once per run, as once per process in a game, and belongs to the run's result.
+std::string g_fontReportsThisRun;
+
+// Steps the frames with the key script from the restarted game; the run ends early when the game
+// leaves scene state 1.
 void playFrames(RuntimeHarness& harness, int frames) {
     // The system command's restart would run the program again.
     const ProgramRestarter restarter = setProgramRestarter(nullptr);
     g_reportsThisRun = 0;
+    const FrameBudgetClock clock = setFrameBudgetClock(budgetClock);
     g_shownBy = installErrorReport({countedReport, nullptr});
     // The location text stays the shell's.
     installErrorReport({countedReport, g_shownBy.locationText});
@@ -178,6 +219,7 @@ void playFrames(RuntimeHarness& harness, int frames) {
         if (key != 0) harness.setKey(key, false);
     }
     installErrorReport(g_shownBy);
+    setFrameBudgetClock(clock);
     setProgramRestarter(restarter);
 }
 
@@ -193,22 +235,82 @@ void noDownloadWait(int) {}
 // Every run starts from the same random state.
 constexpr std::uint32_t kRandomSeed = 12345;
 
-// What the runtime keeps across a restart, as it does for a player's F12 reset, and a run can change
-// (through system values and commands): put back as start-up left it before each run.
+// The window as the platform holds it: what the system values of the window (71, 72, 74, 137, 138)
+// and the keys change, and a restart leaves as it is.
+struct WindowState {
+    bool windowed = true, maximized = false, borderless = false, cursorVisible = true, mouseClipped = false;
+    double sizeRate = 1.0;
+    int clientWidth = 0, clientHeight = 0, x = 0, y = 0;
+    int isWindowedFlag = 1;
+
+    static WindowState now() {
+        WindowState w;
+        w.windowed = platform::isWindowed();
+        w.maximized = platform::isWindowMaximized();
+        w.borderless = platform::isWindowBorderless();
+        w.cursorVisible = platform::isCursorVisible();
+        w.mouseClipped = platform::isMouseClipped();
+        w.sizeRate = platform::windowSizeRate();
+        platform::getWindowClientSize(w.clientWidth, w.clientHeight);
+        platform::getWindowPosition(w.x, w.y);
+        w.isWindowedFlag = g_isWindowed;
+        return w;
+    }
+    bool operator==(const WindowState&) const = default;
+
+    std::string describe() const {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "window: windowed %d maximised %d borderless %d cursor %d clip %d rate %.3f client %dx%d at "
+                      "%d,%d flag %d\n",
+                      windowed, maximized, borderless, cursorVisible, mouseClipped, sizeRate, clientWidth,
+                      clientHeight, x, y, isWindowedFlag);
+        return text;
+    }
+
+    // The window made as it was (only what differs is changed: a window change costs the platform).
+    void putBack() const {
+        if (now() == *this) return;
+        if (platform::isWindowed() != windowed) platform::setWindowMode(windowed);
+        if (platform::isWindowMaximized() && !maximized) platform::restoreWindow();
+        platform::setWindowBorderless(borderless);
+        platform::setWindowSizeRate(sizeRate);
+        int width = 0, height = 0;
+        platform::getWindowClientSize(width, height);
+        if (width != clientWidth || height != clientHeight) platform::setWindowClientSize(clientWidth, clientHeight);
+        if (maximized && !platform::isWindowMaximized()) platform::maximizeWindow();
+        platform::setWindowPosition(x, y);
+        platform::setCursorVisible(cursorVisible);
+        platform::setMouseClip(mouseClipped);
+        g_isWindowed = isWindowedFlag;
+    }
+};
+
+// What the runtime keeps for the whole process, across a restart as across a player's F12 reset
+// (the reset cause of system value 120, say, which tells the game whether and how it was reset), and
+// a run can change through system values and commands: put back as start-up left it before each run,
+// so that each run starts as in a new process.
 struct KeptState {
     int frameSkip = 0;
     int drawAreaWidth = 0, drawAreaHeight = 0;
+    int resetCause = 0;
     std::string proxyHost, proxyPort;
+    std::string lastErrorText;
+    WindowState window;
 
     static KeptState now() {
-        return {g_frameSkipSetting, g_drawAreaWidth, g_drawAreaHeight, g_proxyHost, g_proxyPort};
+        return {g_frameSkipSetting, g_drawAreaWidth, g_drawAreaHeight, g_resetCause, g_proxyHost, g_proxyPort,
+                g_lastErrorText,    WindowState::now()};
     }
     void putBack() const {
         g_frameSkipSetting = frameSkip;
         g_drawAreaWidth = drawAreaWidth;
         g_drawAreaHeight = drawAreaHeight;
+        g_resetCause = resetCause;
         g_proxyHost = proxyHost;
         g_proxyPort = proxyPort;
+        g_lastErrorText = lastErrorText;
+        window.putBack();
         gameRandom(GameRandomSet, kRandomSeed);
         g_replayPlaying = g_replayStopped = false;
         g_reservedCommonEvent = -1;
@@ -217,11 +319,124 @@ struct KeptState {
         g_debugLogText.clear();
         g_pictureWatchSet.clear();
         g_valWatchSet.clear();
+        // The download job's published values (system values 43 to 48) and start history: what a
+        // release leaves stays for the game across a restart.
+        g_downloadJob.forgetResults();
+        // The font layer reports each unreadable file or unknown face once per process.
+        platform::forgetFontReports();
+        g_fontReportsThisRun.clear();
         // A frame that ended on its time budget hands its command count to the next one.
         { const FrameBudgetScope unspent; }
         g_downloadClockOffset += 60000;
     }
 };
+
+// System values that follow the clock or the machine, not the game: the play time and the frame's
+// milliseconds (29, 30), the measured and drawn frame rates (31, 32), the date and time (76 to 82),
+// whether the window is active (111); and those of the running frame, which it sets as it starts:
+// whether the main runner has commands (13) and the commands run so far (108).
+bool followsTheClock(int n) {
+    return n == 13 || (n >= 29 && n <= 32) || (n >= 76 && n <= 82) || n == 108 || n == 111;
+}
+
+// FNV-1a over a database's items, cells and texts.
+std::uint64_t databaseHash(const Database& db) {
+    std::uint64_t hash = 14695981039346656037ull;
+    auto mix = [&hash](const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+        hash = (hash ^ 0xFF) * 1099511628211ull;
+    };
+    for (const DbTypeData& type : db.typeData) {
+        mix(type.itemKinds.data(), type.itemKinds.size() * sizeof(std::int32_t));
+        for (const DbDataRow& row : type.rows) {
+            mix(row.numbers.data(), row.numbers.size() * sizeof(std::int32_t));
+            for (const std::string& text : row.texts) mix(text.data(), text.size());
+        }
+    }
+    for (const DbTypeDefinition& definition : db.typeDefinitions) {
+        mix(definition.typeName.data(), definition.typeName.size());
+        for (const std::string& name : definition.dataNames) mix(name.data(), name.size());
+    }
+    return hash;
+}
+
+// What a game can read of the runtime's state, as text: every system value and system string (but
+// those that follow the clock), the variables of every set, the string variables, the self variables
+// that hold anything, the player's properties, the three databases and the window.
+// A text on one line: its line breaks written as "\n".
+std::string oneLine(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return out;
+}
+
+std::string readableState() {
+    std::string out;
+    const SystemValueStore live{&g_gameSystemState, true};
+    for (int n = 0; n < 200; ++n)
+        if (!followsTheClock(n)) out += "value " + std::to_string(n) + " " + std::to_string(getSystemValue(live, n)) + "\n";
+    for (int n = 0; n < 100; ++n)
+        if (n != 55) out += "string " + std::to_string(n) + " " + oneLine(getSystemString(n)) + "\n";
+    const Game_VariableStore& store = g_variableStore;
+    for (std::size_t set = 0; set < store.variableSets.size(); ++set) {
+        out += "set " + std::to_string(set) + ":";
+        for (std::int32_t value : store.variableSets[set]) out += " " + std::to_string(value);
+        out += "\n";
+    }
+    for (std::size_t i = 0; i < store.stringVariables.size(); ++i)
+        if (!store.stringVariables[i].empty())
+            out += "S" + std::to_string(i) + " " + oneLine(store.stringVariables[i].substr(0, 4096)) + "\n";
+    for (std::size_t map = 0; map < store.mapSelfVariables.size(); ++map)
+        for (std::size_t event = 0; event < store.mapSelfVariables[map].size(); ++event)
+            for (std::size_t slot = 0; slot < store.mapSelfVariables[map][event].size(); ++slot)
+                if (store.mapSelfVariables[map][event][slot] != 0)
+                    out += "self " + std::to_string(map) + "/" + std::to_string(event) + "/" + std::to_string(slot) +
+                           " " + std::to_string(store.mapSelfVariables[map][event][slot]) + "\n";
+    for (std::size_t event = 0; event < store.commonSelfNumbers.size(); ++event)
+        for (std::size_t slot = 0; slot < store.commonSelfNumbers[event].size(); ++slot)
+            if (store.commonSelfNumbers[event][slot] != 0)
+                out += "common self " + std::to_string(event) + "/" + std::to_string(slot) + " " +
+                       std::to_string(store.commonSelfNumbers[event][slot]) + "\n";
+    for (std::size_t event = 0; event < store.commonSelfStrings.size(); ++event)
+        for (std::size_t slot = 0; slot < store.commonSelfStrings[event].size(); ++slot)
+            if (!store.commonSelfStrings[event][slot].empty())
+                out += "common self string " + std::to_string(event) + "/" + std::to_string(slot) + " " +
+                       oneLine(store.commonSelfStrings[event][slot]) + "\n";
+    for (std::int32_t id = 9180000; id < 9180009; ++id)
+        out += "player " + std::to_string(id % 10) + " " + std::to_string(g_variableStore.getNumber(id)) + "\n";
+    out += "player graphic " + g_variableStore.getString(9180009) + "\n";
+    char hashes[96];
+    std::snprintf(hashes, sizeof hashes, "databases %016llx %016llx %016llx\n",
+                  static_cast<unsigned long long>(databaseHash(g_userDatabase)),
+                  static_cast<unsigned long long>(databaseHash(g_variableDatabase)),
+                  static_cast<unsigned long long>(databaseHash(g_systemDatabase)));
+    out += hashes;
+    out += WindowState::now().describe();
+    return out;
+}
+
+// The lines of `now` that differ from `then`, each after the line it replaced; empty when none.
+std::string differingLines(const std::string& then, const std::string& now) {
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = text.find('\n', at);
+            out.push_back(text.substr(at, end - at));
+            at = end == std::string::npos ? text.size() : end + 1;
+        }
+        return out;
+    };
+    const std::vector<std::string> a = lines(then), b = lines(now);
+    std::string out;
+    for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const std::string was = i < a.size() ? a[i] : "(none)", is = i < b.size() ? b[i] : "(none)";
+        if (was != is) out += "  was: " + was.substr(0, 200) + "\n  now: " + is.substr(0, 200) + "\n";
+    }
+    return out;
+}
+
+bool g_checkState = false;
 
 // The current folder is the game folder while the game runs, as the runtime expects, and the folder
 // the process was in between runs (libFuzzer reads and writes its inputs by paths that may be relative).
@@ -249,8 +464,12 @@ class CommandGame {
     CommandGame();
     bool ready() const { return ready_; }
     // Plays the lists for a number of frames from the game's start; what the guard saw outside the
-    // game folder. The game's state stays as the run left it until the next run.
+    // game folder (and, with the state check on, how the state after the restart differed from the
+    // start). The game's state stays as the run left it until the next run.
     std::string run(const std::vector<std::vector<EventCommand>>& lists, int frames);
+    // What the game holds now that a game can read, the files of its folder and the reports of the
+    // last run.
+    std::string state() const;
 
   private:
     // Brings the folder back to its start with the lists' common events and maps, and puts back what
@@ -265,6 +484,8 @@ class CommandGame {
     FolderSnapshot start_;
     RuntimeHarness harness_;
     KeptState kept_;
+    // What a game could read right after the first start.
+    std::string startState_;
     bool ready_ = false;
 };
 
@@ -276,11 +497,18 @@ CommandGame::CommandGame() : folder_(fuzzGamePlan({}), gameFiles()) {
     const __lsan::ScopedDisabler keptForTheProcess;
 #endif
     g_downloadJob.setTiming({downloadClock, noDownloadWait});
+    platform::setFontReportHandler([](const std::string& message) {
+        g_fontReportsThisRun += message + "\n";
+        std::fprintf(stderr, "quorvel: %s\n", message.c_str());
+    });
     if (!folder_.ok()) return;
     // The game starts, and makes its saves below, in its folder; the process goes back to its own after.
     const InGameFolder inGame(folder_.gameFolder());
     if (harness_.start(folder_.gameFolder()) != 0) return;
     kept_ = KeptState::now();
+    // Start-up seeds the random generator from the clock; every run starts from one state instead.
+    gameRandom(GameRandomSet, kRandomSeed);
+    startState_ = readableState();
     settle();
     // The start: the files written above and "Game.ini" as start-up wrote it.
     start_ = FolderSnapshot(folder_.gameFolder());
@@ -292,6 +520,7 @@ CommandGame::CommandGame() : folder_(fuzzGamePlan({}), gameFiles()) {
     EventCommand end;
     end.args = {-1};
     if (!rewind({{save, end}})) return;
+    restartGame();
     playFrames(harness_, 3);
     settle();
     std::ifstream in(folder_.gameFolder() + "/Save/SaveData01.sav", std::ios::binary);
@@ -332,9 +561,24 @@ std::string CommandGame::run(const std::vector<std::vector<EventCommand>>& lists
     const InGameFolder inGame(folder_.gameFolder());
     if (!inGame.entered()) return "the game folder could not be entered\n";
     if (!rewind(lists)) return "the game folder could not be brought back to its start\n";
+    // The restart of the game, as the main loop restarts it at scene state 0.
+    g_resetRequested = true;
+    restartGame();
+    std::string findings;
+    if (g_checkState) {
+        const std::string changed = differingLines(startState_, readableState());
+        if (!changed.empty()) findings += "what the game can read differs from the start after the reset:\n" + changed;
+        const std::string files = differingLines(start_.listing(), FolderSnapshot(folder_.gameFolder()).listing());
+        if (!files.empty()) findings += "the game folder differs from its start after the reset:\n" + files;
+    }
     playFrames(harness_, frames);
     settle();
-    return folder_.outsideTouches();
+    return findings + folder_.outsideTouches();
+}
+
+std::string CommandGame::state() const {
+    return readableState() + "reports " + std::to_string(g_reportsThisRun) + "\n" + g_fontReportsThisRun +
+           FolderSnapshot(folder_.gameFolder()).listing();
 }
 
 // The game of the thread that runs the inputs. A thread-local object, so that at exit it stops the
@@ -411,6 +655,19 @@ void prepareFuzzCommandGame() {
     // The network first: the threads started later (the download worker's) live in it.
     if (isolateNetwork()) httpServer();
     commandGame();
+}
+
+void setFuzzFrameClock(FrameBudgetClock clock) {
+    g_frameClock = clock;
+}
+
+void setFuzzStateCheck(bool on) {
+    g_checkState = on;
+}
+
+std::string fuzzGameState() {
+    prepareFuzzCommandGame();
+    return commandGame().ready() ? commandGame().state() : std::string();
 }
 
 std::string runGuardedCommands(std::span<const std::uint8_t> bytes, int frames) {

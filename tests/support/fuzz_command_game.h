@@ -11,9 +11,10 @@
 // the folder is brought back to its start (only what the last input changed is written again) with
 // the input's common events and maps, and the game is restarted as the restart command and F12
 // restart it: the restart reads the data again and makes the game-wide objects anew. What the
-// runtime keeps across a restart and an input can change (the random state, a reserved common
-// event, the frame-skip and proxy settings, ...) is put back as start-up left it, so an input gives
-// the same result whatever ran before it.
+// runtime keeps for the whole process across a restart and an input can change (the random state, the
+// reset cause, the window, the download job's values, the once-per-process reports, the frame-skip and
+// proxy settings, ...) is put back as start-up left it, so an input gives the same result whatever ran
+// before it.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "data/event_records.h"
+#include "runner/frame_budget.h"
 #include "support/runtime_harness.h"
 
 // The plan of the fuzz game for the lists: common events, the two maps and their events, and the
@@ -37,6 +39,22 @@ void prepareFuzzCommandGame();
 // pressed; the findings of the guard, empty when nothing outside the game folder was touched. The
 // game's state (its variables, say) stays as the run left it until the next run.
 std::string runGuardedCommands(std::span<const std::uint8_t> bytes, int frames);
+
+// The clock the frames' time budget is measured on during runs (null: the platform's); tests put in one
+// that counts, so that a busy machine ends no frame earlier.
+void setFuzzFrameClock(FrameBudgetClock clock);
+
+// With the check on, each run compares what a game can read right after the game's restart (every
+// system value and system string but those that follow the clock, the variables, strings and self
+// variables, the player, the databases, the window, and the files of the folder) with what it could
+// read right after the first start, and a difference is one of the run's findings: something a run
+// left behind that a new process would not have. Off at first; it costs a walk of the folder per run.
+void setFuzzStateCheck(bool on);
+
+// What the game holds now, as text: what a game can read (as the check compares it), the number of
+// error reports and the font layer's reports of the last run, and the files of the game folder with a
+// hash of each. Two runs of one input give the same text whatever ran before each.
+std::string fuzzGameState();
 
 // Moves this thread (and the threads it starts later) into a network of its own that has only the
 // loopback device, so that a download named by fuzzed data reaches nothing but this machine. False

@@ -236,6 +236,10 @@ void setFontReportHandler(std::function<void(const std::string&)> handler) {
     fontsys::setReportHandler(std::move(handler));
 }
 
+void forgetFontReports() {
+    fontsys::resetReports();
+}
+
 bool fontFaceExists(std::string_view face) {
     if (face.empty() || !fontsys::faces().started) return false;
     if (fontsys::familyInstalled(face)) return true;

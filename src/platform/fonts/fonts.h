@@ -61,6 +61,8 @@ std::vector<std::string> privateFontFiles();
 // Where reports of the font layer go (an unknown face, a font file that cannot be read). Each face
 // name is reported once per run. The default writes to stderr.
 void setFontReportHandler(std::function<void(const std::string&)> handler);
+// Every report is given again once, as in a new run (a harness that plays one game after another).
+void forgetFontReports();
 
 // --- Font handles ----------------------------------------------------------------------------------
 
