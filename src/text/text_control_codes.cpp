@@ -129,7 +129,7 @@ void scanTextControlCodes(std::string_view text, std::vector<int>& kinds, std::v
                           bool valuesOnly) {
     // Only these bytes start a code: a text without any of them (a long one built by string operations,
     // say) is passed over by four library searches instead of a walk of its every character.
-    if (std::none_of(std::begin(kCodeStartBytes), std::end(kCodeStartBytes),
+    if (text.empty() || std::none_of(std::begin(kCodeStartBytes), std::end(kCodeStartBytes),
                      [&](char start) { return std::memchr(text.data(), start, text.size()) != nullptr; }))
         return;
     auto report = [&](int kind, size_t at) {
