@@ -43,13 +43,15 @@ void forRange(int32_t from, int32_t to, Show show) {
         for (size_t i = static_cast<size_t>(first); i < pictures.size() && pictures[i].number <= last; ++i) ++present;
         pictures.reserve(pictures.size() + static_cast<size_t>(count) - present);
     }
+    // A new picture is a copy of one blank picture made once per command: making each afresh would run
+    // the text object's start-up (the default font settings) and the field resets 100,000 times.
+    const Picture blank;
     for (int64_t k = 0; k < count; ++k) {
         const size_t i = static_cast<size_t>(first + k);
         const int32_t number = static_cast<int32_t>(from + k);
         if (i >= pictures.size() || pictures[i].number != number) {
-            Picture created;
-            created.number = number;
-            pictures.insert(pictures.begin() + static_cast<std::ptrdiff_t>(i), std::move(created));
+            pictures.insert(pictures.begin() + static_cast<std::ptrdiff_t>(i), blank);
+            pictures[i].number = number;
         }
         show(pictures[i]);
         markShown(pictures[i]);

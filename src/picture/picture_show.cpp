@@ -124,8 +124,11 @@ bool readShapeName(Picture& p, const std::string& name) {
 // Division checks of the image shows: divisions below 1 are taken as 1 (reported in test play); too
 // many cells, for the picture or for the kit, erase the picture (reported) and give false.
 bool divisionsAccepted(Picture& p, int32_t& divX, int32_t& divY) {
+    // A range show meets the same error at each of its pictures; the report is shown once per command
+    // (repeats of a kind are dropped), so it is built only at the first.
+    static char lowSite, cellSite, imageSite;
     if (divX < 1 || divY < 1) {
-        if (g_isTestPlay) {
+        if (g_isTestPlay && !reportRaisedBefore(&lowSite)) {
             report(formatText(translateUiText(u"[ﾃｽﾄ時専用ｴﾗｰ] ﾋﾟｸﾁｬ %d が分割数(ｻｲｽﾞ)0以下です！ > 横%d 縦%d"), p.number,
                               divX, divY),
                    translateUiText(u"ディレイを使用していた場合は↓と位置が変わることがあります"),
@@ -136,16 +139,20 @@ bool divisionsAccepted(Picture& p, int32_t& divX, int32_t& divY) {
     }
     const int64_t cells = int64_t(divX) * divY;
     if (cells >= CellLimit) {
-        report(formatText(translateUiText(u"【エラー】ﾋﾟｸﾁｬ %d の分割数が10000個以上です！ > 横%d 縦%d"), p.number, divX,
-                          divY),
-               translateUiText(u"このピクチャは表示されません。分割数は1万個以内にしてください！"),
-               currentEventLocationText());
+        if (!reportRaisedBefore(&cellSite)) {
+            report(formatText(translateUiText(u"【エラー】ﾋﾟｸﾁｬ %d の分割数が10000個以上です！ > 横%d 縦%d"), p.number,
+                              divX, divY),
+                   translateUiText(u"このピクチャは表示されません。分割数は1万個以内にしてください！"),
+                   currentEventLocationText());
+        }
         p.erased = true;
         return false;
     }
     if (cells + platform::imageCount() >= ImageLimit) {
-        report(translateUiText(u"総スプライト数が32000を超えました！　これ以上は正常に表示されません。表示中のピクチャや、ピクチャの分割数を減らしてください"),
-               currentEventLocationText(), std::string());
+        if (!reportRaisedBefore(&imageSite)) {
+            report(translateUiText(u"総スプライト数が32000を超えました！　これ以上は正常に表示されません。表示中のピクチャや、ピクチャの分割数を減らしてください"),
+                   currentEventLocationText(), std::string());
+        }
         p.erased = true;
         return false;
     }
@@ -156,6 +163,8 @@ bool divisionsAccepted(Picture& p, int32_t& divX, int32_t& divY) {
 // of them than its target pattern.
 bool patternTooLarge(const Picture& p) {
     if (p.cellHandles.empty() || p.cellHandles.size() >= static_cast<size_t>(std::max(0, p.patternTarget))) return false;
+    static char site;
+    if (reportRaisedBefore(&site)) return true;
     report(formatText(translateUiText(u"ｴﾗｰ【ピクチャ】パターン番号が大きすぎます！ >ID%d パターン%d(Max%d)"), p.number,
                       p.patternTarget, static_cast<int>(p.cellHandles.size())),
            translateUiText(u"※ディレイが設定されていた場合は、↓の位置とは異なります"), currentEventLocationText());

@@ -1,5 +1,6 @@
 // The limits of pictures: range shows of 10,000 numbers and more are reported and cut at 100,000 (a
-// file that does not load is tried once per range command, a text is laid out once), a save holds at most 32,767 pictures, a
+// file that does not load is tried once per range command, a text is laid out once, an error met at
+// every picture is reported once), a save holds at most 32,767 pictures, a
 // window image too small for its nine cells draws nothing, and a pattern beyond the cells never reads
 // past them.
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error_report.h"
 #include "base/save_cursor.h"
 #include "picture/picture_fixture.h"
 #include "picture/picture_ranges.h"
@@ -83,6 +85,43 @@ TEST_F(PictureLimits, ARangeShowTriesAFileThatDoesNotLoadOncePerCommand) {
     ReportCapture::reports().clear();
     show(g_pictureList.pictures.front(), "missing.png", 0, 0, 0);
     EXPECT_EQ(ReportCapture::reports().size(), 1u);
+    g_pictureList.clear(true);
+}
+
+// A range show meets a division or pattern error at each of its pictures: within one command it is
+// reported once, and every picture still takes the error's outcome.
+TEST_F(PictureLimits, ARangeShowReportsADivisionOrPatternErrorOncePerCommand) {
+    g_isTestPlay = 1;
+    struct Case {
+        const char* what;
+        int32_t divX, divY, pattern;
+        bool erased;
+    };
+    const Case cases[] = {
+        {"divisions below 1", 0, -3, 1, false},
+        {"10,000 cells", 100, 100, 1, true},
+        {"pattern past the cells", 1, 1, 7, false},
+    };
+    for (const Case& c : cases) {
+        g_pictureList.clear(true);
+        ReportCapture::reports().clear();
+        PictureShowArguments a;
+        a.divX = c.divX;
+        a.divY = c.divY;
+        a.pattern = c.pattern;
+        for (int command = 1; command <= 2; ++command) {
+            const OneReportPerKind scope;
+            showPictureRange(1, 3000, "a.png", a, 0, false, false);
+            EXPECT_EQ(ReportCapture::reports().size(), static_cast<size_t>(command)) << c.what;
+        }
+        ASSERT_EQ(g_pictureList.pictures.size(), 3000u);
+        for (const Picture& p : g_pictureList.pictures) {
+            ASSERT_EQ(p.erased, c.erased) << c.what << " picture " << p.number;
+            if (!c.erased) {
+                ASSERT_EQ(p.divisionsX, 1) << c.what << " picture " << p.number;
+            }
+        }
+    }
     g_pictureList.clear(true);
 }
 
