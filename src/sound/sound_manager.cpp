@@ -50,10 +50,7 @@ bool SoundEffectQueue::pushRowSound(int32_t handle, int32_t delay) {
         size_t kept = first;
         for (size_t i = first + 1; i < size(); ++i) {
             if (standsFor(i)) continue;
-            handles[kept] = handles[i];
-            delays[kept] = delays[i];
-            tags[kept] = tags[i];
-            ++kept;
+            moveEntry(i, kept++);
         }
         truncate(kept);
     }
@@ -79,6 +76,12 @@ void SoundEffectQueue::erase(size_t index) {
     handles.erase(handles.begin() + static_cast<std::ptrdiff_t>(index));
     delays.erase(delays.begin() + static_cast<std::ptrdiff_t>(index));
     tags.erase(tags.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void SoundEffectQueue::moveEntry(size_t from, size_t to) {
+    handles[to] = handles[from];
+    delays[to] = delays[from];
+    tags[to] = tags[from];
 }
 
 void SoundEffectQueue::truncate(size_t count) {

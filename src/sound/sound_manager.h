@@ -51,6 +51,8 @@ struct SoundEffectQueue {
     // tag 0 for that handle is removed. The entry's index afterwards.
     size_t dropEarlierStarts(size_t index);
     void erase(size_t index);
+    // Puts the entry at `from` in the place `to` (at or before it), as a pass that closes the queue up does.
+    void moveEntry(size_t from, size_t to);
     // Keeps the first `count` entries.
     void truncate(size_t count);
     void clear();

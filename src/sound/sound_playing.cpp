@@ -303,10 +303,7 @@ void SoundManager::stopSE(int32_t tag) {
             if (seQueue.tags[i] != 0) platform::deleteSound(seQueue.handles[i]);
             continue;
         }
-        seQueue.handles[kept] = seQueue.handles[i];
-        seQueue.delays[kept] = seQueue.delays[i];
-        seQueue.tags[kept] = seQueue.tags[i];
-        ++kept;
+        seQueue.moveEntry(i, kept++);
     }
     seQueue.truncate(kept);
     if (tag != 0 && tag != -1) return;

@@ -172,10 +172,8 @@ void SoundManager::updateSoundEffects() {
             continue;
         }
         const int32_t delay = q.delays[i];
-        q.handles[kept] = handle;
-        q.delays[kept] = delay > 0 ? std::max(delay - g_frameStep, 0) : -1;
-        q.tags[kept] = tag;
-        ++kept;
+        q.moveEntry(i, kept);
+        q.delays[kept++] = delay > 0 ? std::max(delay - g_frameStep, 0) : -1;
     }
     q.truncate(kept);
 }
