@@ -70,7 +70,9 @@ wait $pid 2> /dev/null
 exit 0
 INNER
 chmod +x "$inner"
-xvfb-run -a -s "-screen 0 800x600x24" "$inner" "$program" "$work/game" "$work" || exit 1
+# Its own range of display numbers: the window test starts its server at the same moment, and two
+# servers looking for a free number from the same one can take the same.
+xvfb-run -n 140 -a -s "-screen 0 800x600x24" "$inner" "$program" "$work/game" "$work" || exit 1
 
 failed=0
 if [ "$(cat "$work/state.txt" 2> /dev/null)" != running ]; then
