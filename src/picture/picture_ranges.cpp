@@ -121,31 +121,33 @@ void copyPictureRange(int32_t from, int32_t to, int32_t source, bool move) {
     if (move) pictures[s].erase(0, 0, 0);
 
     const int64_t count = std::min<int64_t>(int64_t(to) - from + 1, s_rangeLimit);
-    size_t i = static_cast<size_t>(std::max(0, g_pictureList.findIndex(from) - 1));
-    for (int64_t k = 0; k < count && i <= pictures.size();) {
+    // The list is made anew in one pass: a copy put in by itself would move every picture after it.
+    const size_t start = static_cast<size_t>(std::max(0, g_pictureList.findIndex(from) - 1));
+    std::vector<Picture> merged;
+    merged.reserve(pictures.size() + static_cast<size_t>(count));
+    std::move(pictures.begin(), pictures.begin() + static_cast<std::ptrdiff_t>(start), std::back_inserter(merged));
+    size_t i = start;
+    for (int64_t k = 0; k < count;) {
         const int32_t number = static_cast<int32_t>(from + k);
-        size_t placed = 0;
-        if (i < pictures.size() && pictures[i].number == number) {
+        const bool replaces = i < pictures.size() && pictures[i].number == number;
+        if (replaces) {
             // The old picture vanishes and stays behind its replacement until the update removes it.
             pictures[i].erase(0, 0, 0);
-            placed = i;
-            pictures.insert(pictures.begin() + static_cast<std::ptrdiff_t>(i), taken);
-            i += 2;
-        } else if (i >= pictures.size() || pictures[i].number > to || pictures[i].number >= from) {
-            placed = i;
-            pictures.insert(pictures.begin() + static_cast<std::ptrdiff_t>(i), taken);
-            i += 1;
-        } else {
-            ++i;
+        } else if (i < pictures.size() && pictures[i].number < from) {
+            merged.push_back(std::move(pictures[i++]));
             continue;
         }
-        Picture& copy = pictures[placed];
+        merged.push_back(taken);
+        Picture& copy = merged.back();
         copy.number = number;
         // The source's filtered image stays the source's: the copy filters an image of its own.
         copy.remakePrivateImage();
         markShown(copy);
+        if (replaces) merged.push_back(std::move(pictures[i++]));
         ++k;
     }
+    std::move(pictures.begin() + static_cast<std::ptrdiff_t>(i), pictures.end(), std::back_inserter(merged));
+    pictures = std::move(merged);
     g_pictureList.rebuildIndex();
 }
 
