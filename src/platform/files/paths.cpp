@@ -52,13 +52,13 @@ void findComponents(std::string_view path, size_t position, std::string& found, 
         const std::string_view component = path.substr(position, slash - position);
         position = slash + 1;
         if (component.empty()) continue;
-        const std::string folder = found;
+        const size_t folderEnd = found.size();
         if (!found.empty() && found.back() != '/') found += '/';
         const size_t start = found.size();
         found += component;
         if (!stillOnDisk || component == "." || component == ".." || exists(found)) continue;
         std::string name;
-        if (findOtherCase(folder, component, name)) {
+        if (findOtherCase(found.substr(0, folderEnd), component, name)) {
             found.replace(start, std::string::npos, name);
         } else {
             stillOnDisk = false;
