@@ -24,9 +24,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/folder_events.h"
-#include "platform/name_folding.h"
+#include "platform/files/files.h"
+#include "platform/files/folder_change_events.h"
+#include "platform/files/name_folding.h"
 
 namespace {
 

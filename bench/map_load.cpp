@@ -20,7 +20,7 @@
 #include "data/map_file.h"
 #include "data/tileset.h"
 #include "map/map_state.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "state/scene_control.h"
 #include "support/data_writers/map_writer.h"
 #include "support/runtime_harness.h"

@@ -19,7 +19,7 @@
 #include "map/back_layer.h"
 #include "map/map_state.h"
 #include "map/map_view.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
 #include "state/game_system_state.h"

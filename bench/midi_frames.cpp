@@ -36,7 +36,7 @@
 #include "data/game_settings.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/midi_synth.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "ratio_reporter.h"
 #include "sound/midi_library.h"
 #include "sound/sound_manager.h"

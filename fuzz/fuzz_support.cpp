@@ -18,7 +18,7 @@
 #include "base/save_cursor.h"
 #include "base/replay_recorder.h"
 #include "data/data_message.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/sample_payloads.h"
 
 // One allocation above 1,100 MB is a finding, in the fuzzer and in the replay alike, however they are

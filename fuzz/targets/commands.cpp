@@ -13,7 +13,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "runner/frame_budget.h"
 #include "support/event_builder.h"
 #include "support/fuzz_command_game.h"

@@ -17,7 +17,7 @@
 #include "base/shared_globals.h"
 #include "data/game_settings.h"
 #include "platform/events.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/window.h"
 #include "uitext/ui_text.h"
 

@@ -8,7 +8,7 @@
 #include "base/main_globals.h"
 #include "base/path_helpers.h"
 #include "platform/events.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"

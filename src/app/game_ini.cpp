@@ -9,7 +9,7 @@
 #include "base/shared_globals.h"
 #include "base/main_globals.h"
 #include "data/file_layer.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/message_box.h"
 #include "uitext/ui_text.h"
 

@@ -18,7 +18,7 @@
 #include "app/main_loop.h"
 #include "app/main_routine.h"
 #include "base/main_globals.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/window.h"
 #include "state/scene_control.h"
 

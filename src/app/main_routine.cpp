@@ -46,7 +46,7 @@
 #include "platform/audio/audio.h"
 #include "platform/clock.h"
 #include "platform/events.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"

@@ -7,7 +7,7 @@
 #include "base/error_report.h"
 #include "base/string_helpers.h"
 #include "platform/clipboard.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/message_box.h"
 #include "platform/text_conversion.h"
 #include "uitext/ui_text.h"

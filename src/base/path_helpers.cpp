@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/string_helpers.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/text_conversion.h"
 
 bool isSafeGamePath(int mode, std::string_view path) {

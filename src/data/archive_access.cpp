@@ -11,7 +11,7 @@
 #include "data/archive_table.h"
 #include "data/file_layer.h"
 #include "data/file_layer_internal.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "uitext/ui_text.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "data/disk_stream.h"
 #include "data/file_layer.h"
 #include "data/file_layer_internal.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "data/file_size_limits.h"
 #include "data/huffman_codec.h"
 #include "data/lz_codec.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "data/archive_table.h"
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "base/error_report.h"
 #include "data/data_message.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "uitext/ui_text.h"
 
 namespace {

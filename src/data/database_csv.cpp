@@ -13,7 +13,7 @@
 #include "data/database_report.h"
 #include "data/file_layer.h"
 #include "data/file_size_limits.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "uitext/ui_text.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // missing is looked up without regard to letter case.
 #include <string>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 // The path with "/" separators and every component replaced by the name that exists on the disk
 // (exact name first, then a case-insensitive match); components that exist in no form are kept.

@@ -15,8 +15,8 @@
 
 #include "base/error_report.h"
 #include "data/disk_stream.h"
-#include "platform/files.h"
-#include "platform/name_folding.h"
+#include "platform/files/files.h"
+#include "platform/files/name_folding.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "data/disk_stream.h"
 #include "data/file_layer_internal.h"
 #include "data/file_size_limits.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 StreamFunctionTable g_streamFunctions = archiveAwareStreamFunctions();
 int g_archiveAccessOff = 0;

@@ -12,7 +12,7 @@
 #include "data/database_names.h"
 #include "data/database_rows.h"
 #include "data/file_layer.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "runner/compiled_database_operation.h"
 #include "runner/event_runner.h"
 #include "runner/runner_links.h"

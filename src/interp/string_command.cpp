@@ -19,7 +19,7 @@
 #include "data/file_layer.h"
 #include "data/game_settings.h"
 #include "interp/string_queries.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/fonts/fonts.h"
 #include "platform/text_input.h"
 #include "runner/event_runner.h"

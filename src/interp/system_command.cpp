@@ -14,7 +14,7 @@
 #include "base/escape_conversions.h"
 #include "base/main_globals.h"
 #include "base/path_helpers.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/graphics/graphics.h"
 #include "runner/event_runner.h"
 #include "runner/runner_links.h"

@@ -9,7 +9,7 @@
 #include "base/shared_globals.h"
 #include "base/string_helpers.h"
 #include "platform/clock.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "runner/event_runner.h"
 #include "state/variable_store.h"
 #include "uitext/ui_text.h"

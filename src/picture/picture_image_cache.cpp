@@ -13,7 +13,7 @@
 #include "data/file_size_limits.h"
 #include "picture/picture.h"
 #include "picture/picture_list.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/graphics/graphics.h"
 #include "platform/video/movie.h"
 #include "state/game_system_state.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/files_internal.h"
+#include "platform/files/files_internal.h"
 
 namespace platform {
 namespace {
@@ -63,7 +63,7 @@ int64_t availableMemoryBytes() {
 
 int64_t availableDiskBytes(const std::string& path) {
     // A folder below the game folder is looked up from the game folder, however long its whole path.
-    const int descriptor = openPath(path.empty() ? "." : path, O_PATH);
+    const int descriptor = openUnconfined(path.empty() ? "." : path, O_PATH);
     if (descriptor < 0) return -1;
     struct statvfs info {};
     const bool known = fstatvfs(descriptor, &info) == 0;

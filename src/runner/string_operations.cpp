@@ -11,7 +11,7 @@
 #include "base/string_helpers.h"
 #include "data/file_layer.h"
 #include "data/file_size_limits.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace {
 

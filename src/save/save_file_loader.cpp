@@ -19,7 +19,7 @@
 #include "data/file_size_limits.h"
 #include "data/game_settings.h"
 #include "map/map_state.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "runner/runner_links.h"
 #include "save/save_file_format.h"
 #include "save/save_live_load.h"

@@ -11,7 +11,7 @@
 #include "base/save_cursor.h"
 #include "base/shared_globals.h"
 #include "data/data_file_scrambler.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/system_info.h"
 #include "save/save_file_format.h"
 #include "save/save_header.h"

@@ -14,7 +14,7 @@
 #include "base/path_helpers.h"
 #include "base/replay_recorder.h"
 #include "base/shared_globals.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/system_info.h"
 #include "save/save_manager.h"
 #include "state/variable_ids.h"

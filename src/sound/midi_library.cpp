@@ -10,7 +10,7 @@
 #include "base/error_report.h"
 #include "platform/audio/midi_file_check.h"
 #include "platform/audio/midi_synth.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/message_box.h"
 #include "uitext/ui_text.h"
 

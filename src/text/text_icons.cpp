@@ -9,7 +9,7 @@
 #include "base/main_globals.h"
 #include "data/file_layer.h"
 #include "data/file_size_limits.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "text/font_cache.h"
 #include "text/font_cache_links.h"
 

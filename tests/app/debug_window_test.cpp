@@ -19,7 +19,7 @@
 #include "data/scratch_folder.h"
 #include "platform/events.h"
 #include "platform/events_internal.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"

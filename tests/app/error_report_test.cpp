@@ -8,7 +8,7 @@
 
 #include "app/error_report_links.h"
 #include "platform/events.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/graphics/graphics.h"
 #include "platform/window.h"
 #include "runner/event_runner.h"

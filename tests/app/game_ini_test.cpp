@@ -7,7 +7,7 @@
 #include "base/shared_globals.h"
 #include "base/main_globals.h"
 #include "data/scratch_folder.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "uitext/ui_text.h"
 
 namespace {

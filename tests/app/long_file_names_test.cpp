@@ -9,7 +9,7 @@
 #include <string>
 
 #include "data/scratch_folder.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/event_builder.h"
 #include "support/report_test_support.h"
 #include "support/runtime_harness.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "data/scratch_folder.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/fonts/fonts.h"
 #include "state/variable_store.h"
 #include "support/deep_folder.h"

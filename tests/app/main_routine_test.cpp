@@ -19,7 +19,7 @@
 #include "data/data_location.h"
 #include "data/game_settings.h"
 #include "data/scratch_folder.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/window.h"
 #include "support/archive_builder.h"
 #include "support/deep_folder.h"

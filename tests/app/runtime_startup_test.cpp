@@ -27,7 +27,7 @@
 #include "data/scratch_folder.h"
 #include "map/game_player.h"
 #include "platform/events.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/key_scan_codes.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../data/scratch_folder.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/window.h"
 #include "state/game_system_state.h"

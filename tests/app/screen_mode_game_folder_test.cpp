@@ -5,8 +5,8 @@
 #include <string>
 
 #include "../data/scratch_folder.h"
-#include "platform/files.h"
-#include "platform/files_internal.h"
+#include "platform/files/files.h"
+#include "platform/files/files_internal.h"
 #include "support/event_builder.h"
 #include "support/runtime_harness.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/file_helpers.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/named_pipe_trap.h"
 #include "support/temp_folder_test.h"
 

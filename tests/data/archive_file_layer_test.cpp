@@ -13,7 +13,7 @@
 #include "data/archive_access_fixture.h"
 #include "data/file_layer.h"
 #include "data/scratch_folder.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/archive_builder.h"
 #include "support/sample_payloads.h"
 

@@ -14,7 +14,7 @@
 #include "data/data_movie_source.h"
 #include "data/file_layer.h"
 #include "data/scratch_folder.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace {
 

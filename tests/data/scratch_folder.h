@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 class ScratchFolder {
   public:

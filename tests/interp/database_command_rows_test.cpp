@@ -6,7 +6,7 @@
 #include "data/database_rows.h"
 #include "database_command_fixture.h"
 #include "interp/database_csv_commands.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "data/game_settings.h"
 #include "net/download_job.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "runner_fixture.h"
 #include "support/loopback_http_server.h"
 

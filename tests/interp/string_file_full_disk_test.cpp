@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "interp/runner_fixture.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/small_disk.h"
 #include "support/temp_folder_test.h"
 

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/temp_folder_test.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "base/main_globals.h"
 #include "data/game_settings.h"
 #include "platform/clock.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
 #include "platform/window.h"

@@ -19,7 +19,7 @@
 #include "data/common_event.h"
 #include "net/download_job.h"
 #include "platform/clock.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "state/variable_store.h"
 #include "support/loopback_http_server.h"
 

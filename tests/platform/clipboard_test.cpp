@@ -1,6 +1,8 @@
-// The clipboard's bound: how a UTF-8 text is cut to it, and the platform refusing a longer text.
+// The clipboard: a text set and read back once video has started, how a UTF-8 text is cut to the
+// clipboard's bound, and the platform refusing a longer text.
 #include "platform/clipboard.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,6 +52,17 @@ TEST_F(ClipboardTest, TakesTextsUpToItsBoundAndRefusesLongerOnes) {
     // A longer text leaves the clipboard as it was.
     EXPECT_FALSE(platform::setClipboardText(full + "y"));
     EXPECT_EQ(platform::clipboardText().size(), limit);
+}
+
+TEST(PlatformClipboard, WorksHeadlessAfterVideoStartUp) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        EXPECT_FALSE(platform::setClipboardText("early"));
+        EXPECT_EQ(platform::clipboardText(), "");
+    }
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    EXPECT_TRUE(platform::setClipboardText("日本語 text"));
+    EXPECT_EQ(platform::clipboardText(), "日本語 text");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 #include "platform/audio/audio.h"
 #include "platform/audio/midi_file_check.h"
 #include "platform/audio/midi_timing.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/large_blocks.h"
 #include "support/report_test_support.h"
 #include "support/sound_fixtures.h"

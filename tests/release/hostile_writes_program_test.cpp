@@ -10,7 +10,7 @@
 #include <string>
 
 #include "../data/scratch_folder.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "program_under_limit.h"
 #include "support/event_builder.h"
 #include "support/runtime_harness.h"

@@ -9,7 +9,7 @@
 
 #include "../data/scratch_folder.h"
 #include "base/shared_globals.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "save/save_file_format.h"
 #include "save/save_manager.h"
 #include "state/variable_store.h"

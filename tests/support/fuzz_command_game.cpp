@@ -27,7 +27,7 @@
 #include "picture/picture_list.h"
 #include "picture/picture_ranges.h"
 #include "platform/clock.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/fonts/fonts.h"
 #include "platform/key_scan_codes.h"
 #include "platform/window.h"

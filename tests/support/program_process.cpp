@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 extern char** environ;
 

@@ -9,7 +9,7 @@
 #include "app/error_report.h"
 #include "app/error_report_links.h"
 #include "base/main_globals.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/graphics/graphics.h"
 #include "state/scene_control.h"
 #include "support/image_files.h"

@@ -19,7 +19,7 @@
 #include "data/database_report.h"
 #include "data/map_file.h"
 #include "data/tileset.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "runner/event_runner.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 // Makes a folder the game folder (and the current folder) for the scope's life, then gives back the
 // game folder that was set before.

@@ -16,7 +16,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/fonts/fonts.h"
 
 namespace platform::fontsys {

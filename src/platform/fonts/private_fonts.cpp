@@ -8,8 +8,8 @@
 
 #include "platform/fonts/font_faces.h"
 #include "platform/fonts/fonts.h"
-#include "platform/files.h"
-#include "platform/files_internal.h"
+#include "platform/files/files.h"
+#include "platform/files/files_internal.h"
 
 namespace platform {
 
@@ -30,7 +30,7 @@ bool addToFontconfig(const std::string& path) {
 // A regular file (links followed), looked up from the game folder when it lies below it.
 bool isRegularFile(const std::string& path) {
     struct stat info;
-    return statPath(path, info) && S_ISREG(info.st_mode);
+    return statUnconfined(path, info) && S_ISREG(info.st_mode);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Names compared, hashed and matched without regard to letter case: letters of every script fold,
 // bytes that are no UTF-8 stand for themselves, and "?" takes one character.
-#include "platform/name_folding.h"
+#include "platform/files/name_folding.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 // The folders that only the program writes into are swept at the start of a run (by the calls of
 // files.h); every other folder is swept the first time the run writes into it, by a thread of its own,
 // so that the writer never waits on a listing that grows with the folder.
-#include "platform/temporary_files.h"
+#include "platform/files/temporary_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -34,9 +34,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/files_internal.h"
-#include "platform/name_folding.h"
+#include "platform/files/files.h"
+#include "platform/files/files_internal.h"
+#include "platform/files/name_folding.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/name_folding.h"
+#include "platform/files/name_folding.h"
 
 #include <locale.h>
 #include <wctype.h>

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/small_disk.h"
 #include "support/temp_folder_test.h"
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/files_internal.h"
+#include "platform/files/files.h"
+#include "platform/files/files_internal.h"
 
 namespace platform {
 

@@ -1,12 +1,12 @@
-#include "platform/exclusive_file.h"
+#include "platform/files/exclusive_file.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "platform/files.h"
-#include "platform/files_internal.h"
+#include "platform/files/files.h"
+#include "platform/files/files_internal.h"
 
 namespace platform {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/files.h"
-#include "platform/files_internal.h"
+#include "platform/files/files.h"
+#include "platform/files/files_internal.h"
 #include "support/temp_folder_test.h"
 
 namespace {

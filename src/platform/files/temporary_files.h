@@ -1,5 +1,5 @@
 #pragma once
-// The temporary files of replacements (file_replacement.cpp): their names, which tell a temporary of
+// The temporary files of replacements (whole_file_writes.cpp): their names, which tell a temporary of
 // this program from any other file and whose target it is, the lock that tells a live writer's, and
 // the sweeps that remove what killed writers left. Not for use outside the platform.
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #pragma once
 // The case-insensitive lookup of a name in a folder (used by the file calls of files.h). Each folder's
 // names are kept between lookups, so that a name missing from a big folder costs a look in memory, not
-// a listing of the folder. What is kept follows the kernel's change events (folder_events.h): before a
+// a listing of the folder. What is kept follows the kernel's change events (folder_change_events.h): before a
 // lookup answers from kept names, the events pending are applied to the folders they name, whichever
 // process made the changes, this one included. A folder on a file system whose changes the kernel does
 // not all hear of (network and FUSE file systems), or one that no watch can be set on (the system's

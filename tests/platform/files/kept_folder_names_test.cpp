@@ -21,9 +21,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/folder_events.h"
-#include "platform/folder_names.h"
+#include "platform/files/files.h"
+#include "platform/files/folder_change_events.h"
+#include "platform/files/kept_folder_names.h"
 #include "support/temp_folder_test.h"
 
 namespace {

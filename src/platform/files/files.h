@@ -3,6 +3,8 @@
 // folder, which the program keeps at the game folder. A path below the game folder is looked up from
 // the game folder's descriptor, so that only its part below the game folder counts against the
 // system's limit on a path's length: a game folder whose own path comes near that limit plays.
+// The calls before the section "Files that game data names" are not confined to the game folder: they
+// are for the system's own files and the paths the player gives, never for a name from game data.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -1,6 +1,5 @@
-#include "platform/files.h"
+#include "platform/files/files.h"
 
-#include <SDL.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clipboard.h"
-#include "platform/files_internal.h"
+#include "platform/files/files_internal.h"
 #include "support/temp_folder_test.h"
 
 namespace {
@@ -577,17 +575,6 @@ TEST(PlatformPaths, GameFolderIsAbsoluteWithASeparator) {
     EXPECT_EQ(folder.back(), '/');
     EXPECT_FALSE(platform::setGameFolder("/no/such/folder/anywhere"));
     EXPECT_EQ(platform::gameFolder(), folder);
-}
-
-TEST(PlatformClipboard, WorksHeadlessAfterVideoStartUp) {
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
-        EXPECT_FALSE(platform::setClipboardText("early"));
-        EXPECT_EQ(platform::clipboardText(), "");
-    }
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    EXPECT_TRUE(platform::setClipboardText("日本語 text"));
-    EXPECT_EQ(platform::clipboardText(), "日本語 text");
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace

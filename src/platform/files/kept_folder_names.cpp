@@ -1,4 +1,4 @@
-#include "platform/folder_names.h"
+#include "platform/files/kept_folder_names.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/folder_events.h"
-#include "platform/name_folding.h"
+#include "platform/files/files.h"
+#include "platform/files/folder_change_events.h"
+#include "platform/files/name_folding.h"
 
 namespace platform {
 
@@ -51,10 +51,19 @@ struct HashedName {
 // How many bits of each hash are kept (tests narrow them, so that pairs are found).
 std::atomic<unsigned> g_hashBits{64};
 
-HashedName hashedName(std::string_view name, std::int64_t position) {
+// The name's hashes without a position: what a search of a folder's hashes looks for (they are ordered
+// by the folded hash alone), and what a name read back from its position is checked against.
+HashedName hashSearchKey(std::string_view name) {
     const unsigned bits = g_hashBits.load(std::memory_order_relaxed);
     const std::uint64_t mask = bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
-    return {position, foldedNameHash(name) & mask, nameMixHash(name) & mask};
+    return {0, foldedNameHash(name) & mask, nameMixHash(name) & mask};
+}
+
+// The name's hashes kept for a name listed at the position.
+HashedName hashedName(std::string_view name, std::int64_t position) {
+    HashedName hashed = hashSearchKey(name);
+    hashed.position = position;
+    return hashed;
 }
 
 // A name added or removed, told while its folder was being listed.
@@ -89,6 +98,39 @@ struct FolderNames {
     std::size_t bytes() const {
         return names.size() + order.size() * sizeof(std::uint32_t) + hashes.size() * sizeof(HashedName) +
                addedBytes;
+    }
+};
+
+// The two orders a search of a folder's kept names goes by: the order they are kept in (letter case
+// ignored, then bytes), which places one name exactly; or letter case ignored alone, which places the
+// first in byte order of the names equal apart from letter case.
+enum class SearchOrder { Exact, IgnoringCase };
+
+// Where the name stands in the folder's kept names: the first kept name that does not come before it.
+std::vector<std::uint32_t>::const_iterator searchNames(const FolderNames& folder, std::string_view name,
+                                                       SearchOrder order) {
+    return std::lower_bound(
+        folder.order.begin(), folder.order.end(), name, [&](std::uint32_t offset, std::string_view key) {
+            const std::string_view kept = folder.nameAt(offset);
+            return order == SearchOrder::Exact ? namesBefore(kept, key) : compareFoldedNames(kept, key) < 0;
+        });
+}
+
+// What a lookup answers when several names of a folder match the wanted one: the first in byte order,
+// so that the answer does not hang on the order a folder lists its names in.
+struct FirstInByteOrder {
+    bool any = false;
+    std::string name;
+
+    void offer(std::string_view candidate) {
+        if (any && !(candidate < name)) return;
+        name = std::string(candidate);
+        any = true;
+    }
+    // The lookup's answer: true, and `found` set, when a name was offered.
+    bool answer(std::string& found) const {
+        if (any) found = name;
+        return any;
     }
 };
 
@@ -145,11 +187,21 @@ void registerForkHandlers() {
 
 using Kept = std::map<FolderKey, FolderNames>::iterator;
 
+// Changes what a kept folder holds, so that g_keptBytes stays the sum of what every kept folder holds:
+// the bound on it is only as true as that sum.
+template <typename Change>
+void changeKept(FolderNames& folder, const Change& change) {
+    g_keptBytes -= folder.bytes();
+    change(folder);
+    g_keptBytes += folder.bytes();
+}
+
 // Forgets what is kept of the folder and ends its watch (unless the kernel already has).
 void dropKept(Kept at, bool watchEnded = false) {
-    g_keptBytes -= at->second.bytes();
-    g_watches.erase(at->second.watch);
-    if (!watchEnded) unwatchFolder(at->second.watch);
+    const int watch = at->second.watch;
+    changeKept(at->second, [](FolderNames& kept) { kept = FolderNames{}; });
+    g_watches.erase(watch);
+    if (!watchEnded) unwatchFolder(watch);
     g_folders.erase(at);
 }
 
@@ -187,9 +239,7 @@ void addName(FolderNames& folder, std::string_view name) {
         folder.addedBytes += name.size() + sizeof(std::string);
         return;
     }
-    const auto at = std::lower_bound(
-        folder.order.begin(), folder.order.end(), name,
-        [&](std::uint32_t offset, std::string_view key) { return namesBefore(folder.nameAt(offset), key); });
+    const auto at = searchNames(folder, name, SearchOrder::Exact);
     if (at != folder.order.end() && folder.nameAt(*at) == name) return;
     const std::uint32_t offset = static_cast<std::uint32_t>(folder.names.size());
     folder.names.append(name).push_back('\0');
@@ -204,7 +254,7 @@ bool removeHashedName(FolderNames& folder, std::string_view name) {
         folder.addedBytes -= added->size() + sizeof(std::string);
         folder.addedNames.erase(added);
     }
-    const HashedName removed = hashedName(name, 0);
+    const HashedName removed = hashSearchKey(name);
     const auto range = std::equal_range(folder.hashes.begin(), folder.hashes.end(), removed);
     const auto matches = [&](const HashedName& entry) { return entry.exact == removed.exact; };
     const auto first = std::find_if(range.first, range.second, matches);
@@ -217,9 +267,7 @@ bool removeHashedName(FolderNames& folder, std::string_view name) {
 // False when the folder's names are no longer known.
 bool removeName(FolderNames& folder, std::string_view name) {
     if (folder.hashed) return removeHashedName(folder, name);
-    const auto at = std::lower_bound(
-        folder.order.begin(), folder.order.end(), name,
-        [&](std::uint32_t offset, std::string_view key) { return namesBefore(folder.nameAt(offset), key); });
+    const auto at = searchNames(folder, name, SearchOrder::Exact);
     if (at == folder.order.end() || folder.nameAt(*at) != name) return true;
     folder.order.erase(at);
     folder.unusedBytes += name.size() + 1;
@@ -266,10 +314,11 @@ void applyEvent(const FolderEvent& event) {
                 }
                 return;
             }
-            g_keptBytes -= folder.bytes();
-            const bool known = changeName(folder, event.name, present);
-            ++folder.changes;
-            g_keptBytes += folder.bytes();
+            bool known = true;
+            changeKept(folder, [&](FolderNames& kept) {
+                known = changeName(kept, event.name, present);
+                ++kept.changes;
+            });
             if (!known || !withinBound(folder)) {
                 dropKept(at);
                 return;
@@ -335,13 +384,6 @@ bool listNames(int descriptor, std::string_view wanted, FolderNames& folder, std
     return complete;
 }
 
-// The first name in byte order among the matches.
-bool firstMatch(const std::vector<std::string>& matches, std::string& found) {
-    if (matches.empty()) return false;
-    found = *std::min_element(matches.begin(), matches.end());
-    return true;
-}
-
 // A change told while the folder was listed, applied to the names of the listing that match.
 void changeMatches(std::vector<std::string>& matches, std::string_view wanted, const HeldChange& change) {
     if (!sameFoldedName(change.name, wanted)) return;
@@ -368,10 +410,7 @@ void hashNames(FolderNames& folder, const std::vector<std::int64_t>& positions) 
 }
 
 bool findIn(const FolderNames& folder, std::string_view wanted, std::string& found) {
-    const auto at = std::lower_bound(folder.order.begin(), folder.order.end(), wanted,
-                                     [&](std::uint32_t offset, std::string_view key) {
-                                         return compareFoldedNames(folder.nameAt(offset), key) < 0;
-                                     });
+    const auto at = searchNames(folder, wanted, SearchOrder::IgnoringCase);
     if (at == folder.order.end() || !sameFoldedName(folder.nameAt(*at), wanted)) return false;
     found = std::string(folder.nameAt(*at));
     return true;
@@ -381,20 +420,16 @@ bool findIn(const FolderNames& folder, std::string_view wanted, std::string& fou
 // the first matching name among those added since the listing.
 struct HashedCandidates {
     std::vector<HashedName> entries;
-    std::string addedMatch;
-    bool anyAdded = false;
+    FirstInByteOrder added;
     std::uint64_t changes = 0;
 };
 
 void collectCandidates(const FolderNames& folder, std::string_view wanted, HashedCandidates& out) {
-    const auto range = std::equal_range(folder.hashes.begin(), folder.hashes.end(), hashedName(wanted, 0));
+    const auto range = std::equal_range(folder.hashes.begin(), folder.hashes.end(), hashSearchKey(wanted));
     out.entries.assign(range.first, range.second);
-    out.anyAdded = false;
+    out.added = FirstInByteOrder{};
     for (const std::string& name : folder.addedNames) {
-        if (sameFoldedName(name, wanted) && (!out.anyAdded || name < out.addedMatch)) {
-            out.addedMatch = name;
-            out.anyAdded = true;
-        }
+        if (sameFoldedName(name, wanted)) out.added.offer(name);
     }
     out.changes = folder.changes;
 }
@@ -421,21 +456,17 @@ bool readNamesAt(int base, const char* path, const FolderKey& key, const std::ve
 // Answers from the names read back at the candidates' positions; false when a name read there is not
 // the one kept there (the folder changed since the events were read, or its positions moved).
 bool answerFromPositions(int base, const char* path, const FolderKey& key, std::string_view wanted,
-                         const HashedCandidates& candidates, bool& any, std::string& found) {
-    any = candidates.anyAdded;
-    if (any) found = candidates.addedMatch;
+                         const HashedCandidates& candidates, FirstInByteOrder& first) {
+    first = candidates.added;
     if (candidates.entries.empty()) return true;
     std::vector<std::string> names;
     if (!readNamesAt(base, path, key, candidates.entries, names)) return false;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const HashedName read = hashedName(names[i], 0);
+        const HashedName read = hashSearchKey(names[i]);
         if (read.folded != candidates.entries[i].folded || read.exact != candidates.entries[i].exact)
             return false;
         // Names of one hash are told apart by the names themselves.
-        if (sameFoldedName(names[i], wanted) && (!any || names[i] < found)) {
-            found = names[i];
-            any = true;
-        }
+        if (sameFoldedName(names[i], wanted)) first.offer(names[i]);
     }
     return true;
 }
@@ -451,9 +482,10 @@ std::uint64_t startListing(const FolderKey& key, int descriptor) {
         if (at->second.listing != 0) return 0;
         // Listed again (its positions moved): the watch stays.
         const int watch = at->second.watch;
-        g_keptBytes -= at->second.bytes();
-        at->second = FolderNames{};
-        at->second.watch = watch;
+        changeKept(at->second, [watch](FolderNames& kept) {
+            kept = FolderNames{};
+            kept.watch = watch;
+        });
     } else {
         // A watch that could not be had is tried again only after some lookups, not at each one.
         if (g_watchRetryIn > 0) {
@@ -496,8 +528,7 @@ bool keepListing(const FolderKey& key, std::uint64_t listing, FolderNames& names
     }
     names.watch = at->second.watch;
     names.lastUse = ++g_useClock;
-    at->second = std::move(names);
-    g_keptBytes += at->second.bytes();
+    changeKept(at->second, [&](FolderNames& kept) { kept = std::move(names); });
     if (!known || !withinBound(at->second)) {
         dropKept(at);
         return true;
@@ -541,8 +572,11 @@ bool listAndFind(int base, const char* path, std::string_view wanted, std::strin
             }
         }
         if (auto observer = g_listedObserver.load(std::memory_order_relaxed)) observer();
-        if (listing == 0 || keepListing(key, listing, names, wanted, matches) || attempt > 0)
-            return firstMatch(matches, found);
+        if (listing == 0 || keepListing(key, listing, names, wanted, matches) || attempt > 0) {
+            FirstInByteOrder first;
+            for (const std::string& match : matches) first.offer(match);
+            return first.answer(found);
+        }
     }
 }
 
@@ -554,9 +588,13 @@ bool findNameIgnoringCase(int base, const std::string& folder, std::string_view 
     struct stat info;
     if (fstatat(base, path, &info, 0) != 0 || !S_ISDIR(info.st_mode)) return false;
     const FolderKey key{info.st_dev, info.st_ino};
-    // A folder kept as hashes has its candidates read back outside the lock. When a name read is not the
-    // one kept at its place, the folder changed meanwhile (its events are applied and the names looked
-    // at again, once) or its positions moved (it is listed again).
+    // A folder kept as hashes has its candidates' names read back from the folder outside the lock, so a
+    // name read there may not be the one kept at its position, for one of two reasons. The folder changed
+    // after its events were last read: the second try applies the events now pending and looks again at
+    // what they left. Or its positions moved (a file system may pack a folder's entries anew), which no
+    // event tells: the second try then finds no change applied since the first, or fails again, and the
+    // folder is listed again, which keeps the new positions. Never more than two tries, so that a folder
+    // that changes without pause costs one listing, not a loop.
     std::uint64_t seenChanges = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
         HashedCandidates candidates;
@@ -570,12 +608,8 @@ bool findNameIgnoringCase(int base, const std::string& folder, std::string_view 
             if (!at->second.hashed) return findIn(at->second, wanted, found);
             collectCandidates(at->second, wanted, candidates);
         }
-        bool any = false;
-        std::string match;
-        if (answerFromPositions(base, path, key, wanted, candidates, any, match)) {
-            if (any) found = std::move(match);
-            return any;
-        }
+        FirstInByteOrder first;
+        if (answerFromPositions(base, path, key, wanted, candidates, first)) return first.answer(found);
         seenChanges = candidates.changes;
     }
     return listAndFind(base, path, wanted, found);
@@ -603,7 +637,7 @@ void narrowKeptNameHashesForTests(unsigned bits) {
 }
 
 std::pair<std::uint64_t, std::uint64_t> keptNameHashesForTests(std::string_view name) {
-    const HashedName hashed = hashedName(name, 0);
+    const HashedName hashed = hashSearchKey(name);
     return {hashed.folded, hashed.exact};
 }
 

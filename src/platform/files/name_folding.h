@@ -18,13 +18,18 @@ std::uint32_t takeFoldedCharacter(std::string_view text, std::size_t& position);
 int compareFoldedNames(std::string_view a, std::string_view b);
 bool sameFoldedName(std::string_view a, std::string_view b);
 
+// Hashes narrow a search, never decide it: two names with equal hashes may still differ, so a match
+// is confirmed on the names themselves; only unequal hashes tell for certain that two names differ.
+//
 // A 64-bit hash (FNV-1a) of the folded characters: names equal apart from letter case hash alike.
 std::uint64_t foldedNameHash(std::string_view name);
-// The same hash of the name's bytes as they are: names that differ in any byte hash apart.
+// The same hash of the name's bytes as they are: names equal byte for byte hash alike, and names that
+// differ hash alike only rarely.
 std::uint64_t nameHash(std::string_view name);
 // A 64-bit hash of the name's bytes by a function unrelated to the two above (eight bytes at a time,
-// multiplied and shifted): two names that FNV-1a cannot tell apart, or that only differ in letter case,
-// hash apart here all the same. Beside foldedNameHash it tells a folder's names apart.
+// multiplied and shifted), so that names that happen to collide under FNV-1a, or that differ only in
+// letter case, rarely collide here too. Beside foldedNameHash it narrows a folder's names down to the
+// few worth reading back.
 std::uint64_t nameMixHash(std::string_view name);
 
 // Whether the name matches the pattern without regard to letter case: "?" stands for any one

@@ -1,5 +1,6 @@
-// Replacing files whole: a temporary file beside the target, filled, flushed when asked and renamed
-// over it (the temporaries' names, locks and sweeps are in temporary_files.cpp).
+// Writing files whole: a replacement fills a temporary file beside the target, flushes it when asked
+// and renames it over the target; a new file is written whole and then takes the first free name, never
+// replacing anything (the temporaries' names, locks and sweeps are in temporary_files.cpp).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,11 +14,39 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/files_internal.h"
-#include "platform/temporary_files.h"
+#include "platform/files/files.h"
+#include "platform/files/files_internal.h"
+#include "platform/files/temporary_files.h"
 
 namespace platform {
+
+bool writeAll(int descriptor, std::string_view bytes) {
+    size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t result = write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (result < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        written += static_cast<size_t>(result);
+    }
+    return true;
+}
+
+std::string toCrLf(std::string_view text) {
+    std::string result;
+    result.reserve(text.size() + text.size() / 16 + 2);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) result += '\r';
+        result += text[i];
+    }
+    return result;
+}
+
+bool writeTextFileCrLf(std::string_view path, std::string_view text, bool atomic) {
+    std::string bytes = toCrLf(text);
+    return atomic ? writeFileAtomicInGameFolder(path, bytes) : writeFileInGameFolder(path, bytes);
+}
 
 namespace {
 

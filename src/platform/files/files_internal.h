@@ -1,6 +1,7 @@
 #pragma once
-// What the file calls of the platform share (files.cpp, game_folder.cpp, file_replacement.cpp, real_place.cpp
-// and the calls that reach a file below the game folder by its path); not for use outside the platform.
+// What the sources of the platform's files on disk (platform/files/) share, and what the rest of the
+// platform uses to reach a file by a path it did not get from game data; not for use outside the
+// platform.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -26,12 +27,26 @@ const GameFolderPlace* gameFolderPlace();
 // The game folder's descriptor (O_PATH); every path below the game folder is looked up from it, never
 // by the game folder's own path. -1 when the game folder could not be told.
 int gameFolderDescriptor();
-// Opens a path with open(2) flags (O_CLOEXEC is added): one below the game folder from the game
-// folder's descriptor, any other as written.
-int openPath(const std::string& path, int flags, unsigned mode = 0);
-// stat(2) of a path (links followed), one below the game folder looked up from the game folder's
-// descriptor, any other as written.
-bool statPath(const std::string& path, struct stat& info);
+// Where the system looks a path up when nothing confines it: a path below the game folder from the game
+// folder's descriptor (`name` relative to `folder`), so that only its part below the game folder counts
+// against the system's limit on a path's length (a game folder whose own path comes near that limit
+// plays like any other); any other as written (`folder` AT_FDCWD). Links are not checked: a path below
+// the game folder may still lead out of it.
+struct UnconfinedPlace {
+    int folder;
+    std::string name;
+};
+UnconfinedPlace unconfinedPlaceOf(const std::string& path);
+// Opens a path with open(2) flags (O_CLOEXEC is added) where unconfinedPlaceOf looks it up: not confined
+// to the game folder, for paths that do not come from game data (openInGameFolder is the confined open).
+int openUnconfined(const std::string& path, int flags, unsigned mode = 0);
+// stat(2) of a path (links followed) where unconfinedPlaceOf looks it up, not confined to the game folder.
+bool statUnconfined(const std::string& path, struct stat& info);
+// The path relative to the game folder, components found as on the disk (another letter case is
+// looked for only in folders that lie inside the game folder, so that no folder outside is listed);
+// false for an absolute path outside the game folder (errno EXDEV). Every look is made from the game
+// folder's descriptor. What the confined open walks.
+bool gameRelativePath(std::string_view path, std::string& relative);
 // The game folder through its descriptor ("/proc/self/fd/N/"), a prefix that a library which takes
 // only paths can be given for a file below the game folder; "" when there is no descriptor. The calls of
 // files.h take such a path as one below the game folder.
@@ -56,6 +71,10 @@ bool realPlaceInGameFolder(const std::string& relative, std::string& inside, int
 // path leads outside). It gives what openat2 with RESOLVE_BENEATH gives, but follows absolute links
 // that stay inside, and stands in for it where the kernel lacks it. Counted for realPathResolutions().
 int openByWalkInGameFolder(const std::string& relative, int flags, unsigned mode);
+// The descriptor when it is open on a regular file; else closes it and gives -1 with errno `refusal`
+// (a named pipe, a device or a folder opened without blocking is refused before anything is read or
+// written).
+int keepRegularFile(int descriptor, int refusal);
 // Writes every byte, going on after interruptions; false (errno set) on the first failure.
 bool writeAll(int descriptor, std::string_view bytes);
 // The folder before the last component of a path below the game folder, opened through the confined

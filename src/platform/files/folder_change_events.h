@@ -1,5 +1,5 @@
 #pragma once
-// The kernel's change events for folders (inotify), which the kept names of folder_names.cpp follow: one
+// The kernel's change events for folders (inotify), which the kept names of kept_folder_names.cpp follow: one
 // descriptor for the process, non-blocking and close-on-exec, made at first use; a watch on each folder
 // whose names are kept. Not locked: the caller holds its own lock around every call.
 #include <cstdint>

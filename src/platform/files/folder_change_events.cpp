@@ -1,4 +1,4 @@
-#include "platform/folder_events.h"
+#include "platform/files/folder_change_events.h"
 
 #include <sys/inotify.h>
 #include <sys/statfs.h>
@@ -132,7 +132,6 @@ MoveOut takeMoveOut(std::uint32_t cookie) {
 // Tells the raw event to the handler as what it means for the folder's names, with the exchanges of two
 // names made out (see MoveOut).
 void tellEvent(const RawFolderEvent& raw, void (*handler)(const FolderEvent& event)) {
-    FolderEvent event{FolderEventKind::WatchEnded, raw.watch, raw.name};
     if ((raw.mask & IN_Q_OVERFLOW) != 0) {
         // Every folder is listed again: nothing told before counts.
         forgetMoves();
@@ -148,15 +147,17 @@ void tellEvent(const RawFolderEvent& raw, void (*handler)(const FolderEvent& eve
         g_lastMoveIn.erase(lastIn);
     }
     int unsureWatch = -1;
+    // Set by every branch that tells the event; an event of no kind below is not told.
+    FolderEventKind kind;
     if ((raw.mask & IN_IGNORED) != 0) {
-        event.kind = FolderEventKind::WatchEnded;
+        kind = FolderEventKind::WatchEnded;
     } else if ((raw.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0) {
-        event.kind = FolderEventKind::FolderGone;
+        kind = FolderEventKind::FolderGone;
     } else if ((raw.mask & IN_MOVED_FROM) != 0) {
-        event.kind = FolderEventKind::NameRemoved;
+        kind = FolderEventKind::NameRemoved;
         if (lastWasMoveIn && last.name == raw.name && last.cookie != raw.cookie) {
             if (last.from.watch < 0) {
-                event.kind = FolderEventKind::NamesUnknown;
+                kind = FolderEventKind::NamesUnknown;
             } else {
                 g_maybeExchanges.push_back({raw.cookie, last.from.watch, last.from.name, raw.watch});
             }
@@ -164,7 +165,7 @@ void tellEvent(const RawFolderEvent& raw, void (*handler)(const FolderEvent& eve
         if (g_movesOut.size() >= kMovesOutKept) g_movesOut.erase(g_movesOut.begin());
         g_movesOut.push_back({raw.watch, raw.cookie, raw.name});
     } else if ((raw.mask & IN_MOVED_TO) != 0) {
-        event.kind = FolderEventKind::NameAdded;
+        kind = FolderEventKind::NameAdded;
         const auto maybe = std::find_if(g_maybeExchanges.begin(), g_maybeExchanges.end(),
                                         [&](const MaybeExchange& m) { return m.cookie == raw.cookie; });
         if (maybe != g_maybeExchanges.end()) {
@@ -173,11 +174,11 @@ void tellEvent(const RawFolderEvent& raw, void (*handler)(const FolderEvent& eve
         }
         g_lastMoveIn[raw.watch] = MoveIn{raw.cookie, raw.name, takeMoveOut(raw.cookie)};
     } else if ((raw.mask & (IN_CREATE | IN_DELETE)) != 0) {
-        event.kind = (raw.mask & IN_CREATE) != 0 ? FolderEventKind::NameAdded : FolderEventKind::NameRemoved;
+        kind = (raw.mask & IN_CREATE) != 0 ? FolderEventKind::NameAdded : FolderEventKind::NameRemoved;
     } else {
         return;
     }
-    handler(event);
+    handler(FolderEvent{kind, raw.watch, raw.name});
     if (unsureWatch >= 0) handler(FolderEvent{FolderEventKind::NamesUnknown, unsureWatch, {}});
 }
 

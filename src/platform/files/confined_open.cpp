@@ -1,0 +1,192 @@
+// The confined open: a path below the game folder opened so that no link on the way leads out of it,
+// by the kernel's confined walk (openat2 with RESOLVE_BENEATH) where it works and by the component walk
+// (component_walk.cpp) where it does not; and the calls built on it that open, or only look at, one
+// place below the game folder.
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <string>
+
+#include "platform/files/files.h"
+#include "platform/files/files_internal.h"
+
+namespace platform {
+
+namespace {
+
+std::atomic<int> g_kernelWalk{-1};  // -1 not yet probed, 0 unavailable, 1 openat2 works
+std::atomic<bool> g_forceRealPathCheck{false};
+
+// The last component of a relative path and the folder before it ("" for the game folder).
+void splitLast(const std::string& relative, std::string& folder, std::string& name) {
+    std::string trimmed = relative;
+    while (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();
+    size_t slash = trimmed.rfind('/');
+    folder = slash == std::string::npos ? std::string() : trimmed.substr(0, slash);
+    name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+// openat2 with the walk kept below the folder (RESOLVE_BENEATH) and no magic links of /proc followed.
+long openat2Call(int folder, const char* name, int flags, unsigned mode) {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+    how.mode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    long descriptor;
+    do {
+        descriptor = syscall(SYS_openat2, folder, name, &how, sizeof how);
+    } while (descriptor < 0 && errno == EINTR);
+    return descriptor;
+}
+
+int openWithKernelWalk(const std::string& relative, int flags, unsigned mode) {
+    const int root = gameFolderDescriptor();
+    if (root < 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    return static_cast<int>(openat2Call(root, relative.empty() ? "." : relative.c_str(), flags, mode));
+}
+
+// Whether the kernel's confined walk is to be used: probed once (tests may turn it off).
+bool kernelWalkAvailable() {
+    if (g_forceRealPathCheck.load()) return false;
+    int state = g_kernelWalk.load();
+    if (state < 0) {
+        // Kernels before 5.6, and sandboxes that filter the call, refuse it for any path.
+        const long descriptor = openat2Call(AT_FDCWD, ".", O_PATH | O_DIRECTORY, 0);
+        state = descriptor >= 0 ? 1 : 0;
+        if (descriptor >= 0) close(static_cast<int>(descriptor));
+        g_kernelWalk.store(state);
+    }
+    return state == 1;
+}
+
+// Opens what the path relative to the game folder names, its components already found as on the disk.
+// The kernel's confined walk where it works; the component walk where the kernel lacks it, and where it
+// refuses the path (EXDEV): it refuses every link with an absolute target, one that stays inside
+// included, and the component walk tells the two apart (a path that does lead outside is refused
+// there too).
+int openRelativeInGameFolder(const std::string& relative, int flags, unsigned mode) {
+    if (kernelWalkAvailable()) {
+        const int descriptor = openWithKernelWalk(relative, flags, mode);
+        if (descriptor >= 0) return descriptor;
+        // A filter installed after the probe (a seccomp sandbox answers ENOSYS or EPERM) takes the
+        // call away: the component walk stands in for it.
+        if (errno == ENOSYS) g_kernelWalk.store(0);
+        if (errno != EXDEV && errno != ENOSYS && errno != EPERM) return -1;
+    }
+    return openByWalkInGameFolder(relative, flags, mode);
+}
+
+}  // namespace
+
+int openInGameFolder(std::string_view path, int flags, unsigned mode) {
+    std::string relative;
+    if (!gameRelativePath(path, relative)) return -1;
+    return openRelativeInGameFolder(relative, flags, mode);
+}
+
+bool existsInGameFolder(std::string_view path) {
+    int descriptor = openInGameFolder(path, O_PATH);
+    if (descriptor < 0) return false;
+    close(descriptor);
+    return true;
+}
+
+bool realPathInGameFolder(std::string_view path, std::string& relative) {
+    std::string gameRelative;
+    relative.clear();
+    if (!gameRelativePath(path, gameRelative)) return false;
+    return realPlaceInGameFolder(gameRelative, relative);
+}
+
+bool pathStaysInGameFolder(std::string_view path) {
+    std::string relative;
+    if (!gameRelativePath(path, relative)) return false;
+    // The deepest part that exists: its real path decides.
+    std::string existing = relative;
+    const int root = gameFolderDescriptor();
+    struct stat info;
+    while (!existing.empty() && fstatat(root, existing.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        size_t slash = existing.rfind('/');
+        existing = slash == std::string::npos ? std::string() : existing.substr(0, slash);
+    }
+    // A parent step among the missing parts could lead anywhere once they exist.
+    std::string rest(1, '/');
+    rest.append(relative, existing.size()).push_back('/');
+    if (rest.find("/../") != std::string::npos) return false;
+    std::string inside;
+    return realPlaceInGameFolder(existing, inside);
+}
+
+int keepRegularFile(int descriptor, int refusal) {
+    if (descriptor < 0) return -1;
+    struct stat info;
+    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) return descriptor;
+    close(descriptor);
+    errno = refusal;
+    return -1;
+}
+
+int openWritableFileInGameFolder(std::string_view path, int extraFlags, unsigned mode) {
+    // Non-blocking: opening a named pipe for writing then fails at once (ENXIO) when no reader holds
+    // it, and is refused below when one does.
+    return keepRegularFile(openInGameFolder(path, O_WRONLY | O_CREAT | O_NONBLOCK | extraFlags, mode),
+                           EISDIR);
+}
+
+namespace {
+
+// Writes the bytes through the descriptor and closes it, keeping the first error's errno.
+bool writeAndClose(int descriptor, std::string_view bytes) {
+    if (descriptor < 0) return false;
+    bool ok = writeAll(descriptor, bytes);
+    const int saved = errno;
+    ok = close(descriptor) == 0 && ok;
+    if (!ok && saved != 0) errno = saved;
+    return ok;
+}
+
+}  // namespace
+
+bool appendFileInGameFolder(std::string_view path, std::string_view bytes) {
+    return writeAndClose(openWritableFileInGameFolder(path, O_APPEND), bytes);
+}
+
+int openParentAsWrittenInGameFolder(std::string_view path, int flags, std::string& name) {
+    const std::string normalized = normalizeSeparators(path);
+    std::string folder;
+    splitLast(normalized, folder, name);
+    if (normalized.empty() || normalized[0] == '/' || normalized.back() == '/' || name.empty() ||
+        name == "." || name == "..") {
+        errno = EINVAL;
+        return -1;
+    }
+    return openRelativeInGameFolder(folder, flags | O_DIRECTORY, 0);
+}
+
+int openParentInGameFolder(std::string_view path, int flags, std::string& name) {
+    std::string relative;
+    if (!gameRelativePath(path, relative)) return -1;
+    std::string folder;
+    splitLast(relative, folder, name);
+    if (name.empty() || name == "." || name == "..") {
+        errno = EISDIR;
+        return -1;
+    }
+    // The folder's components were found on the disk above: they are not looked up again.
+    return openRelativeInGameFolder(folder, flags | O_DIRECTORY, 0);
+}
+
+void useRealPathContainmentForTests(bool on) {
+    g_forceRealPathCheck.store(on);
+}
+
+}  // namespace platform
