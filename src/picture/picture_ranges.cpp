@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <vector>
 
 #include "base/error_report.h"
 #include "map/map_state.h"
@@ -13,10 +15,11 @@
 
 namespace {
 
-// Ranges from this size on are reported; from RangeLimit on only the first RangeLimit numbers are
+// Ranges from this size on are reported; from the limit on only the first numbers up to the limit are
 // shown, so a mistyped range cannot create billions of pictures.
 constexpr int64_t RangeWarning = 10000;
-constexpr int64_t RangeLimit = 100000;
+constexpr int64_t DefaultRangeLimit = 100000;
+int64_t s_rangeLimit = DefaultRangeLimit;
 
 // Notes where the picture was put on: map, map event, common event and command line.
 void markShown(Picture& p) {
@@ -32,34 +35,53 @@ void forRange(int32_t from, int32_t to, Show show) {
                         translateUiText(u"[ピクチャ表示] 10000枚以上のピクチャを同時表示しようとしています！　クラッシュの危険性があります！"),
                         std::to_string(from) + " - " + std::to_string(to), currentEventLocationText());
     }
-    const int64_t count = std::min<int64_t>(span + 1, RangeLimit);
+    const int64_t count = std::min<int64_t>(span + 1, s_rangeLimit);
     std::vector<Picture>& pictures = g_pictureList.pictures;
-    const int32_t first = g_pictureList.findIndex(from);
-    // Room for the pictures the range adds, made once: the list would otherwise move every picture it
-    // holds each time it grows.
-    if (count > 0) {
-        const int64_t last = from + count - 1;
-        size_t present = 0;
-        for (size_t i = static_cast<size_t>(first); i < pictures.size() && pictures[i].number <= last; ++i) ++present;
-        pictures.reserve(pictures.size() + static_cast<size_t>(count) - present);
+    const size_t first = static_cast<size_t>(g_pictureList.findIndex(from));
+    // The range's numbers stand at first, first + 1, ...: each takes the picture there when it has that
+    // number, and a new picture is put there when not.
+    auto takesPictureAt = [&](size_t i, int64_t k) { return i < pictures.size() && pictures[i].number == from + k; };
+    int64_t missing = 0;
+    for (int64_t k = 0, i = static_cast<int64_t>(first); k < count; ++k) {
+        if (takesPictureAt(static_cast<size_t>(i), k)) ++i;
+        else ++missing;
     }
-    // A new picture is a copy of one blank picture made once per command: making each afresh would run
-    // the text object's start-up (the default font settings) and the field resets 100,000 times.
-    const Picture blank;
-    for (int64_t k = 0; k < count; ++k) {
-        const size_t i = static_cast<size_t>(first + k);
-        const int32_t number = static_cast<int32_t>(from + k);
-        if (i >= pictures.size() || pictures[i].number != number) {
-            pictures.insert(pictures.begin() + static_cast<std::ptrdiff_t>(i), blank);
-            pictures[i].number = number;
+    if (missing > 0) {
+        // The new pictures go in in one pass over the list: put in one by one, each would move every
+        // picture after it, and 100,000 of them before as many pictures would move billions. A new
+        // picture is a copy of one blank picture made once per command: making each afresh would run
+        // the text object's start-up (the default font settings) and the field resets 100,000 times.
+        const Picture blank;
+        std::vector<Picture> merged;
+        merged.reserve(pictures.size() + static_cast<size_t>(missing));
+        std::move(pictures.begin(), pictures.begin() + static_cast<std::ptrdiff_t>(first), std::back_inserter(merged));
+        size_t i = first;
+        for (int64_t k = 0; k < count; ++k) {
+            if (takesPictureAt(i, k)) {
+                merged.push_back(std::move(pictures[i++]));
+            } else {
+                merged.push_back(blank);
+                merged.back().number = static_cast<int32_t>(from + k);
+            }
         }
-        show(pictures[i]);
-        markShown(pictures[i]);
+        std::move(pictures.begin() + static_cast<std::ptrdiff_t>(i), pictures.end(), std::back_inserter(merged));
+        pictures = std::move(merged);
+    }
+    for (int64_t k = 0; k < count; ++k) {
+        Picture& picture = pictures[first + static_cast<size_t>(k)];
+        show(picture);
+        markShown(picture);
     }
     g_pictureList.rebuildIndex();
 }
 
 }  // namespace
+
+int64_t setPictureRangeLimit(int64_t limit) {
+    const int64_t before = s_rangeLimit;
+    s_rangeLimit = limit > 0 ? limit : DefaultRangeLimit;
+    return before;
+}
 
 void showPictureRange(int32_t from, int32_t to, const std::string& name, const PictureShowArguments& a, int32_t delay,
                       bool relative, bool window) {
@@ -98,32 +120,34 @@ void copyPictureRange(int32_t from, int32_t to, int32_t source, bool move) {
     const Picture taken = pictures[s];
     if (move) pictures[s].erase(0, 0, 0);
 
-    const int64_t count = std::min<int64_t>(int64_t(to) - from + 1, RangeLimit);
-    size_t i = static_cast<size_t>(std::max(0, g_pictureList.findIndex(from) - 1));
-    for (int64_t k = 0; k < count && i <= pictures.size();) {
+    const int64_t count = std::min<int64_t>(int64_t(to) - from + 1, s_rangeLimit);
+    // The list is made anew in one pass: a copy put in by itself would move every picture after it.
+    const size_t start = static_cast<size_t>(std::max(0, g_pictureList.findIndex(from) - 1));
+    std::vector<Picture> merged;
+    merged.reserve(pictures.size() + static_cast<size_t>(count));
+    std::move(pictures.begin(), pictures.begin() + static_cast<std::ptrdiff_t>(start), std::back_inserter(merged));
+    size_t i = start;
+    for (int64_t k = 0; k < count;) {
         const int32_t number = static_cast<int32_t>(from + k);
-        size_t placed = 0;
-        if (i < pictures.size() && pictures[i].number == number) {
+        const bool replaces = i < pictures.size() && pictures[i].number == number;
+        if (replaces) {
             // The old picture vanishes and stays behind its replacement until the update removes it.
             pictures[i].erase(0, 0, 0);
-            placed = i;
-            pictures.insert(pictures.begin() + static_cast<std::ptrdiff_t>(i), taken);
-            i += 2;
-        } else if (i >= pictures.size() || pictures[i].number > to || pictures[i].number >= from) {
-            placed = i;
-            pictures.insert(pictures.begin() + static_cast<std::ptrdiff_t>(i), taken);
-            i += 1;
-        } else {
-            ++i;
+        } else if (i < pictures.size() && pictures[i].number < from) {
+            merged.push_back(std::move(pictures[i++]));
             continue;
         }
-        Picture& copy = pictures[placed];
+        merged.push_back(taken);
+        Picture& copy = merged.back();
         copy.number = number;
         // The source's filtered image stays the source's: the copy filters an image of its own.
         copy.remakePrivateImage();
         markShown(copy);
+        if (replaces) merged.push_back(std::move(pictures[i++]));
         ++k;
     }
+    std::move(pictures.begin() + static_cast<std::ptrdiff_t>(i), pictures.end(), std::back_inserter(merged));
+    pictures = std::move(merged);
     g_pictureList.rebuildIndex();
 }
 

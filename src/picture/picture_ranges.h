@@ -29,6 +29,11 @@ void showPictureQuadRange(int32_t from, int32_t to, const std::string& name, con
 void showStringPictureRange(int32_t from, int32_t to, const std::string& text, const PictureShowArguments& a,
                             int32_t delay, bool relative);
 
+// Sets the most numbers a range is cut to (100,000 unless set; 0 or less puts that back) and returns
+// the one set before. The command fuzz game sets fewer: a range of 100,000 pictures costs it a second
+// of processor time and reaches no code that a range of a thousand does not.
+int64_t setPictureRangeLimit(int64_t limit);
+
 // Puts a copy of picture `source` on every number of [from, to] (either order), erasing the pictures
 // there; with `move` the source is erased at once. A copy with a filtered image makes a filtered
 // image of its own. Nothing happens when there is no picture `source`.

@@ -8,6 +8,7 @@
 #include "runner/common_event_compiler.h"
 #include "runner/compiled_database_operation.h"
 #include "runner/event_runner.h"
+#include "runner/frame_budget.h"
 #include "runner/number_compare.h"
 #include "runner/variable_operation.h"
 #include "state/runner_globals.h"
@@ -460,7 +461,11 @@ int runFastCommands(EventRunner& runner, const std::vector<EventCommand>& list) 
     if (!compiledCellsCurrent(list[static_cast<size_t>(runner.commandIndex)])) return 0;
     const EventCommand* const commands = list.data();
     const int32_t size = static_cast<int32_t>(list.size());
-    const int budget = kCommandsPerFrameLimit - g_commandsThisFrame;
+    // A stretch ends at the frame's command limit, and where the frame's time budget is next looked at:
+    // the caller counts the commands run and looks at the clock, so that a compiled endless loop ends
+    // its frame on the budget as the dispatch loop does, not only at the limit millions of commands on.
+    const int budget =
+        std::min(kCommandsPerFrameLimit - g_commandsThisFrame, std::max(1, g_commandsUntilClockCheck));
     int ran = 0;
     int32_t index = runner.commandIndex;
     int32_t last = index;  // the last command run

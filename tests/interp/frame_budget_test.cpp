@@ -5,6 +5,7 @@
 #include "runner/frame_budget.h"
 
 #include "interp/runner_fixture.h"
+#include "runner/common_event_compiler.h"
 #include "state/scene_control.h"
 
 namespace {
@@ -189,6 +190,33 @@ TEST_F(FrameBudgetTest, ARangeSplitByTheBudgetGoesOnAtItsNextTarget) {
         EXPECT_EQ(var(kTargets), 0);
         EXPECT_EQ(var(59000), 1);
     }
+}
+
+// A compiled endless loop runs its fast codes back to back, and still looks at the clock as often as
+// the dispatch loop does: its frame ends on the budget, thousands of commands in, not at the frame's
+// limit of millions, and the loop goes on in the next frame.
+TEST_F(FrameBudgetTest, ACompiledEndlessLoopEndsItsFrameOnTheBudget) {
+    // Every look at the clock finds 0.3 s gone: the fourth look of a frame finds the budget spent.
+    setFrameBudgetClock([] { return s_fakeNow += 300000; });
+    EventListBuilder b;
+    b.add(170).in();
+    add(b, 1).out();
+    b.add(498);
+    setCommonEvents(1);
+    g_commonEvents[0].commands = closed(b);
+    compileCommonEvents();
+    EventRunner runner;
+    runner.beginCommonEventRun(0, -1);
+    int32_t before = 0;
+    for (int frame = 0; frame < 3; ++frame) {
+        timedFrame({&runner});
+        const int32_t passes = var(1) - before;
+        before = var(1);
+        EXPECT_GT(passes, 0) << frame;
+        EXPECT_LE(passes, 8 * kCommandsPerClockCheck) << frame;
+        EXPECT_FALSE(runner.isIdle());
+    }
+    EXPECT_TRUE(reports().empty()) << "the frame's command limit was met";
 }
 
 // Runners run outside a timed frame are never held, however long their commands take.

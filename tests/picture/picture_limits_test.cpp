@@ -5,6 +5,7 @@
 // past them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ TEST_F(PictureLimits, LargeRangesAreReportedAndCutAtOneHundredThousandNumbers) {
         int32_t from, to;
         size_t pictures;
         std::string reported;  // the numbers part of the warning; empty for none
+        int64_t limit = 0;     // the range limit set (0: the game's own)
     };
     const Case cases[] = {
         {5, 3, 0, ""},
@@ -34,12 +36,17 @@ TEST_F(PictureLimits, LargeRangesAreReportedAndCutAtOneHundredThousandNumbers) {
         {1, 10001, 10001, "1 - 10001"},
         {10001, 1, 0, "10001 - 1"},  // a reversed range is reported and shows nothing
         {-50000, 2000000000, 100000, "-50000 - 2000000000"},
+        // A smaller limit (the command fuzz game's) cuts the range after the report of its size.
+        {-50000, 2000000000, 1000, "-50000 - 2000000000", 1000},
+        {7, 2006, 1000, "", 1000},
     };
     for (const Case& c : cases) {
         g_pictureList.clear(true);
         ReportCapture::reports().clear();
+        const int64_t limitBefore = setPictureRangeLimit(c.limit);
         // Delayed shows: each number gets its picture at once and only files the show.
         showPictureRange(c.from, c.to, "a.png", a, 1, false, false);
+        EXPECT_EQ(setPictureRangeLimit(limitBefore), c.limit > 0 ? c.limit : 100000);
         ASSERT_EQ(g_pictureList.pictures.size(), c.pictures) << c.from << " - " << c.to;
         if (c.pictures > 0) {
             EXPECT_EQ(g_pictureList.pictures.front().number, c.from);
@@ -178,6 +185,47 @@ TEST_F(PictureLimits, AStringRangeShowLaysItsTextOutOnceAndEachPictureAsAlone) {
     g_pictureList.clear(true);
     g_fontCache = FontCache();
     platform::stopFonts();
+}
+
+// A range show among pictures that exist takes those of its numbers and puts new ones in order
+// between them; the pictures before and after the range stay as they were.
+TEST_F(PictureLimits, ARangeShowPutsItsNewPicturesBetweenThePicturesThere) {
+    struct Case {
+        std::vector<int32_t> existing;
+        int32_t from, to;
+    };
+    const Case cases[] = {
+        {{2, 4, 5, 30}, 3, 6},
+        {{}, 1, 3},
+        {{1, 2, 3}, 1, 3},
+        {{-5, 0, 7}, 1, 3},
+    };
+    for (const Case& c : cases) {
+        g_pictureList.clear(true);
+        PictureShowArguments a;
+        for (int32_t n : c.existing) {
+            a.x = n;
+            showPictureRange(n, n, "a.png", a, 0, false, false);
+        }
+        // Delayed: each picture of the range only files the show, so every other field stays.
+        showPictureRange(c.from, c.to, "a.png", PictureShowArguments{}, 1, false, false);
+        std::vector<int32_t> want = c.existing;
+        for (int32_t n = c.from; n <= c.to; ++n)
+            if (std::find(want.begin(), want.end(), n) == want.end()) want.push_back(n);
+        std::sort(want.begin(), want.end());
+        std::vector<int32_t> got;
+        for (const Picture& p : g_pictureList.pictures) {
+            got.push_back(p.number);
+            const bool inRange = p.number >= c.from && p.number <= c.to;
+            const bool existed = std::find(c.existing.begin(), c.existing.end(), p.number) != c.existing.end();
+            EXPECT_EQ(p.delayEntries.size(), inRange ? 1u : 0u) << p.number;
+            EXPECT_DOUBLE_EQ(p.xTarget, existed ? p.number : 0.0) << p.number;
+            EXPECT_EQ(p.fileName, existed ? "a.png" : "") << p.number;
+        }
+        EXPECT_EQ(got, want);
+        for (int32_t n : want) EXPECT_EQ(g_pictureList.pictures[static_cast<size_t>(g_pictureList.findIndex(n))].number, n);
+    }
+    g_pictureList.clear(true);
 }
 
 TEST_F(PictureLimits, ASaveKeepsTheFirst32767PicturesOfALongerList) {

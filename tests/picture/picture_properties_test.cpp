@@ -190,10 +190,14 @@ TEST_F(PictureProperties, RangeCopyReplacesAndKeepsTheOldPictureBehind) {
     EXPECT_EQ(findPictureImageRow("b.png", 1, 1), -1);
     EXPECT_NE(findPictureImageRow("box.png", 1, 1), -1);
 
-    // A move erases the source at once; a source that does not exist does nothing.
+    // A move erases the source at once; the copy goes in before the pictures above it. A source that
+    // does not exist does nothing.
+    shown(25, "b.png", 0, 0);
+    shown(26, "b.png", 0, 0);
     copyPictureRange(20, 20, 5, true);
     EXPECT_TRUE(g_pictureList.pictures[0].erased);
     EXPECT_EQ(pictureSourceText(20), "box.png");
+    EXPECT_EQ(numbers(), (std::vector<int32_t>{5, 10, 11, 12, 20, 25, 26}));
     copyPictureRange(30, 31, 99, false);
     EXPECT_EQ(pictureSourceText(30), "<<NotFound>>");
     // A range at the top of the numbers does not overflow.

@@ -25,6 +25,7 @@
 #include "data/database_report.h"
 #include "net/download_job.h"
 #include "picture/picture_list.h"
+#include "picture/picture_ranges.h"
 #include "platform/clock.h"
 #include "platform/files/files.h"
 #include "platform/fonts/fonts.h"
@@ -168,16 +169,20 @@ void countedReport(bool flush, std::string part1, std::string part2, std::string
 // after it) hold more than this many bytes in all ends there, as a closed window would end it: a game
 // that doubles a string in a loop asks for memory without end (each doubling is one command, as long
 // as the string, and the frames pass), and would otherwise reach the target's limits of memory and
-// time within a dozen frames. Counting the strings themselves keeps the end of such a run the same
-// whatever ran before it.
-constexpr std::size_t kStringBytesPerRun = std::size_t{8} << 20;
+// time within a dozen frames. A megabyte is far past any text the commands treat apart (the doublings
+// after it only copy more bytes, a second of the target's time at 8 MB). Counting the strings
+// themselves keeps the end of such a run the same whatever ran before it.
+constexpr std::size_t kStringBytesPerRun = std::size_t{1} << 20;
 constexpr std::size_t kStringsWatched = 256;
 FrameBudgetClock g_frameClock = nullptr;
 
-// A run whose pictures number more than this ends after the command that made them: a range show of
-// 100,000 pictures, the most one command makes, has run once, and each further frame would only draw
-// them all again (a second of processor time in a dozen frames).
-constexpr std::size_t kPicturesPerRun = 10000;
+// A range show or copy in a run is cut to this many numbers (a game's to 100,000): making and later
+// destroying 100,000 pictures takes the target a second of processor time, and reaches no code that a
+// thousand do not (the report of a range of 10,000 numbers or more still comes, before the cut).
+constexpr std::int64_t kPictureRangeLimit = 1000;
+// A run whose pictures number more than this ends after the command that made them: each further
+// frame would only draw them all again.
+constexpr std::size_t kPicturesPerRun = 2000;
 
 // The clock of the frames' time budget, read after every costly command: it also ends the run of a
 // game whose strings or pictures have grown past their bounds.
@@ -209,6 +214,7 @@ void playFrames(RuntimeHarness& harness, int frames) {
     const ProgramRestarter restarter = setProgramRestarter(nullptr);
     g_reportsThisRun = 0;
     const FrameBudgetClock clock = setFrameBudgetClock(budgetClock);
+    const std::int64_t rangeLimit = setPictureRangeLimit(kPictureRangeLimit);
     g_shownBy = installErrorReport({countedReport, nullptr});
     // The location text stays the shell's.
     installErrorReport({countedReport, g_shownBy.locationText});
@@ -219,6 +225,7 @@ void playFrames(RuntimeHarness& harness, int frames) {
         if (key != 0) harness.setKey(key, false);
     }
     installErrorReport(g_shownBy);
+    setPictureRangeLimit(rangeLimit);
     setFrameBudgetClock(clock);
     setProgramRestarter(restarter);
 }
