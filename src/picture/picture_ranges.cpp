@@ -26,6 +26,16 @@ void markShown(Picture& p) {
     p.shownAt = {g_mapState.mapId, g_currentMapEventId, g_currentCommonEventId, g_currentCommandLine};
 }
 
+// Puts `rest` in the place of the pictures from `start` on. A range show or copy makes that part of the
+// list anew in one pass: its pictures put in one by one would each move every picture after them, and
+// 100,000 of them before as many pictures would move billions. The pictures before `start` stay where
+// they are, so that a show at the end of the list costs no more than the pictures it adds.
+void replacePicturesFrom(size_t start, std::vector<Picture>&& rest) {
+    std::vector<Picture>& pictures = g_pictureList.pictures;
+    pictures.erase(pictures.begin() + static_cast<std::ptrdiff_t>(start), pictures.end());
+    pictures.insert(pictures.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+}
+
 // Runs `show` on every number of the range, inserting the pictures that are missing.
 template <typename Show>
 void forRange(int32_t from, int32_t to, Show show) {
@@ -47,25 +57,22 @@ void forRange(int32_t from, int32_t to, Show show) {
         else ++missing;
     }
     if (missing > 0) {
-        // The new pictures go in in one pass over the list: put in one by one, each would move every
-        // picture after it, and 100,000 of them before as many pictures would move billions. A new
-        // picture is a copy of one blank picture made once per command: making each afresh would run
-        // the text object's start-up (the default font settings) and the field resets 100,000 times.
+        // A new picture is a copy of one blank picture made once per command: making each afresh would
+        // run the text object's start-up (the default font settings) and the field resets 100,000 times.
         const Picture blank;
-        std::vector<Picture> merged;
-        merged.reserve(pictures.size() + static_cast<size_t>(missing));
-        std::move(pictures.begin(), pictures.begin() + static_cast<std::ptrdiff_t>(first), std::back_inserter(merged));
+        std::vector<Picture> rest;
+        rest.reserve(pictures.size() - first + static_cast<size_t>(missing));
         size_t i = first;
         for (int64_t k = 0; k < count; ++k) {
             if (takesPictureAt(i, k)) {
-                merged.push_back(std::move(pictures[i++]));
+                rest.push_back(std::move(pictures[i++]));
             } else {
-                merged.push_back(blank);
-                merged.back().number = static_cast<int32_t>(from + k);
+                rest.push_back(blank);
+                rest.back().number = static_cast<int32_t>(from + k);
             }
         }
-        std::move(pictures.begin() + static_cast<std::ptrdiff_t>(i), pictures.end(), std::back_inserter(merged));
-        pictures = std::move(merged);
+        std::move(pictures.begin() + static_cast<std::ptrdiff_t>(i), pictures.end(), std::back_inserter(rest));
+        replacePicturesFrom(first, std::move(rest));
     }
     for (int64_t k = 0; k < count; ++k) {
         Picture& picture = pictures[first + static_cast<size_t>(k)];
@@ -121,11 +128,9 @@ void copyPictureRange(int32_t from, int32_t to, int32_t source, bool move) {
     if (move) pictures[s].erase(0, 0, 0);
 
     const int64_t count = std::min<int64_t>(int64_t(to) - from + 1, s_rangeLimit);
-    // The list is made anew in one pass: a copy put in by itself would move every picture after it.
     const size_t start = static_cast<size_t>(std::max(0, g_pictureList.findIndex(from) - 1));
-    std::vector<Picture> merged;
-    merged.reserve(pictures.size() + static_cast<size_t>(count));
-    std::move(pictures.begin(), pictures.begin() + static_cast<std::ptrdiff_t>(start), std::back_inserter(merged));
+    std::vector<Picture> rest;
+    rest.reserve(pictures.size() - start + static_cast<size_t>(count));
     size_t i = start;
     for (int64_t k = 0; k < count;) {
         const int32_t number = static_cast<int32_t>(from + k);
@@ -134,20 +139,20 @@ void copyPictureRange(int32_t from, int32_t to, int32_t source, bool move) {
             // The old picture vanishes and stays behind its replacement until the update removes it.
             pictures[i].erase(0, 0, 0);
         } else if (i < pictures.size() && pictures[i].number < from) {
-            merged.push_back(std::move(pictures[i++]));
+            rest.push_back(std::move(pictures[i++]));
             continue;
         }
-        merged.push_back(taken);
-        Picture& copy = merged.back();
+        rest.push_back(taken);
+        Picture& copy = rest.back();
         copy.number = number;
         // The source's filtered image stays the source's: the copy filters an image of its own.
         copy.remakePrivateImage();
         markShown(copy);
-        if (replaces) merged.push_back(std::move(pictures[i++]));
+        if (replaces) rest.push_back(std::move(pictures[i++]));
         ++k;
     }
-    std::move(pictures.begin() + static_cast<std::ptrdiff_t>(i), pictures.end(), std::back_inserter(merged));
-    pictures = std::move(merged);
+    std::move(pictures.begin() + static_cast<std::ptrdiff_t>(i), pictures.end(), std::back_inserter(rest));
+    replacePicturesFrom(start, std::move(rest));
     g_pictureList.rebuildIndex();
 }
 

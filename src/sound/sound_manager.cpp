@@ -96,8 +96,9 @@ void SoundEffectQueue::clear() {
     tags.clear();
 }
 
-bool SoundEffectQueue::holds(int32_t handle) const {
-    return std::find(handles.begin(), handles.end(), handle) != handles.end();
+bool SoundEffectQueue::holds(int32_t handle, size_t from, size_t to) const {
+    const auto end = handles.begin() + static_cast<std::ptrdiff_t>(std::min(to, size()));
+    return std::find(handles.begin() + static_cast<std::ptrdiff_t>(std::min(from, size())), end, handle) != end;
 }
 
 std::map<std::string, int32_t>& soundFileCache(int kind) {

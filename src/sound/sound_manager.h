@@ -56,7 +56,8 @@ struct SoundEffectQueue {
     // Keeps the first `count` entries.
     void truncate(size_t count);
     void clear();
-    bool holds(int32_t handle) const;
+    // Whether an entry among [from, to) (every entry unless given) is for the handle.
+    bool holds(int32_t handle, size_t from = 0, size_t to = SIZE_MAX) const;
 };
 
 class SoundManager {

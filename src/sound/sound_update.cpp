@@ -162,12 +162,7 @@ void SoundManager::updateSoundEffects() {
         const int32_t tag = q.tags[i];
         if (q.delays[i] < 0 && platform::soundPlayingState(handle) != 1) {
             // Still held: by an entry that stays before this one, or one not yet looked at after it.
-            const auto holds = [&](size_t from, size_t to) {
-                return std::find(q.handles.begin() + static_cast<std::ptrdiff_t>(from),
-                                 q.handles.begin() + static_cast<std::ptrdiff_t>(to), handle) !=
-                       q.handles.begin() + static_cast<std::ptrdiff_t>(to);
-            };
-            if (tag != 0 || !(holds(0, kept) || holds(i + 1, q.size()))) stopAndDelete(SoundSe, handle);
+            if (tag != 0 || !(q.holds(handle, 0, kept) || q.holds(handle, i + 1))) stopAndDelete(SoundSe, handle);
             if (tag != 0) platform::deleteSound(handle);
             continue;
         }
