@@ -61,16 +61,17 @@ TEST(StartUpLeftovers, AStartRemovesWhatKilledRunsLeftAndNothingOfTheGamesOrTheP
     // named from the start, as on a file system without unnamed files), and a download killed while it
     // wrote its temporary file.
     struct Back {
-        ~Back() {
-            platform::useNamedTemporaryFilesForTests(false);
-            platform::setAtomicWriteObserver(nullptr);
-        }
+        ~Back() { platform::useNamedTemporaryFilesForTests(false); }
     } back;
     platform::useNamedTemporaryFilesForTests(true);
-    platform::setAtomicWriteObserver(killOnceFilled);
-    ASSERT_TRUE(killedInChild([] { platform::writeFileAtomicInGameFolder("Save/SaveData01.sav", "new"); }));
-    ASSERT_TRUE(killedInChild([] { platform::writeFileAtomicInGameFolder("Game.ini", "[Game]\r\n"); }));
-    platform::setAtomicWriteObserver(nullptr);
+    const auto killedReplacing = [](const char* path, const char* bytes) {
+        return killedInChild([=] {
+            platform::setAtomicWriteObserver(killOnceFilled);
+            platform::writeFileAtomicInGameFolder(path, bytes);
+        });
+    };
+    ASSERT_TRUE(killedReplacing("Save/SaveData01.sav", "new"));
+    ASSERT_TRUE(killedReplacing("Game.ini", "[Game]\r\n"));
     ASSERT_TRUE(killedInChild([] {
         platform::ExclusiveWriteFile file;
         if (file.open("big.bin_tmp") == 0 && file.write("part of a body")) raise(SIGKILL);
