@@ -389,15 +389,13 @@ int startGame(const std::string& commandLine) {
     g_exeFolder = currentFolderWithSlash();
     if (!gameFolderUsable(g_exeFolder)) return -1;
     g_gameDataPath = g_exeFolder + DataFolderPrefix;
-    // Temporary files of replacements that were killed before they finished go: those of the saves
-    // and every one of ours in the game folder (the game's own files beside them stay); those that
-    // another running copy of the program is writing stay too. Every other folder is swept the first
-    // time this run writes into it.
+    // What killed writers left in the game folder and in "Save" goes: the temporary files of
+    // replacements, and those of downloads (each told by the program's check in its name or its mark's;
+    // the game's own files beside them stay, whatever their names); those that another running copy of
+    // the program is writing stay too. Every other folder is swept the first time this run writes into it.
     platform::startTemporarySweeps();
-    platform::removeStaleTemporaryFilesInGameFolder("", "Game.ini");
+    platform::removeStaleTemporaryFilesInGameFolder("");
     platform::removeStaleTemporaryFilesInGameFolder("Save");
-    // So do the empty temporary files of downloads that a killed run had begun.
-    removeKilledDownloadTemporaries();
     if (g_isTestPlay && platform::fileExists(g_exeFolder + "Game_PosErrorStop.txt")) g_debugOptions |= 1;
 
     enableArchiveAccess(1);

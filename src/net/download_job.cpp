@@ -300,13 +300,3 @@ void removeDownloadFolder() {
     copyDirectoryTree(staging, dataFolder);
     platform::removeEmptyDirectoryInGameFolder(staging);
 }
-
-bool isDownloadTemporaryName(std::string_view name) {
-    constexpr std::string_view mark = "_tmp";
-    if (!name.empty() && name.back() >= '1' && name.back() <= '9') name.remove_suffix(1);
-    return name.size() > mark.size() && name.ends_with(mark);
-}
-
-int removeKilledDownloadTemporaries() {
-    return platform::removeEmptyUnlockedFilesInGameFolder("", isDownloadTemporaryName);
-}

@@ -155,9 +155,3 @@ void downloadThreadProc(const std::shared_ptr<DownloadRequest>& request);
 // At start-up, before any game data is read: moves what earlier downloads left in the staging folder
 // "_NetDownloadData" of the data folder into the data folder, then removes the emptied folder.
 void removeDownloadFolder();
-// At start-up: removes the temporary files of downloads that a killed run left empty in the game folder
-// ("<name>_tmp", or with one digit 1 to 9 after it; a live download of another run holds its file
-// locked, and a finished one is not empty). The number removed.
-int removeKilledDownloadTemporaries();
-// Whether the name is one a download gives its temporary file.
-bool isDownloadTemporaryName(std::string_view name);

@@ -1,6 +1,7 @@
 // Saving the running game into a slot, the variables of save slots read and written without loading
 // the save, and the flush that writes the slots those writes changed.
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,15 +90,19 @@ void SaveManager::prepareSlotWrite(int32_t slot, const std::string& name, std::s
     std::string relative = path;
     if (!g_exeFolder.empty() && relative.starts_with(g_exeFolder)) relative.erase(0, g_exeFolder.size());
     createGameFolderPath(relative);
-    // Whether the file can be written: only a regular file inside the game folder, created when missing
-    // and emptied once it is known to be one (what it held did not load; the flush writes it anew).
+    // Whether the file can be written: only a regular file inside the game folder, created when missing.
+    // What it held did not load, and the flush writes it anew: a file with bytes is emptied meanwhile by
+    // a new empty file put at its name, never written into, so that another name of it (a hard link)
+    // keeps its bytes and a link at the name leads no write to its target.
     const int descriptor = platform::openWritableFileInGameFolder(path);
-    if (descriptor >= 0 && ftruncate(descriptor, 0) == 0) {
-        close(descriptor);
-    } else if (descriptor < 0 && errno == EXDEV) {
+    struct stat info {};
+    bool ok = descriptor >= 0 && fstat(descriptor, &info) == 0;
+    if (descriptor >= 0) close(descriptor);
+    if (ok && info.st_size > 0) ok = platform::emptyFileInGameFolder(path);
+    if (ok) return;
+    if (errno == EXDEV) {
         reportRefusedGamePath(path);
     } else {
-        if (descriptor >= 0) close(descriptor);
         showErrorReport(
             false,
             translateUiText(

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "runner/event_runner.h"
 #include "runner/runner_handle.h"
 #include "support/named_pipe_trap.h"
+#include "support/outside_folder.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -356,6 +358,28 @@ TEST_F(DownloadTest, FailedCopiesAreReportedAndAResultOfMinusTwoKeepsTheTemporar
     EXPECT_EQ(pollUntilIdle().back()[5], 1);
     EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"keep.txt_tmp"}));
     EXPECT_EQ(read("keep.txt_tmp"), "kept");
+}
+
+// The temporary file is a new file at its name: a file that stood there, with another name outside
+// the game folder, is never written into and keeps its bytes there, whether the download ends with
+// its copy or keeps its body in the temporary file (a result of -2).
+TEST_F(DownloadTest, AFileAtTheTemporaryNameIsReplacedNotWrittenInto) {
+    OutsideFolder outside;
+    ASSERT_TRUE(outside.made());
+    LoopbackHttpServer server;
+    server.serve("/a.bin", {200, "downloaded"});
+    server.serve("/k.txt", {200, "kept"});
+    for (const auto& [name, result] : {std::pair<std::string, int>{"a.bin", 0}, {"k.txt", -2}}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(link(outside.untouchedFile(name).c_str(), (root_ + name + "_tmp").c_str()), 0);
+        ASSERT_TRUE(startGet(server.localhostUrl() + "/" + name, "dl/", false, result));
+        EXPECT_EQ(pollUntilIdle().back()[5], 1);
+        EXPECT_TRUE(outside.stillUntouched(name));
+    }
+    EXPECT_EQ(read("dl/a.bin"), "downloaded");
+    EXPECT_EQ(read("k.txt_tmp"), "kept");
+    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"dl/a.bin", "k.txt_tmp"}));
+    EXPECT_TRUE(reports().empty());
 }
 
 // The temporary file: a name taken by another owner makes the worker try the next numbered name; when

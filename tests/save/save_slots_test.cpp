@@ -2,11 +2,14 @@
 // that writes the changed slots.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "app/main_routine.h"
 #include "save_game_fixture.h"
 #include "state/variable_ids.h"
+#include "support/outside_folder.h"
 #include "support/small_disk.h"
 
 namespace {
@@ -60,21 +63,58 @@ TEST_F(SaveGameTest, AWriteIntoASavedSlotKeepsTheFileUntilTheFlush) {
     EXPECT_EQ(var(2), 0);
 }
 
-// A slot whose file does not load (here one shorter than a save's header) starts from a new state,
-// and the test of whether it can be written empties the file: nothing of it is left should the flush
-// fail, and the flush writes the slot whole.
-TEST_F(SaveGameTest, AWriteIntoASlotThatDoesNotLoadEmptiesItsFile) {
+// A slot whose file does not load starts from a new state, and the test of whether it can be written
+// empties its name: nothing of it is left should the flush fail, and the flush writes the slot whole.
+// The emptying puts a new empty file at the name and never writes into the old file: a hard link of
+// it outside the game folder keeps its bytes, and the file that a link at the name leads to stays as
+// it is. So too for a damaged save that could not be set aside, every aside name being taken.
+TEST_F(SaveGameTest, AWriteIntoASlotThatDoesNotLoadEmptiesItsNameAndNoOtherFile) {
     startGame();
+    OutsideFolder outside;
+    ASSERT_TRUE(outside.made());
     fs::create_directories(inGame("Save"));
-    writeBytes("Save/SaveData02.sav", {'s', 'h', 'o', 'r', 't'});
-    g_saveManager.writeSlotNumber(2, kVar + 1, 12, kStem);
-    EXPECT_TRUE(readBytes("Save/SaveData02.sav").empty());
-    EXPECT_EQ(g_saveManager.readSlotNumber(2, kVar + 1, kStem), 12);
+    struct Case {
+        int slot;
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool hardLinkOutside;  // else a link at the name to a file of the game
+        bool asideTaken;
+    };
+    const Case cases[] = {
+        {2, "a file shorter than a save's header", {'s', 'h', 'o', 'r', 't'}, true, false},
+        {3, "a damaged save with every aside name taken", std::vector<uint8_t>(30, 0), true, true},
+        {4, "a link to a file of the game", {'s', 'h', 'o', 'r', 't'}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reports().clear();
+        const std::string name = saveFileName(c.slot, kStem);
+        const std::string other =
+            c.hardLinkOutside ? outside.path() + "save" + std::to_string(c.slot) : inGame("Data/kept.dat");
+        writeBytes(c.hardLinkOutside ? name : "Data/kept.dat", c.bytes);
+        if (c.hardLinkOutside) {
+            ASSERT_EQ(link(inGame(name).c_str(), other.c_str()), 0);
+        } else {
+            ASSERT_EQ(symlink("../Data/kept.dat", inGame(name).c_str()), 0);
+        }
+        std::string aside = name + ".broken";
+        for (int k = 0; c.asideTaken && k < 64; ++k, aside += 'x') writeBytes(aside, {});
+
+        g_saveManager.writeSlotNumber(c.slot, kVar + 1, 12, kStem);
+        EXPECT_EQ(reports().size(), c.asideTaken ? 1u : 0u);
+        EXPECT_TRUE(readBytes(name).empty());
+        EXPECT_FALSE(fs::is_symlink(inGame(name)));
+        std::string kept;
+        ASSERT_TRUE(platform::readFile(other, kept));
+        EXPECT_EQ(kept, std::string(c.bytes.begin(), c.bytes.end()));
+        EXPECT_EQ(g_saveManager.readSlotNumber(c.slot, kVar + 1, kStem), 12);
+    }
     writePendingSaveSlots();
     g_saveManager = SaveManager();
-    EXPECT_EQ(g_saveManager.readSlotNumber(2, kVar + 1, kStem), 12);
-    EXPECT_EQ(g_saveManager.readSlotNumber(2, kHasSaveData, kStem), 1);
-    EXPECT_TRUE(reports().empty());
+    for (const Case& c : cases) {
+        EXPECT_EQ(g_saveManager.readSlotNumber(c.slot, kVar + 1, kStem), 12) << c.what;
+        EXPECT_EQ(g_saveManager.readSlotNumber(c.slot, kHasSaveData, kStem), 1) << c.what;
+    }
 }
 
 TEST_F(SaveGameTest, RunningEventSelfVariablesAndNegativeSlotsAreRefused) {

@@ -195,11 +195,20 @@ bool canReadDirectoryInGameFolder(std::string_view path);
 // ("<name>.tmp-<digits>", the name shortened and marked with its hash where that would pass 255 bytes,
 // so that every name a folder takes can be written; the last digits a check that tells the
 // program's temporaries from other files) it is locked until it is renamed, so that a sweep tells it
-// from one left by a writer that was killed.
+// from one left by a writer that was killed. Every replacement below (and every new file) is closed
+// once before it takes its name, where network and FUSE file systems tell a failure to write its bytes
+// back: such a failure leaves the old file and fails the write. A failed flush of the folder after the
+// rename fails the write too (the new file then stands at the name, but may not survive a power cut).
 bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes);
 // Copies a file over another, both inside the game folder; the target is replaced atomically, without a
 // flush to the disk, or written in place where the rename is refused (as writeFileInGameFolder).
 bool copyFileInGameFolder(std::string_view from, std::string_view to);
+// Puts a new empty file at the name, in place of what stands there (a file, a link, a named pipe or a
+// device; a folder stays and fails the call), without writing into the old file: its other hard links
+// keep its bytes, and a link's target stays as it is. The mode, owner and group of a file there are
+// kept. Nothing is flushed to the disk, and nothing is written in place where the folder refuses the
+// rename. Its folder must exist.
+bool emptyFileInGameFolder(std::string_view path);
 // Writes a new file below the game folder, never in place of anything: under the first of the names
 // nameFor(0), nameFor(1), ... (in the folder, "" for the game folder) at which no entry stands; nameFor
 // gives "" when there is no more to try. The file is written whole first (unnamed where the file system
@@ -210,25 +219,28 @@ bool copyFileInGameFolder(std::string_view from, std::string_view to);
 // (errno EEXIST) when every name was taken.
 bool writeNewFileInGameFolder(std::string_view folder, const std::function<std::string(int attempt)>& nameFor,
                               std::string_view bytes, std::string& written);
-// Removes the temporary files of replacements that were killed before they finished (regular files
-// no live writer holds locked) from the folder below the game folder: every one whose name carries the
-// program's check, and any "<name>.tmp-<digits>" of the one target name when it is given, of every
-// name when not (for the folders only the program writes). The folder counts as swept in this run (see
-// startTemporarySweeps). The number removed.
-int removeStaleTemporaryFilesInGameFolder(std::string_view folder, std::string_view target = {});
+// Removes what killed writers left in the folder below the game folder: the regular files whose names
+// carry the program's check that no live writer holds locked (the temporaries of replacements, and the
+// marks of files written in place of another together with the file a mark stands for, such as a
+// download's temporary file). Nothing else is taken, whatever its name. The folder counts as swept in
+// this run (see startTemporarySweeps). The number of names removed.
+int removeStaleTemporaryFilesInGameFolder(std::string_view folder);
 // Begins a run's sweeps: every folder is swept again the first time the run writes into it. That
 // sweep removes the temporary files (carrying the program's check) that killed writers left there,
 // off the writing thread, so that no write waits on a listing of its folder.
 void startTemporarySweeps();
 // Tests wait until no sweep started by a write is waiting or running.
 void waitForTemporarySweepsForTests();
-// Removes the empty regular files whose names match from the folder below the game folder, those that
-// no live writer holds locked (files that a writer killed before it wrote anything left behind). The
-// number removed.
-int removeEmptyUnlockedFilesInGameFolder(std::string_view folder, bool (*matches)(std::string_view name));
 // Tests make atomic replacements use named temporary files from the start (true), as on a file system
 // without unnamed files, or unnamed ones again where possible (false).
 void useNamedTemporaryFilesForTests(bool on);
+// Tests have the sweeps refused an exclusive lock on a file opened only for reading (true), as NFS
+// refuses it, or granted it again (false).
+void refuseReadOnlyLocksForTests(bool on);
+// Tests have the close that tells whether a new file's bytes were written back (see
+// writeFileAtomicInGameFolder) fail with the error, and the flush of a replaced file's folder fail with
+// its own (0: no longer).
+void failWriteBacksForTests(int atClose, int atFolderFlush);
 // Tests choose the component walk that stands in for openat2 (true), or the kernel's walk again (false).
 void useRealPathContainmentForTests(bool on);
 // Tests are told each name that the component walk is about to open from the folder it has reached

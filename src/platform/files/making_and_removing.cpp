@@ -19,11 +19,18 @@ bool makeDirectoryInGameFolder(std::string_view path) {
     const int parent = openParentInGameFolder(path, O_PATH, name);
     if (parent < 0) return false;
     // mkdirat never follows a link in the last component: a link there is an existing name, and only
-    // an existing folder counts as made.
+    // an existing folder counts as made, one that the confined open reaches: a link there that leads
+    // out of the game folder is refused (errno EXDEV), as the path would be.
     bool ok = mkdirat(parent, name.c_str(), 0777) == 0;
-    struct stat info;
-    if (!ok && errno == EEXIST) ok = fstatat(parent, name.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode);
+    int saved = errno;
     close(parent);
+    if (!ok && saved == EEXIST) {
+        const int folder = openInGameFolder(path, O_PATH | O_DIRECTORY);
+        ok = folder >= 0;
+        saved = errno;
+        if (ok) close(folder);
+    }
+    errno = saved;
     return ok;
 }
 

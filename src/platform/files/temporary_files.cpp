@@ -1,12 +1,14 @@
-// The temporary files of replacements: their names, their locks and the sweeps that remove what killed
-// writers left.
+// The temporary files of replacements and the marks of files written in place of another: their
+// names, their locks and the sweeps that remove what killed writers left.
 //
-// A temporary's name is "<stem>.tmp-<number><check>": the stem tells the target (its name, or its
-// first bytes and a hash where the name is long), the number (ten digits) tells one temporary from
-// another, and the check (ten digits, a hash of everything before it) tells this program's temporary
-// from a file that merely looks like one. A temporary is locked (flock) from before it has a name
-// until its writer closes it, so a sweep that can take the lock knows the writer is gone: killed, as a
-// live writer of this process or of another running instance holds its lock.
+// A temporary's name is "<stem>.tmp-<number><check>", a mark's "<stem>.own-<number><check>": the stem
+// tells the target (its name, or its first bytes and a hash where the name is long), the number (ten
+// digits) tells one name from another, and the check (ten digits, a hash of everything before it)
+// tells this program's name from a file that merely looks like one. Only names with the check are ever
+// swept: a game's or a player's file is never taken for a leftover, whatever its name. A temporary (or
+// marked file) is locked (flock) from before it has a name until its writer closes it, so a sweep that
+// can take the lock knows the writer is gone: killed, as a live writer of this process or of another
+// running instance holds its lock.
 //
 // The folders that only the program writes into are swept at the start of a run (by the calls of
 // files.h); every other folder is swept the first time the run writes into it, by a thread of its own,
@@ -25,7 +27,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <mutex>
 #include <random>
 #include <set>
@@ -42,12 +43,18 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr std::string_view kTemporaryTag = ".tmp-";
+constexpr std::string_view kMarkTag = ".own-";
 // The longest name a folder entry may have on the usual file systems, in bytes.
 constexpr size_t kLongestName = 255;
-// The number and the check: each a 32-bit number in ten digits.
+// The number and the check: each a 32-bit number in ten digits. Both tags have one length.
 constexpr size_t kNumberDigits = 10;
-constexpr size_t kTemporarySuffix = kTemporaryMark.size() + 2 * kNumberDigits;
+constexpr size_t kTemporarySuffix = kTemporaryTag.size() + 2 * kNumberDigits;
+static_assert(kMarkTag.size() == kTemporaryTag.size());
+
+std::string_view tagOf(CheckedName kind) {
+    return kind == CheckedName::Mark ? kMarkTag : kTemporaryTag;
+}
 
 std::string tenDigits(std::uint32_t value) {
     char digits[kNumberDigits + 1];
@@ -59,16 +66,16 @@ bool allDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The check of a temporary name: a hash of the name up to it, folded to 32 bits.
+// The check of a name: a hash of the name up to it, folded to 32 bits.
 std::uint32_t nameCheck(std::string_view before) {
     const std::uint64_t hash = nameHash(before);
     return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
-// What a temporary name of the target starts with: the target's name when the temporary's name fits
-// beside it, else the name's first bytes (whole UTF-8 characters), "~" and a hash of the whole name
-// (FNV-1a, in 16 hexadecimal digits), so that a temporary of every name the folder allows fits too
-// and still tells whose it is.
+// What a name of the target starts with: the target's name when the checked name fits beside it, else
+// the name's first bytes (whole UTF-8 characters), "~" and a hash of the whole name (FNV-1a, in 16
+// hexadecimal digits), so that a name for every name the folder allows fits too and still tells whose
+// it is.
 std::string temporaryStem(std::string_view target) {
     if (target.size() + kTemporarySuffix <= kLongestName) return std::string(target);
     const std::uint64_t hash = nameHash(target);
@@ -80,68 +87,119 @@ std::string temporaryStem(std::string_view target) {
     return std::string(target.substr(0, kept)) + mark;
 }
 
-// A number for a temporary file's name. Each thread draws from its own generator, seeded once from the
-// system's random source: asking that source for every name cost more than the rest of a small write.
+// A number for a name. Each thread draws from its own generator, seeded once from the system's random
+// source: asking that source for every name cost more than the rest of a small write.
 std::uint32_t temporaryNumber() {
     thread_local std::mt19937 generator{std::random_device{}()};
     return static_cast<std::uint32_t>(generator());
 }
 
-// A new temporary name for the target, with its check.
-std::string temporaryName(std::string_view target) {
-    std::string name = temporaryStem(target) + std::string(kTemporaryMark) + tenDigits(temporaryNumber());
+// A new name of the kind for the target, with its check.
+std::string checkedName(std::string_view target, CheckedName kind) {
+    std::string name = temporaryStem(target) + std::string(tagOf(kind)) + tenDigits(temporaryNumber());
     return name + tenDigits(nameCheck(name));
 }
 
-// A name this program gives its temporaries: its check holds.
-bool isOurTemporaryName(std::string_view name) {
+// The kind of a name this program gives its temporaries and marks (its check holds), into `kind`;
+// false for any other name.
+bool isCheckedName(std::string_view name, CheckedName& kind) {
     if (name.size() <= kTemporarySuffix) return false;
-    const size_t mark = name.size() - kTemporarySuffix;
-    if (name.substr(mark, kTemporaryMark.size()) != kTemporaryMark) return false;
-    if (!allDigits(name.substr(mark + kTemporaryMark.size()))) return false;
+    const size_t tag = name.size() - kTemporarySuffix;
+    const std::string_view text = name.substr(tag, kTemporaryTag.size());
+    if (text == kTemporaryTag) {
+        kind = CheckedName::Temporary;
+    } else if (text == kMarkTag) {
+        kind = CheckedName::Mark;
+    } else {
+        return false;
+    }
+    if (!allDigits(name.substr(tag + kTemporaryTag.size()))) return false;
     const size_t check = name.size() - kNumberDigits;
     return name.substr(check) == tenDigits(nameCheck(name.substr(0, check)));
 }
 
-// A name shaped as a temporary's of the target (of any target when none is given): "<stem>.tmp-"
-// and digits, with or without the check. Only the folders and names that the program alone writes are
-// swept by this looser rule.
-bool isTemporaryFileName(std::string_view name, std::string_view target) {
-    const size_t mark = name.rfind(kTemporaryMark);
-    if (mark == std::string_view::npos || mark == 0) return false;
-    if (!target.empty() && name.substr(0, mark) != temporaryStem(target)) return false;
-    return allDigits(name.substr(mark + kTemporaryMark.size()));
+std::atomic<bool> g_refuseReadOnlyLocks{false};
+
+// Takes the lock of a file found by a sweep, opened read-only: a writer that still lives holds it.
+// Where an exclusive lock is granted only to a file opened for writing (NFS, and the file systems that
+// lock as it does), the file is opened again for writing, which changes nothing in it, and locked
+// through that descriptor, which then takes the place of `file`. A file this process may not open for
+// writing stays unlocked there. False when the lock cannot be had.
+bool lockForSweep(int parent, const char* name, int& file, const struct stat& info) {
+    const bool refused = g_refuseReadOnlyLocks.load(std::memory_order_relaxed);
+    if (!refused && flock(file, LOCK_EX | LOCK_NB) == 0) return true;
+    if (!refused && errno == EWOULDBLOCK) return false;
+    const int writable = openat(parent, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (writable < 0) return false;
+    struct stat now;
+    if (fstat(writable, &now) != 0 || now.st_dev != info.st_dev || now.st_ino != info.st_ino ||
+        flock(writable, LOCK_EX | LOCK_NB) != 0) {
+        close(writable);
+        return false;
+    }
+    close(file);
+    file = writable;
+    return true;
 }
 
-// Removes from the open folder the regular files whose names match (empty ones only when asked) that
-// no live writer holds locked; closes the folder. The number removed.
-int removeAbandonedFiles(int descriptor, const std::function<bool(std::string_view)>& matches, bool onlyEmpty) {
+// The name in the folder still stands for the file (device and inode), not followed through a link.
+bool nameHolds(int parent, const char* name, const struct stat& info) {
+    struct stat now;
+    return fstatat(parent, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == info.st_dev &&
+           now.st_ino == info.st_ino;
+}
+
+// Removes the file a killed writer's mark stands for (`info`, which the sweep holds locked): the name
+// of its target, where that name still holds the same file. The stem of a long target's name is a hash
+// of it, so such a target is looked for among the folder's names that give the same stem. True when a
+// name was removed.
+bool removeMarkedFile(DIR* directory, std::string_view mark, const struct stat& info) {
+    const int parent = dirfd(directory);
+    const std::string stem(mark.substr(0, mark.size() - kTemporarySuffix));
+    noteEntriesExamined();
+    if (nameHolds(parent, stem.c_str(), info)) return unlinkat(parent, stem.c_str(), 0) == 0;
+    if (stem.size() != kLongestName - kTemporarySuffix) return false;
+    rewinddir(directory);
+    while (dirent* entry = readdir(directory)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() + kTemporarySuffix <= kLongestName || temporaryStem(name) != stem) continue;
+        noteEntriesExamined();
+        if (nameHolds(parent, entry->d_name, info)) return unlinkat(parent, entry->d_name, 0) == 0;
+    }
+    return false;
+}
+
+// Removes from the open folder the regular files whose names carry the program's check and that no
+// live writer holds locked (with what a mark among them stands for); closes the folder. The number of
+// names removed.
+int removeAbandonedFiles(int descriptor) {
     DIR* directory = fdopendir(descriptor);
     if (directory == nullptr) {
         close(descriptor);
         return 0;
     }
-    std::vector<std::string> candidates;
+    std::vector<std::pair<std::string, CheckedName>> candidates;
+    CheckedName found;
     while (dirent* entry = readdir(directory)) {
-        if (matches(entry->d_name)) candidates.emplace_back(entry->d_name);
+        if (isCheckedName(entry->d_name, found)) candidates.emplace_back(entry->d_name, found);
     }
     // Only the candidates are opened; the other names are not looked at.
     noteEntriesExamined(candidates.size());
     int removed = 0;
     const int parent = dirfd(directory);
-    for (const std::string& name : candidates) {
+    for (const auto& [name, kind] : candidates) {
         // Only a regular file, not followed through a link, and only when no live writer holds it. The
         // name must still be the file locked when it is removed: a writer that renamed it away
-        // meanwhile has left it to a file this sweep did not look at.
-        const int file = openat(parent, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        // meanwhile (or, for a mark, removed it before letting the file go) has left it to a file this
+        // sweep did not look at.
+        int file = openat(parent, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (file < 0) continue;
         struct stat info;
-        struct stat now;
-        if (fstat(file, &info) == 0 && S_ISREG(info.st_mode) && (!onlyEmpty || info.st_size == 0) &&
-            flock(file, LOCK_EX | LOCK_NB) == 0 &&
-            fstatat(parent, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == info.st_dev &&
-            now.st_ino == info.st_ino && unlinkat(parent, name.c_str(), 0) == 0) {
-            ++removed;
+        if (fstat(file, &info) == 0 && S_ISREG(info.st_mode) &&
+            lockForSweep(parent, name.c_str(), file, info) && nameHolds(parent, name.c_str(), info)) {
+            if (kind == CheckedName::Mark && info.st_nlink > 1 && removeMarkedFile(directory, name, info))
+                ++removed;
+            if (unlinkat(parent, name.c_str(), 0) == 0) ++removed;
         }
         close(file);
     }
@@ -207,7 +265,7 @@ void runSweeper() {
             folder = s.waiting.back();
             s.waiting.pop_back();
         }
-        removeAbandonedFiles(folder, isOurTemporaryName, false);
+        removeAbandonedFiles(folder);
     }
 }
 
@@ -227,19 +285,35 @@ bool lockTemporary(int file) {
     return flock(file, LOCK_EX | LOCK_NB) == 0;
 }
 
-bool nameTemporary(int file, int parent, std::string_view name, std::string& temporary) {
-    const std::string self = "/proc/self/fd/" + std::to_string(file);
+namespace {
+
+// Links the file at `from` (from the folder `fromFolder`, with linkat's flags) under the first free
+// temporary name for the target `name` in the folder.
+bool linkUnderCheckedName(int fromFolder, const char* from, int flags, int parent, std::string_view name,
+                          std::string& temporary) {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        temporary = temporaryName(name);
-        if (linkat(AT_FDCWD, self.c_str(), parent, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-        if (errno != EEXIST) return false;
+        temporary = checkedName(name, CheckedName::Temporary);
+        if (linkat(fromFolder, from, parent, temporary.c_str(), flags) == 0) return true;
+        if (errno != EEXIST) break;
     }
+    temporary.clear();
     return false;
 }
 
-int createNamedTemporary(int parent, std::string_view name, std::string& temporary) {
+}  // namespace
+
+bool nameTemporary(int file, int parent, std::string_view name, std::string& temporary) {
+    const std::string self = "/proc/self/fd/" + std::to_string(file);
+    return linkUnderCheckedName(AT_FDCWD, self.c_str(), AT_SYMLINK_FOLLOW, parent, name, temporary);
+}
+
+bool linkTemporary(int parent, const std::string& from, std::string_view name, std::string& temporary) {
+    return linkUnderCheckedName(parent, from.c_str(), 0, parent, name, temporary);
+}
+
+int createNamedTemporary(int parent, std::string_view name, std::string& temporary, CheckedName kind) {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        temporary = temporaryName(name);
+        temporary = checkedName(name, kind);
         const int file =
             openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (file < 0 && errno == EEXIST) continue;
@@ -307,21 +381,16 @@ void waitForTemporarySweepsForTests() {
     s.idle.wait(guard, [&] { return !s.sweeperRunning && s.waiting.empty(); });
 }
 
-int removeStaleTemporaryFilesInGameFolder(std::string_view folder, std::string_view target) {
+int removeStaleTemporaryFilesInGameFolder(std::string_view folder) {
     const int descriptor = openInGameFolder(folder, O_RDONLY | O_DIRECTORY);
     if (descriptor < 0) return 0;
     struct stat info;
     if (fstat(descriptor, &info) == 0) noteSwept(info);
-    return removeAbandonedFiles(
-        descriptor,
-        [target](std::string_view name) { return isOurTemporaryName(name) || isTemporaryFileName(name, target); },
-        false);
+    return removeAbandonedFiles(descriptor);
 }
 
-int removeEmptyUnlockedFilesInGameFolder(std::string_view folder, bool (*matches)(std::string_view name)) {
-    const int descriptor = openInGameFolder(folder, O_RDONLY | O_DIRECTORY);
-    if (descriptor < 0) return 0;
-    return removeAbandonedFiles(descriptor, matches, true);
+void refuseReadOnlyLocksForTests(bool on) {
+    g_refuseReadOnlyLocks.store(on);
 }
 
 }  // namespace platform

@@ -70,7 +70,45 @@ void reachedStep(AtomicWriteStep step) {
     if (auto observer = g_atomicWriteObserver.load(std::memory_order_relaxed)) observer(step);
 }
 
+std::atomic<int> g_failCloseWith{0};
+std::atomic<int> g_failFolderFlushWith{0};
+
+// Whether the new file's bytes were written back, told before the file takes a name. Network and FUSE
+// file systems (NFS, SMB, sshfs and the like) write a file back when a descriptor of it is closed and
+// tell a failure there (a full disk on the server, a lost connection), at every close. The descriptor
+// is closed and a duplicate of it takes its place: the same open file, so the same lock. On local file
+// systems the close waits for nothing, so the check adds no wait on the disk. False (errno set) when
+// the close tells a failure.
+bool writtenBack(int& file) {
+    const int kept = fcntl(file, F_DUPFD_CLOEXEC, 0);
+    if (kept < 0) return false;
+    const int result = close(file);
+    const int error = errno;
+    file = kept;
+    if (const int failure = g_failCloseWith.load(std::memory_order_relaxed)) {
+        errno = failure;
+        return false;
+    }
+    errno = error;
+    return result == 0;
+}
+
+// Flushes the folder of a replaced file, so that the rename survives a power cut. A folder whose file
+// system cannot flush folders (EINVAL) has nothing to flush. False (errno set) when the flush failed.
+bool folderFlushed(int folder) {
+    if (const int failure = g_failFolderFlushWith.load(std::memory_order_relaxed)) {
+        errno = failure;
+        return false;
+    }
+    return flushToDisk(folder) || errno == EINVAL;
+}
+
 }  // namespace
+
+void failWriteBacksForTests(int atClose, int atFolderFlush) {
+    g_failCloseWith.store(atClose);
+    g_failFolderFlushWith.store(atFolderFlush);
+}
 
 void setAtomicWriteObserver(void (*observer)(AtomicWriteStep step)) {
     g_atomicWriteObserver.store(observer, std::memory_order_relaxed);
@@ -204,13 +242,16 @@ bool rewriteInPlace(int parent, const std::string& name, const std::function<boo
 // nothing behind; it has a name only between its naming and the rename that takes that name away. A
 // temporary is locked from before it has a name until it is closed, so that a sweep (of this run, at
 // the first write into the folder, or of another instance) tells it from one whose writer was killed
-// in that moment, which the sweep removes.
+// in that moment, which the sweep removes. The temporary's bytes are known to be written back before it
+// takes the name (writtenBack): a failure told at its close leaves the old file and fails the write.
+// A flushed replacement whose folder's flush fails is reported as failed, the new file in place.
 // With onlyFile set, a name taken by anything but a regular file this process may write (a link, a
 // folder, a named pipe, a device, a read-only file) is refused (errno EISDIR or EACCES), as an open for
-// writing would refuse it. An unflushed rewrite whose rename the folder refuses is written in place.
-// Closes the folder.
+// writing would refuse it. An unflushed rewrite whose rename the folder refuses is written in place,
+// unless inPlaceWhenRefused is false. Closes the folder.
 bool replaceInFolder(int parent, const std::string& name, const Existing& existing,
-                     const std::function<bool(int)>& fill, Durability durability, bool onlyFile) {
+                     const std::function<bool(int)>& fill, Durability durability, bool onlyFile,
+                     bool inPlaceWhenRefused = true) {
     const bool flushed = durability == Durability::Flushed;
     const bool regular = existing.exists && S_ISREG(existing.info.st_mode);
     // A file of this process's user with the owner's write bit is writable: only the others are asked.
@@ -233,7 +274,7 @@ bool replaceInFolder(int parent, const std::string& name, const Existing& existi
     const mode_t mode = regular ? existing.info.st_mode & 07777 : 0644;
     std::string temporary;
     bool unnamed = false;
-    const int target = createTemporary(parent, name, folderKnown ? &folder : nullptr, unnamed, temporary);
+    int target = createTemporary(parent, name, folderKnown ? &folder : nullptr, unnamed, temporary);
     // A named temporary comes locked.
     bool ok = target >= 0 && (!unnamed || lockTemporary(target));
     if (target >= 0) reachedStep(AtomicWriteStep::TemporaryCreated);
@@ -247,6 +288,7 @@ bool replaceInFolder(int parent, const std::string& name, const Existing& existi
         ok = ok && flushToDisk(target);
         if (ok) reachedStep(AtomicWriteStep::TemporarySynced);
     }
+    ok = ok && writtenBack(target);
     if (ok && unnamed) {
         ok = nameTemporary(target, parent, name, temporary);
         if (ok) reachedStep(AtomicWriteStep::TemporaryNamed);
@@ -262,12 +304,16 @@ bool replaceInFolder(int parent, const std::string& name, const Existing& existi
     // A named temporary's lock is held until its name is gone.
     if (!ok && named) unlinkat(parent, temporary.c_str(), 0);
     if (target >= 0 && close(target) != 0 && !ok) saved = errno;
-    if (ok && flushed) flushToDisk(parent);
+    if (ok && flushed && !folderFlushed(parent)) {
+        ok = false;
+        saved = errno;
+    }
     // A folder that lets this process make files but not replace this one (a folder open to all with
     // the sticky bit, holding another user's file): a command write goes into the file itself where the
     // file may be written, as a plain write would, instead of being lost. Saves and settings, which must
     // be whole, are not written in place.
-    if (renameRefused && regular && !flushed) ok = rewriteInPlace(parent, name, fill, saved);
+    if (renameRefused && regular && !flushed && inPlaceWhenRefused)
+        ok = rewriteInPlace(parent, name, fill, saved);
     close(parent);
     errno = saved;
     return ok;
@@ -275,13 +321,15 @@ bool replaceInFolder(int parent, const std::string& name, const Existing& existi
 
 // The same for a path below the game folder: its folder is opened through the confined open.
 bool replaceAtomicallyInGameFolder(std::string_view path, const std::function<bool(int)>& fill,
-                                   Durability durability, bool onlyFile = false) {
+                                   Durability durability, bool onlyFile = false,
+                                   bool inPlaceWhenRefused = true) {
     std::string name;
     // Read access, not a path only, where the folder is flushed after the rename.
     const int parent =
         openParentInGameFolder(path, durability == Durability::Flushed ? O_RDONLY : O_PATH, name);
     if (parent < 0) return false;
-    return replaceInFolder(parent, name, existingAt(parent, name), fill, durability, onlyFile);
+    return replaceInFolder(parent, name, existingAt(parent, name), fill, durability, onlyFile,
+                           inPlaceWhenRefused);
 }
 
 }  // namespace
@@ -335,6 +383,11 @@ bool copyFileInGameFolder(std::string_view from, std::string_view to) {
     return ok;
 }
 
+bool emptyFileInGameFolder(std::string_view path) {
+    return replaceAtomicallyInGameFolder(
+        path, [](int) { return true; }, Durability::Unflushed, false, false);
+}
+
 bool writeNewFileInGameFolder(std::string_view folder, const std::function<std::string(int attempt)>& nameFor,
                               std::string_view bytes, std::string& written) {
     written.clear();
@@ -347,12 +400,13 @@ bool writeNewFileInGameFolder(std::string_view folder, const std::function<std::
     if (folderKnown) sweepFolderOnFirstWrite(parent, folderInfo);
     bool unnamed = false;
     std::string temporary;
-    const int file = createTemporary(parent, first, folderKnown ? &folderInfo : nullptr, unnamed, temporary);
+    int file = createTemporary(parent, first, folderKnown ? &folderInfo : nullptr, unnamed, temporary);
     // An unnamed file takes its final name at once, so it needs no lock; a named one comes locked.
     bool ok = file >= 0;
     if (file >= 0) reachedStep(AtomicWriteStep::TemporaryCreated);
     ok = ok && fchmod(file, 0644) == 0 && writeAll(file, bytes);
     if (ok) reachedStep(AtomicWriteStep::TemporaryFilled);
+    ok = ok && writtenBack(file);
     // The complete file takes a name only where no entry stands, in one step: a name that another
     // writer takes meanwhile stays theirs, and the next is tried. A named temporary is renamed
     // without replacing. (The folder's kept names see the new name as they see any change made from

@@ -318,4 +318,82 @@ TEST_F(FileWrites, ANewFileTakesTheFirstFreeNameAndReplacesNothing) {
     EXPECT_EQ(left, std::vector<std::string>());
 }
 
+// Network and FUSE file systems tell a failure to write a file's bytes back at its close. Every write
+// closes its new file once before the file takes its name: a failure told there fails the write with
+// its error and leaves the old file whole, however the temporary was made. A save's folder whose flush
+// fails after the rename fails the save too (the new file then stands at its name); the writes that
+// flush nothing are not touched by it.
+TEST_F(FileWrites, AFailureToldAtTheCloseLeavesTheOldFileAndFailsTheWrite) {
+    ScopedGameFolder game(root_);
+    write("source.bin", "copied");
+    struct Back {
+        ~Back() {
+            platform::failWriteBacksForTests(0, 0);
+            platform::useNamedTemporaryFilesForTests(false);
+        }
+    } back;
+    struct Case {
+        const char* kind;
+        bool (*write)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"command write", [](const std::string& p) { return platform::writeFileInGameFolder(p, "new"); }},
+        {"save", [](const std::string& p) { return platform::writeFileAtomicInGameFolder(p, "new"); }},
+        {"copy", [](const std::string& p) { return platform::copyFileInGameFolder("source.bin", p); }},
+        {"emptied", [](const std::string& p) { return platform::emptyFileInGameFolder(p); }},
+        {"new file",
+         [](const std::string& p) {
+             std::string written;
+             return platform::writeNewFileInGameFolder(
+                 "w", [&](int attempt) { return attempt == 0 ? p.substr(2) + ".new" : std::string(); }, "new",
+                 written);
+         }},
+    };
+    for (const bool named : {false, true}) {
+        platform::useNamedTemporaryFilesForTests(named);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.kind) + (named ? ", named temporaries" : ""));
+            write("w/file.txt", "old");
+            platform::failWriteBacksForTests(EIO, 0);
+            errno = 0;
+            EXPECT_FALSE(c.write("w/file.txt"));
+            EXPECT_EQ(errno, EIO);
+            platform::failWriteBacksForTests(0, 0);
+            EXPECT_EQ(read("w/file.txt"), "old");
+            EXPECT_EQ(others("w", {"file.txt"}), std::vector<std::string>());
+            EXPECT_TRUE(c.write("w/file.txt"));
+            std::filesystem::remove(root_ + "w/file.txt.new");
+        }
+    }
+    platform::useNamedTemporaryFilesForTests(false);
+    platform::failWriteBacksForTests(0, EIO);
+    errno = 0;
+    EXPECT_FALSE(platform::writeFileAtomicInGameFolder("w/file.txt", "saved"));
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(read("w/file.txt"), "saved");
+    EXPECT_TRUE(platform::writeFileInGameFolder("w/file.txt", "command"));
+    EXPECT_EQ(read("w/file.txt"), "command");
+}
+
+// Emptying a file (a save slot whose save did not load) puts a new empty file at its name: nothing is
+// written into the old file, so its other hard links keep its bytes, and a link at the name is
+// replaced, its target left as it was.
+TEST_F(FileWrites, EmptyingAFileLeavesItsOtherNamesAndALinksTargetAlone) {
+    write("outside/linked.sav", "outside");
+    write("game/Save/target.dat", "the game's own");
+    ScopedGameFolder game(root_ + "game");
+    ASSERT_EQ(link((root_ + "outside/linked.sav").c_str(), (root_ + "game/Save/a.sav").c_str()), 0);
+    ASSERT_EQ(symlink("target.dat", (root_ + "game/Save/b.sav").c_str()), 0);
+    for (const char* name : {"Save/a.sav", "Save/b.sav", "Save/new.sav"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(platform::emptyFileInGameFolder(name));
+        EXPECT_EQ(read(std::string("game/") + name), "");
+        EXPECT_TRUE(S_ISREG(info(std::string("game/") + name).st_mode));
+    }
+    EXPECT_EQ(read("outside/linked.sav"), "outside");
+    EXPECT_EQ(info("outside/linked.sav").st_nlink, 1u);
+    EXPECT_EQ(read("game/Save/target.dat"), "the game's own");
+    EXPECT_EQ(others("game/Save", {"a.sav", "b.sav", "new.sav", "target.dat"}), std::vector<std::string>());
+}
+
 }  // namespace

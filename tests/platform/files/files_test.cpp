@@ -143,21 +143,68 @@ TEST_F(PlatformFiles, TemporaryFilesOfLiveWritersStayAndThoseOfKilledOnesGo) {
     EXPECT_EQ(g_sweptDuringWrite, 0);
     EXPECT_EQ(read("Save/Save01.sav"), "newer");
 
-    for (const char* name : {"Save01.sav.tmp-12345", "Game.ini.tmp-7", "notes.tmp-draft", "plain.tmp-"})
-        write(std::string("Save/") + name, "left");
-    fs::create_directory(root_ + "Save/folder.tmp-1");
-    fs::create_symlink(root_ + "Save/Save01.sav", root_ + "Save/link.tmp-2");
-    EXPECT_EQ(platform::removeStaleTemporaryFilesInGameFolder("Save"), 2);
-    EXPECT_EQ(names("Save"), (std::vector<std::string>{"Save01.sav", "folder.tmp-1", "link.tmp-2",
-                                                       "notes.tmp-draft", "plain.tmp-"}));
-    EXPECT_EQ(read("Save/Save01.sav"), "newer");
     EXPECT_EQ(platform::removeStaleTemporaryFilesInGameFolder("missing"), 0);
-    // Only those of the one target when it is named.
-    write("Game.ini.tmp-3", "left");
-    write("other.dat.tmp-4", "the game's own");
-    EXPECT_EQ(platform::removeStaleTemporaryFilesInGameFolder("", "Game.ini"), 1);
-    EXPECT_FALSE(fs::exists(root_ + "Game.ini.tmp-3"));
-    EXPECT_EQ(read("other.dat.tmp-4"), "the game's own");
+}
+
+// The names of the temporaries that replacements in "Save" gave while they were filled.
+std::vector<std::string> g_temporariesDuringWrite;
+void noteTemporaries(platform::AtomicWriteStep step) {
+    if (step != platform::AtomicWriteStep::TemporaryFilled) return;
+    std::vector<platform::DirectoryEntry> entries;
+    platform::listDirectoryInGameFolder("Save", entries);
+    for (const auto& entry : entries)
+        if (entry.name.find(".tmp-") != std::string::npos) g_temporariesDuringWrite.push_back(entry.name);
+}
+
+// A sweep takes only the names that carry the program's check, at the start (the game folder and
+// "Save") as at a run's first write into a folder: a game's or player's file is never taken for a
+// leftover, whatever its name: one shaped as a temporary's, with digits after ".tmp-" or "_tmp", or
+// even with twenty digits that are not the check. Nor are folders and links with the program's names.
+TEST_F(PlatformFiles, SweepsTakeOnlyNamesWithTheProgramsCheck) {
+    ScopedGameFolder game(root_);
+    ObserverAndTemporariesBack restore;
+    write("Save/keep", "");
+    platform::useNamedTemporaryFilesForTests(true);
+    platform::setAtomicWriteObserver(noteTemporaries);
+    g_temporariesDuringWrite.clear();
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(platform::writeFileAtomicInGameFolder("Save/Save01.sav", "save"));
+    platform::setAtomicWriteObserver(nullptr);
+    // Names the program gives: one for a leftover file, one for a link and one for a folder.
+    ASSERT_EQ(g_temporariesDuringWrite.size(), 3u);
+    const std::string leftover = g_temporariesDuringWrite[0];
+    const std::string link = g_temporariesDuringWrite[1];
+    const std::string folderName = g_temporariesDuringWrite[2];
+    const std::string forged = leftover.substr(0, leftover.size() - 1) + (leftover.back() == '0' ? "1" : "0");
+    const std::vector<std::string> games = {"Save01.sav",
+                                            "mine.tmp-5",
+                                            "notes.tmp-12",
+                                            "photo.png.tmp-2024",
+                                            "flag_tmp",
+                                            "level_tmp3",
+                                            "Game.ini.tmp-7",
+                                            "x.tmp-01234567890123456789",
+                                            "y.own-01234567890123456789",
+                                            forged};
+    for (const std::string folder : {"", "Save", "Data"}) {
+        SCOPED_TRACE("\"" + folder + "\"");
+        const std::string prefix = folder.empty() ? std::string() : folder + "/";
+        for (const std::string& name : games)
+            write(prefix + name, name == "flag_tmp" ? "" : "the game's own");
+        fs::create_directory(root_ + prefix + folderName);
+        fs::create_symlink("flag_tmp", root_ + prefix + link);
+        write(prefix + leftover, "left");
+        platform::startTemporarySweeps();
+        if (folder != "Data") {
+            EXPECT_EQ(platform::removeStaleTemporaryFilesInGameFolder(folder), 1);
+        } else {
+            ASSERT_TRUE(platform::writeFileInGameFolder("Data/other.txt", "other"));
+            platform::waitForTemporarySweepsForTests();
+        }
+        EXPECT_FALSE(fs::exists(root_ + prefix + leftover));
+        for (const std::string& name : games) EXPECT_TRUE(fs::exists(root_ + prefix + name)) << name;
+        EXPECT_TRUE(fs::is_directory(root_ + prefix + folderName));
+        EXPECT_TRUE(fs::is_symlink(root_ + prefix + link));
+    }
 }
 
 // A name of the given length in bytes, as a Windows-made game gives one: Japanese characters, padded
@@ -167,16 +214,6 @@ std::string nameOfBytes(size_t bytes) {
     while (name.size() + 3 + 4 <= bytes) name += "\xE3\x83\xA1";  // "メ"
     name.append(bytes - 4 - name.size(), 'x');
     return name + ".txt";
-}
-
-// The temporary files' names in "Save" while a replacement there is being filled.
-std::vector<std::string> g_temporariesDuringWrite;
-void noteTemporaries(platform::AtomicWriteStep step) {
-    if (step != platform::AtomicWriteStep::TemporaryFilled) return;
-    std::vector<platform::DirectoryEntry> entries;
-    platform::listDirectoryInGameFolder("Save", entries);
-    for (const auto& entry : entries)
-        if (entry.name.find(".tmp-") != std::string::npos) g_temporariesDuringWrite.push_back(entry.name);
 }
 
 // Every replacement writes a name of up to 255 bytes, the most a folder takes, however its temporary
@@ -224,7 +261,7 @@ TEST_F(PlatformFiles, NamesUpToTheLongestAFolderTakesAreReplacedWhole) {
         EXPECT_LE(temporary.size(), 255u);
         write("Save/" + temporary, "left");
     }
-    EXPECT_EQ(platform::removeStaleTemporaryFilesInGameFolder("Save", "Game.ini"), 2);
+    EXPECT_EQ(platform::removeStaleTemporaryFilesInGameFolder("Save"), 2);
     EXPECT_EQ(names("Save").size(), 6u);
 }
 
@@ -353,7 +390,6 @@ TEST_F(PlatformFiles, WalksLookOnlyAtTheNamesTheyAreAfter) {
     write("b.SF2", "soundfont");
     fs::create_directories(root_ + "folder.sf2");
     fs::create_symlink(root_ + "folder.sf2", root_ + "link.sf2");
-    write("left.txt_tmp", "");
     const NameFilter soundFonts = [](std::string_view name) {
         return name.size() > 4 && (name.ends_with(".sf2") || name.ends_with(".SF2"));
     };
@@ -379,9 +415,6 @@ TEST_F(PlatformFiles, WalksLookOnlyAtTheNamesTheyAreAfter) {
     EXPECT_TRUE(platform::canReadDirectoryInGameFolder(""));
     EXPECT_FALSE(platform::canReadDirectoryInGameFolder("missing"));
     EXPECT_FALSE(platform::canReadDirectoryInGameFolder("b.SF2"));
-    EXPECT_EQ(platform::removeEmptyUnlockedFilesInGameFolder(
-                  "", [](std::string_view name) { return name.ends_with("_tmp"); }),
-              1);
     EXPECT_EQ(platform::removeStaleTemporaryFilesInGameFolder(""), 0);
     EXPECT_LE(platform::folderEntriesExamined() - before, 7u);
     // Without a filter every entry is looked at, once.
@@ -514,6 +547,22 @@ TEST_P(GameFolderFiles, WritesFoldersAndCopiesStayInside) {
     EXPECT_FALSE(platform::makeDirectoriesInGameFolder("dangling/x"));
     EXPECT_TRUE(platform::makeDirectoriesInGameFolder("a/b\\c"));
     EXPECT_TRUE(fs::is_directory(root_ + "game/a/b/c"));
+    // One folder: a name that a folder link inside holds counts as made, one whose link leads out is
+    // refused as the path would be, and a file there is no folder.
+    struct Made {
+        const char* path;
+        bool made;
+        int error;
+    };
+    for (const Made& c :
+         {Made{"new", true, 0}, Made{"sub", true, 0}, Made{"in", true, 0}, Made{"out", false, EXDEV},
+          Made{"abs", false, EXDEV}, Made{"sub/file.txt", false, ENOTDIR}}) {
+        errno = 0;
+        EXPECT_EQ(platform::makeDirectoryInGameFolder(c.path), c.made) << c.path;
+        if (!c.made) {
+            EXPECT_EQ(errno, c.error) << c.path;
+        }
+    }
 
     EXPECT_FALSE(platform::copyFileInGameFolder("sub/file.txt", "out/c.txt"));
     EXPECT_FALSE(platform::copyFileInGameFolder("out/secret.txt", "c.txt"));

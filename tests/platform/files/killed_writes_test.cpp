@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/exclusive_file.h"
 #include "platform/files/files.h"
 #include "support/temp_folder_test.h"
 
@@ -45,6 +46,7 @@ struct Back {
     ~Back() {
         platform::setAtomicWriteObserver(nullptr);
         platform::useNamedTemporaryFilesForTests(false);
+        platform::refuseReadOnlyLocksForTests(false);
     }
 };
 
@@ -109,7 +111,7 @@ class KilledWrites : public TempFolderTest {
 void sweepAsANewRunWould(const std::string& folder) {
     platform::startTemporarySweeps();
     if (folder.empty()) {
-        platform::removeStaleTemporaryFilesInGameFolder("", "Game.ini");
+        platform::removeStaleTemporaryFilesInGameFolder("");
     } else if (folder == "Save") {
         platform::removeStaleTemporaryFilesInGameFolder("Save");
     } else {
@@ -208,6 +210,83 @@ TEST_F(KilledWrites, TheSweepLeavesThisProcesssWriteInProgressAndFilesOfTheGame)
     EXPECT_EQ(read("Data/other.txt"), "other");
     EXPECT_EQ(temporaries("Data"),
               (std::vector<std::string>{"file.txt.tmp-01234567890123456789", "game.tmp-12345"}));
+}
+
+// A child process opens the file as a download's temporary is opened and writes part of a body: then
+// it is killed (0 given back), or stays alive holding the file (its pid given back).
+pid_t openExclusiveInChild(const std::string& path, bool staysAlive) {
+    int arrived[2] = {-1, -1};
+    EXPECT_EQ(pipe(arrived), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(arrived[0]);
+        platform::ExclusiveWriteFile file;
+        if (file.open(path) != 0 || !file.write("part of a body")) _exit(1);
+        const char byte = 1;
+        if (::write(arrived[1], &byte, 1) != 1 || !staysAlive) raise(SIGKILL);
+        for (;;) pause();
+    }
+    EXPECT_GT(child, 0);
+    close(arrived[1]);
+    char byte = 0;
+    EXPECT_EQ(::read(arrived[0], &byte, 1), 1) << "the writer did not open " << path;
+    close(arrived[0]);
+    if (staysAlive) return child;
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    return 0;
+}
+
+// A download's temporary file ("<file>_tmp") that a killed run left is removed at the next start with
+// the mark that shows it is the program's, whatever its name's length, and whether the sweep's lock
+// needs the file opened for writing (as over NFS) or not; one that a live writer holds stays. The
+// game's own files of such names stay: empty flags, a finished download's kept body. The file that
+// stood at the name before the download took it was not written into: its other name outside the game
+// folder keeps its bytes.
+TEST_F(KilledWrites, ADownloadsTemporaryGoesWithItsMarkAndTheGamesFilesOfSuchNamesStay) {
+    const std::string longName = nameOfBytes(236) + "_tmp";
+    const std::vector<std::string> games = {"flag_tmp", "level_tmp3", "news.txt_tmp", "Save/mine.tmp-5"};
+    for (const std::string& name : games) write("game/" + name, name == "news.txt_tmp" ? "a kept body" : "");
+    ScopedGameFolder game(root_ + "game");
+    Back back;
+    const auto marks = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(root_ + "game"))
+            if (entry.path().filename().string().find(".own-") != std::string::npos)
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    for (const bool nfsLocks : {false, true}) {
+        SCOPED_TRACE(nfsLocks ? "locks as over NFS" : "local locks");
+        platform::refuseReadOnlyLocksForTests(nfsLocks);
+        write("outside/linked.bin", "the outside name's bytes");
+        ASSERT_EQ(link((root_ + "outside/linked.bin").c_str(), (root_ + "game/old.bin_tmp").c_str()), 0);
+
+        openExclusiveInChild("old.bin_tmp", false);
+        openExclusiveInChild(longName, false);
+        const pid_t live = openExclusiveInChild("live.bin_tmp", true);
+        ASSERT_GT(live, 0);
+        EXPECT_EQ(read("game/old.bin_tmp"), "part of a body");
+        EXPECT_EQ(read("outside/linked.bin"), "the outside name's bytes");
+        EXPECT_EQ(marks().size(), 3u);
+
+        platform::startTemporarySweeps();
+        EXPECT_EQ(platform::removeStaleTemporaryFilesInGameFolder(""), 4);
+        EXPECT_FALSE(std::filesystem::exists(root_ + "game/old.bin_tmp"));
+        EXPECT_FALSE(std::filesystem::exists(root_ + "game/" + longName));
+        EXPECT_EQ(read("game/live.bin_tmp"), "part of a body");
+        EXPECT_EQ(marks().size(), 1u);
+        endWriter(live);
+        platform::startTemporarySweeps();
+        EXPECT_EQ(platform::removeStaleTemporaryFilesInGameFolder(""), 2);
+        EXPECT_FALSE(std::filesystem::exists(root_ + "game/live.bin_tmp"));
+        EXPECT_EQ(marks(), std::vector<std::string>());
+
+        for (const std::string& name : games)
+            EXPECT_TRUE(std::filesystem::exists(root_ + "game/" + name)) << name;
+        EXPECT_EQ(read("game/news.txt_tmp"), "a kept body");
+        EXPECT_EQ(read("outside/linked.bin"), "the outside name's bytes");
+    }
 }
 
 }  // namespace
