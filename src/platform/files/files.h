@@ -20,12 +20,18 @@ std::string currentFolder();
 // The game folder: absolute, ending in "/". Until set it is the current folder at the first call. The
 // string stays valid and unchanged for the run, whatever the game folder becomes later.
 const std::string& gameFolder();
-// Makes the folder the game folder and the current folder; false (and nothing changed) when it cannot be
-// entered. Its path is the system's and is taken as it stands: a "\" in it is part of a name. The game
-// folder once more (the same device and inode, as at every graphics restore) only becomes the current
-// folder again: its place, which other threads use, is kept as it is. Another folder becomes the game
-// folder with a place of its own (made once for each folder); a place once made stays open for the run.
+// Makes the folder the game folder and the current folder, at start-up (tests switch between folders);
+// false (and nothing changed) when it cannot be entered. Its path is the system's and is taken as it
+// stands: a "\" in it is part of a name. The game folder once more (the same device and inode) only
+// becomes the current folder again: its place, which other threads use, is kept as it is. Another folder
+// becomes the game folder with a place of its own (made once for each folder); a place once made stays
+// open for the run.
 bool setGameFolder(std::string_view folder);
+// Makes the game folder the current folder again through the place kept since it was set (a graphics
+// restore does, after whatever moved the current folder): its path is not looked at, so a game folder
+// renamed away, with another folder or a link put at its path, stays the game folder. False when no game
+// folder was set or it cannot be entered.
+bool returnToGameFolder();
 
 // The path with every "\" turned into "/", but for the game folder's own path where the path starts
 // with it (a "\" there is part of a folder's name).
