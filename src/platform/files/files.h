@@ -162,7 +162,8 @@ std::string resolvePathInGameFolder(std::string_view path);
 // The whole file; false when it cannot be read, lies outside, or is larger than maxBytes (errno EFBIG,
 // told before anything is read).
 bool readFileInGameFolder(std::string_view path, std::string& bytes, std::uint64_t maxBytes = UINT64_MAX);
-// Every file the program writes, whoever chose its name, is opened through this call: a regular file
+// Every file the program writes, whoever chose its name, is opened through this call (but for the copies
+// of writePrivateCopy, which lie outside the game folder): a regular file
 // below the game folder opened for writing (O_WRONLY | O_CREAT | O_NONBLOCK and the extra flags, such as
 // O_APPEND or O_NOFOLLOW; never O_TRUNC, which would act before the file is known to be regular). A
 // named pipe, a device or a folder at the name never holds the caller and gives -1 (errno EISDIR); a

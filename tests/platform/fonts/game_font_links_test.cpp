@@ -100,9 +100,11 @@ TEST_F(GameFontLinks, ALinkOutAtStartUpIsRefused) {
 TEST_F(GameFontLinks, AFileExchangedWithALinkOutDuringStartUpsIsNeverReadOutside) {
     const std::string spare = data() + "/spare";
     fs::create_symlink(root_ / "outside" / "game.ttf", spare);
+    auto exchange = [&] { return renameat2(AT_FDCWD, font().c_str(), AT_FDCWD, spare.c_str(), RENAME_EXCHANGE) == 0; };
+    if (!exchange() || !exchange()) GTEST_SKIP() << "this file system cannot exchange two names";
     std::atomic<bool> done{false};
     std::thread exchanger([&] {
-        while (!done.load()) renameat2(AT_FDCWD, font().c_str(), AT_FDCWD, spare.c_str(), RENAME_EXCHANGE);
+        while (!done.load()) exchange();
     });
     constexpr int kStarts = 20;
     for (int start = 0; start < kStarts; ++start) {
