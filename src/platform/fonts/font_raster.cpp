@@ -45,8 +45,8 @@ std::map<FaceKey, OpenFace>& openFaces() {
 }
 
 // The bytes of a font file inside the game folder (a path relative to it, or one below its path), read
-// through the confined open;
-// a face of the same file already open shares its copy. Null when the file cannot be read.
+// through the confined open; a face of the same file already open shares its copy. Null when the file
+// cannot be read.
 std::shared_ptr<const std::string> gameFontBytes(const std::string& path, const std::string& relative) {
     for (const auto& [key, open] : openFaces())
         if (key.path == path && open.bytes) return open.bytes;
