@@ -1,6 +1,9 @@
 // Saving the debug log to "DebugLog.txt": the file's bytes are made from the log in one pass and
 // written on a thread of their own, so that the frames go on while a long log is converted and the file
-// is written and flushed; the game's thread then opens the file and confirms the save.
+// is written; the game's thread then has the desktop's program open a copy of it and confirms the save.
+// The copy lies in a folder of the user's own: the game folder's "DebugLog.txt" could be swapped for a
+// link between the write and the opening by another program, and the opener would show what it leads
+// to.
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -18,6 +21,7 @@
 #include "data/game_settings.h"
 #include "platform/events.h"
 #include "platform/files/files.h"
+#include "platform/side_window.h"
 #include "platform/window.h"
 #include "uitext/ui_text.h"
 
@@ -127,7 +131,9 @@ struct SaveJob {
     bool written = false;     // set by the worker before finished
     bool running = false;     // started and not yet finished here
     bool confirming = false;  // the confirmation is showing
+    bool handOff = false;     // a copy is made for the desktop's program
     std::string path;
+    std::string copy;  // the copy's path, set by the worker before finished; "" for none
 };
 
 SaveJob& saveJob() {
@@ -142,6 +148,8 @@ void writeLogFile(DebugLog::Snapshot log, const std::string& path, SaveJob& job)
     bool written = debugLogFileBytes(log, bytes, [&job] { return job.stop.load(std::memory_order_relaxed); });
     log = DebugLog::Snapshot();
     written = written && platform::writeFileInGameFolder(path, bytes);
+    if (written && job.handOff && !job.stop.load(std::memory_order_relaxed))
+        job.copy = platform::writePrivateCopy("DebugLog.txt", bytes);
     std::string().swap(bytes);
     job.written = written;
     job.finished.store(true, std::memory_order_release);
@@ -184,6 +192,8 @@ void saveDebugLog() {
     job.stop = false;
     job.finished = false;
     job.written = false;
+    job.handOff = platform::canOpenWithDefaultProgram();
+    job.copy.clear();
     job.running = true;
     DebugLog::Snapshot log = g_debugLogText.snapshot();
     try {
@@ -213,7 +223,7 @@ void finishDebugLogSave(bool wait) {
     job.confirming = true;
     // The confirmation waits for the player, also while the game window is inactive.
     platform::setRunWhileInactive(true);
-    platform::openWithDefaultProgram(job.path);
+    if (!job.copy.empty()) platform::openWithDefaultProgram(job.copy);
     showErrorReport(true, translateUiText(u"デバッグウィンドウの内容をDebugLog.txtにセーブしました"), "", "");
     platform::setRunWhileInactive(gameSettingByte(19) != 0);
     platform::focusWindow();

@@ -12,7 +12,6 @@
 #include "app/game_ini.h"
 #include "base/input_state.h"
 #include "base/main_globals.h"
-#include "base/path_helpers.h"
 #include "data/game_settings.h"
 #include "data/image_cache.h"
 #include "net/download_job.h"
@@ -359,7 +358,7 @@ namespace {
 
 void rebuildGraphics(int mode) {
     FrameStepServices& s = frameStepServices();
-    platform::setGameFolder(exeFolderUtf8());
+    platform::returnToGameFolder();
     if (s.reloadWindowImages) s.reloadWindowImages();
     reloadCachedGraphics(mode);
     loadTextIcons();

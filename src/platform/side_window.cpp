@@ -17,6 +17,7 @@ struct SideWindowState {
 };
 
 SideWindowState g_side;
+bool (*g_openerForTests)(const std::string& path) = nullptr;
 
 unsigned sideWindowId() {
     return g_side.window ? SDL_GetWindowID(g_side.window) : 0;
@@ -122,8 +123,18 @@ bool gameWindowFrame(int& left, int& top, int& right, int& bottom) {
     return true;
 }
 
+bool canOpenWithDefaultProgram() {
+    return g_openerForTests != nullptr || (isStarted() && !isHeadless());
+}
+
+void setDefaultProgramOpenerForTests(bool (*opener)(const std::string& path)) {
+    g_openerForTests = opener;
+}
+
 bool openWithDefaultProgram(const std::string& path) {
-    if (!isStarted() || isHeadless() || path.empty()) return false;
+    if (path.empty()) return false;
+    if (g_openerForTests) return g_openerForTests(path);
+    if (!isStarted() || isHeadless()) return false;
     std::string url = "file://";
     for (unsigned char c : path) {
         // Characters outside the unreserved set and the path separator are percent-encoded.

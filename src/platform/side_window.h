@@ -36,5 +36,10 @@ bool gameWindowFrame(int& left, int& top, int& right, int& bottom);
 
 // Opens a file with the desktop's program for its type; false headless or when that failed.
 bool openWithDefaultProgram(const std::string& path);
+// Whether openWithDefaultProgram can hand a file on (not headless, or a test's opener is set).
+bool canOpenWithDefaultProgram();
+// Tests are handed each path that openWithDefaultProgram would open, headless too, instead of the
+// desktop's program (null: the desktop's program again).
+void setDefaultProgramOpenerForTests(bool (*opener)(const std::string& path));
 
 }  // namespace platform

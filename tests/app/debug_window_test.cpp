@@ -5,11 +5,15 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/system_keys.h"
 #include "base/encoding.h"
@@ -23,6 +27,7 @@
 #include "platform/fonts/fonts.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
+#include "platform/side_window.h"
 #include "platform/window.h"
 #include "support/event_builder.h"
 #include "support/named_pipe_trap.h"
@@ -395,6 +400,63 @@ TEST_F(DebugWindowTest, SaveButtonNeitherFollowsALinkOutNorWaitsOnAPipe) {
     EXPECT_FALSE(trap.hadToStepIn()) << "the save blocked opening a named pipe";
     EXPECT_NE(box.find("DebugLog.txt"), std::string::npos) << box;
     EXPECT_TRUE(capture.reports().empty()) << "a save that wrote nothing was reported as done";
+}
+
+// The desktop's program is handed a copy of the saved log kept in a folder of the user's own, never the
+// game folder's "DebugLog.txt": a link to a file outside put at that name by another program right after
+// the write, before the hand-off, leads the opener nowhere. A second save replaces the copy.
+std::vector<std::string> g_handedPaths;
+std::string g_linkAt, g_linkTo;
+
+bool recordHandedPath(const std::string& path) {
+    g_handedPaths.push_back(path);
+    return true;
+}
+
+void linkOutAfterTheWrite(platform::AtomicWriteStep step) {
+    if (step != platform::AtomicWriteStep::Renamed || g_linkAt.empty()) return;
+    std::filesystem::remove(g_linkAt);
+    std::filesystem::create_symlink(g_linkTo, g_linkAt);
+    g_linkAt.clear();
+}
+
+TEST_F(DebugWindowTest, TheOpenerIsHandedACopyThatNoOtherProgramCanSwap) {
+    TempGameFolder folder;
+    g_exeFolder = folder.path();
+    OutsideFolder outsideFolder;
+    ASSERT_TRUE(outsideFolder.made());
+    g_linkTo = outsideFolder.untouchedFile("target.txt");
+    ReportCapture capture;
+    createDebugWindow();
+    g_handedPaths.clear();
+    platform::setDefaultProgramOpenerForTests(recordHandedPath);
+    platform::setAtomicWriteObserver(linkOutAfterTheWrite);
+    g_debugLogText = "first\r\n";
+    g_linkAt = folder.path() + "DebugLog.txt";
+    saveDebugLog();
+    finishDebugLogSave(true);
+    EXPECT_TRUE(g_linkAt.empty()) << "the link never came";
+    std::filesystem::remove(folder.path() + "DebugLog.txt");
+    g_debugLogText = "second\r\n";
+    saveDebugLog();
+    finishDebugLogSave(true);
+    platform::setAtomicWriteObserver(nullptr);
+    platform::setDefaultProgramOpenerForTests(nullptr);
+    EXPECT_EQ(capture.reports().size(), 2u);
+    ASSERT_EQ(g_handedPaths.size(), 2u);
+    const std::string handed = g_handedPaths[0];
+    EXPECT_EQ(g_handedPaths[1], handed);
+    EXPECT_EQ(handed.find(folder.path()), std::string::npos) << handed;
+    EXPECT_EQ(std::filesystem::canonical(handed).string(), handed);
+    std::ifstream copy(handed, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), std::istreambuf_iterator<char>()), "second\r\n");
+    const std::filesystem::path copies = std::filesystem::path(handed).parent_path();
+    struct stat info;
+    ASSERT_EQ(::stat(copies.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(outsideFolder.stillUntouched("target.txt"));
+    std::filesystem::remove_all(copies);
 }
 
 // Through the running game: the start-up token opens the window in window mode (not in full screen),

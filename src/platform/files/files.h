@@ -20,12 +20,18 @@ std::string currentFolder();
 // The game folder: absolute, ending in "/". Until set it is the current folder at the first call. The
 // string stays valid and unchanged for the run, whatever the game folder becomes later.
 const std::string& gameFolder();
-// Makes the folder the game folder and the current folder; false (and nothing changed) when it cannot be
-// entered. Its path is the system's and is taken as it stands: a "\" in it is part of a name. The game
-// folder once more (the same device and inode, as at every graphics restore) only becomes the current
-// folder again: its place, which other threads use, is kept as it is. Another folder becomes the game
-// folder with a place of its own (made once for each folder); a place once made stays open for the run.
+// Makes the folder the game folder and the current folder, at start-up (tests switch between folders);
+// false (and nothing changed) when it cannot be entered. Its path is the system's and is taken as it
+// stands: a "\" in it is part of a name. The game folder once more (the same device and inode) only
+// becomes the current folder again: its place, which other threads use, is kept as it is. Another folder
+// becomes the game folder with a place of its own (made once for each folder); a place once made stays
+// open for the run.
 bool setGameFolder(std::string_view folder);
+// Makes the game folder the current folder again through the place kept since it was set (a graphics
+// restore does, after whatever moved the current folder): its path is not looked at, so a game folder
+// renamed away, with another folder or a link put at its path, stays the game folder. False when no game
+// folder was set or it cannot be entered.
+bool returnToGameFolder();
 
 // The path with every "\" turned into "/", but for the game folder's own path where the path starts
 // with it (a "\" there is part of a folder's name).
@@ -62,6 +68,14 @@ bool readFile(std::string_view path, std::string& bytes);
 // (writeFileAtomicInGameFolder).
 enum class AtomicWriteStep { TemporaryCreated, TemporaryFilled, TemporarySynced, TemporaryNamed, Renamed };
 void setAtomicWriteObserver(void (*observer)(AtomicWriteStep step));
+
+// Writes the bytes as the file `name` (one name, no folder) into a folder of this user's own, made once
+// for the run with a name chosen at random (mode 0700, below $XDG_RUNTIME_DIR where only the user and
+// the system may change the folders on its way, else below $TMPDIR or /tmp), in place of the copy of
+// that name written before, and gives the copy's path; "" when it could not be written. For handing a
+// file to another program: no other user can put anything at that path, so the program reads these
+// bytes whatever happens to the file they came from. Not a game file; it stays after the run.
+std::string writePrivateCopy(std::string_view name, std::string_view bytes);
 
 // Every line feed not already preceded by a carriage return becomes CR LF.
 std::string toCrLf(std::string_view text);
@@ -148,7 +162,8 @@ std::string resolvePathInGameFolder(std::string_view path);
 // The whole file; false when it cannot be read, lies outside, or is larger than maxBytes (errno EFBIG,
 // told before anything is read).
 bool readFileInGameFolder(std::string_view path, std::string& bytes, std::uint64_t maxBytes = UINT64_MAX);
-// Every file the program writes, whoever chose its name, is opened through this call: a regular file
+// Every file the program writes, whoever chose its name, is opened through this call (but for the copies
+// of writePrivateCopy, which lie outside the game folder): a regular file
 // below the game folder opened for writing (O_WRONLY | O_CREAT | O_NONBLOCK and the extra flags, such as
 // O_APPEND or O_NOFOLLOW; never O_TRUNC, which would act before the file is known to be regular). A
 // named pipe, a device or a folder at the name never holds the caller and gives -1 (errno EISDIR); a

@@ -17,7 +17,7 @@ namespace platform {
 namespace {
 
 // The game folder's place, set once it is first told and replaced only when another folder becomes the
-// game folder.
+// game folder (at start-up; tests switch between folders).
 std::atomic<const GameFolderPlace*> g_gameFolderPlace{nullptr};
 // Taken by whoever sets the game folder (setGameFolder, the first look at it); readers only load the
 // place.
@@ -107,6 +107,11 @@ bool setGameFolder(std::string_view folder) {
     if (place == nullptr) return false;
     g_gameFolderPlace.store(place, std::memory_order_release);
     return true;
+}
+
+bool returnToGameFolder() {
+    const GameFolderPlace* place = g_gameFolderPlace.load(std::memory_order_acquire);
+    return place != nullptr && fchdir(place->descriptor) == 0;
 }
 
 }  // namespace platform

@@ -76,6 +76,25 @@ FaceState& faces() {
     return s;
 }
 
+// The font sets looked in: the installed fonts and the private font files. The configuration is held
+// while they are used.
+struct FontSets {
+    FcConfig* config = FcConfigReference(nullptr);
+    FcFontSet* sets[2] = {};
+    int count = 0;
+
+    FontSets() {
+        if (config == nullptr) return;
+        if (FcFontSet* installed = FcConfigGetFonts(config, FcSetSystem)) sets[count++] = installed;
+        if (FcFontSet* own = privateFontSet()) sets[count++] = own;
+    }
+    ~FontSets() {
+        if (config) FcConfigDestroy(config);
+    }
+    FontSets(const FontSets&) = delete;
+    FontSets& operator=(const FontSets&) = delete;
+};
+
 // Lists the faces of a family: file, index, weight, slant and family names.
 FcFontSet* listFamily(std::string_view family) {
     std::string name(family);
@@ -83,7 +102,9 @@ FcFontSet* listFamily(std::string_view family) {
     if (!pattern) return nullptr;
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
     FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_FAMILY, nullptr);
-    FcFontSet* set = objects ? FcFontList(nullptr, pattern, objects) : nullptr;
+    FontSets sets;
+    FcFontSet* set = objects && sets.config ? FcFontSetList(sets.config, sets.sets, sets.count, pattern, objects)
+                                            : nullptr;
     if (objects) FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
     return set;
@@ -133,7 +154,8 @@ bool findFamilyFile(std::string_view family, FaceFile* out) {
             if (!found || score < bestScore || (score == bestScore && path < best.path)) {
                 FcChar8* fam = nullptr;
                 FcPatternGetString(p, FC_FAMILY, 0, &fam);
-                best = FaceFile{path, index, fam ? reinterpret_cast<const char*>(fam) : std::string(family)};
+                best = FaceFile{path, index, fam ? reinterpret_cast<const char*>(fam) : std::string(family),
+                                isPrivateFontFile(path)};
                 bestScore = score;
                 found = true;
             }
@@ -155,10 +177,14 @@ bool defaultFaceFile(FaceFile* out) {
     // Whatever fontconfig offers for sans-serif.
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
     if (!pattern) return false;
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FontSets sets;
+    FcPattern* match = nullptr;
+    if (sets.config) {
+        FcConfigSubstitute(sets.config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        match = FcFontSetMatch(sets.config, sets.sets, sets.count, pattern, &result);
+    }
     FcPatternDestroy(pattern);
     bool ok = false;
     if (match) {
@@ -168,8 +194,9 @@ bool defaultFaceFile(FaceFile* out) {
         if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
             FcPatternGetInteger(match, FC_INDEX, 0, &index);
             FcPatternGetString(match, FC_FAMILY, 0, &fam);
-            *out = FaceFile{reinterpret_cast<const char*>(file), index,
-                            fam ? reinterpret_cast<const char*>(fam) : std::string("sans-serif")};
+            const std::string path = reinterpret_cast<const char*>(file);
+            *out = FaceFile{path, index, fam ? reinterpret_cast<const char*>(fam) : std::string("sans-serif"),
+                            isPrivateFontFile(path)};
             ok = true;
         }
         FcPatternDestroy(match);
@@ -201,8 +228,8 @@ void stopFaces() {
     s.started = false;
     forgetLookups();
     s.reported.clear();
-    // Releases fontconfig's configuration (the application fonts with it); the next start reads it
-    // again.
+    // Releases fontconfig's configuration; the next start reads it again. (The private font files
+    // have been removed before.)
     FcFini();
 }
 

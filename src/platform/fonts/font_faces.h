@@ -2,17 +2,25 @@
 // Inner part of the font layer: from face names to font files. Windows face names resolve through
 // one alias table to installed families; fontconfig lists the installed families, private font files
 // included. Not for use outside src/platform/fonts.
+#include <fontconfig/fontconfig.h>
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace platform::fontsys {
 
+// A font file of the game folder is read whole, but no further than this.
+constexpr std::uint64_t kMaxGameFontBytes = std::uint64_t{256} << 20;
+
 // One face inside a font file.
 struct FaceFile {
     std::string path;
     int index = 0;
     std::string family;
+    // A private font file of the game folder: read only through the game folder's confined open.
+    bool gameFont = false;
 };
 
 // Installed stand-ins for a face name of the alias table, best first; null when the name has no alias.
@@ -34,6 +42,12 @@ bool startFaces();
 void stopFaces();
 // Forgets cached lookups (after private font files change).
 void forgetLookups();
+
+// The faces of the private font files, as fontconfig describes them (null when there are none); listed
+// and matched beside the installed fonts.
+FcFontSet* privateFontSet();
+// Whether the path is that of a private font file.
+bool isPrivateFontFile(const std::string& path);
 
 // Sends a report once per key.
 void reportOnce(const std::string& key, const std::string& message);

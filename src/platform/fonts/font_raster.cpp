@@ -25,9 +25,6 @@ namespace {
 
 FT_Library g_library = nullptr;
 
-// A font file of the game folder is read whole, but no further than this.
-constexpr std::uint64_t kMaxGameFontBytes = std::uint64_t{256} << 20;
-
 // Open faces by file and index; a face stays open while a font uses it.
 struct FaceKey {
     std::string path;
@@ -47,8 +44,9 @@ std::map<FaceKey, OpenFace>& openFaces() {
     return *faces;
 }
 
-// The bytes of a font file inside the game folder (relative to it), read through the confined open;
-// a face of the same file already open shares its copy. Null when the file cannot be read.
+// The bytes of a font file inside the game folder (a path relative to it, or one below its path), read
+// through the confined open; a face of the same file already open shares its copy. Null when the file
+// cannot be read.
 std::shared_ptr<const std::string> gameFontBytes(const std::string& path, const std::string& relative) {
     for (const auto& [key, open] : openFaces())
         if (key.path == path && open.bytes) return open.bytes;
@@ -63,25 +61,28 @@ std::shared_ptr<const std::string> gameFontBytes(const std::string& path, const 
 
 // Opens a face. FreeType maps a file it opens by name, and a read past the end of a mapped file that
 // has since been shortened faults (SIGBUS). The game can rewrite the files of its own folder at any
-// time, so a font file that lies there once links are followed is read into memory and opened from
-// there; the system's fonts, which no game can write, stay mapped. The mapped file is opened by its
-// real path, whose folders all lie outside the game folder, so the game cannot put one of its own
-// files in its place. A path below the game folder is followed from the game folder itself, so that a
-// game folder whose path comes near the system's limit keeps its fonts.
+// time, so a font file that lies there is read into memory and opened from there; the system's fonts,
+// which no game can write, stay mapped. A private font file of the game folder is read through the
+// confined open and nothing else: where that refuses it (it became a link leading out, say), the face
+// is not opened. An installed font whose real path lies in the game folder is read the same way; any
+// other is opened by its real path, whose folders all lie outside the game folder, so the game cannot
+// put one of its own files in its place. A path below the game folder is followed from the game folder
+// itself, so that a game folder whose path comes near the system's limit keeps its fonts.
 FT_Face newFace(const FaceFile& file, std::shared_ptr<const std::string>* bytes) {
-    std::string relative;
+    std::string confined = file.path;  // the path read through the confined open, when inGameFolder
     std::string real;
-    bool inGameFolder = file.path.starts_with('/') && realPathInGameFolder(file.path, relative);
+    bool inGameFolder = file.gameFont;
+    if (!inGameFolder) inGameFolder = file.path.starts_with('/') && realPathInGameFolder(file.path, confined);
     if (!inGameFolder) {
         char* resolved = ::realpath(file.path.c_str(), nullptr);
         if (resolved == nullptr) return nullptr;
         real = resolved;
         std::free(resolved);
-        inGameFolder = realPathInGameFolder(real, relative);
+        inGameFolder = realPathInGameFolder(real, confined);
     }
     FT_Face face = nullptr;
     if (inGameFolder) {
-        *bytes = gameFontBytes(file.path, relative);
+        *bytes = gameFontBytes(file.path, confined);
         if (!*bytes || (*bytes)->empty()) return nullptr;
         const auto* data = reinterpret_cast<const FT_Byte*>((*bytes)->data());
         const auto size = static_cast<FT_Long>((*bytes)->size());

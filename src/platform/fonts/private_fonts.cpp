@@ -1,71 +1,178 @@
-// Font files registered for this process only: fontconfig's application fonts. fontconfig can only
-// drop all application fonts at once, so removing one file drops them all and adds the others back.
+// Font files registered for this process only: the game's own fonts. Each file is read through the
+// game folder's confined open, and fontconfig is told of its faces as FreeType opens them from those
+// bytes: neither library is ever handed the file's path to resolve, so a font file that is (or
+// becomes) a link leading out of the game folder is refused, whatever another program does to it
+// meanwhile. The faces are kept in a font set of their own, listed and matched beside the installed
+// fonts.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_MULTIPLE_MASTERS_H
+// clang-format off
 #include <fontconfig/fontconfig.h>
-
-#include <sys/stat.h>
+#include <fontconfig/fcfreetype.h>
+// clang-format on
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <new>
 
+#include "platform/files/files.h"
 #include "platform/fonts/font_faces.h"
 #include "platform/fonts/fonts.h"
-#include "platform/files/files.h"
-#include "platform/files/files_internal.h"
 
 namespace platform {
 
 namespace {
 
-std::vector<std::string>& registered() {
-    static std::vector<std::string> files;
-    return files;
+struct PrivateFont {
+    std::string path;
+    std::vector<FcPattern*> faces;  // owned by the font set
+};
+
+struct PrivateFonts {
+    std::vector<PrivateFont> files;
+    FcFontSet* set = nullptr;  // every face of every file; null when there is none
+};
+
+PrivateFonts& registered() {
+    static PrivateFonts fonts;
+    return fonts;
 }
 
-// A file below a game folder whose path passes the system's limit is given to fontconfig through the
-// game folder's descriptor.
-bool addToFontconfig(const std::string& path) {
-    const std::string systemPath = systemPathOf(path);
-    return FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(systemPath.c_str())) == FcTrue;
+// Describes the faces of a font file held in memory as fontconfig describes a file it scans itself:
+// each face of a collection, each named instance of a variable font that differs from its default and
+// the variable font itself, with the configuration's scan rules applied, so that their families are
+// matched by name as those of an installed file are. Each pattern names the file by its path. False
+// (and nothing described) when the bytes hold no face.
+bool describeFaces(const std::string& bytes, const std::string& path, std::vector<FcPattern*>& out) {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return false;
+    FcConfig* config = FcConfigReference(nullptr);
+    const auto* data = reinterpret_cast<const FT_Byte*>(bytes.data());
+    const auto size = static_cast<FT_Long>(bytes.size());
+    const auto* file = reinterpret_cast<const FcChar8*>(path.c_str());
+    constexpr unsigned kVariable = 0x8000;  // the instance number of the variable font itself
+    bool failed = false;
+    FT_Long faceCount = 1;
+    for (FT_Long faceIndex = 0; faceIndex < faceCount && !failed; ++faceIndex) {
+        FT_Face face = nullptr;
+        if (FT_New_Memory_Face(library, data, size, faceIndex, &face) != 0) break;
+        faceCount = face->num_faces;
+        unsigned instances = static_cast<unsigned>(face->style_flags >> 16);
+        FT_MM_Var* variation = nullptr;
+        if (instances != 0 && FT_Get_MM_Var(face, &variation) != 0) {
+            variation = nullptr;
+            instances = 0;
+        }
+        // The default instance (0), the named ones and the variable font, in that order.
+        for (unsigned instance = 0; !failed;) {
+            bool described = true;
+            if (instance == kVariable || instance > instances) {
+                FT_Set_Var_Design_Coordinates(face, 0, nullptr);
+            } else if (instance != 0) {
+                const FT_Var_Named_Style& style = variation->namedstyle[instance - 1];
+                described = false;
+                for (FT_UInt axis = 0; axis < variation->num_axis; ++axis)
+                    if (style.coords[axis] != variation->axis[axis].def) described = true;
+                if (described) FT_Set_Var_Design_Coordinates(face, variation->num_axis, style.coords);
+            }
+            if (described) {
+                const unsigned id = (instance << 16) + static_cast<unsigned>(faceIndex);
+                if (FcPattern* pattern = FcFreeTypeQueryFace(face, file, id, nullptr)) {
+                    FcConfigSubstitute(config, pattern, FcMatchScan);
+                    out.push_back(pattern);
+                } else if (instance != kVariable) {
+                    failed = true;
+                }
+            }
+            if (instance < instances)
+                ++instance;
+            else if (instance == instances)
+                instance = kVariable;
+            else
+                break;
+        }
+        if (variation) FT_Done_MM_Var(library, variation);
+        FT_Done_Face(face);
+    }
+    if (config) FcConfigDestroy(config);
+    FT_Done_FreeType(library);
+    return !out.empty();
 }
 
-// A regular file (links followed), looked up from the game folder when it lies below it.
-bool isRegularFile(const std::string& path) {
-    struct stat info;
-    return statUnconfined(path, info) && S_ISREG(info.st_mode);
+// Makes the font set anew from the faces of the files registered.
+void rebuildSet() {
+    PrivateFonts& fonts = registered();
+    FcFontSet* set = nullptr;
+    for (const PrivateFont& font : fonts.files) {
+        for (FcPattern* face : font.faces) {
+            if (!set) set = FcFontSetCreate();
+            if (!set) break;
+            FcPatternReference(face);
+            if (!FcFontSetAdd(set, face)) FcPatternDestroy(face);
+        }
+    }
+    if (fonts.set) FcFontSetDestroy(fonts.set);
+    fonts.set = set;
+    fontsys::forgetLookups();
 }
 
 }  // namespace
 
 bool addPrivateFontFile(const std::string& path) {
     if (!fontsStarted() || path.empty()) return false;
-    if (!isRegularFile(path)) return false;
-    if (!addToFontconfig(path)) {
+    std::string bytes;
+    try {
+        if (!readFileInGameFolder(path, bytes, fontsys::kMaxGameFontBytes)) {
+            if (errno == EXDEV) {
+                fontsys::reportOnce("outside:" + path, "font file lies outside the game folder: " + path);
+            } else if (errno == EFBIG) {
+                fontsys::reportOnce("file:" + path, "font file cannot be read: " + path);
+            }
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
         fontsys::reportOnce("file:" + path, "font file cannot be read: " + path);
         return false;
     }
-    registered().push_back(path);
+    PrivateFont font{path, {}};
+    if (!describeFaces(bytes, path, font.faces)) {
+        fontsys::reportOnce("file:" + path, "font file cannot be read: " + path);
+        return false;
+    }
+    PrivateFonts& fonts = registered();
+    if (!fonts.set) fonts.set = FcFontSetCreate();
+    bool added = fonts.set != nullptr;
+    for (FcPattern* face : font.faces) {
+        if (added && FcFontSetAdd(fonts.set, face)) continue;
+        added = false;
+        FcPatternDestroy(face);
+    }
+    if (!added) {
+        // What was added of the file goes with it.
+        rebuildSet();
+        return false;
+    }
+    fonts.files.push_back(std::move(font));
     fontsys::forgetLookups();
     return true;
 }
 
 bool removePrivateFontFile(const std::string& path) {
-    auto& files = registered();
-    auto it = std::find(files.begin(), files.end(), path);
+    auto& files = registered().files;
+    auto it = std::find_if(files.begin(), files.end(), [&](const PrivateFont& font) { return font.path == path; });
     if (it == files.end()) return false;
     files.erase(it);
-    FcConfigAppFontClear(nullptr);
-    std::vector<std::string> kept;
-    for (const std::string& file : files)
-        if (addToFontconfig(file)) kept.push_back(file);
-    files = kept;
-    fontsys::forgetLookups();
+    rebuildSet();
     return true;
 }
 
 void removeAllPrivateFontFiles() {
-    if (registered().empty()) return;
-    registered().clear();
-    FcConfigAppFontClear(nullptr);
-    fontsys::forgetLookups();
+    PrivateFonts& fonts = registered();
+    if (fonts.files.empty() && !fonts.set) return;
+    fonts.files.clear();
+    rebuildSet();
 }
 
 std::vector<std::string> addPrivateFontFolder(const std::string& folder) {
@@ -78,25 +185,22 @@ std::vector<std::string> addPrivateFontFolder(const std::string& folder) {
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         return tail == ext;
     };
-    // Only the font files' names are looked at; the listing is in name order.
+    // Only the font files' names are looked at; the listing is in name order. Each is read through the
+    // confined open, which refuses a link that leads out of the game folder and anything but a regular
+    // file.
     std::vector<DirectoryEntry> entries;
-    listDirectory(folder, entries, [&](std::string_view name) {
+    listDirectoryInGameFolder(folder, entries, [&](std::string_view name) {
         return hasExtension(name, ".ttf") || hasExtension(name, ".ttc");
     });
     std::vector<std::string> names;
     for (const DirectoryEntry& entry : entries)
-        if (entry.isRegularFile) names.push_back(entry.name);
+        if (!entry.isDirectory) names.push_back(entry.name);
     for (const char* ext : {".ttf", ".ttc"}) {
         for (const std::string& name : names) {
             if (!hasExtension(name, ext)) continue;
             std::string path = folder;
             if (path.back() != '/') path += '/';
             path += name;
-            // The game's own fonts lie in the game folder: a file that a link puts outside is refused.
-            if (!existsInGameFolder(path)) {
-                fontsys::reportOnce("outside:" + path, "font file lies outside the game folder: " + path);
-                continue;
-            }
             if (addPrivateFontFile(path)) added.push_back(path);
         }
     }
@@ -104,7 +208,22 @@ std::vector<std::string> addPrivateFontFolder(const std::string& folder) {
 }
 
 std::vector<std::string> privateFontFiles() {
-    return registered();
+    std::vector<std::string> paths;
+    for (const PrivateFont& font : registered().files) paths.push_back(font.path);
+    return paths;
 }
+
+namespace fontsys {
+
+FcFontSet* privateFontSet() {
+    return registered().set;
+}
+
+bool isPrivateFontFile(const std::string& path) {
+    const auto& files = registered().files;
+    return std::any_of(files.begin(), files.end(), [&](const PrivateFont& font) { return font.path == path; });
+}
+
+}  // namespace fontsys
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // links whichever walk the kernel offers.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -37,17 +38,27 @@ class GameFolderPlaceTest : public TempFolderTest, public ::testing::WithParamIn
     std::unique_ptr<ScopedGameFolder> game_;
 };
 
-// A thread reads and writes files below the game folder while the main thread sets the same game
-// folder again and again, as every graphics restore does: the place the thread uses is never changed
-// or closed under it (ThreadSanitizer checks the rest in `make tsan`). With either walk.
+// A thread reads and writes files below the game folder while the main thread returns to the game
+// folder again and again, as every graphics restore does, from wherever the current folder was moved
+// to; meanwhile another program renames the game folder away and puts a link to a folder outside at its
+// path, and back: the place the thread uses is never changed or closed under it, every return reaches
+// the game folder itself, and nothing outside is read or written (ThreadSanitizer checks the rest in
+// `make tsan`). With either walk.
 class GameFolderThreadsTest : public TempFolderTest {};
 
-TEST_F(GameFolderThreadsTest, FilesWorkOnAnotherThreadWhileTheGameFolderIsSetAgain) {
+TEST_F(GameFolderThreadsTest, FilesWorkOnAnotherThreadWhileTheGameFolderIsReturnedTo) {
     write("game/Data/a.txt", "bytes");
+    write("outside/Data/a.txt", "secret");
     ScopedGameFolder game(root_ + "game");
     const std::string* const folder = &platform::gameFolder();
     const std::string kept = *folder;
     const int descriptor = platform::gameFolderDescriptor();
+    struct stat gameInfo;
+    ASSERT_EQ(stat(kept.c_str(), &gameInfo), 0);
+    auto inGameFolder = [&gameInfo] {
+        struct stat current;
+        return stat(".", &current) == 0 && current.st_dev == gameInfo.st_dev && current.st_ino == gameInfo.st_ino;
+    };
     constexpr int kRounds = 100;
     for (const bool componentWalk : {false, true}) {
         SCOPED_TRACE(componentWalk ? "component walk" : "kernel walk");
@@ -63,10 +74,19 @@ TEST_F(GameFolderThreadsTest, FilesWorkOnAnotherThreadWhileTheGameFolderIsSetAga
                 if (file >= 0) close(file);
             }
         });
-        // The same folder under other spellings of its path, the current folder moved away between.
         for (int round = 0; round < kRounds; ++round) {
+            const bool swapped = round % 2 == 1;
+            if (swapped) {
+                fs::rename(root_ + "game", root_ + "game.moved");
+                fs::create_directory_symlink(root_ + "outside", root_ + "game");
+            }
             ASSERT_EQ(chdir("/"), 0);
-            EXPECT_TRUE(platform::setGameFolder(round % 2 == 0 ? kept : root_ + "game/./Data/.."));
+            EXPECT_TRUE(platform::returnToGameFolder());
+            EXPECT_TRUE(inGameFolder());
+            if (swapped) {
+                fs::remove(root_ + "game");
+                fs::rename(root_ + "game.moved", root_ + "game");
+            }
         }
         worker.join();
         platform::useRealPathContainmentForTests(false);
@@ -77,6 +97,9 @@ TEST_F(GameFolderThreadsTest, FilesWorkOnAnotherThreadWhileTheGameFolderIsSetAga
     EXPECT_EQ(platform::gameFolder(), kept);
     EXPECT_EQ(platform::gameFolderDescriptor(), descriptor);
     EXPECT_EQ(platform::currentFolder() + "/", kept);
+    EXPECT_EQ(read("outside/Data/a.txt"), "secret");
+    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(root_ + "outside"), fs::recursive_directory_iterator()),
+              2);
 }
 
 // Another folder becomes the game folder with a place of its own; the one left stays open for a thread

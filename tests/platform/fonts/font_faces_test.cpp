@@ -78,10 +78,18 @@ TEST_F(FontFaces, UnknownFaceFallsBackAndIsReportedOnce) {
     EXPECT_GT(platform::fontStringWidth(fonts[0], "あいう"), 0);
 }
 
+// Private font files are the game's own: they lie in the game folder.
 TEST_F(FontFaces, PrivateFontFilesCountAsInstalledUntilRemoved) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel_fonts_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::string fixture = std::filesystem::absolute(FixtureFont).string();
+    const std::string previousGameFolder = platform::gameFolder();
+    ASSERT_TRUE(platform::setGameFolder(pattern));
+    const std::string file = platform::gameFolder() + "game.ttf";
+    std::filesystem::copy_file(fixture, file);
     const char* family = "Quorvel Fixture Sans";
     EXPECT_FALSE(platform::fontFaceExists(family));
-    ASSERT_TRUE(platform::addPrivateFontFile(FixtureFont));
+    ASSERT_TRUE(platform::addPrivateFontFile(file));
     EXPECT_TRUE(platform::fontFaceExists(family));
     EXPECT_EQ(platform::resolvedFontFamily(family), family);
     int font = platform::createFont(family, 20, 6, 2, 0);
@@ -92,18 +100,23 @@ TEST_F(FontFaces, PrivateFontFilesCountAsInstalledUntilRemoved) {
     EXPECT_GT(platform::fontStringWidth(font, "漢"), 0);
     EXPECT_TRUE(reports.empty());
 
-    EXPECT_EQ(platform::privateFontFiles(), std::vector<std::string>{FixtureFont});
-    EXPECT_TRUE(platform::removePrivateFontFile(FixtureFont));
-    EXPECT_FALSE(platform::removePrivateFontFile(FixtureFont));
+    EXPECT_EQ(platform::privateFontFiles(), std::vector<std::string>{file});
+    EXPECT_TRUE(platform::removePrivateFontFile(file));
+    EXPECT_FALSE(platform::removePrivateFontFile(file));
     EXPECT_FALSE(platform::fontFaceExists(family));
-    EXPECT_FALSE(platform::addPrivateFontFile(FixtureFont + ".missing"));
+    EXPECT_FALSE(platform::addPrivateFontFile(file + ".missing"));
+    // A font file outside the game folder is none of the game's.
+    EXPECT_FALSE(platform::addPrivateFontFile(fixture));
+    EXPECT_FALSE(platform::fontFaceExists(family));
 
     // Shutdown removes the ones still registered.
-    ASSERT_TRUE(platform::addPrivateFontFile(FixtureFont));
+    ASSERT_TRUE(platform::addPrivateFontFile(file));
     platform::stopFonts();
     ASSERT_TRUE(platform::startFonts());
     EXPECT_TRUE(platform::privateFontFiles().empty());
     EXPECT_FALSE(platform::fontFaceExists(family));
+    platform::setGameFolder(previousGameFolder);
+    std::filesystem::remove_all(pattern);
 }
 
 TEST_F(FontFaces, HandlesAreNeverReusedAndRequestsAreClamped) {
