@@ -207,6 +207,7 @@ class TrackTimer {
 
     void tempo(int64_t tick, uint32_t microsecondsPerQuarter) { walk_.change(tick, microsecondsPerQuarter); }
     void event(const Event& e, bool fileTempos) {
+        if (e.status != kMeta) return;  // channel and system-exclusive messages set no tempo
         if (uint32_t value = 0; keptTempo(e, fileTempos, value)) tempo(e.tick, value);
     }
     void end(int64_t) {}
