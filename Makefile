@@ -54,19 +54,20 @@ test-shuffled: deps
 	./tests/run_shuffled.sh $(TEST_DIR) $(JOBS) $(SHUFFLE_SEED)
 
 # The shipped configuration (Release, mimalloc, as `make build`) with the tests of what only it does:
-# its allocator, and the program itself running out of memory and failing to start.
+# its allocator, the memory given back to the system, and the program itself running out of memory
+# and failing to start.
 release-test: deps
 	cmake -S . -B $(RELEASE_TEST_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=ON
 	cmake --build $(RELEASE_TEST_DIR) -j $(JOBS) --target quorvel test_release
 	cd $(RELEASE_TEST_DIR) && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-		ctest --output-on-failure -j $(JOBS) --timeout 300 -R '^(Allocator|OutOfMemory|Program)\.'
+		ctest --output-on-failure -j $(JOBS) --timeout 300 -R '^(Allocator|OutOfMemory|Program|ResidentMemory)\.'
 
 # The tests of the program's own threads built with ThreadSanitizer, by clang, so that every source is
-# also compiled by the second compiler: the download worker, the audio thread with the MIDI worker
+# also compiled by the second compiler: the download worker, the release thread of large blocks, the audio thread with the MIDI worker
 # and the movie worker beside the main thread, and a thread using files below the game folder while
 # the main thread returns to the game folder again. Address-space randomisation is turned off for the run: the sanitizer's memory
 # layout needs it on newer kernels.
-TSAN_TESTS := '^(DownloadTest|MidiSynthTest|MidiByNameTest|DamagedMidi|SoundPlayingTest|MusicStreamTest|MovieTest|GameFolderThreadsTest|KilledWrites)\.'
+TSAN_TESTS := '^(DownloadTest|LargeBlocks|MidiSynthTest|MidiByNameTest|DamagedMidi|SoundPlayingTest|MusicStreamTest|MovieTest|GameFolderThreadsTest|KilledWrites)\.'
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TSAN=ON -DQUORVEL_TESTS=ON \
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++

@@ -1,7 +1,8 @@
 // MIDI files: the check that stands before the synthesiser, the copy of a file that it makes, and
 // the sequencer that plays the copy. A copy must pass the check unchanged, and the sequencer must read
 // it whole, from its start and from a position in it, and find the same length (a copy it could not
-// read would make it loop early, or rest).
+// read would make it loop early, or rest). The length found without a copy must be the copy's, and a
+// file refused alike.
 #include <fluidsynth.h>
 
 #include <cstdlib>
@@ -46,7 +47,10 @@ int64_t playedLength(const std::shared_ptr<const platform::MidiSong>& song, int6
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     prepareFuzzProcess();
     platform::PlayableMidi playable;
-    if (platform::checkMidiFile(data, size, &playable) != platform::MidiFileFault::None) return 0;
+    const platform::MidiFileFault fault = platform::checkMidiFile(data, size, &playable);
+    int64_t milliseconds = -1;
+    if (platform::checkMidiFileLength(data, size, milliseconds) != fault) std::abort();
+    if (fault != platform::MidiFileFault::None) return 0;
     platform::PlayableMidi again;
     if (playable.lengthTicks < 0 ||
         platform::checkMidiFile(playable.bytes.data(), playable.bytes.size(), &again) !=
@@ -62,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (playedLength(platform::makeUncheckedMidiSong(song->bytes.data(), bytes), 0, bytes) != length)
         std::abort();
     const platform::MidiTiming& timing = song->timing;
+    if (timing.lengthMilliseconds() != milliseconds) std::abort();
     timing.millisecondsToTicks(timing.lengthMilliseconds());
     timing.millisecondsToTicks(INT32_MAX);
     return 0;

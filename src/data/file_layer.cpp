@@ -175,9 +175,28 @@ int duplicateDiskDescriptor(StreamValue stream) {
     return descriptor < 0 ? -1 : ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
 }
 
+// The buffers a whole file is read into: a string, which a caller that reuses it keeps (a buffer that
+// already holds as many bytes is only cut to size, which saves the allocation and the zero fill, as the
+// read overwrites every byte), or large blocks, made anew without being filled.
+char* bufferOf(std::string& out, std::size_t size) {
+    out.resize(size);
+    return out.data();
+}
+char* bufferOf(platform::LargeBuffer& out, std::size_t size) {
+    out = platform::LargeBuffer();
+    out = platform::LargeBuffer(size);
+    return out.data();
+}
+void clearBuffer(std::string& out) {
+    out.clear();
+}
+void clearBuffer(platform::LargeBuffer& out) {
+    out = platform::LargeBuffer();
+}
+
 // readWholeDataFile, and with `descriptor` the open of a disk file that is left for the caller to read.
-WholeFileRead readOrOpenWholeDataFile(const char* path, std::string& out, int* descriptor,
-                                      std::int64_t maxBytes) {
+template <class Buffer>
+WholeFileRead readOrOpenWholeDataFile(const char* path, Buffer& out, int* descriptor, std::int64_t maxBytes) {
     if (descriptor != nullptr) *descriptor = -1;
     // One open serves the size and the read, so a refused file is reported once. An archive entry
     // larger than maxBytes opens undecoded: its declared size alone makes it too large.
@@ -188,23 +207,21 @@ WholeFileRead readOrOpenWholeDataFile(const char* path, std::string& out, int* d
         size = g_streamFunctions.tell(stream);
         if (g_streamFunctions.seek(stream, 0, 0) != 0) size = -1;
     }
-    if (size < 0 || size > maxBytes || static_cast<std::uint64_t>(size) > out.max_size() / 2) {
+    if (size < 0 || size > maxBytes || static_cast<std::uint64_t>(size) > std::string().max_size() / 2) {
         if (handle != 0) closeDataFile(handle);
-        out.clear();
+        clearBuffer(out);
         return size < 0 ? WholeFileRead::Missing : WholeFileRead::TooLarge;
     }
     if (descriptor != nullptr && (*descriptor = duplicateDiskDescriptor(stream)) >= 0) {
         closeDataFile(handle);
-        out.clear();
+        clearBuffer(out);
         return WholeFileRead::Done;
     }
-    // The read overwrites every byte, so a buffer that already holds as many is only cut to size:
-    // a caller that reuses its buffer saves the allocation and the zero fill.
-    out.resize(static_cast<std::size_t>(size));
-    std::int64_t got = size == 0 ? 0 : readDataFile(out.data(), size, handle);
+    char* buffer = bufferOf(out, static_cast<std::size_t>(size));
+    std::int64_t got = size == 0 ? 0 : readDataFile(buffer, size, handle);
     closeDataFile(handle);
     if (got != size) {
-        out.clear();
+        clearBuffer(out);
         return WholeFileRead::Missing;
     }
     return WholeFileRead::Done;
@@ -213,6 +230,10 @@ WholeFileRead readOrOpenWholeDataFile(const char* path, std::string& out, int* d
 }  // namespace
 
 WholeFileRead readWholeDataFile(const char* path, std::string& out, std::int64_t maxBytes) {
+    return readOrOpenWholeDataFile(path, out, nullptr, maxBytes);
+}
+
+WholeFileRead readWholeDataFile(const char* path, platform::LargeBuffer& out, std::int64_t maxBytes) {
     return readOrOpenWholeDataFile(path, out, nullptr, maxBytes);
 }
 

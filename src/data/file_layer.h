@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/large_blocks.h"
+
 // A stream of the installed operation set; 0 means none.
 using StreamValue = std::uintptr_t;
 
@@ -129,6 +131,9 @@ enum class WholeFileRead { Done, Missing, TooLarge };
 // maxBytes (the largest file of its kind, data/file_size_limits.h). An archived file counts by the size
 // its entry declares, checked before anything of it is decoded.
 WholeFileRead readWholeDataFile(const char* path, std::string& out, std::int64_t maxBytes);
+// The same into large blocks (platform/large_blocks.h), for a file read only to be looked at once: its
+// memory goes back to the system off the thread that frees it, whatever its size.
+WholeFileRead readWholeDataFile(const char* path, platform::LargeBuffer& out, std::int64_t maxBytes);
 // The same for a caller that reads a disk file elsewhere (on another thread, without this layer): a
 // disk file is opened, not read, and Done gives a descriptor of it in `descriptor` (the caller closes
 // it; it reads from offset 0 with pread, and checks the size again, as the file may change); an

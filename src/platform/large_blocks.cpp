@@ -2,9 +2,14 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "platform/page_block.h"
 
@@ -50,28 +55,101 @@ struct Spare {
     Clock::time_point givenBack;
 };
 
-std::mutex g_spareLock;
-Spare* g_oldest = nullptr;
-Spare* g_newest = nullptr;
-size_t g_spareBytes = 0;
+// The blocks kept and the thread that gives them back to the system. Made once and never destroyed,
+// so that the release thread, which waits here until the process ends, never outlives what it uses.
+struct Spares {
+    std::mutex lock;
+    Spare* oldest = nullptr;
+    Spare* newest = nullptr;
+    size_t bytes = 0;
+    bool releaserStarted = false;
+    bool woken = false;  // a block was given back, or a test asks for a release, since the last pass began
+    std::condition_variable wake;
+    uint64_t passesBegun = 0;
+    uint64_t passesDone = 0;
+    std::condition_variable passDone;
+};
+
+Spares& spares() {
+    static Spares* s = new Spares;
+    return *s;
+}
+
+std::atomic<Clock::time_point (*)()> g_clock{nullptr};
 thread_local uint64_t t_givenBack = 0;
 
+Clock::time_point now() {
+    Clock::time_point (*clock)() = g_clock.load();
+    return clock != nullptr ? clock() : Clock::now();
+}
+
 // Takes a spare block out of the list (the lock held).
-void unlink(Spare* spare) {
-    (spare->older != nullptr ? spare->older->newer : g_oldest) = spare->newer;
-    (spare->newer != nullptr ? spare->newer->older : g_newest) = spare->older;
-    g_spareBytes -= spare->size;
+void unlink(Spares& s, Spare* spare) {
+    (spare->older != nullptr ? spare->older->newer : s.oldest) = spare->newer;
+    (spare->newer != nullptr ? spare->newer->older : s.newest) = spare->older;
+    s.bytes -= spare->size;
+}
+
+// Takes out of the list the blocks due at `at` (the lock held): those too large to keep, then the
+// oldest while they have been kept for their time or the kept ones pass the bound. They come back
+// chained through their records, for their pages to be given back after the lock.
+Spare* takeDue(Spares& s, Clock::time_point at) {
+    Spare* dropped = nullptr;
+    const auto drop = [&](Spare* spare) {
+        unlink(s, spare);
+        spare->older = dropped;
+        dropped = spare;
+    };
+    for (Spare* spare = s.oldest; spare != nullptr;) {
+        Spare* newer = spare->newer;
+        if (spare->size > kSpareLargeBlockBytes) drop(spare);
+        spare = newer;
+    }
+    const Clock::time_point due = at - kSpareLargeBlockTime;
+    while (s.oldest != nullptr && (s.oldest->givenBack <= due || s.bytes > kSpareLargeBlockBytes))
+        drop(s.oldest);
+    return dropped;
+}
+
+// The release thread: a pass whenever a block is given back and whenever the oldest kept block is due,
+// each giving back to the system what is due, outside the lock.
+void runReleaser() {
+    Spares& s = spares();
+    std::unique_lock<std::mutex> lock(s.lock);
+    for (;;) {
+        ++s.passesBegun;
+        s.woken = false;
+        Spare* dropped = takeDue(s, now());
+        if (dropped != nullptr) {
+            lock.unlock();
+            while (dropped != nullptr) {
+                Spare* next = dropped->older;
+                givePagesBack(dropped, dropped->size);
+                dropped = next;
+            }
+            lock.lock();
+        }
+        ++s.passesDone;
+        s.passDone.notify_all();
+        const auto woken = [&s] { return s.woken; };
+        if (s.oldest == nullptr) {
+            s.wake.wait(lock, woken);
+        } else {
+            s.wake.wait_for(lock, s.oldest->givenBack + kSpareLargeBlockTime - now(), woken);
+        }
+    }
 }
 
 }  // namespace
 
 void* takeLargeBlock(size_t bytes) {
     const size_t size = blockSize(bytes);
+    Spares& s = spares();
     {
-        std::lock_guard<std::mutex> guard(g_spareLock);
-        for (Spare* spare = g_newest; spare != nullptr; spare = spare->older) {
+        std::lock_guard<std::mutex> guard(s.lock);
+        for (Spare* spare = s.newest; spare != nullptr; spare = spare->older) {
             if (spare->size != size) continue;
-            unlink(spare);
+            unlink(s, spare);
             return spare;
         }
     }
@@ -81,50 +159,76 @@ void* takeLargeBlock(size_t bytes) {
 void giveLargeBlockBack(void* block, size_t bytes) noexcept {
     auto* spare = static_cast<Spare*>(block);
     ++t_givenBack;
-    std::lock_guard<std::mutex> guard(g_spareLock);
-    *spare = Spare{g_newest, nullptr, blockSize(bytes), Clock::now()};
-    (g_newest != nullptr ? g_newest->newer : g_oldest) = spare;
-    g_newest = spare;
-    g_spareBytes += spare->size;
-}
-
-size_t releaseIdleLargeBlocks(Clock::duration idle) {
-    // The blocks to give back are chained through their records and given back after the lock.
-    Spare* dropped = nullptr;
-    size_t kept = 0;
-    {
-        std::lock_guard<std::mutex> guard(g_spareLock);
-        const auto drop = [&dropped](Spare* spare) {
-            unlink(spare);
-            spare->older = dropped;
-            dropped = spare;
-        };
-        // Blocks too large to keep first, then the oldest while they are idle or too many.
-        for (Spare* spare = g_oldest; spare != nullptr;) {
-            Spare* newer = spare->newer;
-            if (spare->size > kSpareLargeBlockBytes) drop(spare);
-            spare = newer;
+    Spares& s = spares();
+    std::lock_guard<std::mutex> guard(s.lock);
+    *spare = Spare{s.newest, nullptr, blockSize(bytes), now()};
+    (s.newest != nullptr ? s.newest->newer : s.oldest) = spare;
+    s.newest = spare;
+    s.bytes += spare->size;
+    if (!s.releaserStarted) {
+        // Should the system refuse the thread, the blocks stay kept and the next block given back tries
+        // again.
+        try {
+            std::thread(runReleaser).detach();
+            s.releaserStarted = true;
+        } catch (const std::system_error&) {
         }
-        const Clock::time_point due = Clock::now() - idle;
-        while (g_oldest != nullptr && (g_oldest->givenBack <= due || g_spareBytes > kSpareLargeBlockBytes))
-            drop(g_oldest);
-        kept = g_spareBytes;
     }
-    while (dropped != nullptr) {
-        Spare* next = dropped->older;
-        givePagesBack(dropped, dropped->size);
-        dropped = next;
-    }
-    return kept;
+    s.woken = true;
+    s.wake.notify_one();
 }
 
 size_t spareLargeBlockBytes() {
-    std::lock_guard<std::mutex> guard(g_spareLock);
-    return g_spareBytes;
+    Spares& s = spares();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.bytes;
 }
 
 uint64_t largeBlocksGivenBackByThisThread() {
     return t_givenBack;
+}
+
+void setLargeBlockClockForTests(Clock::time_point (*clock)()) {
+    g_clock = clock;
+}
+
+void waitForLargeBlockReleaseForTests() {
+    Spares& s = spares();
+    std::unique_lock<std::mutex> lock(s.lock);
+    if (!s.releaserStarted) return;
+    // The next pass to begin: one in progress may have taken what was due before the call.
+    const uint64_t pass = s.passesBegun + 1;
+    s.woken = true;
+    s.wake.notify_one();
+    s.passDone.wait(lock, [&] { return s.passesDone >= pass; });
+}
+
+LargeBuffer::LargeBuffer(size_t size)
+    : data_(size == 0 ? nullptr : LargeBlockAllocator<char>().allocate(size)), size_(size), capacity_(size) {}
+
+LargeBuffer::~LargeBuffer() {
+    release();
+}
+
+LargeBuffer::LargeBuffer(LargeBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+LargeBuffer& LargeBuffer::operator=(LargeBuffer&& other) noexcept {
+    if (this != &other) {
+        release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+}
+
+void LargeBuffer::release() noexcept {
+    if (data_ != nullptr) LargeBlockAllocator<char>().deallocate(data_, capacity_);
+    data_ = nullptr;
+    size_ = capacity_ = 0;
 }
 
 }  // namespace platform

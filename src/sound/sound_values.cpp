@@ -1,11 +1,14 @@
 #include "sound/sound_values.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "data/file_layer.h"
 #include "data/file_size_limits.h"
 #include "platform/audio/audio.h"
-#include "platform/audio/midi_synth.h"
+#include "platform/audio/midi_file_check.h"
+#include "platform/large_blocks.h"
 #include "sound/midi_library.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_rows.h"
@@ -80,17 +83,34 @@ int32_t currentSoundLength(int kind) {
     return static_cast<int32_t>(std::clamp<int64_t>(length, 0, INT32_MAX));
 }
 
+namespace {
+
+// Reads a sound file named by game data whole: the name as given, else below the sound folders.
+template <class Buffer>
+bool readNamedSoundFile(const std::string& name, Buffer& image) {
+    return readWholeDataFile(name.c_str(), image, kMaxSoundFileBytes) == WholeFileRead::Done ||
+           readWholeDataFile(soundDataPath(name).c_str(), image, kMaxSoundFileBytes) == WholeFileRead::Done;
+}
+
+}  // namespace
+
 int32_t soundFileLengthMilliseconds(const std::string& name) {
-    std::string image;
-    if (readWholeDataFile(name.c_str(), image, kMaxSoundFileBytes) != WholeFileRead::Done &&
-        readWholeDataFile(soundDataPath(name).c_str(), image, kMaxSoundFileBytes) != WholeFileRead::Done)
-        return -1;
     int64_t length = -1;
     if (nameEndsWith(name, {".mid", ".MID"})) {
-        // The copy the check makes to time the file is freed by the MIDI worker, not in this frame.
-        length = platform::checkedMidiLengthMilliseconds(image.data(), image.size());
+        // The file is read into large blocks and checked where it lies, without the copy that a play
+        // makes: with a synthesiser or without, its memory goes back to the system off this thread
+        // (large_blocks.h).
+        platform::LargeBuffer image;
+        if (!readNamedSoundFile(name, image)) return -1;
+        if (platform::checkMidiFileLength(image.data(), image.size(), length) !=
+            platform::MidiFileFault::None)
+            return -1;
     } else {
-        const int handle = platform::loadSoundFromMemory(image.data(), image.size(), platform::SoundUse::Music);
+        std::string image;
+        if (!readNamedSoundFile(name, image)) return -1;
+        // The sound plays from the image read (moved, not copied).
+        const int handle = platform::loadSoundFromImage(std::make_shared<const std::string>(std::move(image)),
+                                                        platform::SoundUse::Music);
         if (handle == -1) return -1;
         length = platform::soundLengthMilliseconds(handle);
         platform::deleteSound(handle);

@@ -19,5 +19,7 @@ int32_t currentSoundPosition(int kind);
 int32_t currentSoundLength(int kind);
 
 // The length in milliseconds of a sound file (or MIDI file) named by game data, -1 when it cannot be
-// loaded.
+// loaded. A MIDI file is checked and timed without the copy a play makes, and the memory it was read
+// into goes back to the system off the caller's thread (platform/large_blocks.h), with a synthesiser or
+// without.
 int32_t soundFileLengthMilliseconds(const std::string& name);

@@ -1,6 +1,6 @@
 // Large blocks that one thread fills and another frees (the MIDI worker frees the file bytes the
-// game's thread read): made of whole pages, kept for reuse when given back by any thread, and never
-// kept past their bound.
+// game's thread read): made of whole pages, kept for reuse when given back by any thread, and given
+// back to the system by the release thread, never kept past their bound nor their time.
 #include "platform/large_blocks.h"
 
 #include <gtest/gtest.h>
@@ -13,28 +13,32 @@
 #include <thread>
 #include <vector>
 
+#include "support/large_block_clock.h"
+
 namespace {
 
 bool pageAligned(const void* block) {
     return reinterpret_cast<uintptr_t>(block) % static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)) == 0;
 }
 
-// Sizes no other test makes, so that a block another test gives back meanwhile is not of them.
+// A size no other test makes.
 constexpr size_t kOdd = (size_t{3} << 20) + 12345;
 
 TEST(LargeBlocks, ABlockFreedByAnotherThreadIsTakenAgainByTheNextOfItsSize) {
+    StoppedLargeBlockClock clock;                   // the block stays kept however slow the test
+    clock.advance(platform::kSpareLargeBlockTime);  // what other tests left goes
+    ASSERT_EQ(platform::spareLargeBlockBytes(), 0u);
     platform::LargeBlockAllocator<char> allocator;
     char* small = allocator.allocate(platform::kLargeBlockBytes - 1);
-    const size_t sparesBefore = platform::spareLargeBlockBytes();
     allocator.deallocate(small, platform::kLargeBlockBytes - 1);
-    EXPECT_EQ(platform::spareLargeBlockBytes(), sparesBefore) << "a small block is the heap's";
+    EXPECT_EQ(platform::spareLargeBlockBytes(), 0u) << "a small block is the heap's";
 
     char* block = allocator.allocate(kOdd);
     ASSERT_TRUE(pageAligned(block));
     std::memset(block, 7, kOdd);
     std::thread worker([&] { allocator.deallocate(block, kOdd); });
     worker.join();
-    EXPECT_GE(platform::spareLargeBlockBytes(), sparesBefore + kOdd);
+    EXPECT_GE(platform::spareLargeBlockBytes(), kOdd);
     // A size a little larger is of the same size: the same pages serve it.
     char* again = allocator.allocate(kOdd + 1000);
     EXPECT_EQ(again, block);
@@ -50,37 +54,45 @@ TEST(LargeBlocks, ABlockFreedByAnotherThreadIsTakenAgainByTheNextOfItsSize) {
     EXPECT_EQ(bytes.back(), 'x');
 }
 
-// Giving a block back never returns pages to the system, on any thread: that is left to the release,
-// which keeps no more than the bound (the newest), never a block larger than it, and nothing idle.
-TEST(LargeBlocks, BlocksGivenBackAreKeptWithinTheirBoundOnceReleased) {
+// Giving a block back never returns pages to the system, on any thread: the release thread does, at
+// once for what passes the bound (the oldest first, and any block larger than it), and for the rest
+// once it has been kept for its time.
+TEST(LargeBlocks, TheReleaseThreadKeepsBlocksWithinTheirBoundAndGivesBackThoseIdleForTheirTime) {
+    StoppedLargeBlockClock clock;
+    clock.advance(platform::kSpareLargeBlockTime);  // what other tests left goes
+    ASSERT_EQ(platform::spareLargeBlockBytes(), 0u);
     platform::LargeBlockAllocator<char> allocator;
-    const size_t large = (size_t{16} << 20) + 64;
+    const size_t large = (size_t{16} << 20) + 64;  // a block of 18 MiB
     std::vector<char*> blocks;
     for (int i = 0; i < 6; ++i) blocks.push_back(allocator.allocate(large));
-    const size_t sparesBefore = platform::spareLargeBlockBytes();
-    const uint64_t givenBack = platform::largeBlocksGivenBackByThisThread();
-    for (char* block : blocks) {
-        block[0] = 1;
-        allocator.deallocate(block, large);
-    }
-    EXPECT_EQ(platform::largeBlocksGivenBackByThisThread(), givenBack + blocks.size());
-    EXPECT_GE(platform::spareLargeBlockBytes(), sparesBefore + 6 * large);  // all kept until released
-    // A block larger than the bound is kept until the release too, and then given back first.
     const size_t huge = platform::kSpareLargeBlockBytes + 1;
-    char* block = allocator.allocate(huge);
-    block[huge - 1] = 1;
-    allocator.deallocate(block, huge);
-    EXPECT_GT(platform::spareLargeBlockBytes(), platform::kSpareLargeBlockBytes);
+    char* hugeBlock = allocator.allocate(huge);
+    hugeBlock[huge - 1] = 1;
+    const uint64_t givenBack = platform::largeBlocksGivenBackByThisThread();
+    // Given back by two threads, the huge one among them.
+    std::thread other([&] {
+        for (int i = 0; i < 3; ++i) allocator.deallocate(blocks[static_cast<size_t>(i)], large);
+        allocator.deallocate(hugeBlock, huge);
+    });
+    other.join();
+    for (int i = 3; i < 6; ++i) {
+        blocks[static_cast<size_t>(i)][0] = 1;
+        allocator.deallocate(blocks[static_cast<size_t>(i)], large);
+    }
+    EXPECT_EQ(platform::largeBlocksGivenBackByThisThread(), givenBack + 3);
 
-    // Released: within the bound, the latest among those kept, the huge one gone.
-    EXPECT_GT(platform::releaseIdleLargeBlocks(), large);
+    // Without the clock moving: within the bound, the latest given back kept, the huge one gone.
+    clock.release();
     EXPECT_LE(platform::spareLargeBlockBytes(), platform::kSpareLargeBlockBytes);
+    EXPECT_GT(platform::spareLargeBlockBytes(), 2 * large);
     char* taken = allocator.allocate(large);
     EXPECT_EQ(taken, blocks.back());
-    allocator.deallocate(taken, large);
+    allocator.deallocate(taken, large);  // given back again: kept from now on
 
-    // Blocks kept for their time go back to the system.
-    EXPECT_EQ(platform::releaseIdleLargeBlocks(std::chrono::seconds(0)), 0u);
+    // Kept until their time has passed since they were last given back, then given back to the system.
+    clock.advance(platform::kSpareLargeBlockTime - std::chrono::seconds(1));
+    EXPECT_GT(platform::spareLargeBlockBytes(), 2 * large);
+    clock.advance(std::chrono::seconds(1));
     EXPECT_EQ(platform::spareLargeBlockBytes(), 0u);
 }
 

@@ -25,6 +25,7 @@
 #include "platform/audio/midi_timing.h"
 #include "platform/files/files.h"
 #include "platform/large_blocks.h"
+#include "support/large_block_clock.h"
 #include "support/report_test_support.h"
 #include "support/sound_fixtures.h"
 
@@ -384,7 +385,8 @@ TEST(MidiFileCheckTest, TracksMergeInTimeAndKeepWhatTheSynthesiserPlays) {
 }
 
 // The check and the copy read each event of a file once: a single track is copied as it is checked,
-// several are merged as they are checked, and a file played from its descriptor is read no more.
+// several are merged as they are checked (or timed, for a length without the copy), and a file played
+// from its descriptor is read no more.
 TEST(MidiFileCheckTest, EachEventIsReadOnceWhetherCheckedCopiedOrMerged) {
     // 4-byte events, each with its status byte: a note-on and its end by a note-on of velocity 0.
     auto notes = [](int count, char channel) {
@@ -398,24 +400,29 @@ TEST(MidiFileCheckTest, EachEventIsReadOnceWhetherCheckedCopiedOrMerged) {
     const std::string single = midiHeader(0, 1, 96) + midiChunk("MTrk", notes(500, '\x90'));
     const std::string two =
         midiHeader(1, 2, 96) + midiChunk("MTrk", notes(300, '\x90')) + midiChunk("MTrk", notes(200, '\x91'));
+    enum Read { Checked, Copied, Timed };
     const struct {
         const char* what;
         const std::string& file;
-        bool copy;
+        Read read;
         uint64_t reads;  // every event and each track's end event
     } cases[] = {
-        {"one track, checked", single, false, 1001},
-        {"one track, copied", single, true, 1001},
-        {"two tracks, merged", two, true, 1002},
+        {"one track, checked", single, Checked, 1001},
+        {"one track, copied", single, Copied, 1001},
+        {"two tracks, merged", two, Copied, 1002},
+        {"two tracks, timed", two, Timed, 1002},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         platform::PlayableMidi playable;
+        int64_t milliseconds = -1;
         const uint64_t before = platform::midiEventsReadByChecks();
-        ASSERT_EQ(platform::checkMidiFile(c.file.data(), c.file.size(), c.copy ? &playable : nullptr),
+        ASSERT_EQ(c.read == Timed ? platform::checkMidiFileLength(c.file.data(), c.file.size(), milliseconds)
+                                  : platform::checkMidiFile(c.file.data(), c.file.size(),
+                                                            c.read == Copied ? &playable : nullptr),
                   platform::MidiFileFault::None);
         EXPECT_EQ(platform::midiEventsReadByChecks() - before, c.reads);
-        if (!c.copy) continue;
+        if (c.read != Copied) continue;
         EXPECT_EQ(playable.lengthTicks, c.file == single ? 500 : 300);
         // The copy keeps one status byte for the run of equal ones.
         EXPECT_LT(playable.bytes.size(), c.file.size());
@@ -433,6 +440,48 @@ TEST(MidiFileCheckTest, EachEventIsReadOnceWhetherCheckedCopiedOrMerged) {
     }
     expected.append("\x00\xFF\x2F\x00", 4);
     EXPECT_EQ(std::string_view(playable.bytes), midiHeader(0, 1, 96) + midiChunk("MTrk", expected));
+}
+
+// The length of a file found without its copy is the copy's own, to the millisecond, for files of every
+// form, and a damaged file is refused alike; no large block is taken for it, however long the file.
+TEST(MidiFileCheckTest, ALengthFoundWithoutTheCopyIsTheCopysAndDamagedFilesAreRefusedAlike) {
+    std::vector<UnusualMidiFile> files = unusualMidiFiles();
+    for (UnusualMidiFile& file : silentMidiFiles()) files.push_back(std::move(file));
+    // Tempo changes in two tracks, which only their order in time makes a length of: 500 ms at 120 bpm,
+    // 250 ms at 240 bpm (from the second track), then 2 s at 60 bpm.
+    const std::string first(
+        "\x00\xFF\x51\x03\x07\xA1\x20"
+        "\x81\x40\xFF\x51\x03\x0F\x42\x40"
+        "\x60\xFF\x2F\x00",
+        19);
+    const std::string second(
+        "\x60\xFF\x51\x03\x03\xD0\x90"
+        "\x82\x20\xFF\x2F\x00",
+        12);
+    const std::string twoTempoTracks =
+        midiHeader(1, 2, 96) + midiChunk("MTrk", first) + midiChunk("MTrk", second);
+    files.push_back({"tempo changes in two tracks", twoTempoTracks, platform::MidiFileFault::None, 384});
+    files.push_back({"tempo changes", buildMidiFile({{0, 1920, 60}}, 500000, 80, 0, {{960, 1000000}}),
+                     platform::MidiFileFault::None, 1920});
+    int ticks = 0;
+    files.push_back({"four megabytes", fourMegabyteFile(ticks), platform::MidiFileFault::None, 0});
+    for (const UnusualMidiFile& file : files) {
+        SCOPED_TRACE(file.name);
+        platform::PlayableMidi playable;
+        const platform::MidiFileFault fault =
+            platform::checkMidiFile(file.bytes.data(), file.bytes.size(), &playable);
+        const uint64_t givenBack = platform::largeBlocksGivenBackByThisThread();
+        int64_t milliseconds = -1;
+        EXPECT_EQ(platform::checkMidiFileLength(file.bytes.data(), file.bytes.size(), milliseconds), fault);
+        EXPECT_EQ(platform::largeBlocksGivenBackByThisThread(), givenBack);  // none taken, none given back
+        if (fault == platform::MidiFileFault::None) {
+            EXPECT_EQ(milliseconds, platform::MidiTiming(playable).lengthMilliseconds());
+        }
+    }
+    int64_t milliseconds = -1;
+    ASSERT_EQ(platform::checkMidiFileLength(twoTempoTracks.data(), twoTempoTracks.size(), milliseconds),
+              platform::MidiFileFault::None);
+    EXPECT_EQ(milliseconds, 2750);
 }
 
 constexpr int64_t kCap = 1 << 20;
@@ -509,10 +558,11 @@ TEST_F(MidiSynthTest, TheSameOpenFileUnchangedIsSharedWithoutAReadAndAChangedOne
 
 namespace {
 
-// What the game's thread lets go of while it registers or times a large file (a copy the check began
-// and then refused, the bytes of a read that failed, the copy made only to time a file) is handed to
-// the worker, which gives it back; the game's thread gives back no large block itself.
+// What the game's thread lets go of while it registers a large file (a copy the check began and then
+// refused, the bytes of a read that failed) is handed to the worker, which gives it back; the game's
+// thread gives back no large block itself.
 TEST_F(MidiSynthTest, LargeBlocksLetGoOfOnTheGamesThreadAreFreedByTheWorker) {
+    StoppedLargeBlockClock clock;  // what the worker gives back stays kept however slow the test
     int ticks = 0;
     const std::string good = fourMegabyteFile(ticks);
     // The same file with a system message a file cannot hold in place of its end of track: refused at
@@ -536,15 +586,14 @@ TEST_F(MidiSynthTest, LargeBlocksLetGoOfOnTheGamesThreadAreFreedByTheWorker) {
          [&] { return platform::addMidiListFile(5, openFile(data + "bad.mid"), large); }},
         {"a file whose read fails",
          [&] { return platform::addMidiListFile(5, openFile(data + "good.mid", O_WRONLY), large); }},
-        {"a file timed", [&] { return platform::checkedMidiLengthMilliseconds(good.data(), good.size()) > 0; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         platform::waitForMidiWorkerForTests();
-        platform::releaseIdleLargeBlocks(std::chrono::seconds(0));
+        clock.advance(platform::kSpareLargeBlockTime);
         ASSERT_EQ(platform::spareLargeBlockBytes(), 0u);
         const uint64_t givenBack = platform::largeBlocksGivenBackByThisThread();
-        EXPECT_EQ(c.call(), std::string(c.what) == "a file timed");
+        EXPECT_FALSE(c.call());
         EXPECT_EQ(platform::largeBlocksGivenBackByThisThread(), givenBack);
         platform::waitForMidiWorkerForTests();
         EXPECT_GE(platform::spareLargeBlockBytes(), good.size());  // given back by the worker, kept

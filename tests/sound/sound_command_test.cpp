@@ -116,8 +116,11 @@ TEST_F(SoundCommandTest, TheStringCommandAsksForASoundsLength) {
     };
     EXPECT_EQ(query("<<GET_SOUNDTIME>>c1.wav"), "4000");
     EXPECT_EQ(query("<<GET_SOUNDTIME>>Data/c1.wav"), "4000");
-    folder.writeFile("song.mid", buildMidiFile({{0, 960, 60}}));
+    const std::string song = buildMidiFile({{0, 960, 60}});
+    folder.writeFile("song.mid", song);
     EXPECT_EQ(query("<<GET_SOUNDTIME>>song.mid"), "1000");
+    folder.writeFile("cut.mid", song.substr(0, song.size() - 4));  // a MIDI file the check refuses
+    EXPECT_EQ(query("<<GET_SOUNDTIME>>cut.mid"), "-1");
     EXPECT_EQ(query("<<GET_SOUNDTIME>>nothing.ogg"), "-1");
     EXPECT_EQ(query("<<GET_SOUNDTIME>>../c1.wav"), "-1");
 }

@@ -8,6 +8,7 @@
 #include <queue>
 
 #include "platform/audio/midi_bytes.h"
+#include "platform/audio/midi_timing.h"
 
 namespace platform {
 
@@ -140,6 +141,14 @@ void putBigEndian(MidiBytes& out, uint32_t value, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>(value >> (8 * i)));
 }
 
+// The tempo a meta event sets when the copy keeps it as a tempo change: a file's own tempo changes count
+// unless SMPTE timing fixes the tempo, and a tempo of 0 has no meaning (the last one holds).
+bool keptTempo(const Event& e, bool fileTempos, uint32_t& microsecondsPerQuarter) {
+    if (!fileTempos || e.status != kMeta || e.metaType != kTempo || e.length != 3) return false;
+    microsecondsPerQuarter = bigEndian(e.data, 3);
+    return microsecondsPerQuarter > 0;
+}
+
 // Writes the merged track: the events the synthesiser plays, in the order given.
 class TrackWriter {
   public:
@@ -156,10 +165,7 @@ class TrackWriter {
     // Channel messages, system-exclusive messages and tempo changes; the rest plays no part.
     void event(const Event& e, bool fileTempos) {
         if (e.status == kMeta) {
-            if (fileTempos && e.metaType == kTempo && e.length == 3) {
-                const uint32_t value = bigEndian(e.data, 3);
-                if (value > 0) tempo(e.tick, value);  // a tempo of 0 has no meaning: the last one holds
-            }
+            if (uint32_t value = 0; keptTempo(e, fileTempos, value)) tempo(e.tick, value);
             return;
         }
         // An escape (0xF7) sends bytes as they are, for a wire; the synthesiser has no use for them.
@@ -193,10 +199,31 @@ class TrackWriter {
     uint8_t status_ = 0;
 };
 
-// Writes the tracks' events as they are read: a single track in its own order, several merged in
-// time. Every event of every track is read once, and a fault anywhere refuses the file. `length`
-// receives the end of the longest track.
-MidiFileFault copyTracks(const std::vector<TrackSpan>& tracks, bool fileTempos, TrackWriter& writer,
+// Times the merged track instead of writing it: the time of its end under the tempo changes the copy
+// would hold, met in the same order, so that it is the copy's own length in milliseconds.
+class TrackTimer {
+  public:
+    explicit TrackTimer(int division) : walk_(division) {}
+
+    void tempo(int64_t tick, uint32_t microsecondsPerQuarter) { walk_.change(tick, microsecondsPerQuarter); }
+    void event(const Event& e, bool fileTempos) {
+        if (e.status != kMeta) return;  // channel and system-exclusive messages set no tempo
+        if (uint32_t value = 0; keptTempo(e, fileTempos, value)) tempo(e.tick, value);
+    }
+    void end(int64_t) {}
+    int64_t milliseconds(int64_t lengthTicks) const {
+        return lengthTicks <= 0 ? 0 : walk_.microsecondsAt(lengthTicks) / 1000;
+    }
+
+  private:
+    MidiTempoWalk walk_;
+};
+
+// Hands the tracks' events to the writer (a TrackWriter or a TrackTimer) as they are read: a single
+// track in its own order, several merged in time. Every event of every track is read once, and a fault
+// anywhere refuses the file. `length` receives the end of the longest track.
+template <class Writer>
+MidiFileFault copyTracks(const std::vector<TrackSpan>& tracks, bool fileTempos, Writer& writer,
                          int64_t& length, uint64_t& events) {
     length = 0;
     if (tracks.size() == 1) {
@@ -284,7 +311,15 @@ MidiFileFault writePlayableCopy(const std::vector<TrackSpan>& tracks, std::size_
     return MidiFileFault::None;
 }
 
-MidiFileFault readMidiFile(const uint8_t* bytes, std::size_t size, PlayableMidi* playable, uint64_t& events) {
+// What a file's header and chunks say: its tracks, the tick division of its copy, and the tempo that
+// SMPTE timing fixes (0: the file's own tempo changes count).
+struct MidiLayout {
+    std::vector<TrackSpan> tracks;
+    int division = 0;
+    uint32_t smpteTempo = 0;
+};
+
+MidiFileFault readLayout(const uint8_t* bytes, std::size_t size, MidiLayout& layout) {
     if (bytes == nullptr || size < 8 || std::memcmp(bytes, "MThd", 4) != 0) return MidiFileFault::NotMidi;
     // Later versions of the format may lengthen the header; what follows its six bytes is skipped.
     const uint32_t headerLength = bigEndian(bytes + 4, 4);
@@ -317,9 +352,11 @@ MidiFileFault readMidiFile(const uint8_t* bytes, std::size_t size, PlayableMidi*
         return MidiFileFault::BadHeader;
     }
 
+    layout.division = outputDivision;
+    layout.smpteTempo = smpteTempo;
     // The declared number of track chunks, with other chunks among them; what follows the last is
     // not read.
-    std::vector<TrackSpan> tracks;
+    std::vector<TrackSpan>& tracks = layout.tracks;
     size_t position = 8 + size_t{headerLength};
     while (tracks.size() < declaredTracks) {
         if (size - position < 8) return MidiFileFault::CutShort;
@@ -331,11 +368,16 @@ MidiFileFault readMidiFile(const uint8_t* bytes, std::size_t size, PlayableMidi*
         if (std::memcmp(chunk, "MTrk", 4) == 0) tracks.push_back({chunk + 8, chunk + 8 + length});
         position += 8 + size_t{length};
     }
+    return MidiFileFault::None;
+}
 
+MidiFileFault readMidiFile(const uint8_t* bytes, std::size_t size, PlayableMidi* playable, uint64_t& events) {
+    MidiLayout layout;
+    if (MidiFileFault fault = readLayout(bytes, size, layout); fault != MidiFileFault::None) return fault;
     if (playable != nullptr)
-        return writePlayableCopy(tracks, size, outputDivision, smpteTempo, *playable, events);
+        return writePlayableCopy(layout.tracks, size, layout.division, layout.smpteTempo, *playable, events);
     // The check alone: every event of every track read once.
-    for (const TrackSpan& track : tracks) {
+    for (const TrackSpan& track : layout.tracks) {
         TrackReader reader(track.begin, track.end, events);
         Event event;
         while (true) {
@@ -346,18 +388,45 @@ MidiFileFault readMidiFile(const uint8_t* bytes, std::size_t size, PlayableMidi*
     return MidiFileFault::None;
 }
 
-}  // namespace
+MidiFileFault timeMidiFile(const uint8_t* bytes, std::size_t size, int64_t& milliseconds, uint64_t& events) {
+    MidiLayout layout;
+    if (MidiFileFault fault = readLayout(bytes, size, layout); fault != MidiFileFault::None) return fault;
+    TrackTimer timer(layout.division);
+    if (layout.smpteTempo != 0) timer.tempo(0, layout.smpteTempo);
+    int64_t length = 0;
+    if (MidiFileFault fault = copyTracks(layout.tracks, layout.smpteTempo == 0, timer, length, events);
+        fault != MidiFileFault::None)
+        return fault;
+    milliseconds = timer.milliseconds(length);
+    return MidiFileFault::None;
+}
 
-MidiFileFault checkMidiFile(const void* data, std::size_t size, PlayableMidi* playable) {
+// Runs a read of a file, counting the events it read; memory running out refuses the file.
+template <class Read>
+MidiFileFault countedRead(Read&& read) {
     uint64_t events = 0;
     MidiFileFault fault;
     try {
-        fault = readMidiFile(static_cast<const uint8_t*>(data), size, playable, events);
+        fault = read(events);
     } catch (const std::bad_alloc&) {
         fault = MidiFileFault::TooLarge;
     }
     g_eventsRead.fetch_add(events, std::memory_order_relaxed);
     return fault;
+}
+
+}  // namespace
+
+MidiFileFault checkMidiFile(const void* data, std::size_t size, PlayableMidi* playable) {
+    return countedRead([&](uint64_t& events) {
+        return readMidiFile(static_cast<const uint8_t*>(data), size, playable, events);
+    });
+}
+
+MidiFileFault checkMidiFileLength(const void* data, std::size_t size, int64_t& milliseconds) {
+    return countedRead([&](uint64_t& events) {
+        return timeMidiFile(static_cast<const uint8_t*>(data), size, milliseconds, events);
+    });
 }
 
 std::uint64_t midiEventsReadByChecks() {

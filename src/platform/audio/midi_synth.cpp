@@ -43,9 +43,9 @@ namespace {
 // returns, so that its length, and the place a play of it starts from, are known at once. What the
 // game's thread lets go of (the bytes read, replaced files and songs, and the copy of a file that the
 // check refused or the read that failed) is freed by the worker: a file at the cap is not freed in a
-// frame, nor by the audio thread. Blocks the game's thread gives back while it makes a copy (one that
-// outgrows its first block) are only kept (see large_blocks.h); the worker is woken to give them back
-// to the system in their time.
+// frame, nor by the audio thread. The large blocks it frees, and those the game's thread gives back
+// while it makes a copy (one that outgrows its first block), are kept for the next file and given
+// back to the system by the release thread of large_blocks.h.
 
 // What tells an open file from any other, and from itself once changed.
 struct FileIdentity {
@@ -103,8 +103,7 @@ struct MidiState {
     std::condition_variable workChanged;
     bool stopWorker = false;  // the worker ends
     std::vector<std::shared_ptr<const void>> trash;
-    bool sparesGivenBack = false;  // the game's thread gave large blocks back: the worker looks at them
-    bool workerBusy = false;       // the worker frees what it took out of `trash`
+    bool workerBusy = false;  // the worker frees what it took out of `trash`
     std::condition_variable workDone;
 
     std::atomic<bool> open{false};
@@ -134,14 +133,6 @@ template <class Thing>
 void throwAway(MidiState& s, std::shared_ptr<Thing>&& thing) {
     if (thing == nullptr || !s.open) return;
     s.trash.push_back(std::shared_ptr<const void>(std::move(thing)));
-    wakeWorker(s);
-}
-
-// Wakes the worker when the calling thread has given large blocks back since it counted `before`
-// (`list` held), so that they go back to the system in their time.
-void noteBlocksGivenBack(MidiState& s, uint64_t before) {
-    if (largeBlocksGivenBackByThisThread() == before || !s.open) return;
-    s.sparesGivenBack = true;
     wakeWorker(s);
 }
 
@@ -371,68 +362,43 @@ FileIdentity identityOf(const struct stat& info) {
     return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }
 
-// The bytes of a file read whole, in a buffer that is not filled before the read fills it. The worker
-// frees it (see large_blocks.h).
-struct FileBytes {
-    explicit FileBytes(size_t capacity)
-        : data(LargeBlockAllocator<char>().allocate(capacity)), capacity(capacity) {}
-    ~FileBytes() { LargeBlockAllocator<char>().deallocate(data, capacity); }
-    FileBytes(const FileBytes&) = delete;
-    FileBytes& operator=(const FileBytes&) = delete;
-
-    char* data;
-    size_t capacity;
-    size_t size = 0;
-};
-
-// Reads an open regular file (`info` its state) whole from its start into `bytes`; false when it
-// cannot be read or holds more than maxBytes (then `bytes` holds the buffer of a read that failed, for
-// the worker to free). A file cut short while it is read gives what is left, which the check judges.
-bool readOpenFile(int descriptor, const struct stat& info, int64_t maxBytes, std::shared_ptr<FileBytes>& bytes) {
+// Reads an open regular file (`info` its state) whole from its start into `bytes`, a buffer that is not
+// filled before the read fills it; false when it cannot be read or holds more than maxBytes (then
+// `bytes` holds the buffer of a read that failed, for the worker to free). A file cut short while it is
+// read gives what is left, which the check judges.
+bool readOpenFile(int descriptor, const struct stat& info, int64_t maxBytes,
+                  std::shared_ptr<LargeBuffer>& bytes) {
     if (info.st_size > maxBytes) return false;
     const size_t size = static_cast<size_t>(info.st_size);
     try {
-        bytes = std::make_shared<FileBytes>(size);
+        bytes = std::make_shared<LargeBuffer>(size);
     } catch (const std::bad_alloc&) {
         return false;
     }
     size_t got = 0;
     while (got < size) {
-        const ssize_t n = pread(descriptor, bytes->data + got, size - got, static_cast<off_t>(got));
+        const ssize_t n = pread(descriptor, bytes->data() + got, size - got, static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) break;
         got += static_cast<size_t>(n);
     }
-    bytes->size = got;
+    bytes->shorten(got);
     return true;
 }
 
-// The worker: frees what the game's thread let go of, outside every lock, and gives the large blocks
-// kept for the next file back to the system once no file has needed them for a while (whoever gave
-// them back: the worker itself, or the game's thread while it made a copy).
+// The worker: frees what the game's thread let go of, outside every lock.
 void runWorker() {
     MidiState& s = state();
     std::unique_lock<std::mutex> lock(s.list);
-    const auto ready = [&] { return s.stopWorker || !s.trash.empty() || s.sparesGivenBack; };
-    size_t spare = 0;
     for (;;) {
-        if (spare == 0) {
-            s.workChanged.wait(lock, ready);
-        } else if (!s.workChanged.wait_for(lock, kSpareLargeBlockTime, ready)) {
-            lock.unlock();
-            spare = releaseIdleLargeBlocks();
-            lock.lock();
-            continue;
-        }
+        s.workChanged.wait(lock, [&] { return s.stopWorker || !s.trash.empty(); });
         if (s.stopWorker) return;
         std::vector<std::shared_ptr<const void>> trash;
         trash.swap(s.trash);
-        s.sparesGivenBack = false;
         s.workerBusy = true;
         lock.unlock();
         trash.clear();
-        spare = releaseIdleLargeBlocks();
         lock.lock();
         s.workerBusy = false;
         s.workDone.notify_all();
@@ -450,7 +416,6 @@ void stopWorker(MidiState& s) {
     std::vector<std::shared_ptr<const void>> trash;
     std::lock_guard<std::mutex> guard(s.list);
     s.stopWorker = false;
-    s.sparesGivenBack = false;
     trash.swap(s.trash);
 }
 
@@ -527,13 +492,11 @@ bool midiSynthOpen() {
 bool addMidiListItem(int id, const void* data, std::size_t size) {
     if (!midiSynthOpen()) return false;
     // The check reads every event, here on the caller's thread: the renderer never reads a file.
-    const uint64_t givenBack = largeBlocksGivenBackByThisThread();
     std::shared_ptr<const void> leftover;
     std::shared_ptr<const MidiSong> song = songOf(data, size, leftover);
     MidiState& s = state();
     std::lock_guard<std::mutex> guard(s.list);
     throwAway(s, std::move(leftover));
-    noteBlocksGivenBack(s, givenBack);
     if (!song) {
         putRegistration(s, id, nullptr);
         return false;
@@ -562,16 +525,14 @@ bool addMidiListFile(int id, int descriptor, int64_t maxBytes) {
             return true;
         }
     }
-    const uint64_t givenBack = largeBlocksGivenBackByThisThread();
-    std::shared_ptr<FileBytes> file;
+    std::shared_ptr<LargeBuffer> file;
     const bool read = regular && readOpenFile(descriptor, info, maxBytes, file);
     close(descriptor);
     std::shared_ptr<const void> leftover;
-    std::shared_ptr<const MidiSong> song = read ? songOf(file->data, file->size, leftover) : nullptr;
+    std::shared_ptr<const MidiSong> song = read ? songOf(file->data(), file->size(), leftover) : nullptr;
     std::lock_guard<std::mutex> guard(s.list);
     throwAway(s, std::move(file));  // the song holds its own copy
     throwAway(s, std::move(leftover));
-    noteBlocksGivenBack(s, givenBack);
     if (!song) {
         putRegistration(s, id, nullptr);
         return false;
@@ -670,26 +631,10 @@ int64_t midiLengthMilliseconds(int id) {
     return found->second->song->timing.lengthMilliseconds();
 }
 
-int64_t checkedMidiLengthMilliseconds(const void* data, std::size_t size) {
-    MidiState& s = state();
-    const uint64_t givenBack = largeBlocksGivenBackByThisThread();
-    std::shared_ptr<const void> leftover;
-    std::shared_ptr<const MidiSong> song = songOf(data, size, leftover);
-    const int64_t length = song ? song->timing.lengthMilliseconds() : -1;
-    // Freed here only without a worker (no synthesiser).
-    std::lock_guard<std::mutex> guard(s.list);
-    throwAway(s, std::move(song));
-    throwAway(s, std::move(leftover));
-    noteBlocksGivenBack(s, givenBack);
-    return length;
-}
-
 void waitForMidiWorkerForTests() {
     MidiState& s = state();
     std::unique_lock<std::mutex> lock(s.list);
-    s.workDone.wait(lock, [&] {
-        return !s.worker.joinable() || (s.trash.empty() && !s.sparesGivenBack && !s.workerBusy);
-    });
+    s.workDone.wait(lock, [&] { return !s.worker.joinable() || (s.trash.empty() && !s.workerBusy); });
 }
 
 void setMidiRenderHookForTests(void (*hook)()) {

@@ -12,7 +12,8 @@
 // next render takes, and what they read (playing, position) the last render left behind, or the
 // request itself (a play reads at once as playing from its start). A worker thread frees what the
 // caller lets go of (the bytes read, replaced files and songs), so that a large file is not freed in
-// a frame. A file with nothing after tick 0 plays nothing and rests.
+// a frame; the large blocks it frees go back to the system as large_blocks.h says. A file with nothing
+// after tick 0 plays nothing and rests.
 //
 // Every call is a no-op until openMidiSynth has loaded a soundfont, and after closeMidiSynth.
 #include <cstddef>
@@ -54,10 +55,6 @@ bool midiPlaying();
 int64_t midiPositionMilliseconds();
 // The length of an id's file; 0 for an unknown id.
 int64_t midiLengthMilliseconds(int id);
-
-// The length of the MIDI file in the bytes as it would play (-1 when the check refuses it), without
-// registering it: the copy made to find it is freed by the worker, like a registered file's.
-int64_t checkedMidiLengthMilliseconds(const void* data, std::size_t size);
 
 // Tests: waits until the worker has freed everything handed to it (at once when no worker runs).
 void waitForMidiWorkerForTests();

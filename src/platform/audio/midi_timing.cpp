@@ -21,15 +21,12 @@ bool MidiTiming::read(const void* data, std::size_t size) {
 
 int64_t MidiTiming::ticksToMilliseconds(int64_t ticks) const {
     if (ticks <= 0) return 0;
-    int64_t time = 0, tick = 0, tempo = 500000;
+    MidiTempoWalk walk(division_);
     for (const MidiTempoChange& change : tempos_) {
         if (change.tick >= ticks) break;
-        time += (change.tick - tick) * tempo / division_;
-        tick = change.tick;
-        tempo = change.microsecondsPerQuarter;
+        walk.change(change.tick, change.microsecondsPerQuarter);
     }
-    time += (ticks - tick) * tempo / division_;
-    return time / 1000;
+    return walk.microsecondsAt(ticks) / 1000;
 }
 
 int64_t MidiTiming::millisecondsToTicks(int64_t milliseconds) const {

@@ -10,6 +10,27 @@
 
 namespace platform {
 
+// The time of a file's ticks under its tempo changes, met in tick order: how the timing below and the
+// length check without a copy (midi_file_check.h) both count, so that they agree to the microsecond.
+class MidiTempoWalk {
+  public:
+    explicit MidiTempoWalk(int division) : division_(division) {}
+    // A tempo from a tick on (at or after the last change met).
+    void change(int64_t tick, int64_t microsecondsPerQuarter) {
+        time_ = microsecondsAt(tick);
+        tick_ = tick;
+        tempo_ = microsecondsPerQuarter;
+    }
+    // The time of a tick at or after the last change met.
+    int64_t microsecondsAt(int64_t tick) const { return time_ + (tick - tick_) * tempo_ / division_; }
+
+  private:
+    int division_;
+    int64_t time_ = 0;
+    int64_t tick_ = 0;
+    int64_t tempo_ = 500000;
+};
+
 class MidiTiming {
   public:
     MidiTiming() = default;

@@ -1,0 +1,100 @@
+// The memory of MIDI files whose lengths a game asks, in the shipped configuration (its allocator
+// above all): the files are read into large blocks and timed without a copy, and what the question
+// took goes back to the system, with a synthesiser or without: at most the bound of what is kept for
+// the next large file stays once the questions are answered, and nothing once no file has needed it
+// for its time. The release's clock is stopped, so nothing depends on how long the test takes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/audio/audio.h"
+#include "platform/audio/midi_synth.h"
+#include "platform/files/files.h"
+#include "platform/large_blocks.h"
+#include "sound/sound_values.h"
+#include "support/large_block_clock.h"
+#include "support/midi_fixtures.h"
+#include "support/report_test_support.h"
+
+namespace {
+
+constexpr long long MiB = 1 << 20;
+// What the process may hold beyond the large blocks: the allocator's rounding and its own pages.
+constexpr long long Slack = 16 * MiB;
+
+// A format-1 file of about `bytes`: a tempo track (120 bpm, then 240 bpm from tick 960) and a track of
+// chords of four notes, one on each tick (480 to the quarter note). `milliseconds` receives its length.
+std::string largeMidiFile(size_t bytes, int64_t& milliseconds) {
+    const std::string tempos("\x00\xFF\x51\x03\x07\xA1\x20\x87\x40\xFF\x51\x03\x03\xD0\x90\x00\xFF\x2F\x00",
+                             19);
+    std::string track;
+    track.reserve(bytes);
+    track.append("\x00\xC0\x00", 3);
+    int64_t ticks = 0;
+    for (; track.size() + 64 < bytes; ++ticks) {
+        const char root = static_cast<char>(36 + ticks % 48);
+        for (int i = 0; i < 4; ++i) track += {'\x00', '\x90', static_cast<char>(root + 4 * i), '\x50'};
+        for (int i = 0; i < 4; ++i)
+            track += {static_cast<char>(i == 0 ? 1 : 0), '\x80', static_cast<char>(root + 4 * i), '\x00'};
+    }
+    track.append("\x00\xFF\x2F\x00", 4);
+    milliseconds = (1000000 + (ticks - 960) * 250000 / 480) / 1000;
+    return midiHeader(1, 2, 480) + midiChunk("MTrk", tempos) + midiChunk("MTrk", track);
+}
+
+long long residentBytes() {
+    long long total = 0, resident = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return -1;
+    const bool read = std::fscanf(statm, "%lld %lld", &total, &resident) == 2;
+    std::fclose(statm);
+    return read ? resident * sysconf(_SC_PAGESIZE) : -1;
+}
+
+TEST(ResidentMemory, LargeMidiFilesWhoseLengthsAreAskedGiveTheirMemoryBackWithAndWithoutASynthesiser) {
+    StoppedLargeBlockClock clock;
+    TempGameFolder folder;
+    const int sizes[] = {3, 5, 9, 17, 33, 80};  // MiB
+    std::vector<std::string> names;
+    std::vector<int64_t> lengths;
+    for (int size : sizes) {
+        int64_t milliseconds = 0;
+        names.push_back("song" + std::to_string(size) + ".mid");
+        folder.writeFile(names.back(), largeMidiFile(static_cast<size_t>(size * MiB), milliseconds));
+        lengths.push_back(milliseconds);
+    }
+    ASSERT_TRUE(platform::startAudio(platform::AudioOutput::Offline));
+    for (bool synthesiser : {false, true}) {
+        SCOPED_TRACE(synthesiser ? "with a synthesiser" : "without one");
+        if (synthesiser) {
+            const int soundFont = platform::openRegularFile("/usr/share/sounds/sf2/default-GM.sf2");
+            ASSERT_GE(soundFont, 0) << "scripts/install-deps installs the soundfont";
+            const bool opened = platform::openMidiSynth(soundFont);
+            close(soundFont);
+            ASSERT_TRUE(opened);
+        }
+        clock.advance(platform::kSpareLargeBlockTime);
+        const long long before = residentBytes();
+        for (size_t k = 0; k < names.size(); ++k)
+            EXPECT_EQ(soundFileLengthMilliseconds(names[k]), lengths[k]) << names[k];
+        // Answered: what passes the bound is already gone.
+        clock.release();
+        EXPECT_LE(platform::spareLargeBlockBytes(), platform::kSpareLargeBlockBytes);
+        EXPECT_LE(residentBytes(), before + static_cast<long long>(platform::kSpareLargeBlockBytes) + Slack);
+        // Idle for the time blocks are kept: the rest is gone too.
+        clock.advance(platform::kSpareLargeBlockTime);
+        EXPECT_EQ(platform::spareLargeBlockBytes(), 0u);
+        const long long after = residentBytes();
+        EXPECT_LE(after, before + Slack);
+        std::printf("%s: %lld MiB resident before the questions, %lld MiB once idle\n",
+                    synthesiser ? "with a synthesiser" : "without one", before / MiB, after / MiB);
+    }
+    platform::closeMidiSynth();
+    platform::stopAudio();
+}
+
+}  // namespace
