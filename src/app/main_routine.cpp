@@ -95,8 +95,7 @@ void writeStartupLog(std::u16string_view key) {
 
 // A common-event file that cannot be used ends the program, at start-up and at every later restart
 // alike: with the loader's own message, or the damaged-file message when the loader said nothing (a
-// file that is no common-event file at all), and with the message in the error log. It ends as every
-// unusable data file ends it, through the exit that start-up installs (the orderly shutdown).
+// file that is no common-event file at all), and with the message in the error log.
 [[noreturn]] void failUnusableCommonEvents(int dataMessagesBefore) {
     const std::string path = g_gameDataPath + "BasicData/CommonEvent.dat";
     const std::string text =
@@ -104,7 +103,7 @@ void writeStartupLog(std::u16string_view key) {
     if (dataMessageCount() == dataMessagesBefore) showDataMessageBox(text, "Error");
     appendErrorLog(text.c_str());
     appendErrorLog("--------------------");
-    exitOnUnusableData();
+    shutdownAndExit(1);
 }
 
 std::string formatMessage(const char* format, const std::string& a, const std::string& b = {}) {

@@ -29,16 +29,12 @@
 #include "platform/files/files.h"
 #include "platform/fonts/fonts.h"
 #include "platform/key_scan_codes.h"
-#include "platform/window.h"
-#include "runner/event_runner.h"
 #include "runner/frame_budget.h"
 #include "runner/runner_links.h"
 #include "save/save_file_format.h"
 #include "save/save_manager.h"
 #include "state/runner_globals.h"
-#include "state/game_system_state.h"
 #include "state/scene_control.h"
-#include "state/system_values.h"
 #include "state/variable_store.h"
 #include "support/demo_game_art.h"
 #include "support/event_builder.h"
@@ -334,7 +330,8 @@ class CommandGame {
     // The restart of the game before a run, as the main loop restarts it at scene state 0.
     void restartForRun();
     // With the state check: how what a game can read, what the runtime keeps outside the state a
-    // restart replaces and the files of the folder differ, right after the restart, from the start.
+    // restart replaces and the files of the folder differ, right after the restart, from what they
+    // were at the reset of a run of nothing.
     std::string checkTheReset() const;
     // Ends the run as the restart command does, abandons a running download (so it writes nothing
     // more) and writes what the run left pending, so that all it does happens before the guard looks.

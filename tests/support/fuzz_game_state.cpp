@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "base/debug_log.h"
 #include "base/encoding.h"
 #include "base/error_report.h"
-#include "base/game_random.h"
 #include "base/main_globals.h"
 #include "base/replay_recorder.h"
 #include "base/save_cursor.h"
@@ -287,6 +289,13 @@ std::string windowLines() {
     return out;
 }
 
+// The values of the choice window that a run leaves as it changed them, as KeptRuntimeValues keeps them.
+auto choiceWindowValues(ChoiceWindow& w) {
+    return std::tie(w.isOpen, w.isShown, w.fadeIn, w.cursorFrameCounter, w.windowOpacity, w.pulseCounter,
+                    w.cursorAlpha, w.cursorIndex, w.windowX, w.windowY, w.contentWidth, w.contentHeight,
+                    w.openDelay);
+}
+
 }  // namespace
 
 std::string readableGameState() {
@@ -407,11 +416,7 @@ KeptRuntimeValues KeptRuntimeValues::now() {
     kept.bgmRowVolume_ = g_bgmRowVolume;
     kept.bgsRowVolume_ = g_bgsRowVolume;
     kept.namedSoundVolume_ = g_namedSoundVolume;
-    if (const ChoiceWindow* w = g_choiceWindow) {
-        kept.choiceWindow_ = {w->fadeIn,      w->isOpen,       w->isShown,    w->cursorFrameCounter, w->windowOpacity,
-                              w->pulseCounter, w->cursorAlpha, w->cursorIndex, w->windowX,            w->windowY,
-                              w->contentWidth, w->contentHeight, w->openDelay};
-    }
+    if (g_choiceWindow != nullptr) kept.choiceWindow_ = choiceWindowValues(*g_choiceWindow);
     kept.input_ = g_inputState;
     kept.saveCursor_ = g_saveCursor;
     kept.currentMapEventId_ = g_currentMapEventId;
@@ -454,22 +459,7 @@ void KeptRuntimeValues::putBack() const {
     // The input record (the restart keeps the pointer's place) and the poll's memory of earlier frames.
     g_inputState = input_;
     resetInputPollMemory();
-    if (ChoiceWindow* w = g_choiceWindow) {
-        const ChoiceWindowValues& v = choiceWindow_;
-        w->fadeIn = v.fadeIn;
-        w->isOpen = v.isOpen;
-        w->isShown = v.isShown;
-        w->cursorFrameCounter = v.cursorFrameCounter;
-        w->windowOpacity = v.windowOpacity;
-        w->pulseCounter = v.pulseCounter;
-        w->cursorAlpha = v.cursorAlpha;
-        w->cursorIndex = v.cursorIndex;
-        w->windowX = v.windowX;
-        w->windowY = v.windowY;
-        w->contentWidth = v.contentWidth;
-        w->contentHeight = v.contentHeight;
-        w->openDelay = v.openDelay;
-    }
+    if (g_choiceWindow != nullptr) choiceWindowValues(*g_choiceWindow) = choiceWindow_;
     // What the save cursor keeps of the last save read or written (the version, the database flag).
     if (g_saveCursor.buffer == nullptr) g_saveCursor = saveCursor_;
     g_dbMissingReadCount = 0;

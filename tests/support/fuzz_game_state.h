@@ -2,10 +2,11 @@
 // What one run of the command fuzz game (fuzz_command_game.h) can leave to the next, as the harness
 // sees it and puts it back: what a game can read of the runtime, and what the runtime keeps for the
 // whole process outside the state that a restart replaces, each as text of one value a line; and the
-// values of the second kind that a run can change, taken as start-up left them and put back before
-// each run, where the restart reads them.
+// values of the second kind that a run can change, taken as a new process has them and put back
+// before each run, where the restart reads them.
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 #include "base/input_state.h"
 #include "base/save_cursor.h"
@@ -18,10 +19,11 @@ std::string readableGameState();
 // What the runtime keeps outside the state that a restart replaces (the variables, the game-system
 // state, the runners, the map, the pictures, the sound manager, the save manager, the scene control),
 // as text: the shell's globals and the player's settings, the runners' shared globals, the sound
-// globals (the row and named-sound volumes among them), the input record, the random state, the
-// font and drawing layers' settings and what they hold, the picture and mask caches, the message and
-// choice windows, the save cursor and the window. Handle numbers are left out (a handle is never
-// reused, so each run's are new), and so is what follows the clock.
+// globals (the row and named-sound volumes among them), the input record and the keys the devices
+// hold, the font and drawing layers' settings and what they hold, the picture, image and mask caches,
+// the message and choice windows and the save cursor. (The random state, the window and the last
+// error text are what a game can read.) Handle numbers are left out (a handle is never reused, so
+// each run's are new), and so is what follows the clock.
 std::string keptRuntimeState();
 
 // The lines of `now` that differ from `then`, each after the line it replaced; empty when none.
@@ -30,10 +32,11 @@ std::string differingLines(const std::string& then, const std::string& now);
 // The values that the runtime keeps for the whole process, across a restart as across a player's
 // F12 reset (the reset cause of system value 120 tells the game whether and how it was reset, the
 // volume of the music row last started reaches the next map's music), and that a run can change
-// through system values, commands and its frames: taken as start-up left them, and put back before
-// each run's restart, so that each run starts as in a new process. The restart itself reads some of
-// them (the mouse pointer's visibility of the game-system state it then replaces, the frame-skip
-// setting, the replay flags), so they are put back before it runs.
+// through system values, commands and its frames: taken once the game is set up, at the reset of a run
+// of nothing (as the first run of a new process finds them), and put back before each run's restart,
+// so that each run starts as in a new process. The restart itself reads some of them (the mouse
+// pointer's visibility of the game-system state it then replaces, the frame-skip setting, the replay
+// flags), so they are put back before it runs.
 class KeptRuntimeValues {
   public:
     static KeptRuntimeValues now();
@@ -70,13 +73,11 @@ class KeptRuntimeValues {
     std::int32_t bgmRowVolume_ = 100, bgsRowVolume_ = 100, namedSoundVolume_ = 100;
     // The choice window lives as long as the process (no restart makes it anew): its cursor's pulse and
     // animation run on in every frame, open or not, and its place and cursor stay as the last choice
-    // left them.
-    struct ChoiceWindowValues {
-        bool fadeIn = false, isOpen = false, isShown = false;
-        std::int32_t cursorFrameCounter = 0, windowOpacity = 0, pulseCounter = 0, cursorAlpha = 0;
-        std::int32_t cursorIndex = 0, windowX = 0, windowY = 0, contentWidth = 0, contentHeight = 0, openDelay = 0;
-    };
-    ChoiceWindowValues choiceWindow_;
+    // left them. Open, shown and fading in; cursor cell, opacity, pulse and alpha; cursor, place and
+    // size; open delay.
+    std::tuple<bool, bool, bool, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+               std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t>
+        choiceWindow_{};
     InputState input_{};
     SaveBufferCursor saveCursor_{};
     int currentMapEventId_ = -1, currentCommonEventId_ = -1, currentCommandLine_ = 0;
