@@ -136,9 +136,8 @@ TEST(CommandFuzzReplay, TheStateCheckFailsOnWhatTheResetLeavesChanged) {
             if (play(inputs.front()).starts_with("findings:")) return 2;
             *c.value = *c.value == 1 ? 0 : 1;
             const std::string second = play(inputs.front());
-            return second.starts_with("findings:") && second.find("now: " + std::string(c.line)) != std::string::npos
-                       ? 0
-                       : 3;
+            const bool seen = second.find("now: " + std::string(c.line)) != std::string::npos;
+            return second.starts_with("findings:") && seen ? 0 : 3;
         };
         EXPECT_EXIT(std::exit(run()), ::testing::ExitedWithCode(0), "") << c.name;
     }

@@ -219,7 +219,8 @@ int restoreFolder(int folder, const Entry& wanted) {
     return changes;
 }
 
-void listEntries(const Entry& folder, const std::string& prefix, FolderSnapshot::ListedBytes listed, std::string& out) {
+void listEntries(const Entry& folder, const std::string& prefix, FolderSnapshot::ListedBytes listed,
+                 std::string& out) {
     for (const auto& [name, entry] : folder.children) {
         const std::string path = prefix + name;
         char mode[16];
@@ -227,7 +228,7 @@ void listEntries(const Entry& folder, const std::string& prefix, FolderSnapshot:
         out += path;
         out += mode;
         if (entry.kind == Kind::File) {
-            const std::string relisted = listed != nullptr ? listed(path, entry.data) : std::string();
+            const std::string relisted = listed != nullptr ? listed(entry.data) : std::string();
             std::uint64_t hash = 14695981039346656037ull;
             for (char c : listed != nullptr ? relisted : entry.data)
                 hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;

@@ -253,8 +253,10 @@ void playFrames(RuntimeHarness& harness, int frames) {
 
 // A file's bytes as the game's state lists them; a save, whatever its name, unscrambled and without
 // its head, whose scramble keys the runtime draws from the clock when it writes the save.
-std::string saveWithoutItsScramble(const std::string&, const std::string& bytes) {
-    const auto head = [&bytes](int at) { return static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(at)]); };
+std::string saveWithoutItsScramble(const std::string& bytes) {
+    const auto head = [&bytes](int at) {
+        return static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(at)]);
+    };
     if (bytes.size() <= static_cast<std::size_t>(kSaveHeadSize) || head(8) != 0 ||
         head(kSaveUtf8Offset) != kSaveUtf8Mark)
         return bytes;
@@ -452,10 +454,13 @@ std::string CommandGame::run(const std::vector<std::vector<EventCommand>>& lists
 std::string CommandGame::checkTheReset() const {
     std::string findings;
     const std::string readable = differingLines(startState_, readableGameState());
-    if (!readable.empty()) findings += "what the game can read differs from the start after the reset:\n" + readable;
+    if (!readable.empty())
+        findings += "what the game can read differs from the start after the reset:\n" + readable;
     const std::string kept = differingLines(startKept_, keptRuntimeState());
-    if (!kept.empty()) findings += "what the runtime keeps across restarts differs from the start after the reset:\n" + kept;
-    const std::string files = differingLines(start_.listing(), FolderSnapshot(folder_.gameFolder()).listing());
+    if (!kept.empty())
+        findings += "what the runtime keeps across restarts differs from the start after the reset:\n" + kept;
+    const std::string files =
+        differingLines(start_.listing(), FolderSnapshot(folder_.gameFolder()).listing());
     if (!files.empty()) findings += "the game folder differs from its start after the reset:\n" + files;
     return findings;
 }

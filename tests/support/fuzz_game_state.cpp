@@ -108,7 +108,8 @@ class Line {
         }
         return *this;
     }
-    std::string text() const { return text_ + "\n"; }
+    // Appends the line to the text.
+    friend std::string& operator+=(std::string& out, const Line& line) { return out += line.text_ + "\n"; }
 
   private:
     std::string text_;
@@ -146,146 +147,132 @@ std::string flags(const T (&table)[N]) {
 // How many entries of a table are set.
 template <class T, std::size_t N>
 int setCount(const T (&table)[N]) {
-    return static_cast<int>(std::count_if(std::begin(table), std::end(table), [](const T& v) { return v != 0; }));
+    return static_cast<int>(
+        std::count_if(std::begin(table), std::end(table), [](const T& v) { return v != 0; }));
 }
 
 std::string shellLines() {
     std::string out;
-    out += (Line("screen") << g_screenWidth << g_screenHeight << "scale" << g_screenScale << "tile" << g_tileSize).text();
-    out += (Line("frames") << "step" << g_frameStep << "skip" << g_frameSkipSetting << "draw area" << g_drawAreaWidth
-                           << g_drawAreaHeight)
-               .text();
-    out += (Line("play") << "test" << g_isTestPlay << "windowed" << g_isWindowed << "reset cause" << g_resetCause
-                         << "ended on damaged data" << g_endedOnDamagedData << "language" << g_uiLanguage << "encoding"
-                         << g_encodingIndex)
-               .text();
-    out += (Line("folders") << g_exeFolder << g_gameDataPath << DataFolderPrefix << ArchiveExtension << "command line"
-                            << g_commandLine)
-               .text();
+    out += Line("screen") << g_screenWidth << g_screenHeight << "scale" << g_screenScale << "tile"
+                          << g_tileSize;
+    out += Line("frames") << "step" << g_frameStep << "skip" << g_frameSkipSetting << "draw area"
+                          << g_drawAreaWidth << g_drawAreaHeight;
+    out += Line("play") << "test" << g_isTestPlay << "windowed" << g_isWindowed << "reset cause"
+                        << g_resetCause << "ended on damaged data" << g_endedOnDamagedData << "language"
+                        << g_uiLanguage << "encoding" << g_encodingIndex;
+    out += Line("folders") << g_exeFolder << g_gameDataPath << DataFolderPrefix << ArchiveExtension
+                           << "command line" << g_commandLine;
     std::vector<std::string> fonts;
     for (const std::u16string& name : g_privateFontFiles) fonts.emplace_back(utf16ToUtf8(name));
-    out += (Line("private fonts") << joined(fonts) << "archives" << joined(g_preloadedArchives)).text();
-    out += (Line("settings") << "screenshot" << g_screenShotFlag << "f12" << g_f12ResetFlag << "display"
-                             << g_displayNumber << "old directx" << g_oldDirectXUse << "clipboard" << g_clipboardUse
-                             << "main text" << g_mainTextToClipboard << "f2" << g_selectedTextToClipboardF2 << "soft"
-                             << g_softModeFlag << "sound" << g_soundSwitch << "proxy" << g_proxyHost << g_proxyPort)
-               .text();
-    out += (Line("debug") << "options" << g_debugOptions << "midi" << g_midiAvailable << "window" << g_debugWindowOpen
-                          << "log changed" << g_debugLogChanged << "log" << g_debugLogText.size())
-               .text();
-    out += (Line("called by name") << keysOf(g_callByNameCache)).text();
-    out += (Line("replay") << "playing" << g_replayPlaying << "stopped" << g_replayStopped).text();
-    out += (Line("missing database reads") << g_dbMissingReadCount).text();
+    out += Line("private fonts") << joined(fonts) << "archives" << joined(g_preloadedArchives);
+    out += Line("settings") << "screenshot" << g_screenShotFlag << "f12" << g_f12ResetFlag << "display"
+                            << g_displayNumber << "old directx" << g_oldDirectXUse << "clipboard"
+                            << g_clipboardUse << "main text" << g_mainTextToClipboard << "f2"
+                            << g_selectedTextToClipboardF2 << "soft" << g_softModeFlag << "sound"
+                            << g_soundSwitch << "proxy" << g_proxyHost << g_proxyPort;
+    out += Line("debug") << "options" << g_debugOptions << "midi" << g_midiAvailable << "window"
+                         << g_debugWindowOpen << "log changed" << g_debugLogChanged << "log"
+                         << g_debugLogText.size();
+    out += Line("called by name") << keysOf(g_callByNameCache);
+    out += Line("replay") << "playing" << g_replayPlaying << "stopped" << g_replayStopped;
+    out += Line("missing database reads") << g_dbMissingReadCount;
     return out;
 }
 
 std::string runnerLines() {
     std::string out;
-    out += (Line("runner") << "running" << (g_currentRunner != nullptr) << "map event" << g_currentMapEventId
-                           << "common event" << g_currentCommonEventId << "line" << g_currentCommandLine << "reserved"
-                           << g_reservedCommonEvent << "stopped" << g_stopRunners << "keep appearance"
-                           << g_keepEventAppearance)
-               .text();
-    out += (Line("text input") << g_textInputActive << g_textInputState << "field" << (platform::activeTextInput() != 0))
-               .text();
-    out += (Line("watches") << joined(g_valWatchSet) << "pictures" << joined(g_pictureWatchSet)).text();
+    out += Line("runner") << "running" << (g_currentRunner != nullptr) << "map event" << g_currentMapEventId
+                          << "common event" << g_currentCommonEventId << "line" << g_currentCommandLine
+                          << "reserved" << g_reservedCommonEvent << "stopped" << g_stopRunners
+                          << "keep appearance" << g_keepEventAppearance;
+    out += Line("text input") << g_textInputActive << g_textInputState << "field"
+                              << (platform::activeTextInput() != 0);
+    out += Line("watches") << joined(g_valWatchSet) << "pictures" << joined(g_pictureWatchSet);
     return out;
 }
 
 std::string soundLines() {
     std::string out;
-    out += (Line("sound volumes") << "bgm row" << g_bgmRowVolume << "bgs row" << g_bgsRowVolume << "named"
-                                  << g_namedSoundVolume << "midi paused" << g_midiPaused)
-               .text();
-    out += (Line("sound scratch rows") << joined(g_soundScratchBase) << "next" << joined(g_soundScratchCursor))
-               .text();
-    out += (Line("sound files") << keysOf(g_bgmFileCache) << "effects" << keysOf(g_seFileCache)).text();
-    out += (Line("sounds held") << platform::soundCount() << "movies" << platform::movieCount()).text();
+    out += Line("sound volumes") << "bgm row" << g_bgmRowVolume << "bgs row" << g_bgsRowVolume << "named"
+                                 << g_namedSoundVolume << "midi paused" << g_midiPaused;
+    out += Line("sound scratch rows") << joined(g_soundScratchBase) << "next" << joined(g_soundScratchCursor);
+    out += Line("sound files") << keysOf(g_bgmFileCache) << "effects" << keysOf(g_seFileCache);
+    out += Line("sounds held") << platform::soundCount() << "movies" << platform::movieCount();
     return out;
 }
 
 std::string inputLines() {
     const InputState& s = g_inputState;
     std::string out;
-    out += (Line("pointer") << s.mouseX << s.mouseY << "raw" << s.rawMouseX << s.rawMouseY << "before" << s.prevMouseX
-                            << s.prevMouseY << "held" << flags(s.mouseHeld) << "down" << flags(s.mouseDown) << "wheel"
-                            << s.wheel)
-               .text();
-    out += (Line("buttons") << flags(s.buttons) << "live" << flags(s.liveButtons) << "directions" << s.up << s.down
-                            << s.left << s.right << s.dir8 << "keys held" << setCount(s.keys) << setCount(s.prevKeys)
-                            << setCount(s.keysAnyFocus) << "f keys" << flags(s.fKeyHeld) << "repeats" << s.decideRepeat
-                            << s.cancelRepeat << s.decideHeldFrames << s.cancelHeldFrames)
-               .text();
-    out += (Line("input enabled") << "keys off" << static_cast<int>(std::size(s.keyEnabled)) - setCount(s.keyEnabled)
-                                  << "buttons" << flags(s.buttonEnabled) << "player" << flags(s.playerEnabled)
-                                  << "mouse" << s.mouseEnabled << "pad" << s.padEnabled)
-               .text();
-    out += (Line("input forced") << flags(s.forcedButtons) << "keys" << setCount(s.forcedKeys) << "mouse"
-                                 << flags(s.forcedMouse) << s.forcedMouseX << s.forcedMouseY << "wheel"
-                                 << s.forcedWheelSet << s.forcedWheel << "enter" << s.enterSimulated)
-               .text();
+    out += Line("pointer") << s.mouseX << s.mouseY << "raw" << s.rawMouseX << s.rawMouseY << "before"
+                           << s.prevMouseX << s.prevMouseY << "held" << flags(s.mouseHeld) << "down"
+                           << flags(s.mouseDown) << "wheel" << s.wheel;
+    out += Line("buttons") << flags(s.buttons) << "live" << flags(s.liveButtons) << "directions" << s.up
+                           << s.down << s.left << s.right << s.dir8 << "keys held" << setCount(s.keys)
+                           << setCount(s.prevKeys) << setCount(s.keysAnyFocus) << "f keys"
+                           << flags(s.fKeyHeld) << "repeats" << s.decideRepeat << s.cancelRepeat
+                           << s.decideHeldFrames << s.cancelHeldFrames;
+    out += Line("input enabled") << "keys off"
+                                 << static_cast<int>(std::size(s.keyEnabled)) - setCount(s.keyEnabled)
+                                 << "buttons" << flags(s.buttonEnabled) << "player" << flags(s.playerEnabled)
+                                 << "mouse" << s.mouseEnabled << "pad" << s.padEnabled;
+    out += Line("input forced") << flags(s.forcedButtons) << "keys" << setCount(s.forcedKeys) << "mouse"
+                                << flags(s.forcedMouse) << s.forcedMouseX << s.forcedMouseY << "wheel"
+                                << s.forcedWheelSet << s.forcedWheel << "enter" << s.enterSimulated;
     std::uint8_t keys[platform::KeyStateCount] = {};
     platform::readKeyboardState(keys);
-    out += (Line("devices") << "keys down" << setCount(keys) << "mouse buttons" << platform::mouseButtons()).text();
-    out += (Line("pad") << s.padButtons << "hat" << s.povTrusted << s.povRaw << s.povLastCardinal << s.povDirection
-                        << "sticks" << s.stickX << s.stickY << s.stickRx << s.stickRy << s.stickZ)
-               .text();
+    out += Line("devices") << "keys down" << setCount(keys) << "mouse buttons" << platform::mouseButtons();
+    out += Line("pad") << s.padButtons << "hat" << s.povTrusted << s.povRaw << s.povLastCardinal
+                       << s.povDirection << "sticks" << s.stickX << s.stickY << s.stickRx << s.stickRy
+                       << s.stickZ;
     return out;
 }
 
 std::string drawingLines() {
     std::string out;
     const FontCache& fonts = g_fontCache;
-    out += (Line("font cache") << fonts.defaultFace << joined(fonts.faceNames) << "charsets" << joined(fonts.charsets)
-                               << "scale" << fonts.fontScale << "mode" << fonts.defaultMode << "types"
-                               << fonts.typeNormal << fonts.typeEdge << "code page" << fonts.textCodePage << "made"
-                               << fonts.creations << "icons" << fonts.iconHandles.size())
-               .text();
-    out += (Line("default font") << platform::defaultFontFace() << platform::defaultFontSize()
-                                 << platform::defaultFontThickness() << platform::defaultFontType())
-               .text();
+    out += Line("font cache") << fonts.defaultFace << joined(fonts.faceNames) << "charsets"
+                              << joined(fonts.charsets) << "scale" << fonts.fontScale << "mode"
+                              << fonts.defaultMode << "types" << fonts.typeNormal << fonts.typeEdge
+                              << "code page" << fonts.textCodePage << "made" << fonts.creations << "icons"
+                              << fonts.iconHandles.size();
+    out += Line("default font") << platform::defaultFontFace() << platform::defaultFontSize()
+                                << platform::defaultFontThickness() << platform::defaultFontType();
     int mode = 0, param = 0, red = 0, green = 0, blue = 0;
     platform::getBlendMode(&mode, &param);
     platform::getBrightness(&red, &green, &blue);
-    out += (Line("drawing") << "blend" << mode << param << "bright" << red << green << blue << "bilinear"
-                            << platform::bilinearSampling() << "mask" << platform::maskUse()
-                            << platform::maskPlaneExists() << "on the back screen"
-                            << (platform::drawTarget() == platform::backScreen()))
-               .text();
-    out += (Line("held") << "images" << platform::imageCount() << "soft" << platform::softImageCount() << "masks"
-                         << platform::maskCount() << "fonts" << platform::fontCount())
-               .text();
-    out += (Line("picture images") << g_pictureImageNames.size() << "released" << keysOf(g_releasedImageNames)
-                                   << keysOf(g_releasedImageOwners) << "cached graphics"
-                                   << keysOf(g_imageCache.names))
-               .text();
-    out += (Line("mask history") << g_maskHistory.created << g_maskHistory.recording << "steps"
-                                 << g_maskHistory.ops.size() << "files" << keysOf(g_maskHistory.masks))
-               .text();
+    out += Line("drawing") << "blend" << mode << param << "bright" << red << green << blue << "bilinear"
+                           << platform::bilinearSampling() << "mask" << platform::maskUse()
+                           << platform::maskPlaneExists() << "on the back screen"
+                           << (platform::drawTarget() == platform::backScreen());
+    out += Line("held") << "images" << platform::imageCount() << "soft" << platform::softImageCount()
+                        << "masks" << platform::maskCount() << "fonts" << platform::fontCount();
+    out += Line("picture images") << g_pictureImageNames.size() << "released" << keysOf(g_releasedImageNames)
+                                  << keysOf(g_releasedImageOwners) << "cached graphics"
+                                  << keysOf(g_imageCache.names);
+    out += Line("mask history") << g_maskHistory.created << g_maskHistory.recording << "steps"
+                                << g_maskHistory.ops.size() << "files" << keysOf(g_maskHistory.masks);
     return out;
 }
 
 std::string windowLines() {
     std::string out;
     if (const MessageWindow* w = g_messageWindow) {
-        out += (Line("message window") << "open" << w->isOpen << "placed" << w->isPlaced << "cursor" << w->cursorVisible
-                                       << w->cursorFrameCounter << "delay" << w->openDelay << "text"
-                                       << w->messageText.text)
-                   .text();
+        out += Line("message window")
+               << "open" << w->isOpen << "placed" << w->isPlaced << "cursor" << w->cursorVisible
+               << w->cursorFrameCounter << "delay" << w->openDelay << "text" << w->messageText.text;
     }
     if (const ChoiceWindow* w = g_choiceWindow) {
-        out += (Line("choice window") << "open" << w->isOpen << w->isShown << w->fadeIn << "cursor" << w->cursorIndex
-                                      << w->cursorFrameCounter << "opacity" << w->windowOpacity << w->cursorAlpha
-                                      << "pulse" << w->pulseCounter << "delay" << w->openDelay << "place"
-                                      << w->windowX << w->windowY << w->contentWidth << w->contentHeight << "text"
-                                      << w->choiceText.text)
-                   .text();
+        out += Line("choice window") << "open" << w->isOpen << w->isShown << w->fadeIn << "cursor"
+                                     << w->cursorIndex << w->cursorFrameCounter << "opacity"
+                                     << w->windowOpacity << w->cursorAlpha << "pulse" << w->pulseCounter
+                                     << "delay" << w->openDelay << "place" << w->windowX << w->windowY
+                                     << w->contentWidth << w->contentHeight << "text" << w->choiceText.text;
     }
     const SaveBufferCursor& c = g_saveCursor;
-    out += (Line("save cursor") << "buffer" << (c.buffer != nullptr) << c.position << c.size << "overrun" << c.overrun
-                                << "version" << c.version << "database" << c.databaseOnSave << "measure"
-                                << c.measureOnly)
-               .text();
+    out += Line("save cursor") << "buffer" << (c.buffer != nullptr) << c.position << c.size << "overrun"
+                               << c.overrun << "version" << c.version << "database" << c.databaseOnSave
+                               << "measure" << c.measureOnly;
     return out;
 }
 
@@ -302,7 +289,8 @@ std::string readableGameState() {
     std::string out;
     const SystemValueStore live{&g_gameSystemState, true};
     for (int n = 0; n < 200; ++n)
-        if (!followsTheClock(n)) out += "value " + std::to_string(n) + " " + std::to_string(getSystemValue(live, n)) + "\n";
+        if (!followsTheClock(n))
+            out += "value " + std::to_string(n) + " " + std::to_string(getSystemValue(live, n)) + "\n";
     for (int n = 0; n < 100; ++n)
         if (n != 55) out += "string " + std::to_string(n) + " " + oneLine(getSystemString(n)) + "\n";
     const Game_VariableStore& store = g_variableStore;
@@ -318,8 +306,9 @@ std::string readableGameState() {
         for (std::size_t event = 0; event < store.mapSelfVariables[map].size(); ++event)
             for (std::size_t slot = 0; slot < store.mapSelfVariables[map][event].size(); ++slot)
                 if (store.mapSelfVariables[map][event][slot] != 0)
-                    out += "self " + std::to_string(map) + "/" + std::to_string(event) + "/" + std::to_string(slot) +
-                           " " + std::to_string(store.mapSelfVariables[map][event][slot]) + "\n";
+                    out += "self " + std::to_string(map) + "/" + std::to_string(event) + "/" +
+                           std::to_string(slot) + " " +
+                           std::to_string(store.mapSelfVariables[map][event][slot]) + "\n";
     for (std::size_t event = 0; event < store.commonSelfNumbers.size(); ++event)
         for (std::size_t slot = 0; slot < store.commonSelfNumbers[event].size(); ++slot)
             if (store.commonSelfNumbers[event][slot] != 0)
@@ -331,7 +320,8 @@ std::string readableGameState() {
                 out += "common self string " + std::to_string(event) + "/" + std::to_string(slot) + " " +
                        oneLine(store.commonSelfStrings[event][slot]) + "\n";
     for (std::int32_t id = 9180000; id < 9180009; ++id)
-        out += "player " + std::to_string(id % 10) + " " + std::to_string(g_variableStore.getNumber(id)) + "\n";
+        out +=
+            "player " + std::to_string(id % 10) + " " + std::to_string(g_variableStore.getNumber(id)) + "\n";
     out += "player graphic " + g_variableStore.getString(9180009) + "\n";
     out += "databases " + databaseHash(g_userDatabase) + " " + databaseHash(g_variableDatabase) + " " +
            databaseHash(g_systemDatabase) + "\n";
@@ -378,11 +368,12 @@ KeptRuntimeValues::Window KeptRuntimeValues::Window::now() {
 
 std::string KeptRuntimeValues::Window::describe() const {
     char text[200];
-    std::snprintf(text, sizeof text,
-                  "window: windowed %d maximised %d borderless %d cursor %d clip %d rate %.3f client %dx%d at "
-                  "%d,%d flag %d\n",
-                  windowed, maximized, borderless, cursorVisible, mouseClipped, sizeRate, clientWidth, clientHeight,
-                  x, y, isWindowedFlag);
+    std::snprintf(
+        text, sizeof text,
+        "window: windowed %d maximised %d borderless %d cursor %d clip %d rate %.3f client %dx%d at "
+        "%d,%d flag %d\n",
+        windowed, maximized, borderless, cursorVisible, mouseClipped, sizeRate, clientWidth, clientHeight, x,
+        y, isWindowedFlag);
     return text;
 }
 
@@ -394,7 +385,8 @@ void KeptRuntimeValues::Window::putBack() const {
     platform::setWindowSizeRate(sizeRate);
     int width = 0, height = 0;
     platform::getWindowClientSize(width, height);
-    if (width != clientWidth || height != clientHeight) platform::setWindowClientSize(clientWidth, clientHeight);
+    if (width != clientWidth || height != clientHeight)
+        platform::setWindowClientSize(clientWidth, clientHeight);
     if (maximized && !platform::isWindowMaximized()) platform::maximizeWindow();
     platform::setWindowPosition(x, y);
     platform::setCursorVisible(cursorVisible);
@@ -479,4 +471,8 @@ void KeptRuntimeValues::putBackAfterRestart() const {
     g_textInputActive = textInputActive_;
     g_textInputState = textInputState_;
     if (const int field = platform::activeTextInput(); field != 0) platform::deleteTextInput(field);
+    if (g_maskHistory.created != 0) {
+        platform::deleteMaskPlane();
+        g_maskHistory = MaskHistory();
+    }
 }

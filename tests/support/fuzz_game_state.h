@@ -41,16 +41,17 @@ class KeptRuntimeValues {
   public:
     static KeptRuntimeValues now();
     void putBack() const;
-    // Right after the restart: what the restart itself leaves of the state it replaces. A runner that
+    // Right after the restart: what the restart leaves behind that a new process has not. A runner that
     // goes with it abandons its open text input (the first frame then sets the text-input flags anew),
-    // and the main runner, replaced by a new one, leaves its text-input field behind in the platform
-    // layer, where no runner holds it any more.
+    // and the main runner, replaced by a new one, leaves its text-input field in the platform layer,
+    // where no runner holds it any more; the mask screen, once a game made it, is only cleared.
     void putBackAfterRestart() const;
 
     // The window as the platform holds it: what the system values of the window (71, 72, 74, 137,
     // 138) and the keys change, and a restart leaves as it is.
     struct Window {
-        bool windowed = true, maximized = false, borderless = false, cursorVisible = true, mouseClipped = false;
+        bool windowed = true, maximized = false, borderless = false, cursorVisible = true,
+             mouseClipped = false;
         double sizeRate = 1.0;
         int clientWidth = 0, clientHeight = 0, x = 0, y = 0;
         int isWindowedFlag = 1;
