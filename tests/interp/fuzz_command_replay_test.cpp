@@ -1,8 +1,10 @@
 // The inputs kept for the command fuzz target (fuzz/regressions/commands) give the same result
 // whatever ran before them: run one after another and then in the reverse order, each input ends in
-// the same state (what a game can read, the reports, the files of the game folder), and after each
-// input and the reset the state is the one the first start left. The runs happen in a child process of
-// their own, whose first run is a run alone; the frames' time budget is counted on a clock of commands,
+// the same state (what a game can read, what the runtime keeps outside the state a restart replaces,
+// the reports, the files of the game folder), and after each input and the reset the state is the one
+// a new process has. Every kept input runs, those kept for the time they took and those that end the
+// game among them; one draws random numbers, so every input starts from the same random state. The runs
+// happen in a child process of their own; the frames' time budget is counted on a clock of commands,
 // not of the machine, so that a busy machine ends no frame earlier than an idle one.
 #include <algorithm>
 #include <cstdint>
@@ -37,13 +39,9 @@ struct Input {
     std::string bytes;
 };
 
-// The inputs kept for the time they took ("string-...": a string doubled in a loop, a text shown on
-// 100,000 pictures) are left out: they leave nothing behind that the others do not, and each costs
-// seconds here (Fuzz.Replay.commands replays them).
 std::vector<Input> keptInputs() {
     std::vector<Input> inputs;
     for (const auto& entry : std::filesystem::directory_iterator(QUORVEL_FUZZ_REGRESSIONS "/commands")) {
-        if (entry.path().filename().string().starts_with("string-")) continue;
         std::ifstream in(entry.path(), std::ios::binary);
         inputs.push_back({entry.path().filename().string(),
                           std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())});
@@ -52,18 +50,26 @@ std::vector<Input> keptInputs() {
     return inputs;
 }
 
-// What follows the download job's worker thread, which runs beside the unpaced frames: how far a
-// download got in them (system values 43 to 48 and 51, the failure report it may end with, system
-// string 54, and its files "got..."). The reset puts all of it back, which the state check sees.
-bool followsTheDownload(const std::string& line) {
+// What follows the threads that run beside the unpaced frames: how far a download got in them on the
+// download job's worker (system values 43 to 48 and 51, the failure report it may end with, system
+// string 54, and its files "got..."), and how many sounds are held (an effect is let go once the mixer
+// has played it). The reset puts all of it back, which the state check sees.
+bool followsAThread(const std::string& line) {
     for (const char* prefix : {"value 43 ", "value 44 ", "value 45 ", "value 46 ", "value 47 ", "value 48 ",
-                               "value 51 ", "string 54 ", "got", "Picture/got"})
+                               "value 51 ", "string 54 ", "got", "Picture/got", "sounds held "})
         if (line.starts_with(prefix)) return true;
     return false;
 }
 
-// Runs the input; its end state without what follows the download's worker, or the findings of the
-// run after "findings:".
+// The runs of a child process as the target runs its inputs, on the clock of commands, with the check.
+void prepareRuns() {
+    setFuzzFrameClock(countedClock);
+    setFrameBudgetMicroseconds(kFrameMicroseconds);
+    setFuzzStateCheck(true);
+}
+
+// Runs the input; its end state without what follows a thread, or the findings of the run after
+// "findings:".
 std::string play(const Input& input) {
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(input.bytes.data()),
                                               input.bytes.size());
@@ -74,7 +80,7 @@ std::string play(const Input& input) {
     for (std::size_t at = 0; at < state.size();) {
         const std::size_t end = std::min(state.find('\n', at), state.size());
         const std::string line = state.substr(at, end - at);
-        if (!followsTheDownload(line)) kept += line + "\n";
+        if (!followsAThread(line)) kept += line + "\n";
         at = end + 1;
     }
     return kept;
@@ -85,9 +91,7 @@ TEST(CommandFuzzReplay, EachKeptInputEndsAsItDoesAloneAfterAnyOther) {
     const std::vector<Input> inputs = keptInputs();
     ASSERT_GE(inputs.size(), 10u);
     auto run = [&]() -> int {
-        setFuzzFrameClock(countedClock);
-        setFrameBudgetMicroseconds(kFrameMicroseconds);
-        setFuzzStateCheck(true);
+        prepareRuns();
         std::vector<std::string> ends;
         for (const Input& input : inputs) {
             ends.push_back(play(input));
@@ -111,21 +115,32 @@ TEST(CommandFuzzReplay, EachKeptInputEndsAsItDoesAloneAfterAnyOther) {
     EXPECT_EXIT(std::exit(run()), ::testing::ExitedWithCode(0), "");
 }
 
-// The check fails when something a game can read stays changed after the reset: here a value that the
-// harness does not put back (the software-drawing flag of "Game.ini", system value 85), changed
-// between two runs as a run could change it.
+// The check fails when what the reset should have put back stays changed: something a game can read
+// (the software-drawing flag of "Game.ini", system value 85) and something the runtime keeps outside
+// the state a restart replaces, which a game reads only through its frames (the "SEandBGM" switch of
+// "Game.ini", which allows music and sound effects). Neither is changed by a game, so the harness does
+// not put them back; each is changed between two runs here, as a run could change such a value.
 TEST(CommandFuzzReplay, TheStateCheckFailsOnWhatTheResetLeavesChanged) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::vector<Input> inputs = keptInputs();
     ASSERT_FALSE(inputs.empty());
-    auto run = [&]() -> int {
-        setFuzzStateCheck(true);
-        if (play(inputs.front()).starts_with("findings:")) return 2;
-        g_softModeFlag = g_softModeFlag == 1 ? 0 : 1;
-        const std::string second = play(inputs.front());
-        return second.starts_with("findings:") && second.find("value 85") != std::string::npos ? 0 : 3;
+    struct Case {
+        const char* name;
+        int* value;
+        const char* line;
     };
-    EXPECT_EXIT(std::exit(run()), ::testing::ExitedWithCode(0), "");
+    for (const Case& c : {Case{"software drawing", &g_softModeFlag, "value 85 "},
+                          Case{"sound switch", &g_soundSwitch, "settings "}}) {
+        auto run = [&]() -> int {
+            prepareRuns();
+            if (play(inputs.front()).starts_with("findings:")) return 2;
+            *c.value = *c.value == 1 ? 0 : 1;
+            const std::string second = play(inputs.front());
+            const bool seen = second.find("now: " + std::string(c.line)) != std::string::npos;
+            return second.starts_with("findings:") && seen ? 0 : 3;
+        };
+        EXPECT_EXIT(std::exit(run()), ::testing::ExitedWithCode(0), "") << c.name;
+    }
 }
 
 }  // namespace

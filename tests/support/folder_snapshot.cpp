@@ -219,7 +219,8 @@ int restoreFolder(int folder, const Entry& wanted) {
     return changes;
 }
 
-void listEntries(const Entry& folder, const std::string& prefix, std::string& out) {
+void listEntries(const Entry& folder, const std::string& prefix, FolderSnapshot::ListedBytes listed,
+                 std::string& out) {
     for (const auto& [name, entry] : folder.children) {
         const std::string path = prefix + name;
         char mode[16];
@@ -227,8 +228,10 @@ void listEntries(const Entry& folder, const std::string& prefix, std::string& ou
         out += path;
         out += mode;
         if (entry.kind == Kind::File) {
+            const std::string relisted = listed != nullptr ? listed(entry.data) : std::string();
             std::uint64_t hash = 14695981039346656037ull;
-            for (char c : entry.data) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+            for (char c : listed != nullptr ? relisted : entry.data)
+                hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
             char digest[48];
             std::snprintf(digest, sizeof digest, " file %zu %016llx\n", entry.data.size(),
                           static_cast<unsigned long long>(hash));
@@ -237,7 +240,7 @@ void listEntries(const Entry& folder, const std::string& prefix, std::string& ou
             out += " link " + entry.data + "\n";
         } else {
             out += " folder\n";
-            listEntries(entry, path + "/", out);
+            listEntries(entry, path + "/", listed, out);
         }
     }
 }
@@ -278,8 +281,8 @@ int FolderSnapshot::restore(const std::string& folder) const {
     return restoreFolder(top.fd, root_);
 }
 
-std::string FolderSnapshot::listing() const {
+std::string FolderSnapshot::listing(ListedBytes listed) const {
     std::string out;
-    listEntries(root_, "", out);
+    listEntries(root_, "", listed, out);
     return out;
 }

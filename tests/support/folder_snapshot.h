@@ -27,9 +27,14 @@ class FolderSnapshot {
     // folder was as the snapshot holds it); -1 when the folder cannot be opened or a change failed.
     int restore(const std::string& folder) const;
 
+    // The bytes the listing hashes for a file, given its bytes: a file that holds something that
+    // follows the clock can be listed by what does not.
+    using ListedBytes = std::string (*)(const std::string& bytes);
+
     // One line per entry, in name order: its path, kind, permission bits and, for a file, its size and
-    // a hash of its bytes (for a link, its target). Two snapshots of the same tree give the same text.
-    std::string listing() const;
+    // a hash of its bytes, or of what `listed` makes of them (for a link, its target). Two snapshots of
+    // the same tree give the same text.
+    std::string listing(ListedBytes listed = nullptr) const;
 
     struct Entry {
         enum class Kind { File, Folder, Link };

@@ -13,16 +13,15 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 #include "app/error_report.h"
 #include "app/main_routine.h"
 #include "base/error_report.h"
 #include "base/game_random.h"
 #include "base/main_globals.h"
-#include "base/replay_recorder.h"
 #include "base/shared_globals.h"
-#include "data/database.h"
-#include "data/database_report.h"
+#include "data/data_message.h"
 #include "net/download_job.h"
 #include "picture/picture_list.h"
 #include "picture/picture_ranges.h"
@@ -30,21 +29,19 @@
 #include "platform/files/files.h"
 #include "platform/fonts/fonts.h"
 #include "platform/key_scan_codes.h"
-#include "platform/window.h"
-#include "runner/event_runner.h"
 #include "runner/frame_budget.h"
 #include "runner/runner_links.h"
+#include "save/save_file_format.h"
 #include "save/save_manager.h"
 #include "state/runner_globals.h"
-#include "state/game_system_state.h"
 #include "state/scene_control.h"
-#include "state/system_values.h"
 #include "state/variable_store.h"
 #include "support/demo_game_art.h"
 #include "support/event_builder.h"
 #include "support/folder_snapshot.h"
 #include "support/font_fixtures.h"
 #include "support/fuzz_commands.h"
+#include "support/fuzz_game_state.h"
 #include "support/guarded_game_folder.h"
 #include "support/loopback_http_server.h"
 #include "support/movie_fixtures.h"
@@ -207,28 +204,79 @@ constexpr int kKeyScript[] = {0,         platform::ScanZ, 0,         platform::S
 // given once per run, as once per process in a game, and belongs to the run's result.
 std::string g_fontReportsThisRun;
 
+// What a run's frames put in place of the program's own hooks, given back after them (also when the
+// game ended the run inside a frame).
+class FrameHooks {
+  public:
+    FrameHooks()
+        // The system command's restart would run the program again.
+        : restarter_(setProgramRestarter(nullptr)),
+          clock_(setFrameBudgetClock(budgetClock)),
+          rangeLimit_(setPictureRangeLimit(kPictureRangeLimit)) {
+        g_shownBy = installErrorReport({countedReport, nullptr});
+        // The location text stays the shell's.
+        installErrorReport({countedReport, g_shownBy.locationText});
+    }
+    ~FrameHooks() {
+        installErrorReport(g_shownBy);
+        setPictureRangeLimit(rangeLimit_);
+        setFrameBudgetClock(clock_);
+        setProgramRestarter(restarter_);
+    }
+    FrameHooks(const FrameHooks&) = delete;
+    FrameHooks& operator=(const FrameHooks&) = delete;
+
+  private:
+    ProgramRestarter restarter_;
+    FrameBudgetClock clock_;
+    std::int64_t rangeLimit_;
+};
+
 // Steps the frames with the key script from the restarted game; the run ends early when the game
 // leaves scene state 1.
 void playFrames(RuntimeHarness& harness, int frames) {
-    // The system command's restart would run the program again.
-    const ProgramRestarter restarter = setProgramRestarter(nullptr);
     g_reportsThisRun = 0;
-    const FrameBudgetClock clock = setFrameBudgetClock(budgetClock);
-    const std::int64_t rangeLimit = setPictureRangeLimit(kPictureRangeLimit);
-    g_shownBy = installErrorReport({countedReport, nullptr});
-    // The location text stays the shell's.
-    installErrorReport({countedReport, g_shownBy.locationText});
+    const FrameHooks hooks;
     for (int f = 0; f < frames && (f == 0 || harness.sceneState() == 1); ++f) {
-        const int key = kKeyScript[f % std::size(kKeyScript)];
-        if (key != 0) harness.setKey(key, true);
+        // The key goes up after its frame, also when the game ended the run inside it.
+        struct HeldKey {
+            RuntimeHarness& harness;
+            int key;
+            ~HeldKey() {
+                if (key != 0) harness.setKey(key, false);
+            }
+        } held{harness, kKeyScript[f % std::size(kKeyScript)]};
+        if (held.key != 0) harness.setKey(held.key, true);
         harness.stepNextFrame();
-        if (key != 0) harness.setKey(key, false);
     }
-    installErrorReport(g_shownBy);
-    setPictureRangeLimit(rangeLimit);
-    setFrameBudgetClock(clock);
-    setProgramRestarter(restarter);
 }
+
+// A file's bytes as the game's state lists them; a save, whatever its name, unscrambled and without
+// its head, whose scramble keys the runtime draws from the clock when it writes the save.
+std::string saveWithoutItsScramble(const std::string& bytes) {
+    const auto head = [&bytes](int at) {
+        return static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(at)]);
+    };
+    if (bytes.size() <= static_cast<std::size_t>(kSaveHeadSize) || head(8) != 0 ||
+        head(kSaveUtf8Offset) != kSaveUtf8Mark)
+        return bytes;
+    std::vector<std::uint8_t> file(bytes.begin(), bytes.end());
+    descrambleSaveFile(file);
+    if (file[kSaveHeadSize] != kSaveMarker) return bytes;
+    return std::string(file.begin() + kSaveHeadSize, file.end());
+}
+
+// The game's own end (the program told to end: a data file the game needs turned out unusable, a save
+// that holds no map was loaded into the game) ends the run, not the process. While a run restarts the
+// game and steps its frames, the exit that start-up installs (the orderly shutdown, which would end
+// the process) is replaced by one that throws this; the run catches it, the frames' locals unwinding
+// as on any throw, and the next run restarts the game as after any other.
+struct GameEnded {};
+[[noreturn]] void endTheRun() {
+    throw GameEnded{};
+}
+// Whether the game ended the last run.
+bool g_gameEndedTheRun = false;
 
 // The download job's clock moves a minute ahead at every run, so that the downloads of earlier runs
 // lie too far back for the job's start throttle; the throttle's waits are counted but not waited (the
@@ -241,207 +289,6 @@ void noDownloadWait(int) {}
 
 // Every run starts from the same random state.
 constexpr std::uint32_t kRandomSeed = 12345;
-
-// The window as the platform holds it: what the system values of the window (71, 72, 74, 137, 138)
-// and the keys change, and a restart leaves as it is.
-struct WindowState {
-    bool windowed = true, maximized = false, borderless = false, cursorVisible = true, mouseClipped = false;
-    double sizeRate = 1.0;
-    int clientWidth = 0, clientHeight = 0, x = 0, y = 0;
-    int isWindowedFlag = 1;
-
-    static WindowState now() {
-        WindowState w;
-        w.windowed = platform::isWindowed();
-        w.maximized = platform::isWindowMaximized();
-        w.borderless = platform::isWindowBorderless();
-        w.cursorVisible = platform::isCursorVisible();
-        w.mouseClipped = platform::isMouseClipped();
-        w.sizeRate = platform::windowSizeRate();
-        platform::getWindowClientSize(w.clientWidth, w.clientHeight);
-        platform::getWindowPosition(w.x, w.y);
-        w.isWindowedFlag = g_isWindowed;
-        return w;
-    }
-    bool operator==(const WindowState&) const = default;
-
-    std::string describe() const {
-        char text[200];
-        std::snprintf(text, sizeof text,
-                      "window: windowed %d maximised %d borderless %d cursor %d clip %d rate %.3f client %dx%d at "
-                      "%d,%d flag %d\n",
-                      windowed, maximized, borderless, cursorVisible, mouseClipped, sizeRate, clientWidth,
-                      clientHeight, x, y, isWindowedFlag);
-        return text;
-    }
-
-    // The window made as it was (only what differs is changed: a window change costs the platform).
-    void putBack() const {
-        if (now() == *this) return;
-        if (platform::isWindowed() != windowed) platform::setWindowMode(windowed);
-        if (platform::isWindowMaximized() && !maximized) platform::restoreWindow();
-        platform::setWindowBorderless(borderless);
-        platform::setWindowSizeRate(sizeRate);
-        int width = 0, height = 0;
-        platform::getWindowClientSize(width, height);
-        if (width != clientWidth || height != clientHeight) platform::setWindowClientSize(clientWidth, clientHeight);
-        if (maximized && !platform::isWindowMaximized()) platform::maximizeWindow();
-        platform::setWindowPosition(x, y);
-        platform::setCursorVisible(cursorVisible);
-        platform::setMouseClip(mouseClipped);
-        g_isWindowed = isWindowedFlag;
-    }
-};
-
-// What the runtime keeps for the whole process, across a restart as across a player's F12 reset
-// (the reset cause of system value 120, say, which tells the game whether and how it was reset), and
-// a run can change through system values and commands: put back as start-up left it before each run,
-// so that each run starts as in a new process.
-struct KeptState {
-    int frameSkip = 0;
-    int drawAreaWidth = 0, drawAreaHeight = 0;
-    int resetCause = 0;
-    std::string proxyHost, proxyPort;
-    std::string lastErrorText;
-    WindowState window;
-
-    static KeptState now() {
-        return {g_frameSkipSetting, g_drawAreaWidth, g_drawAreaHeight, g_resetCause, g_proxyHost, g_proxyPort,
-                g_lastErrorText,    WindowState::now()};
-    }
-    void putBack() const {
-        g_frameSkipSetting = frameSkip;
-        g_drawAreaWidth = drawAreaWidth;
-        g_drawAreaHeight = drawAreaHeight;
-        g_resetCause = resetCause;
-        g_proxyHost = proxyHost;
-        g_proxyPort = proxyPort;
-        g_lastErrorText = lastErrorText;
-        window.putBack();
-        gameRandom(GameRandomSet, kRandomSeed);
-        g_replayPlaying = g_replayStopped = false;
-        g_reservedCommonEvent = -1;
-        g_dbMissingReadCount = 0;
-        g_lastHttpStatus = 0;
-        g_debugLogText.clear();
-        g_pictureWatchSet.clear();
-        g_valWatchSet.clear();
-        // The download job's published values (system values 43 to 48) and start history: what a
-        // release leaves stays for the game across a restart.
-        g_downloadJob.forgetResults();
-        // The font layer reports each unreadable file or unknown face once per process.
-        platform::forgetFontReports();
-        g_fontReportsThisRun.clear();
-        // A frame that ended on its time budget hands its command count to the next one.
-        { const FrameBudgetScope unspent; }
-        g_downloadClockOffset += 60000;
-    }
-};
-
-// System values that follow the clock or the machine, not the game: the play time and the frame's
-// milliseconds (29, 30), the measured and drawn frame rates (31, 32), the date and time (76 to 82),
-// whether the window is active (111); and those of the running frame, which it sets as it starts:
-// whether the main runner has commands (13) and the commands run so far (108).
-bool followsTheClock(int n) {
-    return n == 13 || (n >= 29 && n <= 32) || (n >= 76 && n <= 82) || n == 108 || n == 111;
-}
-
-// FNV-1a over a database's items, cells and texts.
-std::uint64_t databaseHash(const Database& db) {
-    std::uint64_t hash = 14695981039346656037ull;
-    auto mix = [&hash](const void* data, std::size_t size) {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
-        hash = (hash ^ 0xFF) * 1099511628211ull;
-    };
-    for (const DbTypeData& type : db.typeData) {
-        mix(type.itemKinds.data(), type.itemKinds.size() * sizeof(std::int32_t));
-        for (const DbDataRow& row : type.rows) {
-            mix(row.numbers.data(), row.numbers.size() * sizeof(std::int32_t));
-            for (const std::string& text : row.texts) mix(text.data(), text.size());
-        }
-    }
-    for (const DbTypeDefinition& definition : db.typeDefinitions) {
-        mix(definition.typeName.data(), definition.typeName.size());
-        for (const std::string& name : definition.dataNames) mix(name.data(), name.size());
-    }
-    return hash;
-}
-
-// What a game can read of the runtime's state, as text: every system value and system string (but
-// those that follow the clock), the variables of every set, the string variables, the self variables
-// that hold anything, the player's properties, the three databases and the window.
-// A text on one line: its line breaks written as "\n".
-std::string oneLine(const std::string& text) {
-    std::string out;
-    for (char c : text) out += c == '\n' ? std::string("\\n") : std::string(1, c);
-    return out;
-}
-
-std::string readableState() {
-    std::string out;
-    const SystemValueStore live{&g_gameSystemState, true};
-    for (int n = 0; n < 200; ++n)
-        if (!followsTheClock(n)) out += "value " + std::to_string(n) + " " + std::to_string(getSystemValue(live, n)) + "\n";
-    for (int n = 0; n < 100; ++n)
-        if (n != 55) out += "string " + std::to_string(n) + " " + oneLine(getSystemString(n)) + "\n";
-    const Game_VariableStore& store = g_variableStore;
-    for (std::size_t set = 0; set < store.variableSets.size(); ++set) {
-        out += "set " + std::to_string(set) + ":";
-        for (std::int32_t value : store.variableSets[set]) out += " " + std::to_string(value);
-        out += "\n";
-    }
-    for (std::size_t i = 0; i < store.stringVariables.size(); ++i)
-        if (!store.stringVariables[i].empty())
-            out += "S" + std::to_string(i) + " " + oneLine(store.stringVariables[i].substr(0, 4096)) + "\n";
-    for (std::size_t map = 0; map < store.mapSelfVariables.size(); ++map)
-        for (std::size_t event = 0; event < store.mapSelfVariables[map].size(); ++event)
-            for (std::size_t slot = 0; slot < store.mapSelfVariables[map][event].size(); ++slot)
-                if (store.mapSelfVariables[map][event][slot] != 0)
-                    out += "self " + std::to_string(map) + "/" + std::to_string(event) + "/" + std::to_string(slot) +
-                           " " + std::to_string(store.mapSelfVariables[map][event][slot]) + "\n";
-    for (std::size_t event = 0; event < store.commonSelfNumbers.size(); ++event)
-        for (std::size_t slot = 0; slot < store.commonSelfNumbers[event].size(); ++slot)
-            if (store.commonSelfNumbers[event][slot] != 0)
-                out += "common self " + std::to_string(event) + "/" + std::to_string(slot) + " " +
-                       std::to_string(store.commonSelfNumbers[event][slot]) + "\n";
-    for (std::size_t event = 0; event < store.commonSelfStrings.size(); ++event)
-        for (std::size_t slot = 0; slot < store.commonSelfStrings[event].size(); ++slot)
-            if (!store.commonSelfStrings[event][slot].empty())
-                out += "common self string " + std::to_string(event) + "/" + std::to_string(slot) + " " +
-                       oneLine(store.commonSelfStrings[event][slot]) + "\n";
-    for (std::int32_t id = 9180000; id < 9180009; ++id)
-        out += "player " + std::to_string(id % 10) + " " + std::to_string(g_variableStore.getNumber(id)) + "\n";
-    out += "player graphic " + g_variableStore.getString(9180009) + "\n";
-    char hashes[96];
-    std::snprintf(hashes, sizeof hashes, "databases %016llx %016llx %016llx\n",
-                  static_cast<unsigned long long>(databaseHash(g_userDatabase)),
-                  static_cast<unsigned long long>(databaseHash(g_variableDatabase)),
-                  static_cast<unsigned long long>(databaseHash(g_systemDatabase)));
-    out += hashes;
-    out += WindowState::now().describe();
-    return out;
-}
-
-// The lines of `now` that differ from `then`, each after the line it replaced; empty when none.
-std::string differingLines(const std::string& then, const std::string& now) {
-    auto lines = [](const std::string& text) {
-        std::vector<std::string> out;
-        for (std::size_t at = 0; at < text.size();) {
-            const std::size_t end = text.find('\n', at);
-            out.push_back(text.substr(at, end - at));
-            at = end == std::string::npos ? text.size() : end + 1;
-        }
-        return out;
-    };
-    const std::vector<std::string> a = lines(then), b = lines(now);
-    std::string out;
-    for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-        const std::string was = i < a.size() ? a[i] : "(none)", is = i < b.size() ? b[i] : "(none)";
-        if (was != is) out += "  was: " + was.substr(0, 200) + "\n  now: " + is.substr(0, 200) + "\n";
-    }
-    return out;
-}
 
 bool g_checkState = false;
 
@@ -482,6 +329,12 @@ class CommandGame {
     // Brings the folder back to its start with the lists' common events and maps, and puts back what
     // the restart keeps. False when the folder could not be restored.
     bool rewind(const std::vector<std::vector<EventCommand>>& lists);
+    // The restart of the game before a run, as the main loop restarts it at scene state 0.
+    void restartForRun();
+    // With the state check: how what a game can read, what the runtime keeps outside the state a
+    // restart replaces and the files of the folder differ, right after the restart, from what they
+    // were at the reset of a run of nothing.
+    std::string checkTheReset() const;
     // Ends the run as the restart command does, abandons a running download (so it writes nothing
     // more) and writes what the run left pending, so that all it does happens before the guard looks.
     void settle();
@@ -490,9 +343,11 @@ class CommandGame {
     GuardedGameFolder folder_;
     FolderSnapshot start_;
     RuntimeHarness harness_;
-    KeptState kept_;
-    // What a game could read right after the first start.
-    std::string startState_;
+    // Empty until the game is set up (the set-up follows the start, with nothing to put back).
+    std::optional<KeptRuntimeValues> kept_;
+    // What a game could read, and what the runtime kept outside the state a restart replaces, right
+    // after the reset of a run, as a new process has them.
+    std::string startState_, startKept_;
     bool ready_ = false;
 };
 
@@ -512,10 +367,6 @@ CommandGame::CommandGame() : folder_(fuzzGamePlan({}), gameFiles()) {
     // The game starts, and makes its saves below, in its folder; the process goes back to its own after.
     const InGameFolder inGame(folder_.gameFolder());
     if (harness_.start(folder_.gameFolder()) != 0) return;
-    kept_ = KeptState::now();
-    // Start-up seeds the random generator from the clock; every run starts from one state instead.
-    gameRandom(GameRandomSet, kRandomSeed);
-    startState_ = readableState();
     settle();
     // The start: the files written above and "Game.ini" as start-up wrote it.
     start_ = FolderSnapshot(folder_.gameFolder());
@@ -541,6 +392,14 @@ CommandGame::CommandGame() : folder_(fuzzGamePlan({}), gameFiles()) {
     old.playerY = 2;
     const std::vector<std::uint8_t> oldSave = buildOldSaveFile(kTitle, 124, old);
     start_.setFile("Save/SaveData02.sav", std::string(oldSave.begin(), oldSave.end()));
+    // What every run starts from (the values put back before it), and what its reset is compared with:
+    // the reset of a run of nothing once the game is set up, as the first run of a new process has it.
+    kept_ = KeptRuntimeValues::now();
+    if (!rewind({})) return;
+    restartForRun();
+    startState_ = readableGameState();
+    startKept_ = keptRuntimeState();
+    settle();
     folder_.arm();
     ready_ = true;
 }
@@ -549,8 +408,17 @@ bool CommandGame::rewind(const std::vector<std::vector<EventCommand>>& lists) {
     for (auto& [name, bytes] : gameEventFiles(fuzzCommonEvents(lists), fuzzMaps(lists)))
         start_.setFile(name, std::move(bytes));
     if (start_.restore(folder_.gameFolder()) < 0) return false;
-    kept_.putBack();
+    if (kept_) kept_->putBack();
+    gameRandom(GameRandomSet, kRandomSeed);
+    g_fontReportsThisRun.clear();
+    g_downloadClockOffset += 60000;
     return true;
+}
+
+void CommandGame::restartForRun() {
+    g_resetRequested = true;
+    restartGame();
+    kept_->putBackAfterRestart();
 }
 
 void CommandGame::settle() {
@@ -568,24 +436,39 @@ std::string CommandGame::run(const std::vector<std::vector<EventCommand>>& lists
     const InGameFolder inGame(folder_.gameFolder());
     if (!inGame.entered()) return "the game folder could not be entered\n";
     if (!rewind(lists)) return "the game folder could not be brought back to its start\n";
-    // The restart of the game, as the main loop restarts it at scene state 0.
-    g_resetRequested = true;
-    restartGame();
     std::string findings;
-    if (g_checkState) {
-        const std::string changed = differingLines(startState_, readableState());
-        if (!changed.empty()) findings += "what the game can read differs from the start after the reset:\n" + changed;
-        const std::string files = differingLines(start_.listing(), FolderSnapshot(folder_.gameFolder()).listing());
-        if (!files.empty()) findings += "the game folder differs from its start after the reset:\n" + files;
+    g_gameEndedTheRun = false;
+    const DataFailureExit programExit = setDataFailureExit(endTheRun);
+    try {
+        restartForRun();
+        if (g_checkState) findings += checkTheReset();
+        playFrames(harness_, frames);
+    } catch (const GameEnded&) {
+        g_gameEndedTheRun = true;
     }
-    playFrames(harness_, frames);
+    setDataFailureExit(programExit);
     settle();
     return findings + folder_.outsideTouches();
 }
 
+std::string CommandGame::checkTheReset() const {
+    std::string findings;
+    const std::string readable = differingLines(startState_, readableGameState());
+    if (!readable.empty())
+        findings += "what the game can read differs from the start after the reset:\n" + readable;
+    const std::string kept = differingLines(startKept_, keptRuntimeState());
+    if (!kept.empty())
+        findings += "what the runtime keeps across restarts differs from the start after the reset:\n" + kept;
+    const std::string files =
+        differingLines(start_.listing(), FolderSnapshot(folder_.gameFolder()).listing());
+    if (!files.empty()) findings += "the game folder differs from its start after the reset:\n" + files;
+    return findings;
+}
+
 std::string CommandGame::state() const {
-    return readableState() + "reports " + std::to_string(g_reportsThisRun) + "\n" + g_fontReportsThisRun +
-           FolderSnapshot(folder_.gameFolder()).listing();
+    return readableGameState() + keptRuntimeState() + "reports " + std::to_string(g_reportsThisRun) + "\n" +
+           "ended by the game " + std::to_string(g_gameEndedTheRun) + "\n" + g_fontReportsThisRun +
+           FolderSnapshot(folder_.gameFolder()).listing(saveWithoutItsScramble);
 }
 
 // The game of the thread that runs the inputs. A thread-local object, so that at exit it stops the

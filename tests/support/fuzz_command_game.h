@@ -12,9 +12,11 @@
 // the input's common events and maps, and the game is restarted as the restart command and F12
 // restart it: the restart reads the data again and makes the game-wide objects anew. What the
 // runtime keeps for the whole process across a restart and an input can change (the random state, the
-// reset cause, the window, the download job's values, the once-per-process reports, the frame-skip and
-// proxy settings, ...) is put back as start-up left it, so an input gives the same result whatever ran
-// before it.
+// reset cause, the window and the pointer's visibility, the music rows' volumes, the input record, the
+// download job's values, the once-per-process reports, the frame-skip and proxy settings, ...) is put
+// back as a new process has it (fuzz_game_state.h), so an input gives the same result whatever ran
+// before it. The game's own end (the program told to end: a damaged data file, a save without a map
+// loaded into the game) ends the run, not the process.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -37,23 +39,29 @@ void prepareFuzzCommandGame();
 
 // Runs the command lists that the bytes describe from the game's start for a number of frames with keys
 // pressed; the findings of the guard, empty when nothing outside the game folder was touched. The
-// game's state (its variables, say) stays as the run left it until the next run.
+// game's state (its variables, say) stays as the run left it until the next run. A run the game ended
+// returns as any other (fuzzGameState tells it).
 std::string runGuardedCommands(std::span<const std::uint8_t> bytes, int frames);
 
 // The clock the frames' time budget is measured on during runs (null: the platform's); tests put in one
 // that counts, so that a busy machine ends no frame earlier.
 void setFuzzFrameClock(FrameBudgetClock clock);
 
-// With the check on, each run compares what a game can read right after the game's restart (every
+// With the check on, each run compares, right after the game's restart, what a game can read (every
 // system value and system string but those that follow the clock, the variables, strings and self
-// variables, the player, the databases, the window, and the files of the folder) with what it could
-// read right after the first start, and a difference is one of the run's findings: something a run
-// left behind that a new process would not have. Off at first; it costs a walk of the folder per run.
+// variables, the player, the databases, the window), what the runtime keeps outside the state the
+// restart replaces (keptRuntimeState: what would reach the run through its frames, such as the music
+// rows' volumes) and the files of the folder with what they were at the reset of a run of nothing once
+// the game was set up, as a new process has them; a difference is one of the run's findings: something
+// a run left behind that a new process would not have. Off at first; it costs a walk of the folder per
+// run.
 void setFuzzStateCheck(bool on);
 
-// What the game holds now, as text: what a game can read (as the check compares it), the number of
-// error reports and the font layer's reports of the last run, and the files of the game folder with a
-// hash of each. Two runs of one input give the same text whatever ran before each.
+// What the game holds now, as text: what a game can read and what the runtime keeps (as the check
+// compares them), the number of error reports of the last run, whether the game ended it, the font
+// layer's reports, and the files of the game folder with a hash of each (of a save, of what it holds
+// without the scramble keys the clock chose). Two runs of one input give the same text whatever ran
+// before each.
 std::string fuzzGameState();
 
 // Moves this thread (and the threads it starts later) into a network of its own that has only the
