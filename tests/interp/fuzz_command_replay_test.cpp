@@ -14,6 +14,7 @@
 #include <iterator>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -52,13 +53,15 @@ std::vector<Input> keptInputs() {
 
 // What follows the threads that run beside the unpaced frames: how far a download got in them on the
 // download job's worker (system values 43 to 48 and 51, the failure report it may end with, system
-// string 54, and its files "got..."), and how many sounds are held (an effect is let go once the mixer
-// has played it). The reset puts all of it back, which the state check sees.
+// string 54, its files "got..." and the mark its temporary carries while the worker writes it, named
+// with a number drawn at random), and how many sounds are held (an effect is let go once the mixer has
+// played it). The reset puts all of it back, which the state check sees.
 bool followsAThread(const std::string& line) {
     for (const char* prefix : {"value 43 ", "value 44 ", "value 45 ", "value 46 ", "value 47 ", "value 48 ",
                                "value 51 ", "string 54 ", "got", "Picture/got", "sounds held "})
         if (line.starts_with(prefix)) return true;
-    return false;
+    const std::string_view name = std::string_view(line).substr(0, line.find(' '));
+    return name.find(".own-") != std::string_view::npos;
 }
 
 // The runs of a child process as the target runs its inputs, on the clock of commands, with the check.
