@@ -44,6 +44,39 @@ class FolderNames : public TempFolderTest {
     void renameOutside(const std::string& from, const std::string& to) {
         ASSERT_EQ(::rename((root_ + from).c_str(), (root_ + to).c_str()), 0) << from << " -> " << to;
     }
+
+  public:
+    // Lets watches be set again, and looks a name up until a watch is tried again (some lookups after the
+    // last that could not have one), so that the next tests keep their folders.
+    void useWatchesAgain() {
+        platform::allowFolderWatchesForTests(SIZE_MAX);
+        write("Watched/a.txt", "a");
+        for (int k = 0; k < 1000; ++k) {
+            const std::uint64_t before = listings();
+            platform::resolvePath(root_ + "Watched/A.TXT");
+            if (listings() == before) return;
+        }
+        ADD_FAILURE() << "no watch was set again";
+    }
+
+  protected:
+    // Waits until the clock that the file system stamps changes with has passed the folder's last
+    // change, as it does within a tick: a lookup without a watch then tells from the folder's change
+    // time that nothing changed while it listed the folder (a change in the same tick as the last one
+    // might leave that time as it was, so such a listing is taken again).
+    void waitPastLastChange(const std::string& relative) {
+        struct stat info;
+        ASSERT_EQ(::stat((root_ + relative).c_str(), &info), 0) << relative;
+        for (;;) {
+            timespec now;
+            clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            if (now.tv_sec != info.st_ctim.tv_sec ? now.tv_sec > info.st_ctim.tv_sec
+                                                  : now.tv_nsec > info.st_ctim.tv_nsec)
+                return;
+            const timespec pause{0, 1000000};
+            nanosleep(&pause, nullptr);
+        }
+    }
 };
 
 // Another program adds, removes, renames, moves and links names in a kept folder: each change is seen
@@ -244,6 +277,214 @@ TEST_F(FolderNames, ALookupThatListsAnswersWithTheChangesMadeMeanwhile) {
             EXPECT_EQ(listings() - start, 1u);
         }
     }
+}
+
+// What another program does while the game lists a folder, after the names were read, at each of the
+// next listings: renames a file to another letter case (so that the listing holds a name that is gone)
+// and adds a file the listing missed; and, to have the folder dropped while it is read, either
+// exchanges two other names, which the folder's events cannot tell from two renames, so that the
+// listing cannot be kept, or makes more changes than a lookup applies, so that the events of every
+// folder are lost.
+struct ChangesAtListings {
+    std::string folder;  // ending in "/"
+    int listingsLeft = 0;
+    bool exchange = false;
+    int padding = 0;  // files made besides
+    std::string spelling = "data.txt";
+    int added = 0;  // the files New0.txt, New1.txt, ... made so far
+};
+ChangesAtListings g_atListings;
+
+void changeAtListings() {
+    ChangesAtListings& change = g_atListings;
+    if (change.listingsLeft == 0) return;
+    --change.listingsLeft;
+    const std::string before = change.folder + change.spelling;
+    change.spelling = change.spelling == "data.txt" ? "Data.txt" : "data.txt";
+    ::rename(before.c_str(), (change.folder + change.spelling).c_str());
+    std::ofstream(change.folder + "New" + std::to_string(change.added++) + ".txt") << "n";
+    if (change.exchange) {
+        renameat2(AT_FDCWD, (change.folder + "a.txt").c_str(), AT_FDCWD, (change.folder + "b.txt").c_str(),
+                  RENAME_EXCHANGE);
+    }
+    for (int i = 0; i < change.padding; ++i) std::ofstream(change.folder + "Pad" + std::to_string(i)) << "p";
+}
+
+// A lookup that lists a folder while another program changes it answers the folder as it is after the
+// listing, also when the folder is dropped while it is read: by an exchange of two other names at each
+// listing (the lookup answers from its listing with the changes told meanwhile), or by the events of
+// all folders lost at its listing (the folder is listed once more).
+TEST_F(FolderNames, ALookupAnswersWithTheChangesMadeWhileItsFolderWasDropped) {
+    struct Back {
+        ~Back() {
+            platform::setFolderListedObserverForTests(nullptr);
+            platform::setFolderNamesBoundForTests(0);
+            platform::boundFolderEventsReadForTests(0);
+        }
+    } back;
+    platform::setFolderListedObserverForTests(changeAtListings);
+    const std::string tail(60, 'n');
+    struct Drop {
+        const char* what;
+        bool exchange;
+        std::size_t eventBytesRead;  // 0: as by default
+        std::uint64_t listings;
+    } const drops[] = {{"two names exchanged", true, 0, 1}, {"the events lost", false, 1024, 2}};
+    int folders = 0;
+    for (const bool hashed : {false, true}) {
+        platform::setFolderNamesBoundForTests(hashed ? 4096 : 0);
+        for (const Drop& drop : drops) {
+            // The name renamed to another case, and a name added, while the lookup lists the folder.
+            for (const bool renamed : {true, false}) {
+                SCOPED_TRACE(std::string(hashed ? "kept as hashes, " : "kept as names, ") + drop.what +
+                             (renamed ? ", renamed" : ", added"));
+                const std::string relative = "F" + std::to_string(folders++) + "/";
+                for (int i = 0; i < 100; ++i)
+                    write(relative + "file" + std::to_string(i) + tail + ".txt", "x");
+                for (const char* name : {"data.txt", "a.txt", "b.txt"}) write(relative + name, name);
+                const std::string folder = root_ + relative;
+                g_atListings =
+                    ChangesAtListings{folder, drop.exchange ? 3 : 1, drop.exchange, drop.exchange ? 0 : 100};
+                platform::boundFolderEventsReadForTests(drop.eventBytesRead);
+                const std::uint64_t start = listings();
+                const std::string answer =
+                    platform::resolvePath(folder + (renamed ? "DATA.TXT" : "NEW0.TXT"));
+                platform::boundFolderEventsReadForTests(0);
+                EXPECT_EQ(answer, folder + (renamed ? g_atListings.spelling : "New0.txt"));
+                EXPECT_EQ(g_atListings.added, 1);
+                EXPECT_EQ(listings() - start, drop.listings);
+            }
+        }
+    }
+}
+
+// A folder without a watch (the system's limit reached) whose names change while a lookup lists it: its
+// change time tells, and it is listed again, so that the lookup answers the folder as it is, whatever
+// it was asked; a folder that did not change is listed once.
+TEST_F(FolderNames, AFolderWithoutAWatchChangedWhileListedIsListedAgain) {
+    struct Back {
+        FolderNames& test;
+        ~Back() {
+            platform::setFolderListedObserverForTests(nullptr);
+            g_changedWhileListed.clear();
+            test.useWatchesAgain();
+        }
+    } back{*this};
+    platform::allowFolderWatchesForTests(0);
+    platform::setFolderListedObserverForTests(changeWhileListed);
+    struct Asked {
+        const char* name;
+        const char* found;  // null: no such name
+    } const asked[] = {{"DATA.TXT", "Data.txt"}, {"new.TXT", "New.txt"}, {"Gone.txt", nullptr}};
+    for (const Asked& first : asked) {
+        SCOPED_TRACE(first.name);
+        const std::string relative = std::string("Unwatched") + first.name + "/";
+        for (int i = 0; i < 100; ++i) write(relative + "file" + std::to_string(i) + ".txt", "x");
+        write(relative + "data.txt", "d");
+        write(relative + "gone.txt", "g");
+        const std::string folder = root_ + relative;
+        waitPastLastChange(relative);
+        std::uint64_t start = listings();
+        EXPECT_EQ(platform::resolvePath(folder + "FILE7.TXT"), folder + "file7.txt");
+        EXPECT_EQ(listings() - start, 1u);
+
+        start = listings();
+        g_changedWhileListed = folder;
+        EXPECT_EQ(platform::resolvePath(folder + first.name),
+                  folder + (first.found ? first.found : first.name));
+        EXPECT_TRUE(g_changedWhileListed.empty());
+        EXPECT_GE(listings() - start, 2u);
+        EXPECT_LE(listings() - start, 3u);
+        for (const Asked& next : asked)
+            EXPECT_EQ(platform::resolvePath(folder + next.name),
+                      folder + (next.found ? next.found : next.name));
+    }
+}
+
+// The file that another program replaces, between the lookup that found its name and the open, by the
+// same name in another letter case (the new file made, then the old removed, as a save that rewrites
+// its file does): the names are looked up once more, and the file is read.
+TEST_F(FolderNames, AFileReplacedInAnotherCaseBeforeItsOpenIsRead) {
+    ScopedGameFolder game(root_);
+    for (int i = 0; i < 20; ++i) write("Save/file" + std::to_string(i) + ".txt", "x");
+    write("Save/SLOT.txt", "old");
+    struct Back {
+        ~Back() {
+            platform::setFolderWalkObserverForTests(nullptr);
+            platform::useRealPathContainmentForTests(false);
+        }
+    } back;
+    // The component walk tells each name before it opens it.
+    platform::useRealPathContainmentForTests(true);
+    static std::string folder;
+    folder = root_ + "Save/";
+    platform::setFolderWalkObserverForTests([](const std::string& name) {
+        if (name != "SLOT.txt") return;
+        std::ofstream(folder + "slot.TXT") << "new";
+        ::unlink((folder + "SLOT.txt").c_str());
+    });
+    std::string bytes;
+    EXPECT_TRUE(platform::readFileInGameFolder("Save/Slot.txt", bytes));
+    EXPECT_EQ(bytes, "new");
+    EXPECT_TRUE(platform::existsInGameFolder("Save/SLOT.TXT"));
+    // A file that is missing is looked up once.
+    const std::uint64_t start = listings();
+    EXPECT_FALSE(platform::readFileInGameFolder("Save/Missing.txt", bytes));
+    EXPECT_EQ(listings(), start);
+}
+
+// Another program that changes a folder as fast as the game applies its changes: each lookup applies
+// the changes queued when it began, and ends.
+int g_madeWhileRead = 0;
+std::string g_madeIn;
+
+void makeAFileAtEachRead(std::vector<platform::RawFolderEvent>&) {
+    if (g_madeIn.empty() || g_madeWhileRead >= 1000) return;
+    std::ofstream(g_madeIn + "Storm" + std::to_string(g_madeWhileRead++) + ".txt") << "s";
+}
+
+TEST_F(FolderNames, AStormOfChangesDoesNotHoldALookup) {
+    struct Back {
+        ~Back() {
+            platform::setFolderEventsOrderForTests(nullptr);
+            g_madeIn.clear();
+            g_madeWhileRead = 0;
+        }
+    } back;
+    write("Storm/a.txt", "a");
+    const std::string folder = root_ + "Storm/";
+    EXPECT_EQ(platform::resolvePath(folder + "A.TXT"), folder + "a.txt");
+    platform::setFolderEventsOrderForTests(makeAFileAtEachRead);
+    g_madeIn = folder;
+    std::ofstream(folder + "First.txt") << "f";
+    const std::uint64_t start = listings();
+    for (int k = 0; k < 5; ++k) {
+        const int before = g_madeWhileRead;
+        EXPECT_EQ(platform::resolvePath(folder + "A.TXT"), folder + "a.txt");
+        EXPECT_LE(g_madeWhileRead - before, 2);
+    }
+    EXPECT_EQ(platform::resolvePath(folder + "STORM2.TXT"), folder + "Storm2.txt");
+    EXPECT_EQ(listings(), start);
+}
+
+// More events queued than a lookup applies: every watch ends, and each folder is listed once more.
+TEST_F(FolderNames, MoreEventsQueuedThanALookupTakesListTheFolderOnce) {
+    struct Back {
+        ~Back() { platform::boundFolderEventsReadForTests(0); }
+    } back;
+    write("Kept/a.txt", "a");
+    const std::string folder = root_ + "Kept/";
+    EXPECT_EQ(platform::resolvePath(folder + "A.TXT"), folder + "a.txt");
+    platform::boundFolderEventsReadForTests(512);
+    for (int i = 0; i < 40; ++i) std::ofstream(folder + "New" + std::to_string(i) + ".txt") << "n";
+    const std::uint64_t start = listings();
+    const std::uint64_t eventsBefore = events();
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(platform::resolvePath(folder + "A.TXT"), folder + "a.txt");
+        EXPECT_EQ(platform::resolvePath(folder + "NEW39.TXT"), folder + "New39.txt");
+    }
+    EXPECT_EQ(listings() - start, 1u);
+    EXPECT_EQ(events(), eventsBefore);
 }
 
 // A listing that fails part-way (a disk error) keeps nothing: the names after the failure are never
@@ -480,6 +721,8 @@ TEST_F(FolderNames, AFolderWithoutAWatchIsListedAtEachLookup) {
         ~WatchesBack() { platform::allowFolderWatchesForTests(SIZE_MAX); }
     } watchesBack;
     platform::allowFolderWatchesForTests(1);
+    waitPastLastChange("One");
+    waitPastLastChange("Two");
     const std::uint64_t start = listings();
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(platform::resolvePath(root_ + "One/A.TXT"), root_ + "One/a.txt");
@@ -487,6 +730,7 @@ TEST_F(FolderNames, AFolderWithoutAWatchIsListedAtEachLookup) {
     }
     EXPECT_EQ(listings() - start, 1u + 3u);
     renameOutside("Two/b.txt", "Two/c.TXT");
+    waitPastLastChange("Two");
     EXPECT_EQ(platform::resolvePath(root_ + "Two/C.txt"), root_ + "Two/c.TXT");
     EXPECT_EQ(listings() - start, 1u + 4u);
 
