@@ -90,10 +90,13 @@ struct MaybeExchange {
     std::string unsureName;
 };
 std::vector<MaybeExchange> g_maybeExchanges;
+// Whether the last event read was a move out: its move in is queued right after it.
+bool g_lastWasMoveOut = false;
 
 std::atomic<void (*)(std::vector<RawFolderEvent>&)> g_reorder{nullptr};
 
 void forgetMoves() {
+    g_lastWasMoveOut = false;
     g_movesOut.clear();
     g_lastMoveIn.clear();
     g_maybeExchanges.clear();
@@ -140,6 +143,7 @@ MoveOut takeMoveOut(std::uint32_t cookie) {
 // Tells the raw event to the handler as what it means for the folder's names, with the exchanges of two
 // names made out (see MoveOut).
 void tellEvent(const RawFolderEvent& raw, void (*handler)(const FolderEvent& event)) {
+    g_lastWasMoveOut = (raw.mask & IN_MOVED_FROM) != 0;
     if ((raw.mask & IN_Q_OVERFLOW) != 0) {
         // Every folder is listed again: nothing told before counts.
         forgetMoves();
@@ -252,9 +256,13 @@ void readFolderEvents(void (*handler)(const FolderEvent& event)) {
         if (!readAndTell(left, handler)) break;
         left -= std::min<std::uint64_t>(left, g_bytesRead - before);
     }
-    // The second half of an exchange is queued right after the first, but the count above may fall
-    // between them: one more read takes it, if it is there.
-    if (!g_maybeExchanges.empty()) readAndTell(SIZE_MAX, handler);
+    // A move is queued as its move out and then its move in (the name gone from one place already in
+    // the other), and so is the second half of an exchange right after the first, but the count above
+    // may fall between them: a read or two more take the rest, which the kernel queues at once.
+    for (int more = 0; more < 2 && (g_lastWasMoveOut || !g_maybeExchanges.empty()); ++more)
+        readAndTell(SIZE_MAX, handler);
+    // A move out of every watched folder has no move in: not waited for again.
+    g_lastWasMoveOut = false;
     // A possible exchange whose second move in was not read: its move in may yet come, or never (the
     // folder it would go back to no longer watched). Until then the name cannot be told.
     for (const MaybeExchange& maybe : g_maybeExchanges)

@@ -29,40 +29,20 @@ namespace platform {
 
 namespace {
 
-// What is kept of all folders together, and the most a folder keeps as names; past that a folder keeps
-// the hashes of its names with their positions.
-constexpr std::size_t kKeptBytesLimit = 16u * 1024 * 1024;
-std::atomic<std::size_t> g_namesBound{kKeptBytesLimit};
+// The most a folder keeps, and what is kept of all folders together, which leaves room for other
+// folders beside one that keeps its most (so that a game reading it and a few more every frame does not
+// drop one for another). A folder keeps its names up to the names bound; past that, the hashes of its
+// names with their positions.
+constexpr std::size_t kFolderBytesLimit = 16u * 1024 * 1024;
+constexpr std::size_t kKeptBytesLimit = 20u * 1024 * 1024;
+std::atomic<std::size_t> g_namesBound{kFolderBytesLimit};
 // What a kept folder costs besides its names: its entries here, and the watch and the folder's inode
 // that the kernel keeps for it.
 constexpr std::size_t kFolderCost = 1024;
 
-// How many bits of each hash are kept (tests narrow them, so that pairs are found).
-std::atomic<unsigned> g_hashBits{64};
-
-// The two hashes kept of a name in a folder kept as hashes, of unrelated functions, 64 bits each: a pair
-// of names that both match is not found by trying names. The folded hash is what a lookup looks for;
-// the other tells which of the names of one folded hash was removed, and checks a name read back.
-struct NameHashes {
-    std::uint64_t folded;
-    std::uint64_t exact;
-};
-
-NameHashes hashesOf(std::string_view name) {
-    const unsigned bits = g_hashBits.load(std::memory_order_relaxed);
-    const std::uint64_t mask = bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
-    return {foldedNameHash(name) & mask, nameMixHash(name) & mask};
-}
-
-// What a folder keeps of its names (and what a listing makes before it is kept).
-struct KeptNames {
-    bool hashed = false;
-    // Every name; or, past the bound, the names added since the listing.
-    NameTable names;
-    // Past the bound: the listing's names as hashes, with where the listing read them.
-    HashedNames hashes;
-    std::size_t bytes() const { return names.bytes() + hashes.bytes(); }
-};
+// Names equal to one wanted name apart from letter case are few; more than this many differ in case
+// on purpose. So many names a listing lookup follows the changes of.
+constexpr std::size_t kFewNames = 64;
 
 // What is known of a name from the changes told while its folder is listed: the last change told wins.
 // A name is unsure where the changes may be an exchange of two names, which leaves both in place, or
@@ -77,9 +57,6 @@ struct ListingLookup {
     std::vector<std::pair<std::string, Presence>> matching;
     bool lost = false;  // more names matched than are followed: what changed is not known
 };
-// Names equal to one wanted name apart from letter case are few; more than this many differ in case
-// on purpose.
-constexpr std::size_t kMatchingNamesFollowed = 64;
 
 struct FolderNames {
     int watch = -1;
@@ -140,8 +117,9 @@ std::size_t keptFoldersLimit() {
 // lookups that list a folder keep nothing before a watch is tried again.
 constexpr std::uint32_t kWatchRetryAfter = 64;
 // The changes told while a folder is listed to be kept are held until the listing is kept; past so
-// many bytes (each name counted with what holding it costs) the listing is not kept.
-constexpr std::size_t kHeldBytesLimit = kKeptBytesLimit / 4;
+// many bytes (each name counted with what holding it costs) the listing is not kept. As much as a
+// folder keeps: a big folder takes a while to list, and another program may add many names meanwhile.
+constexpr std::size_t kHeldBytesLimit = kFolderBytesLimit;
 constexpr std::size_t kHeldChangeCost = 64;
 // A lookup lists a folder at most so many times: once, and again where what changed while it was read
 // is not known (the folder's events overflowed, it was moved, or it has no watch and its change time
@@ -231,30 +209,7 @@ void makeRoom(const FolderKey& spared) {
 
 // True when what the folder keeps stays within its bound.
 bool withinBound(const KeptNames& names) {
-    return names.bytes() <= (names.hashed ? kKeptBytesLimit : g_namesBound.load(std::memory_order_relaxed));
-}
-
-// Enters a name in kept names, or takes it out; false when the folder's names are no longer known. In a
-// folder kept as hashes a name added is kept by name, and an entry of its hashes from the listing is
-// taken out, since where the folder holds the name may have changed. A name removed there whose
-// hashes two entries share leaves the names unknown: which one went cannot be told.
-bool changeName(KeptNames& kept, std::string_view name, bool present) {
-    if (!kept.hashed) {
-        if (present) {
-            kept.names.add(name);
-        } else {
-            kept.names.remove(name);
-        }
-        return true;
-    }
-    const NameHashes hashes = hashesOf(name);
-    const HashedNames::Removal removal = kept.hashes.remove(hashes.folded, hashes.exact);
-    if (present) {
-        kept.names.add(name);
-        return true;
-    }
-    kept.names.remove(name);
-    return removal != HashedNames::Removal::Ambiguous;
+    return names.bytes() <= (names.hashed ? kFolderBytesLimit : g_namesBound.load(std::memory_order_relaxed));
 }
 
 // Follows a change told while the folder is listed: for each lookup listing it whose wanted name
@@ -266,7 +221,7 @@ void followChange(FolderNames& folder, std::string_view name, Presence presence)
                                      [&](const auto& change) { return change.first == name; });
         if (at != lookup.matching.end()) {
             at->second = presence;
-        } else if (lookup.matching.size() < kMatchingNamesFollowed) {
+        } else if (lookup.matching.size() < kFewNames) {
             lookup.matching.emplace_back(std::string(name), presence);
         } else {
             lookup.lost = true;
@@ -305,7 +260,7 @@ void applyEvent(const FolderEvent& event) {
             if (!folder.kept) return;
             bool known = true;
             changeKept(folder, [&](FolderNames& kept) {
-                known = changeName(kept.names, event.name, present);
+                known = kept.names.change(event.name, present);
                 ++kept.changes;
             });
             if (!known || !withinBound(folder.names)) {
@@ -317,7 +272,7 @@ void applyEvent(const FolderEvent& event) {
         }
         case FolderEventKind::NamesUnknown:
             followChange(folder, event.name, Presence::Unsure);
-            if (folder.kept) forgetNames(at);
+            if (folder.kept && !folder.names.markUnsure(event.name)) forgetNames(at);
             return;
         case FolderEventKind::WatchEnded:
             dropFolder(at, true);
@@ -333,19 +288,16 @@ void applyPendingEvents() {
     readFolderEvents(applyEvent);
 }
 
-// A folder's listing: every name, where a listing reads it (when it is to be kept), and the names that
-// match the wanted one apart from letter case.
-struct Listed {
-    std::string block;  // the names, each ended by a zero byte
-    std::vector<std::uint32_t> offsets;
-    std::vector<std::int64_t> positions;
-    std::vector<std::string> matches;
-};
+// While a big folder whose changes are followed is listed, the events are applied every so many
+// entries, so that the kernel's queue does not run over meanwhile while another program changes it.
+constexpr std::size_t kEntriesBetweenEvents = 4096;
 
-// Lists the open folder (the descriptor is taken over), every name only when `whole`. False when the
-// folder cannot be read to its end: an error part-way (EIO, ENOMEM, ...) ends the listing but is no end
-// of the folder.
-bool listNames(int descriptor, std::string_view wanted, bool whole, Listed& listed) {
+// Lists the open folder (the descriptor is taken over): the names that match the wanted one apart from
+// letter case, and every name for what is kept when asked; the events queued are applied now and then
+// when `followed`. False when the folder cannot be read to its end: an error part-way (EIO, ENOMEM,
+// ...) ends the listing but is no end of the folder.
+bool listNames(int descriptor, std::string_view wanted, ListingKept* kept, bool followed,
+               std::vector<std::string>& matches) {
     DIR* directory = fdopendir(descriptor);
     if (directory == nullptr) {
         close(descriptor);
@@ -371,45 +323,16 @@ bool listNames(int descriptor, std::string_view wanted, bool whole, Listed& list
         const std::string_view name(entry->d_name);
         const std::int64_t at = position;
         position = static_cast<std::int64_t>(entry->d_off);
-        if (name == "." || name == "..") continue;
-        if (sameFoldedName(name, wanted)) listed.matches.emplace_back(name);
-        if (!whole) continue;
-        listed.offsets.push_back(static_cast<std::uint32_t>(listed.block.size()));
-        listed.positions.push_back(at);
-        listed.block.append(name).push_back('\0');
-        if (listed.block.size() > UINT32_MAX) {
-            complete = false;
-            break;
+        if (followed && entries % kEntriesBetweenEvents == kEntriesBetweenEvents - 1) {
+            std::lock_guard<std::mutex> guard(g_lock);
+            applyPendingEvents();
         }
+        if (name == "." || name == "..") continue;
+        if (sameFoldedName(name, wanted)) matches.emplace_back(name);
+        if (kept != nullptr) kept->add(name, at);
     }
     closedir(directory);
     return complete;
-}
-
-// What a listing keeps: its names, or past the bound their hashes and positions; nothing when those
-// would pass the bound on what is kept of all folders.
-std::optional<KeptNames> keptFrom(Listed& listed) {
-    std::optional<KeptNames> kept(std::in_place);
-    const std::size_t count = listed.offsets.size();
-    const auto nameAt = [&](std::size_t i) {
-        return std::string_view(listed.block.c_str() + listed.offsets[i]);
-    };
-    if (NameTable::bytesFor(count, listed.block.size()) <= g_namesBound.load(std::memory_order_relaxed)) {
-        kept->names.reserve(count, listed.block.size());
-        for (std::size_t i = 0; i < count; ++i) kept->names.add(nameAt(i));
-        return kept;
-    }
-    if (HashedNames::bytesFor(count) > kKeptBytesLimit) return std::nullopt;
-    kept->hashed = true;
-    std::vector<HashedNames::Entry> entries;
-    entries.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const NameHashes hashes = hashesOf(nameAt(i));
-        entries.push_back({listed.positions[i], hashes.folded, hashes.exact});
-    }
-    std::string().swap(listed.block);
-    kept->hashes.assign(std::move(entries));
-    return kept;
 }
 
 // Applies the changes told while the folder was listed to the listing's names that match the wanted
@@ -426,12 +349,14 @@ void applyMatching(const ListingLookup& lookup, int descriptor, std::vector<std:
     }
 }
 
-// Applies the changes held while the folder was listed to what the listing keeps; false when a name's
-// presence, or the folder's names, are not known.
+// Applies the changes held while the folder was listed to what the listing keeps; false when the
+// folder's names are not known.
 bool applyHeld(const FolderNames& folder, KeptNames& kept) {
     if (folder.heldLost) return false;
     for (const auto& [name, told] : folder.held) {
-        if (told == Presence::Unsure || !changeName(kept, name, told == Presence::Present)) return false;
+        const bool known =
+            told == Presence::Unsure ? kept.markUnsure(name) : kept.change(name, told == Presence::Present);
+        if (!known) return false;
     }
     return true;
 }
@@ -528,6 +453,23 @@ void abandonListing(const FolderKey& key, const Listing& listing) {
     finishListing(key, listing, -1, nullptr, none);
 }
 
+// The folder at the path from the base folder, open for the holder's life (descriptor -1 when it
+// cannot be opened).
+class OpenedFolder {
+  public:
+    OpenedFolder(int base, const char* path, int flags)
+        : descriptor_(openat(base, path, flags | O_DIRECTORY | O_CLOEXEC)) {}
+    ~OpenedFolder() {
+        if (descriptor_ >= 0) close(descriptor_);
+    }
+    OpenedFolder(const OpenedFolder&) = delete;
+    OpenedFolder& operator=(const OpenedFolder&) = delete;
+    int descriptor() const { return descriptor_; }
+
+  private:
+    int descriptor_;
+};
+
 // The times that tell a folder changed.
 bool sameChangeTimes(const struct stat& a, const struct stat& b) {
     return a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec &&
@@ -542,24 +484,18 @@ bool notBefore(const timespec& time, const timespec& start) {
 // the folder's changes can be followed. The lookup answers the folder as it is after its listing: where
 // its changes are told, with those told while it was read; where what changed is not known (no watch,
 // or its events lost), from a listing during which its change time stood still. Otherwise it is listed
-// again, at most three times in all, and then the latest listing during which the change time stood
-// still answers (it stood in the tick of a change, which might not have moved it), or where there is
-// none, the latest that found the name.
+// again, at most three times in all, and then answers from the matching names any listing found that
+// are in the folder now.
 bool listAndFind(int base, const char* path, std::string_view wanted, std::string& found) {
-    // Listings whose change time stood still, but in the tick of a change; and any that found the name.
-    std::optional<FirstInByteOrder> steady;
-    FirstInByteOrder latest;
+    std::vector<std::string> seen;
     for (int attempt = 0; attempt < kListingsPerLookup; ++attempt) {
         // The file system stamps changes with this clock: a change made in the same tick as the one the
         // folder shows may leave its times as they were.
         timespec start{};
         clock_gettime(CLOCK_REALTIME_COARSE, &start);
-        const int descriptor = openat(base, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const OpenedFolder folder(base, path, O_RDONLY);
+        const int descriptor = folder.descriptor();
         if (descriptor < 0) return false;
-        struct Closer {
-            int descriptor;
-            ~Closer() { close(descriptor); }
-        } closer{descriptor};
         struct stat before;
         if (fstat(descriptor, &before) != 0) return false;
         const FolderKey key{before.st_dev, before.st_ino};
@@ -573,82 +509,100 @@ bool listAndFind(int base, const char* path, std::string_view wanted, std::strin
                 if (!ended && listing.number != 0) abandonListing(key, listing);
             }
         } started{key, everyChangeTold ? startListing(key, descriptor, wanted) : Listing{}};
-        Listed listed;
+        std::optional<ListingKept> keeping;
+        if (started.listing.keeping)
+            keeping.emplace(before.st_size, g_namesBound.load(std::memory_order_relaxed), kFolderBytesLimit);
+        std::vector<std::string> matches;
         const int reading = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-        if (reading < 0 || !listNames(reading, wanted, started.listing.keeping, listed)) return false;
+        if (reading < 0 ||
+            !listNames(reading, wanted, keeping ? &*keeping : nullptr, started.listing.number != 0, matches))
+            return false;
         std::optional<KeptNames> kept;
-        if (started.listing.keeping) kept = keptFrom(listed);
+        if (keeping) kept = keeping->finish();
         if (auto observer = g_listedObserver.load(std::memory_order_relaxed)) observer();
         bool exact = false;
         if (started.listing.number != 0) {
             started.ended = true;
-            exact = finishListing(key, started.listing, descriptor, kept ? &*kept : nullptr, listed.matches);
+            exact = finishListing(key, started.listing, descriptor, kept ? &*kept : nullptr, matches);
         }
-        bool still = exact;
         if (!exact) {
             struct stat after;
-            still = fstat(descriptor, &after) == 0 && sameChangeTimes(before, after);
-            exact = still && !(everyChangeTold && notBefore(before.st_ctim, start));
+            exact = fstat(descriptor, &after) == 0 && sameChangeTimes(before, after) &&
+                    !(everyChangeTold && notBefore(before.st_ctim, start));
         }
-        FirstInByteOrder first;
-        for (const std::string& match : listed.matches) first.offer(match);
-        if (exact) return first.answer(found);
-        if (still) steady = first;
-        if (first.any) latest = first;
+        if (exact) {
+            FirstInByteOrder first;
+            for (const std::string& match : matches) first.offer(match);
+            return first.answer(found);
+        }
+        for (std::string& match : matches) {
+            if (std::find(seen.begin(), seen.end(), match) == seen.end()) seen.push_back(std::move(match));
+        }
     }
-    return (steady ? *steady : latest).answer(found);
+    const OpenedFolder folder(base, path, O_PATH);
+    FirstInByteOrder first;
+    for (const std::string& name : seen) {
+        struct stat info;
+        if (folder.descriptor() >= 0 &&
+            fstatat(folder.descriptor(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            first.offer(name);
+    }
+    return first.answer(found);
 }
 
-// What a lookup found of a folder kept as hashes: the entries with the wanted name's folded hash, and
-// the first matching name among those added since the listing.
-struct HashedCandidates {
+// What a lookup found of a kept folder: the first matching name kept by name, the entries of the
+// listing's hashes to read back, and the matching names whose presence is unsure.
+struct Candidates {
+    FirstInByteOrder named;
     std::vector<HashedNames::Entry> entries;
-    FirstInByteOrder added;
+    std::vector<std::string> unsure;
     std::uint64_t changes = 0;
 };
 
-void collectCandidates(const FolderNames& folder, std::string_view wanted, HashedCandidates& out) {
-    out.entries.clear();
-    folder.names.hashes.forEachWithFolded(
-        hashesOf(wanted).folded, [&](const HashedNames::Entry& entry) { out.entries.push_back(entry); });
-    out.added = FirstInByteOrder{};
-    folder.names.names.forEachMatch(wanted, [&](std::string_view name) { out.added.offer(name); });
+void collectCandidates(const FolderNames& folder, std::string_view wanted, Candidates& out) {
+    const KeptNames& kept = folder.names;
+    for (const std::string& name : kept.unsure) {
+        if (sameFoldedName(name, wanted)) out.unsure.push_back(name);
+    }
+    kept.names.forEachMatch(wanted, [&](std::string_view name) {
+        if (!kept.isUnsure(name)) out.named.offer(name);
+    });
+    if (kept.hashed) {
+        kept.hashes.forEachWithFolded(hashesOf(wanted).folded,
+                                      [&](const HashedNames::Entry& entry) { out.entries.push_back(entry); });
+    }
     out.changes = folder.changes;
 }
 
-// Reads the names at the entries' positions in the folder at the path (from the base folder), while it
-// is the folder of the key. Each is read alone, into a buffer that holds one entry of the longest name,
-// not a listing's worth.
-bool readNamesAt(int base, const char* path, const FolderKey& key,
-                 const std::vector<HashedNames::Entry>& entries, std::vector<std::string>& names) {
-    const int descriptor = openat(base, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return false;
+// Answers from the folder at the path (from the base folder), while it is the folder of the key: the
+// names read back at the entries' positions, each read alone into a buffer that holds one entry of the
+// longest name, not a listing's worth; and the unsure names that are there. False when the folder is no
+// longer the folder kept, or a name read back is not the one kept at its position (the folder changed
+// since the events were read, or its positions moved).
+bool answerFromFolder(int base, const char* path, const FolderKey& key, std::string_view wanted,
+                      const Candidates& candidates, FirstInByteOrder& first) {
+    first = candidates.named;
+    if (candidates.entries.empty() && candidates.unsure.empty()) return true;
+    const OpenedFolder folder(base, path, O_RDONLY);
+    const int descriptor = folder.descriptor();
     struct stat info;
-    bool ok = fstat(descriptor, &info) == 0 && FolderKey{info.st_dev, info.st_ino} == key;
+    if (descriptor < 0 || fstat(descriptor, &info) != 0 || FolderKey{info.st_dev, info.st_ino} != key)
+        return false;
     alignas(struct dirent64) char buffer[sizeof(struct dirent64) + 256];
-    for (std::size_t i = 0; ok && i < entries.size(); ++i) {
-        ok = lseek(descriptor, static_cast<off_t>(entries[i].position), SEEK_SET) >= 0 &&
-             getdents64(descriptor, buffer, sizeof buffer) > 0;
-        if (ok) names.emplace_back(reinterpret_cast<const struct dirent64*>(buffer)->d_name);
-    }
-    close(descriptor);
-    return ok;
-}
-
-// Answers from the names read back at the candidates' positions; false when a name read there is not
-// the one kept there (the folder changed since the events were read, or its positions moved).
-bool answerFromPositions(int base, const char* path, const FolderKey& key, std::string_view wanted,
-                         const HashedCandidates& candidates, FirstInByteOrder& first) {
-    first = candidates.added;
-    if (candidates.entries.empty()) return true;
-    std::vector<std::string> names;
-    if (!readNamesAt(base, path, key, candidates.entries, names)) return false;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const NameHashes read = hashesOf(names[i]);
-        if (read.folded != candidates.entries[i].folded || read.exact != candidates.entries[i].exact)
+    for (const HashedNames::Entry& entry : candidates.entries) {
+        if (lseek(descriptor, static_cast<off_t>(entry.position), SEEK_SET) < 0 ||
+            getdents64(descriptor, buffer, sizeof buffer) <= 0)
             return false;
+        const std::string_view name(reinterpret_cast<const struct dirent64*>(buffer)->d_name);
+        const NameHashes read = hashesOf(name);
+        if (read.folded != entry.folded || read.exact != entry.exact) return false;
         // Names of one hash are told apart by the names themselves.
-        if (sameFoldedName(names[i], wanted)) first.offer(names[i]);
+        if (sameFoldedName(name, wanted) &&
+            std::find(candidates.unsure.begin(), candidates.unsure.end(), name) == candidates.unsure.end())
+            first.offer(name);
+    }
+    for (const std::string& name : candidates.unsure) {
+        if (fstatat(descriptor, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) first.offer(name);
     }
     return true;
 }
@@ -661,8 +615,9 @@ bool findNameIgnoringCase(int base, const std::string& folder, std::string_view 
     struct stat info;
     if (fstatat(base, path, &info, 0) != 0 || !S_ISDIR(info.st_mode)) return false;
     const FolderKey key{info.st_dev, info.st_ino};
-    // A folder kept as hashes has its candidates' names read back from the folder outside the lock, so a
-    // name read there may not be the one kept at its position, for one of two reasons. The folder changed
+    // A folder kept as hashes has its candidates' names read back from the folder outside the lock (and
+    // any folder its unsure names looked for there), so a name read there may not be the one kept at its
+    // position, for one of two reasons. The folder changed
     // after its events were last read: the second try applies the events now pending and looks again at
     // what they left. Or its positions moved (a file system may pack a folder's entries anew), which no
     // event tells: the second try then finds no change applied since the first, or fails again, and the
@@ -670,7 +625,7 @@ bool findNameIgnoringCase(int base, const std::string& folder, std::string_view 
     // that changes without pause costs one listing, not a loop.
     std::uint64_t seenChanges = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        HashedCandidates candidates;
+        Candidates candidates;
         {
             std::lock_guard<std::mutex> guard(g_lock);
             applyPendingEvents();
@@ -678,23 +633,17 @@ bool findNameIgnoringCase(int base, const std::string& folder, std::string_view 
             if (at == g_folders.end() || !at->second.kept) break;
             if (attempt > 0 && at->second.changes == seenChanges) break;
             at->second.lastUse = ++g_useClock;
-            if (!at->second.names.hashed) {
-                FirstInByteOrder first;
-                at->second.names.names.forEachMatch(wanted,
-                                                    [&](std::string_view name) { first.offer(name); });
-                return first.answer(found);
-            }
             collectCandidates(at->second, wanted, candidates);
         }
         FirstInByteOrder first;
-        if (answerFromPositions(base, path, key, wanted, candidates, first)) return first.answer(found);
+        if (answerFromFolder(base, path, key, wanted, candidates, first)) return first.answer(found);
         seenChanges = candidates.changes;
     }
     return listAndFind(base, path, wanted, found);
 }
 
 void setFolderNamesBoundForTests(std::size_t bytes) {
-    g_namesBound.store(bytes == 0 ? kKeptBytesLimit : bytes, std::memory_order_relaxed);
+    g_namesBound.store(bytes == 0 ? kFolderBytesLimit : bytes, std::memory_order_relaxed);
 }
 
 void allowFolderWatchesForTests(std::size_t more) {
@@ -708,15 +657,6 @@ void setFolderListedObserverForTests(void (*observer)()) {
 
 void failFolderListingsForTests(std::size_t afterEntries) {
     g_listingFailsAfter.store(afterEntries, std::memory_order_relaxed);
-}
-
-void narrowKeptNameHashesForTests(unsigned bits) {
-    g_hashBits.store(bits == 0 || bits > 64 ? 64 : bits, std::memory_order_relaxed);
-}
-
-std::pair<std::uint64_t, std::uint64_t> keptNameHashesForTests(std::string_view name) {
-    const NameHashes hashes = hashesOf(name);
-    return {hashes.folded, hashes.exact};
 }
 
 std::uint64_t folderListingsForLookups() {

@@ -8,6 +8,8 @@
 // holds a lookup. A folder on a file system whose changes the kernel does not all hear of (network and
 // FUSE file systems), or one that no watch can be set on (the system's limit reached; a watch is tried
 // again after some lookups), keeps nothing and is listed at each lookup.
+// A name the events leave unsure (two moves that may be an exchange) is looked for in the folder by
+// the lookups that ask for it, until a change of it is told.
 // A lookup that lists a folder answers with the changes told while it was read applied; where no
 // change is told, from a listing during which the folder's change time stood still (it lists the folder
 // at most three times). A listing that fails part-way keeps nothing.

@@ -1,14 +1,23 @@
 #include "platform/files/kept_name_tables.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
+
+#include "platform/files/kept_folder_names.h"
 
 namespace platform {
 
 namespace {
 
-// The block is packed only past this many unused bytes, so that a small table is not packed again and
-// again.
+// How many bits of each hash are kept (tests narrow them, so that pairs are found).
+std::atomic<unsigned> g_hashBits{64};
+
+constexpr std::size_t kUnsureNamesLimit = 64;
+
+// The block is packed once an eighth of it is unused (so that what it takes stays near what its names
+// need, and each byte a name freed is copied some eight times at most), but never for fewer unused
+// bytes than this, so that a small table is not packed again and again.
 constexpr std::size_t kPackAfterBytes = 4096;
 
 }  // namespace
@@ -61,6 +70,26 @@ void NameTable::reserve(std::size_t names, std::size_t blockBytes) {
     block_.reserve(blockBytes);
 }
 
+void NameTable::adopt(std::string&& block, const std::vector<std::uint32_t>& offsets) {
+    block_ = std::move(block);
+    slots_.clear();
+    bits_ = 0;
+    count_ = 0;
+    unusedBytes_ = 0;
+    resize(bitsFor(offsets.size()));
+    for (const std::uint32_t offset : offsets) {
+        const std::string_view name = nameAt(offset);
+        const std::uint32_t tag = tagOf(name);
+        if (find(name, tag) < slots_.size()) {
+            // Listed twice (the folder changed while it was read): kept once.
+            unusedBytes_ += name.size() + 1;
+            continue;
+        }
+        place(Slot{offset, tag});
+        ++count_;
+    }
+}
+
 bool NameTable::add(std::string_view name) {
     const std::uint32_t tag = tagOf(name);
     if (find(name, tag) < slots_.size()) return false;
@@ -89,7 +118,7 @@ bool NameTable::remove(std::string_view name) {
     slots_[hole].offset = kEmpty;
     --count_;
     unusedBytes_ += name.size() + 1;
-    if (unusedBytes_ > kPackAfterBytes && unusedBytes_ * 2 > block_.size()) pack();
+    if (unusedBytes_ > kPackAfterBytes && unusedBytes_ * 8 > block_.size()) pack();
     return true;
 }
 
@@ -145,6 +174,102 @@ HashedNames::Removal HashedNames::remove(std::uint64_t folded, std::uint64_t exa
     if (found == entries_.size()) return Removal::None;
     entries_[found].position = kRemoved;
     return Removal::Removed;
+}
+
+NameHashes hashesOf(std::string_view name) {
+    const unsigned bits = g_hashBits.load(std::memory_order_relaxed);
+    const std::uint64_t mask = bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+    return {foldedNameHash(name) & mask, nameMixHash(name) & mask};
+}
+
+void narrowKeptNameHashesForTests(unsigned bits) {
+    g_hashBits.store(bits == 0 || bits > 64 ? 64 : bits, std::memory_order_relaxed);
+}
+
+std::pair<std::uint64_t, std::uint64_t> keptNameHashesForTests(std::string_view name) {
+    const NameHashes hashes = hashesOf(name);
+    return {hashes.folded, hashes.exact};
+}
+
+bool KeptNames::isUnsure(std::string_view name) const {
+    return std::find(unsure.begin(), unsure.end(), name) != unsure.end();
+}
+
+bool KeptNames::change(std::string_view name, bool present) {
+    if (!unsure.empty()) std::erase(unsure, name);
+    if (!hashed) {
+        if (present) {
+            names.add(name);
+        } else {
+            names.remove(name);
+        }
+        return true;
+    }
+    const NameHashes nameHashes = hashesOf(name);
+    const HashedNames::Removal removal = hashes.remove(nameHashes.folded, nameHashes.exact);
+    if (present) {
+        names.add(name);
+        return true;
+    }
+    names.remove(name);
+    return removal != HashedNames::Removal::Ambiguous;
+}
+
+bool KeptNames::markUnsure(std::string_view name) {
+    if (isUnsure(name)) return true;
+    if (unsure.size() >= kUnsureNamesLimit) return false;
+    unsure.emplace_back(name);
+    return true;
+}
+
+ListingKept::ListingKept(off_t folderSize, std::size_t namesBound, std::size_t folderBound)
+    : namesBound_(namesBound), folderBound_(folderBound) {
+    const std::size_t room = std::min(static_cast<std::size_t>(std::max<off_t>(folderSize, 0)), namesBound);
+    block_.reserve(room);
+    offsets_.reserve(room / 32);
+    positions_.reserve(room / 32);
+}
+
+void ListingKept::add(std::string_view name, std::int64_t position) {
+    if (tooMany_) return;
+    if (!hashed_) {
+        offsets_.push_back(static_cast<std::uint32_t>(block_.size()));
+        positions_.push_back(position);
+        block_.append(name).push_back('\0');
+        if (NameTable::bytesFor(offsets_.size(), block_.size()) > namesBound_) toHashes();
+        return;
+    }
+    const NameHashes hashes = hashesOf(name);
+    entries_.push_back({position, hashes.folded, hashes.exact});
+    if (HashedNames::bytesFor(entries_.size()) > folderBound_) {
+        tooMany_ = true;
+        std::vector<HashedNames::Entry>().swap(entries_);
+    }
+}
+
+void ListingKept::toHashes() {
+    hashed_ = true;
+    entries_.reserve(offsets_.size() * 2);
+    for (std::size_t i = 0; i < offsets_.size(); ++i) {
+        const NameHashes hashes = hashesOf(std::string_view(block_.c_str() + offsets_[i]));
+        entries_.push_back({positions_[i], hashes.folded, hashes.exact});
+    }
+    std::string().swap(block_);
+    std::vector<std::uint32_t>().swap(offsets_);
+    std::vector<std::int64_t>().swap(positions_);
+}
+
+std::optional<KeptNames> ListingKept::finish() {
+    if (tooMany_) return std::nullopt;
+    std::optional<KeptNames> kept(std::in_place);
+    kept->hashed = hashed_;
+    if (hashed_) {
+        kept->hashes.assign(std::move(entries_));
+    } else {
+        if (block_.capacity() > 2 * block_.size() + 4096) block_.shrink_to_fit();
+        kept->names.adopt(std::move(block_), offsets_);
+    }
+    return kept;
 }
 
 }  // namespace platform

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -125,13 +126,25 @@ TEST_F(FolderNames, ChangesFromOutsideAreSeenWithoutAListing) {
     EXPECT_GE(events() - eventsBefore, 9u);
 
     // Two names exchanged are told like two renames, "a" to "b" and back, which would leave one of them
-    // out: the folder is listed again.
+    // out: that name is looked for in the folder, until a change of it is told.
     ASSERT_EQ(
         renameat2(AT_FDCWD, (big + "file1.txt").c_str(), AT_FDCWD, (big + "Sub").c_str(), RENAME_EXCHANGE),
         0);
-    EXPECT_EQ(platform::resolvePath(big + "FILE1.TXT"), big + "file1.txt");
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(platform::resolvePath(big + "FILE1.TXT"), big + "file1.txt");
+        EXPECT_EQ(platform::resolvePath(big + "sub"), big + "Sub");
+    }
+    // Renamed back and forth, which the events cannot tell from an exchange either.
+    renameOutside("Big/Sub", "Big/SUB");
+    renameOutside("Big/SUB", "Big/Sub");
     EXPECT_EQ(platform::resolvePath(big + "sub"), big + "Sub");
-    EXPECT_EQ(listings() - start, 2u);
+    renameOutside("Big/Sub", "Big/SUB");
+    renameOutside("Big/SUB", "Big/Sub");
+    renameOutside("Big/Sub", "Big/SUB");
+    EXPECT_EQ(platform::resolvePath(big + "sub"), big + "SUB");
+    fs::remove(big + "SUB");
+    EXPECT_FALSE(platform::directoryExists(big + "sub"));
+    EXPECT_EQ(listings() - start, 1u);
 }
 
 // A game that writes into a folder while it reads names in another case there: its own writes, renames
@@ -281,10 +294,10 @@ TEST_F(FolderNames, ALookupThatListsAnswersWithTheChangesMadeMeanwhile) {
 
 // What another program does while the game lists a folder, after the names were read, at each of the
 // next listings: renames a file to another letter case (so that the listing holds a name that is gone)
-// and adds a file the listing missed; and, to have the folder dropped while it is read, either
-// exchanges two other names, which the folder's events cannot tell from two renames, so that the
-// listing cannot be kept, or makes more changes than a lookup applies, so that the events of every
-// folder are lost.
+// and adds a file the listing missed; and besides, either exchanges two other names, which the
+// folder's events cannot tell from two renames (the folder was dropped for it once), or makes more
+// changes than a lookup applies, so that the events of every folder are lost and the folder is dropped
+// while it is read.
 struct ChangesAtListings {
     std::string folder;  // ending in "/"
     int listingsLeft = 0;
@@ -311,10 +324,10 @@ void changeAtListings() {
 }
 
 // A lookup that lists a folder while another program changes it answers the folder as it is after the
-// listing, also when the folder is dropped while it is read: by an exchange of two other names at each
-// listing (the lookup answers from its listing with the changes told meanwhile), or by the events of
-// all folders lost at its listing (the folder is listed once more).
-TEST_F(FolderNames, ALookupAnswersWithTheChangesMadeWhileItsFolderWasDropped) {
+// listing: beside an exchange of two other names (from its listing, with the changes told meanwhile),
+// and when the events of all folders are lost while it reads, which drops the folder (from one more
+// listing).
+TEST_F(FolderNames, ALookupAnswersWithTheChangesMadeWhileItListed) {
     struct Back {
         ~Back() {
             platform::setFolderListedObserverForTests(nullptr);
@@ -329,7 +342,7 @@ TEST_F(FolderNames, ALookupAnswersWithTheChangesMadeWhileItsFolderWasDropped) {
         bool exchange;
         std::size_t eventBytesRead;  // 0: as by default
         std::uint64_t listings;
-    } const drops[] = {{"two names exchanged", true, 0, 1}, {"the events lost", false, 1024, 2}};
+    } const drops[] = {{"two other names exchanged", true, 0, 1}, {"the events lost", false, 1024, 2}};
     int folders = 0;
     for (const bool hashed : {false, true}) {
         platform::setFolderNamesBoundForTests(hashed ? 4096 : 0);
@@ -487,6 +500,51 @@ TEST_F(FolderNames, MoreEventsQueuedThanALookupTakesListTheFolderOnce) {
     EXPECT_EQ(events(), eventsBefore);
 }
 
+// Two lookups that list one folder at once, on two threads: the second, started while the first lists
+// the folder, follows the changes told while it reads as the first does, and the first keeps its
+// listing.
+class FolderNamesThreads : public TempFolderTest {};
+
+struct TwoListings {
+    std::string folder;
+    int calls = 0;
+    std::string secondAnswer;
+};
+TwoListings g_twoListings;
+
+void listOnAnotherThreadMeanwhile() {
+    TwoListings& two = g_twoListings;
+    const int call = ++two.calls;
+    if (call == 1) {
+        // The first lookup has read the names: another program renames the file, and another thread
+        // looks it up, listing the folder too.
+        ::rename((two.folder + "data.txt").c_str(), (two.folder + "Data.txt").c_str());
+        std::thread second([&] { two.secondAnswer = platform::resolvePath(two.folder + "DATA.TXT"); });
+        second.join();
+    } else if (call == 2) {
+        // The second lookup has read the names: another rename.
+        ::rename((two.folder + "Data.txt").c_str(), (two.folder + "data.TXT").c_str());
+    }
+}
+
+TEST_F(FolderNamesThreads, TwoLookupsListingOneFolderAtOnceAnswerWithTheChangesMeanwhile) {
+    struct Back {
+        ~Back() { platform::setFolderListedObserverForTests(nullptr); }
+    } back;
+    for (int i = 0; i < 100; ++i) write("Data/file" + std::to_string(i) + ".txt", "x");
+    write("Data/data.txt", "d");
+    g_twoListings = TwoListings{root_ + "Data/", 0, {}};
+    platform::setFolderListedObserverForTests(listOnAnotherThreadMeanwhile);
+    const std::uint64_t start = platform::folderListingsForLookups();
+    EXPECT_EQ(platform::resolvePath(g_twoListings.folder + "DATA.TXT"), g_twoListings.folder + "data.TXT");
+    EXPECT_EQ(g_twoListings.secondAnswer, g_twoListings.folder + "data.TXT");
+    EXPECT_EQ(g_twoListings.calls, 2);
+    platform::setFolderListedObserverForTests(nullptr);
+    EXPECT_EQ(platform::resolvePath(g_twoListings.folder + "Data.Txt"), g_twoListings.folder + "data.TXT");
+    EXPECT_EQ(platform::resolvePath(g_twoListings.folder + "FILE7.TXT"), g_twoListings.folder + "file7.txt");
+    EXPECT_EQ(platform::folderListingsForLookups() - start, 2u);
+}
+
 // A listing that fails part-way (a disk error) keeps nothing: the names after the failure are never
 // answered missing from memory, and the folder is listed again at the next lookup.
 TEST_F(FolderNames, AListingThatFailsPartWayKeepsNothing) {
@@ -584,7 +642,8 @@ void putOtherFolderEventBetween(std::vector<platform::RawFolderEvent>& events) {
 
 // Two kept folders exchanged (renameat2 with RENAME_EXCHANGE, as tools that swap a rebuilt folder into
 // place do): the moved folders' own events come between the two halves, and maybe another folder's
-// too. Each name is found in its new place, and the parent and both folders are listed once again.
+// too. Each name is found in its new place, and both folders are listed once again (the parent looks
+// for the name it is unsure of).
 TEST_F(FolderNames, TwoKeptFoldersExchangedAreFoundInTheirNewPlaces) {
     struct Back {
         ~Back() { platform::setFolderEventsOrderForTests(nullptr); }
@@ -620,7 +679,7 @@ TEST_F(FolderNames, TwoKeptFoldersExchangedAreFoundInTheirNewPlaces) {
             }
         }
         EXPECT_EQ(g_movedBetween, eventBetween);
-        EXPECT_EQ(listings() - start, 3u);
+        EXPECT_EQ(listings() - start, 2u);
         platform::setFolderEventsOrderForTests(nullptr);
     }
 }
