@@ -47,7 +47,6 @@ constexpr std::uint32_t kWatchedEvents =
 
 int g_descriptor = -1;
 std::atomic<std::uint64_t> g_eventsRead{0};
-std::uint64_t g_bytesRead = 0;
 // The most bytes of events a read of the queue takes (some 16,000 events of names of 40 bytes).
 constexpr std::size_t kMostBytesRead = 1u << 20;
 std::atomic<std::size_t> g_mostBytesRead{kMostBytesRead};
@@ -201,7 +200,6 @@ void tellEvent(const RawFolderEvent& raw, void (*handler)(const FolderEvent& eve
 
 // Tells every event of the buffer read.
 void tellEvents(const char* buffer, ssize_t size, void (*handler)(const FolderEvent& event)) {
-    g_bytesRead += static_cast<std::uint64_t>(size);
     std::vector<RawFolderEvent> events;
     for (ssize_t offset = 0; offset < size;) {
         inotify_event raw;
@@ -216,22 +214,18 @@ void tellEvents(const char* buffer, ssize_t size, void (*handler)(const FolderEv
     for (const RawFolderEvent& event : events) tellEvent(event, handler);
 }
 
-}  // namespace
-
-namespace {
-
-// Reads events up to about so many bytes, and tells them; false once none are left.
-bool readAndTell(std::size_t bytes, void (*handler)(const FolderEvent& event)) {
+// Reads events, up to about so many bytes, and tells them; the bytes read (0 once none are left).
+std::size_t readAndTell(std::size_t bytes, void (*handler)(const FolderEvent& event)) {
     alignas(inotify_event) char buffer[16384];
     // Never less than one event of the longest name, which a read must hold whole.
     const std::size_t size = std::min(sizeof buffer, std::max(bytes, sizeof(inotify_event) + NAME_MAX + 1));
-    for (;;) {
-        const ssize_t read = ::read(g_descriptor, buffer, size);
-        if (read < 0 && errno == EINTR) continue;
-        if (read <= 0) return false;
-        tellEvents(buffer, read, handler);
-        return true;
-    }
+    ssize_t read;
+    do {
+        read = ::read(g_descriptor, buffer, size);
+    } while (read < 0 && errno == EINTR);
+    if (read <= 0) return 0;
+    tellEvents(buffer, read, handler);
+    return static_cast<std::size_t>(read);
 }
 
 }  // namespace
@@ -252,9 +246,9 @@ void readFolderEvents(void (*handler)(const FolderEvent& event)) {
         return;
     }
     for (std::size_t left = static_cast<std::size_t>(queued); left > 0;) {
-        const std::uint64_t before = g_bytesRead;
-        if (!readAndTell(left, handler)) break;
-        left -= std::min<std::uint64_t>(left, g_bytesRead - before);
+        const std::size_t read = readAndTell(left, handler);
+        if (read == 0) break;
+        left -= std::min(left, read);
     }
     // A move is queued as its move out and then its move in (the name gone from one place already in
     // the other), and so is the second half of an exchange right after the first, but the count above

@@ -64,8 +64,8 @@ struct FolderNames {
     bool kept = false;
     KeptNames names;
     // Not 0 while the folder is listed to be kept: the number of that listing. Meanwhile the changes
-    // told are held (the last of each name) and applied to the listing when it is kept. Past the bound
-    // on their bytes, or where a name is unsure, the listing is not kept.
+    // told are held (the last of each name) and applied to the listing when it is kept; past the bound
+    // on their bytes the listing is not kept.
     std::uint64_t keeping = 0;
     std::unordered_map<std::string, Presence> held;
     std::size_t heldBytes = 0;
@@ -426,7 +426,7 @@ bool finishListing(const FolderKey& key, const Listing& listing, int descriptor,
                                      [&](const ListingLookup& l) { return l.listing == listing.number; });
     if (lookup == folder.lookups.end()) return false;
     const bool known = !lookup->lost;
-    if (known) applyMatching(*lookup, descriptor, matches);
+    if (known && descriptor >= 0) applyMatching(*lookup, descriptor, matches);
     folder.lookups.erase(lookup);
     if (folder.keeping == listing.number) {
         folder.keeping = 0;
@@ -447,7 +447,7 @@ bool finishListing(const FolderKey& key, const Listing& listing, int descriptor,
     return known;
 }
 
-// Ends a listing that failed.
+// Ends a listing that failed (no folder to look in, no names to keep).
 void abandonListing(const FolderKey& key, const Listing& listing) {
     std::vector<std::string> none;
     finishListing(key, listing, -1, nullptr, none);
@@ -616,13 +616,13 @@ bool findNameIgnoringCase(int base, const std::string& folder, std::string_view 
     if (fstatat(base, path, &info, 0) != 0 || !S_ISDIR(info.st_mode)) return false;
     const FolderKey key{info.st_dev, info.st_ino};
     // A folder kept as hashes has its candidates' names read back from the folder outside the lock (and
-    // any folder its unsure names looked for there), so a name read there may not be the one kept at its
-    // position, for one of two reasons. The folder changed
-    // after its events were last read: the second try applies the events now pending and looks again at
-    // what they left. Or its positions moved (a file system may pack a folder's entries anew), which no
-    // event tells: the second try then finds no change applied since the first, or fails again, and the
-    // folder is listed again, which keeps the new positions. Never more than two tries, so that a folder
-    // that changes without pause costs one listing, not a loop.
+    // any folder has its unsure names looked for there), so a name read there may not be the one kept at
+    // its position, for one of two reasons. The folder changed after its events were last read: the
+    // second try applies the events now pending and looks again at what they left. Or its positions moved
+    // (a file system may pack a folder's entries anew), which no event tells: the second try then finds
+    // no change applied since the first, or fails again, and the folder is listed again, which keeps the
+    // new positions. Never more than two tries, so that a folder that changes without pause costs one
+    // listing, not a loop.
     std::uint64_t seenChanges = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
         Candidates candidates;

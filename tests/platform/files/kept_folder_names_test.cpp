@@ -295,7 +295,7 @@ TEST_F(FolderNames, ALookupThatListsAnswersWithTheChangesMadeMeanwhile) {
 // What another program does while the game lists a folder, after the names were read, at each of the
 // next listings: renames a file to another letter case (so that the listing holds a name that is gone)
 // and adds a file the listing missed; and besides, either exchanges two other names, which the
-// folder's events cannot tell from two renames (the folder was dropped for it once), or makes more
+// folder's events cannot tell from two renames (which once dropped the folder), or makes more
 // changes than a lookup applies, so that the events of every folder are lost and the folder is dropped
 // while it is read.
 struct ChangesAtListings {
