@@ -63,8 +63,8 @@ release-test: deps
 
 # The tests of the program's own threads built with ThreadSanitizer, by clang, so that every source is
 # also compiled by the second compiler: the download worker, the audio thread with the MIDI worker
-# and the movie worker beside the main thread, a thread using files below the game folder while
-# the main thread sets the game folder again, and two threads listing one folder at once. Address-space randomisation is turned off for the run: the sanitizer's memory
+# and the movie worker beside the main thread, and a thread using files below the game folder while
+# the main thread sets the game folder again. Address-space randomisation is turned off for the run: the sanitizer's memory
 # layout needs it on newer kernels.
 TSAN_TESTS := '^(DownloadTest|MidiSynthTest|MidiByNameTest|DamagedMidi|SoundPlayingTest|MusicStreamTest|MovieTest|GameFolderThreadsTest|FolderNamesThreads|KilledWrites)\.'
 tsan: deps
