@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -256,14 +257,22 @@ void sortNames(benchmark::State& state, bool japanese) {
     }
 }
 
+// The names as a listing reads them into one block, and the table made of them.
 void tableOfNames(benchmark::State& state, bool japanese) {
     const std::vector<std::string> names = sortedNames(japanese);
     std::size_t bytes = 0;
     for (const std::string& name : names) bytes += name.size() + 1;
+    std::vector<std::uint32_t> offsets;
     for (auto _ : state) {
+        std::string block;
+        block.reserve(bytes);
+        offsets.clear();
+        for (const std::string& name : names) {
+            offsets.push_back(static_cast<std::uint32_t>(block.size()));
+            block.append(name).push_back('\0');
+        }
         platform::NameTable table;
-        table.reserve(names.size(), bytes);
-        for (const std::string& name : names) table.add(name);
+        table.adopt(std::move(block), offsets);
         benchmark::DoNotOptimize(table.size());
     }
 }

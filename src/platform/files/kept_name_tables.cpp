@@ -65,11 +65,6 @@ void NameTable::resize(unsigned bits) {
     }
 }
 
-void NameTable::reserve(std::size_t names, std::size_t blockBytes) {
-    if (bitsFor(names) > bits_) resize(bitsFor(names));
-    block_.reserve(blockBytes);
-}
-
 void NameTable::adopt(std::string&& block, const std::vector<std::uint32_t>& offsets) {
     block_ = std::move(block);
     slots_.clear();

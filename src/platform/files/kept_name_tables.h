@@ -35,8 +35,6 @@ class NameTable {
             if (slots_[at].tag == tag && sameFoldedName(kept, wanted)) found(kept);
         }
     }
-    // Makes room for so many names, of so many bytes with their zero bytes.
-    void reserve(std::size_t names, std::size_t blockBytes);
     // Keeps the names of the block (each ended by a zero byte) that start at the offsets, in place of
     // any kept before.
     void adopt(std::string&& block, const std::vector<std::uint32_t>& offsets);
