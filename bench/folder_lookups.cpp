@@ -4,8 +4,11 @@
 // another thread (another program) creating or removing a file in the folder between frames. Each
 // reports the folder listings its frames made and the change events read. Printed at the end: the
 // write beside the reads against elsewhere, and the frames beside another program's changes against
-// the same frames without them. Then the sort that a folder's listing makes of its names, by their
-// folded letters (as a lookup in another letter case compares them) against by their bytes (the
+// the same frames without them. Then the changes a lookup applies: 64 names made or removed in a
+// folder before one lookup, in a folder of a few names (the reference), in the folder of 20,000 names
+// and in the folder past the bound, there also once 20,000 names were added since its listing.
+// Then the table that a folder's listing makes of its names, placed by their folded letters (as a
+// lookup in another letter case finds them), against a sort of the names by their bytes (the
 // reference), for 20,000 ASCII names and 20,000 Japanese ones.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -16,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -26,7 +30,7 @@
 
 #include "platform/files/files.h"
 #include "platform/files/folder_change_events.h"
-#include "platform/files/name_folding.h"
+#include "platform/files/kept_name_tables.h"
 
 namespace {
 
@@ -160,6 +164,67 @@ void BM_LongNamesOutsideChanges(benchmark::State& state) {
     frames(state, "Long", true, true);
 }
 
+constexpr int kChangesPerLookup = 64;
+constexpr int kNamesAdded = 20000;
+
+// Lookups in the folder "Other", each after 64 changes made in the folder given (32 names made, then
+// removed before the next lookup): what is timed is the lookup, which applies the changes told since the
+// last one, whatever folder they were made in. The names changed are the same in every folder.
+void changesThenLookup(benchmark::State& state, const std::string& folder) {
+    const std::string path = platform::gameFolder() + folder + "/";
+    const std::string asked = "Other/" + upper(BenchFolder::name("Other", 0));
+    std::fclose(std::fopen((platform::gameFolder() + "Other/" + BenchFolder::name("Other", 0)).c_str(), "w"));
+    benchmark::DoNotOptimize(platform::resolvePathInGameFolder(asked));
+    // The folder changed is listed before (and kept, as every folder in this benchmark).
+    benchmark::DoNotOptimize(
+        platform::resolvePathInGameFolder(folder + "/" + upper(BenchFolder::name(folder, 0))));
+    const std::uint64_t listings = platform::folderListingsForLookups();
+    const std::uint64_t events = platform::folderEventsRead();
+    bool made = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < kChangesPerLookup / 2; ++i) {
+            const std::string name = path + "Changed" + std::to_string(i) + ".png";
+            if (made) {
+                unlink(name.c_str());
+            } else {
+                const int file = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                if (file >= 0) close(file);
+            }
+        }
+        made = !made;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(platform::resolvePathInGameFolder(asked));
+    }
+    for (int i = 0; made && i < kChangesPerLookup / 2; ++i)
+        unlink((path + "Changed" + std::to_string(i) + ".png").c_str());
+    state.counters["listings"] = static_cast<double>(platform::folderListingsForLookups() - listings);
+    state.counters["events"] = static_cast<double>(platform::folderEventsRead() - events);
+}
+
+void BM_ChangesInFewNames(benchmark::State& state) {
+    changesThenLookup(state, "Other");
+}
+void BM_ChangesInShortNames(benchmark::State& state) {
+    changesThenLookup(state, "Short");
+}
+void BM_ChangesInLongNames(benchmark::State& state) {
+    changesThenLookup(state, "Long");
+}
+// The same once 20,000 names were added to the folder past the bound since its listing, a thousand
+// between lookups (well within the kernel's queue).
+void BM_ChangesInLongNamesManyAdded(benchmark::State& state) {
+    const std::string path = platform::gameFolder() + "Long/";
+    const std::string asked = "Long/" + upper(BenchFolder::name("Long", 0));
+    for (int i = 0; i < kNamesAdded; ++i) {
+        const std::string name = path + "Added" + std::to_string(i) + std::string(160, 'x') + ".png";
+        const int file = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (file >= 0) close(file);
+        if (i % 1000 == 999) benchmark::DoNotOptimize(platform::resolvePathInGameFolder(asked));
+    }
+    changesThenLookup(state, "Long");
+}
+
 // Prints the time of the frames measured against that of the reference frames, in both folders.
 void printRatios(const RatioReporter& reporter, const std::string& measured, const std::string& reference,
                  const std::string& what) {
@@ -182,47 +247,65 @@ std::vector<std::string> sortedNames(bool japanese) {
     return names;
 }
 
-void sortNames(benchmark::State& state, bool japanese, bool folded) {
+void sortNames(benchmark::State& state, bool japanese) {
     const std::vector<std::string> names = sortedNames(japanese);
     std::vector<std::string_view> order;
     for (auto _ : state) {
         order.assign(names.begin(), names.end());
-        if (folded) {
-            std::sort(order.begin(), order.end(), [](std::string_view a, std::string_view b) {
-                return platform::compareFoldedNames(a, b) < 0;
-            });
-        } else {
-            std::sort(order.begin(), order.end());
-        }
+        std::sort(order.begin(), order.end());
         benchmark::DoNotOptimize(order.data());
     }
 }
 
-void BM_SortAsciiNamesByBytes(benchmark::State& state) {
-    sortNames(state, false, false);
+// The names as a listing reads them into one block, and the table made of them.
+void tableOfNames(benchmark::State& state, bool japanese) {
+    const std::vector<std::string> names = sortedNames(japanese);
+    std::size_t bytes = 0;
+    for (const std::string& name : names) bytes += name.size() + 1;
+    std::vector<std::uint32_t> offsets;
+    for (auto _ : state) {
+        std::string block;
+        block.reserve(bytes);
+        offsets.clear();
+        for (const std::string& name : names) {
+            offsets.push_back(static_cast<std::uint32_t>(block.size()));
+            block.append(name).push_back('\0');
+        }
+        platform::NameTable table;
+        table.adopt(std::move(block), offsets);
+        benchmark::DoNotOptimize(table.size());
+    }
 }
-void BM_SortAsciiNamesFolded(benchmark::State& state) {
-    sortNames(state, false, true);
+
+void BM_SortAsciiNamesByBytes(benchmark::State& state) {
+    sortNames(state, false);
+}
+void BM_TableOfAsciiNames(benchmark::State& state) {
+    tableOfNames(state, false);
 }
 void BM_SortJapaneseNamesByBytes(benchmark::State& state) {
-    sortNames(state, true, false);
+    sortNames(state, true);
 }
-void BM_SortJapaneseNamesFolded(benchmark::State& state) {
-    sortNames(state, true, true);
+void BM_TableOfJapaneseNames(benchmark::State& state) {
+    tableOfNames(state, true);
 }
 
 }  // namespace
 
 BENCHMARK(BM_SortAsciiNamesByBytes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SortAsciiNamesFolded)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TableOfAsciiNames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SortJapaneseNamesByBytes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SortJapaneseNamesFolded)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TableOfJapaneseNames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShortNamesWriteElsewhere)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShortNamesWriteBeside)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LongNamesWriteElsewhere)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LongNamesWriteBeside)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShortNamesOutsideChanges)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LongNamesOutsideChanges)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChangesInFewNames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChangesInShortNames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChangesInLongNames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChangesInLongNamesManyAdded)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -236,12 +319,21 @@ int main(int argc, char** argv) {
             " reads in another case and a write a frame, the write into the read folder / into another");
     printRatios(reporter, "OutsideChanges", "WriteBeside",
                 "the same frames with another program's change to the folder between frames / without");
-    const double asciiSort = reporter.ratio("BM_SortAsciiNamesFolded", "BM_SortAsciiNamesByBytes");
-    const double japaneseSort = reporter.ratio("BM_SortJapaneseNamesFolded", "BM_SortJapaneseNamesByBytes");
-    if (asciiSort > 0 && japaneseSort > 0) {
+    const double shortChanges = reporter.ratio("BM_ChangesInShortNames", "BM_ChangesInFewNames");
+    const double longChanges = reporter.ratio("BM_ChangesInLongNames", "BM_ChangesInFewNames");
+    const double manyAdded = reporter.ratio("BM_ChangesInLongNamesManyAdded", "BM_ChangesInFewNames");
+    if (shortChanges > 0 && longChanges > 0 && manyAdded > 0) {
         std::printf(
-            "the sort of %d names by their folded letters / by their bytes: %.2f ASCII, %.2f Japanese\n",
-            kShortFiles, asciiSort, japaneseSort);
+            "a lookup after %d changes in a folder / in a folder of a few names: %.2f with %d names, "
+            "%.2f with %d names past the bound, %.2f there once %d names were added since its listing\n",
+            kChangesPerLookup, shortChanges, kShortFiles, longChanges, kLongFiles, manyAdded, kNamesAdded);
+    }
+    const double asciiTable = reporter.ratio("BM_TableOfAsciiNames", "BM_SortAsciiNamesByBytes");
+    const double japaneseTable = reporter.ratio("BM_TableOfJapaneseNames", "BM_SortJapaneseNamesByBytes");
+    if (asciiTable > 0 && japaneseTable > 0) {
+        std::printf(
+            "the table of %d names by their folded letters / a sort by bytes: %.2f ASCII, %.2f Japanese\n",
+            kShortFiles, asciiTable, japaneseTable);
     }
     benchmark::Shutdown();
     return 0;

@@ -45,8 +45,9 @@ bool statUnconfined(const std::string& path, struct stat& info);
 // The path relative to the game folder, components found as on the disk (another letter case is
 // looked for only in folders that lie inside the game folder, so that no folder outside is listed);
 // false for an absolute path outside the game folder (errno EXDEV). Every look is made from the game
-// folder's descriptor. What the confined open walks.
-bool gameRelativePath(std::string_view path, std::string& relative);
+// folder's descriptor. What the confined open walks. *onDisk, when asked for, tells whether every
+// component was found on the disk.
+bool gameRelativePath(std::string_view path, std::string& relative, bool* onDisk = nullptr);
 // The game folder through its descriptor ("/proc/self/fd/N/"), a prefix that a library which takes
 // only paths can be given for a file below the game folder; "" when there is no descriptor. The calls of
 // files.h take such a path as one below the game folder.

@@ -1,6 +1,8 @@
 #include "platform/files/folder_change_events.h"
 
+#include <limits.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
@@ -45,6 +47,9 @@ constexpr std::uint32_t kWatchedEvents =
 
 int g_descriptor = -1;
 std::atomic<std::uint64_t> g_eventsRead{0};
+// The most bytes of events a read of the queue takes (some 16,000 events of names of 40 bytes).
+constexpr std::size_t kMostBytesRead = 1u << 20;
+std::atomic<std::size_t> g_mostBytesRead{kMostBytesRead};
 
 // The moves, as far as exchanges need them. An exchange of two names (renameat2 with RENAME_EXCHANGE)
 // is told as two moves, "a" to "b" and then "b" to "a", each a move out and a move in of one cookie,
@@ -73,19 +78,24 @@ struct MoveIn {
 std::map<int, MoveIn> g_lastMoveIn;
 
 // A move out that may be an exchange's second half: its cookie, where the exchange's second half would
-// go, and the folder whose names the exchange would leave wrong. Each is decided by its move in, or,
-// when none came by the end of the events read, taken as unsure.
+// go, and the folder and name that the exchange would leave wrong (the name moved in and out again,
+// which an exchange leaves in place). Each is decided by its move in, or, when none came by the end of
+// the events read, taken as unsure.
 struct MaybeExchange {
     std::uint32_t cookie;
     int backWatch;
     std::string backName;
     int unsureWatch;
+    std::string unsureName;
 };
 std::vector<MaybeExchange> g_maybeExchanges;
+// Whether the last event read was a move out: its move in is queued right after it.
+bool g_lastWasMoveOut = false;
 
 std::atomic<void (*)(std::vector<RawFolderEvent>&)> g_reorder{nullptr};
 
 void forgetMoves() {
+    g_lastWasMoveOut = false;
     g_movesOut.clear();
     g_lastMoveIn.clear();
     g_maybeExchanges.clear();
@@ -132,6 +142,7 @@ MoveOut takeMoveOut(std::uint32_t cookie) {
 // Tells the raw event to the handler as what it means for the folder's names, with the exchanges of two
 // names made out (see MoveOut).
 void tellEvent(const RawFolderEvent& raw, void (*handler)(const FolderEvent& event)) {
+    g_lastWasMoveOut = (raw.mask & IN_MOVED_FROM) != 0;
     if ((raw.mask & IN_Q_OVERFLOW) != 0) {
         // Every folder is listed again: nothing told before counts.
         forgetMoves();
@@ -147,6 +158,7 @@ void tellEvent(const RawFolderEvent& raw, void (*handler)(const FolderEvent& eve
         g_lastMoveIn.erase(lastIn);
     }
     int unsureWatch = -1;
+    std::string unsureName;
     // Set by every branch that tells the event; an event of no kind below is not told.
     FolderEventKind kind;
     if ((raw.mask & IN_IGNORED) != 0) {
@@ -159,7 +171,8 @@ void tellEvent(const RawFolderEvent& raw, void (*handler)(const FolderEvent& eve
             if (last.from.watch < 0) {
                 kind = FolderEventKind::NamesUnknown;
             } else {
-                g_maybeExchanges.push_back({raw.cookie, last.from.watch, last.from.name, raw.watch});
+                g_maybeExchanges.push_back(
+                    {raw.cookie, last.from.watch, last.from.name, raw.watch, raw.name});
             }
         }
         if (g_movesOut.size() >= kMovesOutKept) g_movesOut.erase(g_movesOut.begin());
@@ -169,7 +182,10 @@ void tellEvent(const RawFolderEvent& raw, void (*handler)(const FolderEvent& eve
         const auto maybe = std::find_if(g_maybeExchanges.begin(), g_maybeExchanges.end(),
                                         [&](const MaybeExchange& m) { return m.cookie == raw.cookie; });
         if (maybe != g_maybeExchanges.end()) {
-            if (maybe->backWatch == raw.watch && maybe->backName == raw.name) unsureWatch = maybe->unsureWatch;
+            if (maybe->backWatch == raw.watch && maybe->backName == raw.name) {
+                unsureWatch = maybe->unsureWatch;
+                unsureName = std::move(maybe->unsureName);
+            }
             g_maybeExchanges.erase(maybe);
         }
         g_lastMoveIn[raw.watch] = MoveIn{raw.cookie, raw.name, takeMoveOut(raw.cookie)};
@@ -179,7 +195,7 @@ void tellEvent(const RawFolderEvent& raw, void (*handler)(const FolderEvent& eve
         return;
     }
     handler(FolderEvent{kind, raw.watch, raw.name});
-    if (unsureWatch >= 0) handler(FolderEvent{FolderEventKind::NamesUnknown, unsureWatch, {}});
+    if (unsureWatch >= 0) handler(FolderEvent{FolderEventKind::NamesUnknown, unsureWatch, unsureName});
 }
 
 // Tells every event of the buffer read.
@@ -198,21 +214,53 @@ void tellEvents(const char* buffer, ssize_t size, void (*handler)(const FolderEv
     for (const RawFolderEvent& event : events) tellEvent(event, handler);
 }
 
+// Reads events, up to about so many bytes, and tells them; the bytes read (0 once none are left).
+std::size_t readAndTell(std::size_t bytes, void (*handler)(const FolderEvent& event)) {
+    alignas(inotify_event) char buffer[16384];
+    // Never less than one event of the longest name, which a read must hold whole.
+    const std::size_t size = std::min(sizeof buffer, std::max(bytes, sizeof(inotify_event) + NAME_MAX + 1));
+    ssize_t read;
+    do {
+        read = ::read(g_descriptor, buffer, size);
+    } while (read < 0 && errno == EINTR);
+    if (read <= 0) return 0;
+    tellEvents(buffer, read, handler);
+    return static_cast<std::size_t>(read);
+}
+
 }  // namespace
 
 void readFolderEvents(void (*handler)(const FolderEvent& event)) {
     if (g_descriptor < 0) return;
-    alignas(inotify_event) char buffer[16384];
-    for (;;) {
-        const ssize_t size = read(g_descriptor, buffer, sizeof buffer);
-        if (size < 0 && errno == EINTR) continue;
-        if (size <= 0) break;
-        tellEvents(buffer, size, handler);
+    // Only the events queued now: while another program changes a folder faster than its events are
+    // told, a lookup that read until none are left would never end.
+    int queued = 0;
+    if (ioctl(g_descriptor, FIONREAD, &queued) != 0 || queued < 0) queued = 0;
+    if (static_cast<std::size_t>(queued) > g_mostBytesRead.load(std::memory_order_relaxed)) {
+        // More than a lookup is to apply: the descriptor goes with every watch and every event queued,
+        // and everything kept is listed again, as after an overflow of the kernel's queue.
+        close(g_descriptor);
+        g_descriptor = -1;
+        forgetMoves();
+        handler(FolderEvent{FolderEventKind::Overflow, -1, {}});
+        return;
     }
+    for (std::size_t left = static_cast<std::size_t>(queued); left > 0;) {
+        const std::size_t read = readAndTell(left, handler);
+        if (read == 0) break;
+        left -= std::min(left, read);
+    }
+    // A move is queued as its move out and then its move in (the name gone from one place already in
+    // the other), and so is the second half of an exchange right after the first, but the count above
+    // may fall between them: a read or two more take the rest, which the kernel queues at once.
+    for (int more = 0; more < 2 && (g_lastWasMoveOut || !g_maybeExchanges.empty()); ++more)
+        readAndTell(SIZE_MAX, handler);
+    // A move out of every watched folder has no move in: not waited for again.
+    g_lastWasMoveOut = false;
     // A possible exchange whose second move in was not read: its move in may yet come, or never (the
-    // folder it would go back to no longer watched). Until then the names cannot be told.
+    // folder it would go back to no longer watched). Until then the name cannot be told.
     for (const MaybeExchange& maybe : g_maybeExchanges)
-        handler(FolderEvent{FolderEventKind::NamesUnknown, maybe.unsureWatch, {}});
+        handler(FolderEvent{FolderEventKind::NamesUnknown, maybe.unsureWatch, maybe.unsureName});
     g_maybeExchanges.clear();
 }
 
@@ -228,6 +276,10 @@ void leaveFolderEventsToParent() {
 
 void setFolderEventsOrderForTests(void (*reorder)(std::vector<RawFolderEvent>& events)) {
     g_reorder.store(reorder, std::memory_order_relaxed);
+}
+
+void boundFolderEventsReadForTests(std::size_t bytes) {
+    g_mostBytesRead.store(bytes == 0 ? kMostBytesRead : bytes, std::memory_order_relaxed);
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,108 +14,73 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/files/files.h"
 #include "platform/files/folder_change_events.h"
+#include "platform/files/kept_name_tables.h"
 #include "platform/files/name_folding.h"
 
 namespace platform {
 
 namespace {
 
-// What is kept of all folders together, and the most a folder keeps as names; past that a folder keeps
-// the hashes of its names with their positions (24 bytes a name).
-constexpr std::size_t kKeptBytesLimit = 16u * 1024 * 1024;
-std::atomic<std::size_t> g_namesBound{kKeptBytesLimit};
+// The most a folder keeps, and what is kept of all folders together, which leaves room for other
+// folders beside one that keeps its most (so that a game reading it and a few more every frame does not
+// drop one for another). A folder keeps its names up to the names bound; past that, the hashes of its
+// names with their positions.
+constexpr std::size_t kFolderBytesLimit = 16u * 1024 * 1024;
+constexpr std::size_t kKeptBytesLimit = 20u * 1024 * 1024;
+std::atomic<std::size_t> g_namesBound{kFolderBytesLimit};
 // What a kept folder costs besides its names: its entries here, and the watch and the folder's inode
 // that the kernel keeps for it.
 constexpr std::size_t kFolderCost = 1024;
 
-// The order of the kept names: ignoring case, then by bytes.
-bool namesBefore(std::string_view x, std::string_view y) {
-    const int order = compareFoldedNames(x, y);
-    return order != 0 ? order < 0 : x < y;
-}
+// Names equal to one wanted name apart from letter case are few; more than this many differ in case
+// on purpose. So many names a listing lookup follows the changes of.
+constexpr std::size_t kFewNames = 64;
 
-// Two hashes of unrelated functions, 64 bits each: a pair of names that both match is not found by
-// trying names. Where two kept entries match all the same, a removal drops the folder's names rather
-// than guess which one went.
-struct HashedName {
-    std::int64_t position;  // where a listing of the folder reads the name (seekdir)
-    std::uint64_t folded;   // the folded name's hash: what a lookup looks for
-    std::uint64_t exact;    // the name's own hash: which of the names of one folded hash was removed
-    bool operator<(const HashedName& other) const { return folded < other.folded; }
-};
+// What is known of a name from the changes told while its folder is listed: the last change told wins.
+// A name is unsure where the changes may be an exchange of two names, which leaves both in place, or
+// two renames, which leave one.
+enum class Presence : std::uint8_t { Present, Absent, Unsure };
 
-// How many bits of each hash are kept (tests narrow them, so that pairs are found).
-std::atomic<unsigned> g_hashBits{64};
-
-// The name's hashes without a position: what a search of a folder's hashes looks for (they are ordered
-// by the folded hash alone), and what a name read back from its position is checked against.
-HashedName hashSearchKey(std::string_view name) {
-    const unsigned bits = g_hashBits.load(std::memory_order_relaxed);
-    const std::uint64_t mask = bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
-    return {0, foldedNameHash(name) & mask, nameMixHash(name) & mask};
-}
-
-// The name's hashes kept for a name listed at the position.
-HashedName hashedName(std::string_view name, std::int64_t position) {
-    HashedName hashed = hashSearchKey(name);
-    hashed.position = position;
-    return hashed;
-}
-
-// A name added or removed, told while its folder was being listed.
-struct HeldChange {
-    std::string name;
-    bool present;
+// A lookup that lists a folder whose changes are told: the changes told meanwhile to the names that
+// match the wanted one, the last of each name, so that the lookup answers with them.
+struct ListingLookup {
+    std::uint64_t listing;
+    std::string wanted;
+    std::vector<std::pair<std::string, Presence>> matching;
+    bool lost = false;  // more names matched than are followed: what changed is not known
 };
 
 struct FolderNames {
     int watch = -1;
-    // Not 0 while the folder is listed: the number of that listing. Meanwhile the changes told are held,
-    // and applied to the listing when it is kept; nothing is answered from the folder.
-    std::uint64_t listing = 0;
-    std::vector<HeldChange> held;
-    bool hashed = false;
-    // Names kept whole: each followed by a zero byte, and their offsets by name ignoring case, then by
-    // bytes. Names taken out leave their bytes until they are a good part of the whole.
-    std::string names;
-    std::vector<std::uint32_t> order;
-    std::size_t unusedBytes = 0;
-    // Or, past the bound: the names' hashes with their positions, sorted by the folded hash, and the
-    // names added since the listing.
-    std::vector<HashedName> hashes;
-    std::vector<std::string> addedNames;
-    std::size_t addedBytes = 0;
+    // True while the names are kept (and then no listing of the folder is to be kept).
+    bool kept = false;
+    KeptNames names;
+    // Not 0 while the folder is listed to be kept: the number of that listing. Meanwhile the changes
+    // told are held (the last of each name) and applied to the listing when it is kept; past the bound
+    // on their bytes the listing is not kept.
+    std::uint64_t keeping = 0;
+    std::unordered_map<std::string, Presence> held;
+    std::size_t heldBytes = 0;
+    bool heldLost = false;
+    // The lookups listing the folder now.
+    std::vector<ListingLookup> lookups;
     // Counts the changes applied, so that a lookup that read the folder outside the lock tells whether
     // the folder changed meanwhile.
     std::uint64_t changes = 0;
     std::uint64_t lastUse = 0;
 
-    std::string_view nameAt(std::uint32_t offset) const { return std::string_view(names.c_str() + offset); }
-    std::size_t bytes() const {
-        return names.size() + order.size() * sizeof(std::uint32_t) + hashes.size() * sizeof(HashedName) +
-               addedBytes;
-    }
+    std::size_t bytes() const { return names.bytes(); }
+    // Nothing kept, listed or followed: the folder and its watch can go.
+    bool idle() const { return !kept && keeping == 0 && lookups.empty(); }
 };
-
-// The two orders a search of a folder's kept names goes by: the order they are kept in (letter case
-// ignored, then bytes), which places one name exactly; or letter case ignored alone, which places the
-// first in byte order of the names equal apart from letter case.
-enum class SearchOrder { Exact, IgnoringCase };
-
-// Where the name stands in the folder's kept names: the first kept name that does not come before it.
-std::vector<std::uint32_t>::const_iterator searchNames(const FolderNames& folder, std::string_view name,
-                                                       SearchOrder order) {
-    return std::lower_bound(
-        folder.order.begin(), folder.order.end(), name, [&](std::uint32_t offset, std::string_view key) {
-            const std::string_view kept = folder.nameAt(offset);
-            return order == SearchOrder::Exact ? namesBefore(kept, key) : compareFoldedNames(kept, key) < 0;
-        });
-}
 
 // What a lookup answers when several names of a folder match the wanted one: the first in byte order,
 // so that the answer does not hang on the order a folder lists its names in.
@@ -135,7 +101,7 @@ struct FirstInByteOrder {
 };
 
 // Each kept folder holds a watch, which counts against the user's limit of watches that every program
-// shares: at most a quarter of that limit is taken.
+// shares: at most a quarter of that limit is taken (none under a limit of 4).
 std::size_t keptFoldersLimit() {
     static const std::size_t limit = [] {
         long watches = 8192;  // the kernel's default before it scaled the limit with the memory
@@ -143,16 +109,22 @@ std::size_t keptFoldersLimit() {
             if (std::fscanf(file, "%ld", &watches) != 1) watches = 8192;
             std::fclose(file);
         }
-        return static_cast<std::size_t>(std::max(watches / 4, 16l));
+        return static_cast<std::size_t>(std::max(watches / 4, 0l));
     }();
     return limit;
 }
-// After a watch could not be had (the system's limits reached, no descriptor for events left), so many
+// After a watch could not be had (the system's limits reached, no descriptor for events), so many
 // lookups that list a folder keep nothing before a watch is tried again.
 constexpr std::uint32_t kWatchRetryAfter = 64;
-// The changes told while a folder is listed are held until the listing is kept; past this many the
-// listing is not kept.
-constexpr std::size_t kHeldChangesLimit = 4096;
+// The changes told while a folder is listed to be kept are held until the listing is kept; past so
+// many bytes (each name counted with what holding it costs) the listing is not kept. As much as a
+// folder keeps: a big folder takes a while to list, and another program may add many names meanwhile.
+constexpr std::size_t kHeldBytesLimit = kFolderBytesLimit;
+constexpr std::size_t kHeldChangeCost = 64;
+// A lookup lists a folder at most so many times: once, and again where what changed while it was read
+// is not known (the folder's events overflowed, it was moved, or it has no watch and its change time
+// moved).
+constexpr int kListingsPerLookup = 3;
 
 using FolderKey = std::pair<dev_t, ino_t>;
 
@@ -196,99 +168,77 @@ void changeKept(FolderNames& folder, const Change& change) {
     g_keptBytes += folder.bytes();
 }
 
-// Forgets what is kept of the folder and ends its watch (unless the kernel already has).
-void dropKept(Kept at, bool watchEnded = false) {
+// Forgets the folder and ends its watch (unless the kernel already has): the lookups listing it no
+// longer learn its changes.
+void dropFolder(Kept at, bool watchEnded = false) {
     const int watch = at->second.watch;
-    changeKept(at->second, [](FolderNames& kept) { kept = FolderNames{}; });
+    changeKept(at->second, [](FolderNames& folder) { folder.names = KeptNames{}; });
     g_watches.erase(watch);
     if (!watchEnded) unwatchFolder(watch);
     g_folders.erase(at);
 }
 
 void dropEverything() {
-    while (!g_folders.empty()) dropKept(g_folders.begin());
+    while (!g_folders.empty()) dropFolder(g_folders.begin());
+}
+
+// Forgets the folder's names, which are no longer known; the watch stays while the folder is listed.
+void forgetNames(Kept at) {
+    changeKept(at->second, [](FolderNames& folder) {
+        folder.kept = false;
+        folder.names = KeptNames{};
+    });
+    if (at->second.idle()) dropFolder(at);
 }
 
 // Makes room for the folder of the key among the kept folders, by dropping the least recently used
-// folders, all but that one.
+// folders that no lookup is listing, all but that one.
 void makeRoom(const FolderKey& spared) {
     while (g_keptBytes + g_folders.size() * kFolderCost > kKeptBytesLimit ||
            g_folders.size() > keptFoldersLimit()) {
         auto oldest = g_folders.end();
         for (auto at = g_folders.begin(); at != g_folders.end(); ++at) {
-            if (at->first != spared &&
-                (oldest == g_folders.end() || at->second.lastUse < oldest->second.lastUse))
-                oldest = at;
+            const FolderNames& folder = at->second;
+            if (at->first == spared || folder.keeping != 0 || !folder.lookups.empty()) continue;
+            if (oldest == g_folders.end() || folder.lastUse < oldest->second.lastUse) oldest = at;
         }
         if (oldest == g_folders.end()) return;
-        dropKept(oldest);
+        dropFolder(oldest);
     }
 }
 
 // True when what the folder keeps stays within its bound.
-bool withinBound(const FolderNames& folder) {
-    return folder.bytes() <= (folder.hashed ? kKeptBytesLimit : g_namesBound.load(std::memory_order_relaxed));
+bool withinBound(const KeptNames& names) {
+    return names.bytes() <= (names.hashed ? kFolderBytesLimit : g_namesBound.load(std::memory_order_relaxed));
 }
 
-// Enters a name in kept names, or takes it out.
-void addName(FolderNames& folder, std::string_view name) {
-    if (folder.hashed) {
-        if (std::find(folder.addedNames.begin(), folder.addedNames.end(), name) != folder.addedNames.end())
-            return;
-        folder.addedNames.emplace_back(name);
-        folder.addedBytes += name.size() + sizeof(std::string);
+// Follows a change told while the folder is listed: for each lookup listing it whose wanted name
+// matches, and for the listing to be kept.
+void followChange(FolderNames& folder, std::string_view name, Presence presence) {
+    for (ListingLookup& lookup : folder.lookups) {
+        if (lookup.lost || !sameFoldedName(name, lookup.wanted)) continue;
+        const auto at = std::find_if(lookup.matching.begin(), lookup.matching.end(),
+                                     [&](const auto& change) { return change.first == name; });
+        if (at != lookup.matching.end()) {
+            at->second = presence;
+        } else if (lookup.matching.size() < kFewNames) {
+            lookup.matching.emplace_back(std::string(name), presence);
+        } else {
+            lookup.lost = true;
+        }
+    }
+    if (folder.keeping == 0 || folder.heldLost) return;
+    const auto [at, added] = folder.held.try_emplace(std::string(name), presence);
+    if (!added) {
+        at->second = presence;
         return;
     }
-    const auto at = searchNames(folder, name, SearchOrder::Exact);
-    if (at != folder.order.end() && folder.nameAt(*at) == name) return;
-    const std::uint32_t offset = static_cast<std::uint32_t>(folder.names.size());
-    folder.names.append(name).push_back('\0');
-    folder.order.insert(at, offset);
-}
-
-// A name taken out of the hashes: the entry whose hashes are both the name's (the name itself, listed;
-// none when it was added since). False when two entries match: which one went cannot be told.
-bool removeHashedName(FolderNames& folder, std::string_view name) {
-    const auto added = std::find(folder.addedNames.begin(), folder.addedNames.end(), name);
-    if (added != folder.addedNames.end()) {
-        folder.addedBytes -= added->size() + sizeof(std::string);
-        folder.addedNames.erase(added);
+    folder.heldBytes += name.size() + kHeldChangeCost;
+    if (folder.heldBytes > kHeldBytesLimit) {
+        folder.heldLost = true;
+        folder.held.clear();
+        folder.heldBytes = 0;
     }
-    const HashedName removed = hashSearchKey(name);
-    const auto range = std::equal_range(folder.hashes.begin(), folder.hashes.end(), removed);
-    const auto matches = [&](const HashedName& entry) { return entry.exact == removed.exact; };
-    const auto first = std::find_if(range.first, range.second, matches);
-    if (first == range.second) return true;
-    if (std::find_if(first + 1, range.second, matches) != range.second) return false;
-    folder.hashes.erase(first);
-    return true;
-}
-
-// False when the folder's names are no longer known.
-bool removeName(FolderNames& folder, std::string_view name) {
-    if (folder.hashed) return removeHashedName(folder, name);
-    const auto at = searchNames(folder, name, SearchOrder::Exact);
-    if (at == folder.order.end() || folder.nameAt(*at) != name) return true;
-    folder.order.erase(at);
-    folder.unusedBytes += name.size() + 1;
-    if (folder.unusedBytes * 2 <= folder.names.size()) return true;
-    std::string packed;
-    packed.reserve(folder.names.size() - folder.unusedBytes);
-    for (std::uint32_t& offset : folder.order) {
-        const std::string_view kept = folder.nameAt(offset);
-        offset = static_cast<std::uint32_t>(packed.size());
-        packed.append(kept).push_back('\0');
-    }
-    folder.names = std::move(packed);
-    folder.unusedBytes = 0;
-    return true;
-}
-
-// False when the folder's names are no longer known.
-bool changeName(FolderNames& folder, std::string_view name, bool present) {
-    if (!present) return removeName(folder, name);
-    addName(folder, name);
-    return true;
 }
 
 // Applies one event to the folder it names.
@@ -306,44 +256,47 @@ void applyEvent(const FolderEvent& event) {
         case FolderEventKind::NameAdded:
         case FolderEventKind::NameRemoved: {
             const bool present = event.kind == FolderEventKind::NameAdded;
-            if (folder.listing != 0) {
-                if (folder.held.size() < kHeldChangesLimit) {
-                    folder.held.push_back({std::string(event.name), present});
-                } else {
-                    dropKept(at);
-                }
-                return;
-            }
+            followChange(folder, event.name, present ? Presence::Present : Presence::Absent);
+            if (!folder.kept) return;
             bool known = true;
             changeKept(folder, [&](FolderNames& kept) {
-                known = changeName(kept, event.name, present);
+                known = kept.names.change(event.name, present);
                 ++kept.changes;
             });
-            if (!known || !withinBound(folder)) {
-                dropKept(at);
+            if (!known || !withinBound(folder.names)) {
+                forgetNames(at);
                 return;
             }
             makeRoom(at->first);
             return;
         }
+        case FolderEventKind::NamesUnknown:
+            followChange(folder, event.name, Presence::Unsure);
+            if (folder.kept && !folder.names.markUnsure(event.name)) forgetNames(at);
+            return;
         case FolderEventKind::WatchEnded:
-            dropKept(at, true);
+            dropFolder(at, true);
             return;
         default:
-            dropKept(at);
+            dropFolder(at);
             return;
     }
 }
 
-// Applies every event pending. Called with the lock held, before anything kept is used.
+// Applies the events queued. Called with the lock held, before anything kept is used.
 void applyPendingEvents() {
     readFolderEvents(applyEvent);
 }
 
-// Lists the open folder (the descriptor is taken over): every name, where a listing reads it, and the
-// names that match the wanted one apart from letter case. False when the folder cannot be read to its
-// end: an error part-way (EIO, ENOMEM, ...) ends the listing but is no end of the folder.
-bool listNames(int descriptor, std::string_view wanted, FolderNames& folder, std::vector<std::int64_t>& positions,
+// While a big folder whose changes are followed is listed, the events are applied every so many
+// entries, so that the kernel's queue does not run over meanwhile while another program changes it.
+constexpr std::size_t kEntriesBetweenEvents = 4096;
+
+// Lists the open folder (the descriptor is taken over): the names that match the wanted one apart from
+// letter case, and every name for what is kept when asked; the events queued are applied now and then
+// when `followed`. False when the folder cannot be read to its end: an error part-way (EIO, ENOMEM,
+// ...) ends the listing but is no end of the folder.
+bool listNames(int descriptor, std::string_view wanted, ListingKept* kept, bool followed,
                std::vector<std::string>& matches) {
     DIR* directory = fdopendir(descriptor);
     if (directory == nullptr) {
@@ -370,214 +323,288 @@ bool listNames(int descriptor, std::string_view wanted, FolderNames& folder, std
         const std::string_view name(entry->d_name);
         const std::int64_t at = position;
         position = static_cast<std::int64_t>(entry->d_off);
-        if (name == "." || name == "..") continue;
-        folder.order.push_back(static_cast<std::uint32_t>(folder.names.size()));
-        positions.push_back(at);
-        folder.names.append(name).push_back('\0');
-        if (sameFoldedName(name, wanted)) matches.emplace_back(name);
-        if (folder.names.size() > UINT32_MAX) {
-            complete = false;
-            break;
+        if (followed && entries % kEntriesBetweenEvents == kEntriesBetweenEvents - 1) {
+            std::lock_guard<std::mutex> guard(g_lock);
+            applyPendingEvents();
         }
+        if (name == "." || name == "..") continue;
+        if (sameFoldedName(name, wanted)) matches.emplace_back(name);
+        if (kept != nullptr) kept->add(name, at);
     }
     closedir(directory);
     return complete;
 }
 
-// A change told while the folder was listed, applied to the names of the listing that match.
-void changeMatches(std::vector<std::string>& matches, std::string_view wanted, const HeldChange& change) {
-    if (!sameFoldedName(change.name, wanted)) return;
-    const auto at = std::find(matches.begin(), matches.end(), change.name);
-    if (change.present && at == matches.end()) matches.push_back(change.name);
-    if (!change.present && at != matches.end()) matches.erase(at);
+// Applies the changes told while the folder was listed to the listing's names that match the wanted
+// one. An unsure name is looked for in the open folder: the events read since say nothing of it.
+void applyMatching(const ListingLookup& lookup, int descriptor, std::vector<std::string>& matches) {
+    for (const auto& [name, told] : lookup.matching) {
+        struct stat info;
+        const bool present = told == Presence::Unsure
+                                 ? fstatat(descriptor, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
+                                 : told == Presence::Present;
+        const auto at = std::find(matches.begin(), matches.end(), name);
+        if (present && at == matches.end()) matches.push_back(name);
+        if (!present && at != matches.end()) matches.erase(at);
+    }
 }
 
-void sortNames(FolderNames& folder) {
-    std::sort(folder.order.begin(), folder.order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return namesBefore(folder.nameAt(a), folder.nameAt(b));
-    });
-}
-
-// Keeps the hashes and positions in place of the names.
-void hashNames(FolderNames& folder, const std::vector<std::int64_t>& positions) {
-    folder.hashed = true;
-    folder.hashes.reserve(folder.order.size());
-    for (std::size_t i = 0; i < folder.order.size(); ++i)
-        folder.hashes.push_back(hashedName(folder.nameAt(folder.order[i]), positions[i]));
-    std::sort(folder.hashes.begin(), folder.hashes.end());
-    std::string().swap(folder.names);
-    std::vector<std::uint32_t>().swap(folder.order);
-}
-
-bool findIn(const FolderNames& folder, std::string_view wanted, std::string& found) {
-    const auto at = searchNames(folder, wanted, SearchOrder::IgnoringCase);
-    if (at == folder.order.end() || !sameFoldedName(folder.nameAt(*at), wanted)) return false;
-    found = std::string(folder.nameAt(*at));
+// Applies the changes held while the folder was listed to what the listing keeps; false when the
+// folder's names are not known.
+bool applyHeld(const FolderNames& folder, KeptNames& kept) {
+    if (folder.heldLost) return false;
+    for (const auto& [name, told] : folder.held) {
+        const bool known =
+            told == Presence::Unsure ? kept.markUnsure(name) : kept.change(name, told == Presence::Present);
+        if (!known) return false;
+    }
     return true;
 }
 
-// What a lookup found of a folder kept as hashes: the entries with the wanted name's folded hash, and
-// the first matching name among those added since the listing.
-struct HashedCandidates {
-    std::vector<HashedName> entries;
-    FirstInByteOrder added;
-    std::uint64_t changes = 0;
+// A lookup's listing of a folder whose changes are told (number 0: no watch could be had, nothing is
+// told), and whether it is the listing to be kept.
+struct Listing {
+    std::uint64_t number = 0;
+    bool keeping = false;
 };
 
-void collectCandidates(const FolderNames& folder, std::string_view wanted, HashedCandidates& out) {
-    const auto range = std::equal_range(folder.hashes.begin(), folder.hashes.end(), hashSearchKey(wanted));
-    out.entries.assign(range.first, range.second);
-    out.added = FirstInByteOrder{};
-    for (const std::string& name : folder.addedNames) {
-        if (sameFoldedName(name, wanted)) out.added.offer(name);
-    }
-    out.changes = folder.changes;
-}
-
-// Reads the names at the entries' positions in the folder at the path (from the base folder), while it
-// is the folder of the key. Each is read alone, into a buffer that holds one entry of the longest name,
-// not a listing's worth.
-bool readNamesAt(int base, const char* path, const FolderKey& key, const std::vector<HashedName>& entries,
-                 std::vector<std::string>& names) {
-    const int descriptor = openat(base, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return false;
-    struct stat info;
-    bool ok = fstat(descriptor, &info) == 0 && FolderKey{info.st_dev, info.st_ino} == key;
-    alignas(struct dirent64) char buffer[sizeof(struct dirent64) + 256];
-    for (std::size_t i = 0; ok && i < entries.size(); ++i) {
-        ok = lseek(descriptor, static_cast<off_t>(entries[i].position), SEEK_SET) >= 0 &&
-             getdents64(descriptor, buffer, sizeof buffer) > 0;
-        if (ok) names.emplace_back(reinterpret_cast<const struct dirent64*>(buffer)->d_name);
-    }
-    close(descriptor);
-    return ok;
-}
-
-// Answers from the names read back at the candidates' positions; false when a name read there is not
-// the one kept there (the folder changed since the events were read, or its positions moved).
-bool answerFromPositions(int base, const char* path, const FolderKey& key, std::string_view wanted,
-                         const HashedCandidates& candidates, FirstInByteOrder& first) {
-    first = candidates.added;
-    if (candidates.entries.empty()) return true;
-    std::vector<std::string> names;
-    if (!readNamesAt(base, path, key, candidates.entries, names)) return false;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const HashedName read = hashSearchKey(names[i]);
-        if (read.folded != candidates.entries[i].folded || read.exact != candidates.entries[i].exact)
-            return false;
-        // Names of one hash are told apart by the names themselves.
-        if (sameFoldedName(names[i], wanted)) first.offer(names[i]);
-    }
-    return true;
-}
-
-// Starts a listing of the open folder that is to be kept: the folder is watched before its names are
-// read, so that every change from then on is told. The listing's number, or 0 when it cannot be kept
-// (another thread lists the folder, or no watch can be set).
-std::uint64_t startListing(const FolderKey& key, int descriptor) {
+// Starts a lookup's listing of the open folder: the folder is watched before its names are read, so
+// that every change from then on is told. The listing that is to be kept is the one started when no
+// other was (another thread's listing may be under way).
+Listing startListing(const FolderKey& key, int descriptor, std::string_view wanted) {
     std::lock_guard<std::mutex> guard(g_lock);
     applyPendingEvents();
     Kept at = g_folders.find(key);
-    if (at != g_folders.end()) {
-        if (at->second.listing != 0) return 0;
-        // Listed again (its positions moved): the watch stays.
-        const int watch = at->second.watch;
-        changeKept(at->second, [watch](FolderNames& kept) {
-            kept = FolderNames{};
-            kept.watch = watch;
-        });
-    } else {
+    if (at == g_folders.end()) {
         // A watch that could not be had is tried again only after some lookups, not at each one.
         if (g_watchRetryIn > 0) {
             --g_watchRetryIn;
-            return 0;
+            return {};
         }
-        const int watch = g_watchesAllowed == 0 ? -1 : watchFolder(descriptor);
+        const int watch = g_watchesAllowed == 0 || keptFoldersLimit() == 0 ? -1 : watchFolder(descriptor);
         if (watch < 0) {
             g_watchRetryIn = kWatchRetryAfter;
-            return 0;
+            return {};
         }
         // The kernel's watch of a folder kept under another device number (one folder seen through two
         // file systems): not kept twice.
-        if (g_watches.count(watch) != 0) return 0;
+        if (g_watches.count(watch) != 0) return {};
         if (g_watchesAllowed != SIZE_MAX) --g_watchesAllowed;
         at = g_folders.emplace(key, FolderNames{}).first;
         at->second.watch = watch;
         g_watches.emplace(watch, key);
     }
-    at->second.listing = ++g_listingClock;
-    at->second.lastUse = ++g_useClock;
+    FolderNames& folder = at->second;
+    const std::uint64_t number = ++g_listingClock;
+    if (folder.keeping == 0) {
+        // Kept names listed again (their positions moved), or a folder only other lookups list.
+        changeKept(folder, [](FolderNames& names) {
+            names.kept = false;
+            names.names = KeptNames{};
+        });
+        folder.keeping = number;
+        folder.heldLost = false;
+    }
+    folder.lookups.push_back(ListingLookup{number, std::string(wanted), {}, false});
+    folder.lastUse = ++g_useClock;
     makeRoom(key);
-    return at->second.listing;
+    return {number, folder.keeping == number};
 }
 
-// Keeps the listing with the changes told meanwhile, and applies them to the listing's names that match
-// the wanted one, so that the lookup answers the folder as the kernel last told it. False when the
-// folder was dropped since (its events overflowed, it was removed or moved, its names became unknown, or
-// too many changes came): what changed while it was listed is not known.
-bool keepListing(const FolderKey& key, std::uint64_t listing, FolderNames& names, std::string_view wanted,
-                 std::vector<std::string>& matches) {
+// Ends the lookup's listing: applies the changes told meanwhile to the names it found that match, so
+// that the lookup answers the folder as the kernel last told it, and keeps the listing to be kept with
+// the changes held. False when what changed meanwhile is not known: the folder was dropped (its events
+// overflowed, it was removed or moved) or too many names matched.
+bool finishListing(const FolderKey& key, const Listing& listing, int descriptor, KeptNames* kept,
+                   std::vector<std::string>& matches) {
     std::lock_guard<std::mutex> guard(g_lock);
     applyPendingEvents();
     const Kept at = g_folders.find(key);
-    if (at == g_folders.end() || at->second.listing != listing) return false;
-    bool known = true;
-    for (const HeldChange& change : at->second.held) {
-        changeMatches(matches, wanted, change);
-        if (!changeName(names, change.name, change.present)) known = false;
+    if (at == g_folders.end()) return false;
+    FolderNames& folder = at->second;
+    const auto lookup = std::find_if(folder.lookups.begin(), folder.lookups.end(),
+                                     [&](const ListingLookup& l) { return l.listing == listing.number; });
+    if (lookup == folder.lookups.end()) return false;
+    const bool known = !lookup->lost;
+    if (known && descriptor >= 0) applyMatching(*lookup, descriptor, matches);
+    folder.lookups.erase(lookup);
+    if (folder.keeping == listing.number) {
+        folder.keeping = 0;
+        if (kept != nullptr && applyHeld(folder, *kept) && withinBound(*kept)) {
+            changeKept(folder, [&](FolderNames& names) {
+                names.kept = true;
+                names.names = std::move(*kept);
+            });
+        }
+        folder.held.clear();
+        folder.heldBytes = 0;
     }
-    names.watch = at->second.watch;
-    names.lastUse = ++g_useClock;
-    changeKept(at->second, [&](FolderNames& kept) { kept = std::move(names); });
-    if (!known || !withinBound(at->second)) {
-        dropKept(at);
-        return true;
+    if (folder.idle()) {
+        dropFolder(at);
+    } else {
+        makeRoom(key);
     }
-    makeRoom(key);
-    return true;
+    return known;
 }
 
-void abandonListing(const FolderKey& key, std::uint64_t listing) {
-    std::lock_guard<std::mutex> guard(g_lock);
-    const Kept at = g_folders.find(key);
-    if (at != g_folders.end() && at->second.listing == listing) dropKept(at);
+// Ends a listing that failed (no folder to look in, no names to keep).
+void abandonListing(const FolderKey& key, const Listing& listing) {
+    std::vector<std::string> none;
+    finishListing(key, listing, -1, nullptr, none);
+}
+
+// The folder at the path from the base folder, open for the holder's life (descriptor -1 when it
+// cannot be opened).
+class OpenedFolder {
+  public:
+    OpenedFolder(int base, const char* path, int flags)
+        : descriptor_(openat(base, path, flags | O_DIRECTORY | O_CLOEXEC)) {}
+    ~OpenedFolder() {
+        if (descriptor_ >= 0) close(descriptor_);
+    }
+    OpenedFolder(const OpenedFolder&) = delete;
+    OpenedFolder& operator=(const OpenedFolder&) = delete;
+    int descriptor() const { return descriptor_; }
+
+  private:
+    int descriptor_;
+};
+
+// The times that tell a folder changed.
+bool sameChangeTimes(const struct stat& a, const struct stat& b) {
+    return a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+bool notBefore(const timespec& time, const timespec& start) {
+    return time.tv_sec != start.tv_sec ? time.tv_sec > start.tv_sec : time.tv_nsec >= start.tv_nsec;
 }
 
 // Lists the folder at the path (from the base folder) and answers from the listing, which is kept where
-// the folder's changes can be followed. When the folder is dropped while it is listed, what changed
-// meanwhile is not known: it is listed once more, and that listing answers as it was read.
+// the folder's changes can be followed. The lookup answers the folder as it is after its listing: where
+// its changes are told, with those told while it was read; where what changed is not known (no watch,
+// or its events lost), from a listing during which its change time stood still. Otherwise it is listed
+// again, at most three times in all, and then answers from the matching names any listing found that
+// are in the folder now.
 bool listAndFind(int base, const char* path, std::string_view wanted, std::string& found) {
-    for (int attempt = 0;; ++attempt) {
-        const int descriptor = openat(base, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::vector<std::string> seen;
+    for (int attempt = 0; attempt < kListingsPerLookup; ++attempt) {
+        // The file system stamps changes with this clock: a change made in the same tick as the one the
+        // folder shows may leave its times as they were.
+        timespec start{};
+        clock_gettime(CLOCK_REALTIME_COARSE, &start);
+        const OpenedFolder folder(base, path, O_RDONLY);
+        const int descriptor = folder.descriptor();
         if (descriptor < 0) return false;
-        struct stat info;
-        if (fstat(descriptor, &info) != 0) {
-            close(descriptor);
-            return false;
-        }
-        const FolderKey key{info.st_dev, info.st_ino};
-        const std::uint64_t listing = folderReportsEveryChange(descriptor) ? startListing(key, descriptor) : 0;
-        FolderNames names;
-        std::vector<std::int64_t> positions;
-        std::vector<std::string> matches;
-        if (!listNames(descriptor, wanted, names, positions, matches)) {
-            if (listing != 0) abandonListing(key, listing);
-            return false;
-        }
-        if (listing != 0) {
-            if (names.bytes() <= g_namesBound.load(std::memory_order_relaxed)) {
-                sortNames(names);
-            } else {
-                hashNames(names, positions);
+        struct stat before;
+        if (fstat(descriptor, &before) != 0) return false;
+        const FolderKey key{before.st_dev, before.st_ino};
+        const bool everyChangeTold = folderReportsEveryChange(descriptor);
+        // A listing started is ended on every way out, so that the folder is not held as listed.
+        struct Started {
+            FolderKey key;
+            Listing listing;
+            bool ended = false;
+            ~Started() {
+                if (!ended && listing.number != 0) abandonListing(key, listing);
             }
-        }
+        } started{key, everyChangeTold ? startListing(key, descriptor, wanted) : Listing{}};
+        std::optional<ListingKept> keeping;
+        if (started.listing.keeping)
+            keeping.emplace(before.st_size, g_namesBound.load(std::memory_order_relaxed), kFolderBytesLimit);
+        std::vector<std::string> matches;
+        const int reading = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+        if (reading < 0 ||
+            !listNames(reading, wanted, keeping ? &*keeping : nullptr, started.listing.number != 0, matches))
+            return false;
+        std::optional<KeptNames> kept;
+        if (keeping) kept = keeping->finish();
         if (auto observer = g_listedObserver.load(std::memory_order_relaxed)) observer();
-        if (listing == 0 || keepListing(key, listing, names, wanted, matches) || attempt > 0) {
+        bool exact = false;
+        if (started.listing.number != 0) {
+            started.ended = true;
+            exact = finishListing(key, started.listing, descriptor, kept ? &*kept : nullptr, matches);
+        }
+        if (!exact) {
+            struct stat after;
+            exact = fstat(descriptor, &after) == 0 && sameChangeTimes(before, after) &&
+                    !(everyChangeTold && notBefore(before.st_ctim, start));
+        }
+        if (exact) {
             FirstInByteOrder first;
             for (const std::string& match : matches) first.offer(match);
             return first.answer(found);
         }
+        for (std::string& match : matches) {
+            if (std::find(seen.begin(), seen.end(), match) == seen.end()) seen.push_back(std::move(match));
+        }
     }
+    const OpenedFolder folder(base, path, O_PATH);
+    FirstInByteOrder first;
+    for (const std::string& name : seen) {
+        struct stat info;
+        if (folder.descriptor() >= 0 &&
+            fstatat(folder.descriptor(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            first.offer(name);
+    }
+    return first.answer(found);
+}
+
+// What a lookup found of a kept folder: the first matching name kept by name, the entries of the
+// listing's hashes to read back, and the matching names whose presence is unsure.
+struct Candidates {
+    FirstInByteOrder named;
+    std::vector<HashedNames::Entry> entries;
+    std::vector<std::string> unsure;
+    std::uint64_t changes = 0;
+};
+
+void collectCandidates(const FolderNames& folder, std::string_view wanted, Candidates& out) {
+    const KeptNames& kept = folder.names;
+    for (const std::string& name : kept.unsure) {
+        if (sameFoldedName(name, wanted)) out.unsure.push_back(name);
+    }
+    kept.names.forEachMatch(wanted, [&](std::string_view name) {
+        if (!kept.isUnsure(name)) out.named.offer(name);
+    });
+    if (kept.hashed) {
+        kept.hashes.forEachWithFolded(hashesOf(wanted).folded,
+                                      [&](const HashedNames::Entry& entry) { out.entries.push_back(entry); });
+    }
+    out.changes = folder.changes;
+}
+
+// Answers from the folder at the path (from the base folder), while it is the folder of the key: the
+// names read back at the entries' positions, each read alone into a buffer that holds one entry of the
+// longest name, not a listing's worth; and the unsure names that are there. False when the folder is no
+// longer the folder kept, or a name read back is not the one kept at its position (the folder changed
+// since the events were read, or its positions moved).
+bool answerFromFolder(int base, const char* path, const FolderKey& key, std::string_view wanted,
+                      const Candidates& candidates, FirstInByteOrder& first) {
+    first = candidates.named;
+    if (candidates.entries.empty() && candidates.unsure.empty()) return true;
+    const OpenedFolder folder(base, path, O_RDONLY);
+    const int descriptor = folder.descriptor();
+    struct stat info;
+    if (descriptor < 0 || fstat(descriptor, &info) != 0 || FolderKey{info.st_dev, info.st_ino} != key)
+        return false;
+    alignas(struct dirent64) char buffer[sizeof(struct dirent64) + 256];
+    for (const HashedNames::Entry& entry : candidates.entries) {
+        if (lseek(descriptor, static_cast<off_t>(entry.position), SEEK_SET) < 0 ||
+            getdents64(descriptor, buffer, sizeof buffer) <= 0)
+            return false;
+        const std::string_view name(reinterpret_cast<const struct dirent64*>(buffer)->d_name);
+        const NameHashes read = hashesOf(name);
+        if (read.folded != entry.folded || read.exact != entry.exact) return false;
+        // Names of one hash are told apart by the names themselves.
+        if (sameFoldedName(name, wanted) &&
+            std::find(candidates.unsure.begin(), candidates.unsure.end(), name) == candidates.unsure.end())
+            first.offer(name);
+    }
+    for (const std::string& name : candidates.unsure) {
+        if (fstatat(descriptor, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) first.offer(name);
+    }
+    return true;
 }
 
 }  // namespace
@@ -588,35 +615,35 @@ bool findNameIgnoringCase(int base, const std::string& folder, std::string_view 
     struct stat info;
     if (fstatat(base, path, &info, 0) != 0 || !S_ISDIR(info.st_mode)) return false;
     const FolderKey key{info.st_dev, info.st_ino};
-    // A folder kept as hashes has its candidates' names read back from the folder outside the lock, so a
-    // name read there may not be the one kept at its position, for one of two reasons. The folder changed
-    // after its events were last read: the second try applies the events now pending and looks again at
-    // what they left. Or its positions moved (a file system may pack a folder's entries anew), which no
-    // event tells: the second try then finds no change applied since the first, or fails again, and the
-    // folder is listed again, which keeps the new positions. Never more than two tries, so that a folder
-    // that changes without pause costs one listing, not a loop.
+    // A folder kept as hashes has its candidates' names read back from the folder outside the lock (and
+    // any folder has its unsure names looked for there), so a name read there may not be the one kept at
+    // its position, for one of two reasons. The folder changed after its events were last read: the
+    // second try applies the events now pending and looks again at what they left. Or its positions moved
+    // (a file system may pack a folder's entries anew), which no event tells: the second try then finds
+    // no change applied since the first, or fails again, and the folder is listed again, which keeps the
+    // new positions. Never more than two tries, so that a folder that changes without pause costs one
+    // listing, not a loop.
     std::uint64_t seenChanges = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        HashedCandidates candidates;
+        Candidates candidates;
         {
             std::lock_guard<std::mutex> guard(g_lock);
             applyPendingEvents();
             const Kept at = g_folders.find(key);
-            if (at == g_folders.end() || at->second.listing != 0) break;
+            if (at == g_folders.end() || !at->second.kept) break;
             if (attempt > 0 && at->second.changes == seenChanges) break;
             at->second.lastUse = ++g_useClock;
-            if (!at->second.hashed) return findIn(at->second, wanted, found);
             collectCandidates(at->second, wanted, candidates);
         }
         FirstInByteOrder first;
-        if (answerFromPositions(base, path, key, wanted, candidates, first)) return first.answer(found);
+        if (answerFromFolder(base, path, key, wanted, candidates, first)) return first.answer(found);
         seenChanges = candidates.changes;
     }
     return listAndFind(base, path, wanted, found);
 }
 
 void setFolderNamesBoundForTests(std::size_t bytes) {
-    g_namesBound.store(bytes == 0 ? kKeptBytesLimit : bytes, std::memory_order_relaxed);
+    g_namesBound.store(bytes == 0 ? kFolderBytesLimit : bytes, std::memory_order_relaxed);
 }
 
 void allowFolderWatchesForTests(std::size_t more) {
@@ -630,15 +657,6 @@ void setFolderListedObserverForTests(void (*observer)()) {
 
 void failFolderListingsForTests(std::size_t afterEntries) {
     g_listingFailsAfter.store(afterEntries, std::memory_order_relaxed);
-}
-
-void narrowKeptNameHashesForTests(unsigned bits) {
-    g_hashBits.store(bits == 0 || bits > 64 ? 64 : bits, std::memory_order_relaxed);
-}
-
-std::pair<std::uint64_t, std::uint64_t> keptNameHashesForTests(std::string_view name) {
-    const HashedName hashed = hashSearchKey(name);
-    return {hashed.folded, hashed.exact};
 }
 
 std::uint64_t folderListingsForLookups() {

@@ -2,12 +2,17 @@
 // The case-insensitive lookup of a name in a folder (used by the file calls of files.h). Each folder's
 // names are kept between lookups, so that a name missing from a big folder costs a look in memory, not
 // a listing of the folder. What is kept follows the kernel's change events (folder_change_events.h): before a
-// lookup answers from kept names, the events pending are applied to the folders they name, whichever
-// process made the changes, this one included. A folder on a file system whose changes the kernel does
-// not all hear of (network and FUSE file systems), or one that no watch can be set on (the system's
-// limit reached; a watch is tried again after some lookups), keeps nothing and is listed at each lookup.
-// A lookup that lists a folder answers with the changes told while it was read applied, and a listing
-// that fails part-way keeps nothing.
+// lookup answers from kept names, the events queued are applied to the folders they name, whichever
+// process made the changes, this one included; each at a cost that does not grow with the folder or
+// with the changes before it, and only those queued when the lookup began, so that no storm of changes
+// holds a lookup. A folder on a file system whose changes the kernel does not all hear of (network and
+// FUSE file systems), or one that no watch can be set on (the system's limit reached; a watch is tried
+// again after some lookups), keeps nothing and is listed at each lookup.
+// A name the events leave unsure (two moves that may be an exchange) is looked for in the folder by
+// the lookups that ask for it, until a change of it is told.
+// A lookup that lists a folder answers with the changes told while it was read applied; where no
+// change is told, from a listing during which the folder's change time stood still (it lists the folder
+// at most three times). A listing that fails part-way keeps nothing.
 // A folder whose names pass the bound keeps, instead of its names, their hashes and their positions in
 // the folder, reads a matching name back from its position, and keeps the names added since as names.
 // What is kept has a bound in bytes, and takes at most a quarter of the system's watches; the least

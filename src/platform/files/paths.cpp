@@ -41,9 +41,9 @@ bool pathExists(const std::string& path) {
 // finds for it in the folder reached so far: the case-insensitive lookup of files written for a file
 // system that ignores letter case. Once a component exists in no case the folders below it cannot
 // exist either, so the rest is kept as written without another look, and the result also names a file
-// about to be created.
+// about to be created. True when every component was found on the disk.
 template <typename Exists, typename FindOtherCase>
-void findComponents(std::string_view path, size_t position, std::string& found, Exists exists,
+bool findComponents(std::string_view path, size_t position, std::string& found, Exists exists,
                     FindOtherCase findOtherCase) {
     bool stillOnDisk = true;
     while (position < path.size()) {
@@ -64,6 +64,7 @@ void findComponents(std::string_view path, size_t position, std::string& found, 
             stillOnDisk = false;
         }
     }
+    return stillOnDisk;
 }
 
 }  // namespace
@@ -122,7 +123,7 @@ std::string resolvePath(std::string_view path) {
     return result;
 }
 
-bool gameRelativePath(std::string_view path, std::string& relative) {
+bool gameRelativePath(std::string_view path, std::string& relative, bool* onDisk) {
     const GameFolderPlace* place = gameFolderPlace();
     if (place == nullptr) {
         errno = ENOENT;
@@ -142,7 +143,7 @@ bool gameRelativePath(std::string_view path, std::string& relative) {
         }
     }
     relative.clear();
-    findComponents(
+    const bool found = findComponents(
         normalized, 0, relative,
         [rootDescriptor](const std::string& candidate) {
             struct stat info;
@@ -158,6 +159,7 @@ bool gameRelativePath(std::string_view path, std::string& relative) {
             if (descriptor >= 0) close(descriptor);
             return found;
         });
+    if (onDisk != nullptr) *onDisk = found;
     return true;
 }
 

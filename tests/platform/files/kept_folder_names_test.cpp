@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,39 @@ class FolderNames : public TempFolderTest {
     // Renames as another program would: straight through the system, not through the program's calls.
     void renameOutside(const std::string& from, const std::string& to) {
         ASSERT_EQ(::rename((root_ + from).c_str(), (root_ + to).c_str()), 0) << from << " -> " << to;
+    }
+
+  public:
+    // Lets watches be set again, and looks a name up until a watch is tried again (some lookups after the
+    // last that could not have one), so that the next tests keep their folders.
+    void useWatchesAgain() {
+        platform::allowFolderWatchesForTests(SIZE_MAX);
+        write("Watched/a.txt", "a");
+        for (int k = 0; k < 1000; ++k) {
+            const std::uint64_t before = listings();
+            platform::resolvePath(root_ + "Watched/A.TXT");
+            if (listings() == before) return;
+        }
+        ADD_FAILURE() << "no watch was set again";
+    }
+
+  protected:
+    // Waits until the clock that the file system stamps changes with has passed the folder's last
+    // change, as it does within a tick: a lookup without a watch then tells from the folder's change
+    // time that nothing changed while it listed the folder (a change in the same tick as the last one
+    // might leave that time as it was, so such a listing is taken again).
+    void waitPastLastChange(const std::string& relative) {
+        struct stat info;
+        ASSERT_EQ(::stat((root_ + relative).c_str(), &info), 0) << relative;
+        for (;;) {
+            timespec now;
+            clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            if (now.tv_sec != info.st_ctim.tv_sec ? now.tv_sec > info.st_ctim.tv_sec
+                                                  : now.tv_nsec > info.st_ctim.tv_nsec)
+                return;
+            const timespec pause{0, 1000000};
+            nanosleep(&pause, nullptr);
+        }
     }
 };
 
@@ -92,13 +126,25 @@ TEST_F(FolderNames, ChangesFromOutsideAreSeenWithoutAListing) {
     EXPECT_GE(events() - eventsBefore, 9u);
 
     // Two names exchanged are told like two renames, "a" to "b" and back, which would leave one of them
-    // out: the folder is listed again.
+    // out: that name is looked for in the folder, until a change of it is told.
     ASSERT_EQ(
         renameat2(AT_FDCWD, (big + "file1.txt").c_str(), AT_FDCWD, (big + "Sub").c_str(), RENAME_EXCHANGE),
         0);
-    EXPECT_EQ(platform::resolvePath(big + "FILE1.TXT"), big + "file1.txt");
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(platform::resolvePath(big + "FILE1.TXT"), big + "file1.txt");
+        EXPECT_EQ(platform::resolvePath(big + "sub"), big + "Sub");
+    }
+    // Renamed back and forth, which the events cannot tell from an exchange either.
+    renameOutside("Big/Sub", "Big/SUB");
+    renameOutside("Big/SUB", "Big/Sub");
     EXPECT_EQ(platform::resolvePath(big + "sub"), big + "Sub");
-    EXPECT_EQ(listings() - start, 2u);
+    renameOutside("Big/Sub", "Big/SUB");
+    renameOutside("Big/SUB", "Big/Sub");
+    renameOutside("Big/Sub", "Big/SUB");
+    EXPECT_EQ(platform::resolvePath(big + "sub"), big + "SUB");
+    fs::remove(big + "SUB");
+    EXPECT_FALSE(platform::directoryExists(big + "sub"));
+    EXPECT_EQ(listings() - start, 1u);
 }
 
 // A game that writes into a folder while it reads names in another case there: its own writes, renames
@@ -246,6 +292,259 @@ TEST_F(FolderNames, ALookupThatListsAnswersWithTheChangesMadeMeanwhile) {
     }
 }
 
+// What another program does while the game lists a folder, after the names were read, at each of the
+// next listings: renames a file to another letter case (so that the listing holds a name that is gone)
+// and adds a file the listing missed; and besides, either exchanges two other names, which the
+// folder's events cannot tell from two renames (which once dropped the folder), or makes more
+// changes than a lookup applies, so that the events of every folder are lost and the folder is dropped
+// while it is read.
+struct ChangesAtListings {
+    std::string folder;  // ending in "/"
+    int listingsLeft = 0;
+    bool exchange = false;
+    int padding = 0;  // files made besides
+    std::string spelling = "data.txt";
+    int added = 0;  // the files New0.txt, New1.txt, ... made so far
+};
+ChangesAtListings g_atListings;
+
+void changeAtListings() {
+    ChangesAtListings& change = g_atListings;
+    if (change.listingsLeft == 0) return;
+    --change.listingsLeft;
+    const std::string before = change.folder + change.spelling;
+    change.spelling = change.spelling == "data.txt" ? "Data.txt" : "data.txt";
+    ::rename(before.c_str(), (change.folder + change.spelling).c_str());
+    std::ofstream(change.folder + "New" + std::to_string(change.added++) + ".txt") << "n";
+    if (change.exchange) {
+        renameat2(AT_FDCWD, (change.folder + "a.txt").c_str(), AT_FDCWD, (change.folder + "b.txt").c_str(),
+                  RENAME_EXCHANGE);
+    }
+    for (int i = 0; i < change.padding; ++i) std::ofstream(change.folder + "Pad" + std::to_string(i)) << "p";
+}
+
+// A lookup that lists a folder while another program changes it answers the folder as it is after the
+// listing: beside an exchange of two other names (from its listing, with the changes told meanwhile),
+// and when the events of all folders are lost while it reads, which drops the folder (from one more
+// listing).
+TEST_F(FolderNames, ALookupAnswersWithTheChangesMadeWhileItListed) {
+    struct Back {
+        ~Back() {
+            platform::setFolderListedObserverForTests(nullptr);
+            platform::setFolderNamesBoundForTests(0);
+            platform::boundFolderEventsReadForTests(0);
+        }
+    } back;
+    platform::setFolderListedObserverForTests(changeAtListings);
+    const std::string tail(60, 'n');
+    struct Drop {
+        const char* what;
+        bool exchange;
+        std::size_t eventBytesRead;  // 0: as by default
+        std::uint64_t listings;
+    } const drops[] = {{"two other names exchanged", true, 0, 1}, {"the events lost", false, 1024, 2}};
+    int folders = 0;
+    for (const bool hashed : {false, true}) {
+        platform::setFolderNamesBoundForTests(hashed ? 4096 : 0);
+        for (const Drop& drop : drops) {
+            // The name renamed to another case, and a name added, while the lookup lists the folder.
+            for (const bool renamed : {true, false}) {
+                SCOPED_TRACE(std::string(hashed ? "kept as hashes, " : "kept as names, ") + drop.what +
+                             (renamed ? ", renamed" : ", added"));
+                const std::string relative = "F" + std::to_string(folders++) + "/";
+                for (int i = 0; i < 100; ++i)
+                    write(relative + "file" + std::to_string(i) + tail + ".txt", "x");
+                for (const char* name : {"data.txt", "a.txt", "b.txt"}) write(relative + name, name);
+                const std::string folder = root_ + relative;
+                g_atListings =
+                    ChangesAtListings{folder, drop.exchange ? 3 : 1, drop.exchange, drop.exchange ? 0 : 100};
+                platform::boundFolderEventsReadForTests(drop.eventBytesRead);
+                const std::uint64_t start = listings();
+                const std::string answer =
+                    platform::resolvePath(folder + (renamed ? "DATA.TXT" : "NEW0.TXT"));
+                platform::boundFolderEventsReadForTests(0);
+                EXPECT_EQ(answer, folder + (renamed ? g_atListings.spelling : "New0.txt"));
+                EXPECT_EQ(g_atListings.added, 1);
+                EXPECT_EQ(listings() - start, drop.listings);
+            }
+        }
+    }
+}
+
+// A folder without a watch (the system's limit reached) whose names change while a lookup lists it: its
+// change time tells, and it is listed again, so that the lookup answers the folder as it is, whatever
+// it was asked; a folder that did not change is listed once.
+TEST_F(FolderNames, AFolderWithoutAWatchChangedWhileListedIsListedAgain) {
+    struct Back {
+        FolderNames& test;
+        ~Back() {
+            platform::setFolderListedObserverForTests(nullptr);
+            g_changedWhileListed.clear();
+            test.useWatchesAgain();
+        }
+    } back{*this};
+    platform::allowFolderWatchesForTests(0);
+    platform::setFolderListedObserverForTests(changeWhileListed);
+    struct Asked {
+        const char* name;
+        const char* found;  // null: no such name
+    } const asked[] = {{"DATA.TXT", "Data.txt"}, {"new.TXT", "New.txt"}, {"Gone.txt", nullptr}};
+    for (const Asked& first : asked) {
+        SCOPED_TRACE(first.name);
+        const std::string relative = std::string("Unwatched") + first.name + "/";
+        for (int i = 0; i < 100; ++i) write(relative + "file" + std::to_string(i) + ".txt", "x");
+        write(relative + "data.txt", "d");
+        write(relative + "gone.txt", "g");
+        const std::string folder = root_ + relative;
+        waitPastLastChange(relative);
+        std::uint64_t start = listings();
+        EXPECT_EQ(platform::resolvePath(folder + "FILE7.TXT"), folder + "file7.txt");
+        EXPECT_EQ(listings() - start, 1u);
+
+        start = listings();
+        g_changedWhileListed = folder;
+        EXPECT_EQ(platform::resolvePath(folder + first.name),
+                  folder + (first.found ? first.found : first.name));
+        EXPECT_TRUE(g_changedWhileListed.empty());
+        EXPECT_GE(listings() - start, 2u);
+        EXPECT_LE(listings() - start, 3u);
+        for (const Asked& next : asked)
+            EXPECT_EQ(platform::resolvePath(folder + next.name),
+                      folder + (next.found ? next.found : next.name));
+    }
+}
+
+// The file that another program replaces, between the lookup that found its name and the open, by the
+// same name in another letter case (the new file made, then the old removed, as a save that rewrites
+// its file does): the names are looked up once more, and the file is read.
+TEST_F(FolderNames, AFileReplacedInAnotherCaseBeforeItsOpenIsRead) {
+    ScopedGameFolder game(root_);
+    for (int i = 0; i < 20; ++i) write("Save/file" + std::to_string(i) + ".txt", "x");
+    write("Save/SLOT.txt", "old");
+    struct Back {
+        ~Back() {
+            platform::setFolderWalkObserverForTests(nullptr);
+            platform::useRealPathContainmentForTests(false);
+        }
+    } back;
+    // The component walk tells each name before it opens it.
+    platform::useRealPathContainmentForTests(true);
+    static std::string folder;
+    folder = root_ + "Save/";
+    platform::setFolderWalkObserverForTests([](const std::string& name) {
+        if (name != "SLOT.txt") return;
+        std::ofstream(folder + "slot.TXT") << "new";
+        ::unlink((folder + "SLOT.txt").c_str());
+    });
+    std::string bytes;
+    EXPECT_TRUE(platform::readFileInGameFolder("Save/Slot.txt", bytes));
+    EXPECT_EQ(bytes, "new");
+    EXPECT_TRUE(platform::existsInGameFolder("Save/SLOT.TXT"));
+    // A file that is missing is looked up once.
+    const std::uint64_t start = listings();
+    EXPECT_FALSE(platform::readFileInGameFolder("Save/Missing.txt", bytes));
+    EXPECT_EQ(listings(), start);
+}
+
+// Another program that changes a folder as fast as the game applies its changes: each lookup applies
+// the changes queued when it began, and ends.
+int g_madeWhileRead = 0;
+std::string g_madeIn;
+
+void makeAFileAtEachRead(std::vector<platform::RawFolderEvent>&) {
+    if (g_madeIn.empty() || g_madeWhileRead >= 1000) return;
+    std::ofstream(g_madeIn + "Storm" + std::to_string(g_madeWhileRead++) + ".txt") << "s";
+}
+
+TEST_F(FolderNames, AStormOfChangesDoesNotHoldALookup) {
+    struct Back {
+        ~Back() {
+            platform::setFolderEventsOrderForTests(nullptr);
+            g_madeIn.clear();
+            g_madeWhileRead = 0;
+        }
+    } back;
+    write("Storm/a.txt", "a");
+    const std::string folder = root_ + "Storm/";
+    EXPECT_EQ(platform::resolvePath(folder + "A.TXT"), folder + "a.txt");
+    platform::setFolderEventsOrderForTests(makeAFileAtEachRead);
+    g_madeIn = folder;
+    std::ofstream(folder + "First.txt") << "f";
+    const std::uint64_t start = listings();
+    for (int k = 0; k < 5; ++k) {
+        const int before = g_madeWhileRead;
+        EXPECT_EQ(platform::resolvePath(folder + "A.TXT"), folder + "a.txt");
+        EXPECT_LE(g_madeWhileRead - before, 2);
+    }
+    EXPECT_EQ(platform::resolvePath(folder + "STORM2.TXT"), folder + "Storm2.txt");
+    EXPECT_EQ(listings(), start);
+}
+
+// More events queued than a lookup applies: every watch ends, and each folder is listed once more.
+TEST_F(FolderNames, MoreEventsQueuedThanALookupTakesListTheFolderOnce) {
+    struct Back {
+        ~Back() { platform::boundFolderEventsReadForTests(0); }
+    } back;
+    write("Kept/a.txt", "a");
+    const std::string folder = root_ + "Kept/";
+    EXPECT_EQ(platform::resolvePath(folder + "A.TXT"), folder + "a.txt");
+    platform::boundFolderEventsReadForTests(512);
+    for (int i = 0; i < 40; ++i) std::ofstream(folder + "New" + std::to_string(i) + ".txt") << "n";
+    const std::uint64_t start = listings();
+    const std::uint64_t eventsBefore = events();
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(platform::resolvePath(folder + "A.TXT"), folder + "a.txt");
+        EXPECT_EQ(platform::resolvePath(folder + "NEW39.TXT"), folder + "New39.txt");
+    }
+    EXPECT_EQ(listings() - start, 1u);
+    EXPECT_EQ(events(), eventsBefore);
+}
+
+// Two lookups that list one folder at once, on two threads: the second, started while the first lists
+// the folder, follows the changes told while it reads as the first does, and the first keeps its
+// listing.
+class FolderNamesThreads : public TempFolderTest {};
+
+struct TwoListings {
+    std::string folder;
+    int calls = 0;
+    std::string secondAnswer;
+};
+TwoListings g_twoListings;
+
+void listOnAnotherThreadMeanwhile() {
+    TwoListings& two = g_twoListings;
+    const int call = ++two.calls;
+    if (call == 1) {
+        // The first lookup has read the names: another program renames the file, and another thread
+        // looks it up, listing the folder too.
+        ::rename((two.folder + "data.txt").c_str(), (two.folder + "Data.txt").c_str());
+        std::thread second([&] { two.secondAnswer = platform::resolvePath(two.folder + "DATA.TXT"); });
+        second.join();
+    } else if (call == 2) {
+        // The second lookup has read the names: another rename.
+        ::rename((two.folder + "Data.txt").c_str(), (two.folder + "data.TXT").c_str());
+    }
+}
+
+TEST_F(FolderNamesThreads, TwoLookupsListingOneFolderAtOnceAnswerWithTheChangesMeanwhile) {
+    struct Back {
+        ~Back() { platform::setFolderListedObserverForTests(nullptr); }
+    } back;
+    for (int i = 0; i < 100; ++i) write("Data/file" + std::to_string(i) + ".txt", "x");
+    write("Data/data.txt", "d");
+    g_twoListings = TwoListings{root_ + "Data/", 0, {}};
+    platform::setFolderListedObserverForTests(listOnAnotherThreadMeanwhile);
+    const std::uint64_t start = platform::folderListingsForLookups();
+    EXPECT_EQ(platform::resolvePath(g_twoListings.folder + "DATA.TXT"), g_twoListings.folder + "data.TXT");
+    EXPECT_EQ(g_twoListings.secondAnswer, g_twoListings.folder + "data.TXT");
+    EXPECT_EQ(g_twoListings.calls, 2);
+    platform::setFolderListedObserverForTests(nullptr);
+    EXPECT_EQ(platform::resolvePath(g_twoListings.folder + "Data.Txt"), g_twoListings.folder + "data.TXT");
+    EXPECT_EQ(platform::resolvePath(g_twoListings.folder + "FILE7.TXT"), g_twoListings.folder + "file7.txt");
+    EXPECT_EQ(platform::folderListingsForLookups() - start, 2u);
+}
+
 // A listing that fails part-way (a disk error) keeps nothing: the names after the failure are never
 // answered missing from memory, and the folder is listed again at the next lookup.
 TEST_F(FolderNames, AListingThatFailsPartWayKeepsNothing) {
@@ -343,7 +642,8 @@ void putOtherFolderEventBetween(std::vector<platform::RawFolderEvent>& events) {
 
 // Two kept folders exchanged (renameat2 with RENAME_EXCHANGE, as tools that swap a rebuilt folder into
 // place do): the moved folders' own events come between the two halves, and maybe another folder's
-// too. Each name is found in its new place, and the parent and both folders are listed once again.
+// too. Each name is found in its new place, and both folders are listed once again (the parent looks
+// for the name it is unsure of).
 TEST_F(FolderNames, TwoKeptFoldersExchangedAreFoundInTheirNewPlaces) {
     struct Back {
         ~Back() { platform::setFolderEventsOrderForTests(nullptr); }
@@ -379,7 +679,7 @@ TEST_F(FolderNames, TwoKeptFoldersExchangedAreFoundInTheirNewPlaces) {
             }
         }
         EXPECT_EQ(g_movedBetween, eventBetween);
-        EXPECT_EQ(listings() - start, 3u);
+        EXPECT_EQ(listings() - start, 2u);
         platform::setFolderEventsOrderForTests(nullptr);
     }
 }
@@ -480,6 +780,8 @@ TEST_F(FolderNames, AFolderWithoutAWatchIsListedAtEachLookup) {
         ~WatchesBack() { platform::allowFolderWatchesForTests(SIZE_MAX); }
     } watchesBack;
     platform::allowFolderWatchesForTests(1);
+    waitPastLastChange("One");
+    waitPastLastChange("Two");
     const std::uint64_t start = listings();
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(platform::resolvePath(root_ + "One/A.TXT"), root_ + "One/a.txt");
@@ -487,6 +789,7 @@ TEST_F(FolderNames, AFolderWithoutAWatchIsListedAtEachLookup) {
     }
     EXPECT_EQ(listings() - start, 1u + 3u);
     renameOutside("Two/b.txt", "Two/c.TXT");
+    waitPastLastChange("Two");
     EXPECT_EQ(platform::resolvePath(root_ + "Two/C.txt"), root_ + "Two/c.TXT");
     EXPECT_EQ(listings() - start, 1u + 4u);
 
