@@ -61,13 +61,16 @@ EventRunner::~EventRunner() {
     // An open text input is abandoned: the variable gets the text it had before typing. The platform
     // keeps its field table for the whole process, so this is safe also while the program's static
     // objects are destroyed; the variable store outlives every runner (it is constructed before them).
-    if (textInputHandle != 0) {
-        g_textInputActive = 0;
-        platform::deleteTextInput(textInputHandle);
-        g_textInputState = -1;
-        textInputHandle = 0;
-        setString(textInputVariable, textInputText);
-    }
+    closeOwnTextInput(true);
+}
+
+void EventRunner::closeOwnTextInput(bool giveBackText) {
+    if (textInputHandle == 0) return;
+    g_textInputActive = 0;
+    platform::deleteTextInput(textInputHandle);
+    g_textInputState = -1;
+    textInputHandle = 0;
+    if (giveBackText) setString(textInputVariable, textInputText);
 }
 
 void EventRunner::copyFrom(const EventRunner& o) {
@@ -130,8 +133,10 @@ EventRunner::EventRunner(const EventRunner& other) {
 
 EventRunner& EventRunner::operator=(const EventRunner& other) {
     if (this == &other) return *this;
-    // This runner's own run ends here: a window it waits for must not write into the copied run.
+    // This runner's own run ends here: a window it waits for must not write into the copied run, and
+    // a text input field it opened goes with it.
     forgetWaitingRunner(this);
+    closeOwnTextInput(false);
     copyFrom(other);
     return *this;
 }
@@ -143,7 +148,9 @@ EventRunner::EventRunner(EventRunner&& other) noexcept {
 EventRunner& EventRunner::operator=(EventRunner&& other) noexcept {
     if (this == &other) return *this;
     // The children are moved, never copied: a copy of a child with an open text input would delete
-    // that field when it went away.
+    // that field when it went away. This runner's own run ends here, and a field it opened with it (a
+    // restart puts a fresh runner in the main runner's place).
+    closeOwnTextInput(false);
     copyFields(other);
     children = std::move(other.children);
     ownCommands = std::move(other.ownCommands);

@@ -212,6 +212,11 @@ class EventRunner {
     bool runWaitChecks();
     void passReturnValue();
     void appendCommonEventChild(int32_t commonEvent);
+    // Deletes the text input field this runner opened, if any, and marks the input abandoned. The
+    // text the variable had before typing is given back only where the run ends on its own
+    // (`giveBackText`): a runner replaced by another run (a restart, a loaded save) leaves the variables
+    // to the state that replaces them.
+    void closeOwnTextInput(bool giveBackText);
     void copyFrom(const EventRunner& other);
     void copyFields(const EventRunner& other);
     void adoptChildren();

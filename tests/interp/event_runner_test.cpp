@@ -2,6 +2,8 @@
 #include "runner/event_runner.h"
 
 #include "interp/runner_fixture.h"
+#include "platform/window.h"
+#include "platform/text_input.h"
 #include "runner/common_event_start.h"
 #include "state/scene_control.h"
 
@@ -345,6 +347,40 @@ TEST_F(EventRunnerTest, ACopyOrMoveNeverTakesTheLiveTextInputAway) {
     EXPECT_EQ(g_textInputActive, 0);
     EXPECT_EQ(g_variableStore.getString(3000002), "before");
     g_textInputState = 0;
+}
+
+TEST_F(EventRunnerTest, ARunnerReplacedByAnotherRunClosesTheTextInputItOpened) {
+    // A restart puts a fresh runner in the main runner's place (a move), a snapshot put back a copy:
+    // the field the replaced run had open is deleted, so typing no longer reaches it, and the variable
+    // is left to the state that replaces the run.
+    ASSERT_EQ(platform::startUp(), 0);
+    for (const bool byMove : {true, false}) {
+        SCOPED_TRACE(byMove ? "moved in" : "copied in");
+        g_variableStore.setString(3000002, "fresh");
+        EventRunner runner;
+        runner.textInputHandle = platform::makeTextInput(40, true);
+        ASSERT_GT(runner.textInputHandle, 0);
+        ASSERT_EQ(platform::setActiveTextInput(runner.textInputHandle), 0);
+        const int field = runner.textInputHandle;
+        runner.textInputVariable = 3000002;
+        runner.textInputText = "before";
+        g_textInputActive = 1;
+        g_textInputState = 0;
+        const EventRunner other;
+        if (byMove) {
+            runner = EventRunner();
+        } else {
+            runner = other;
+        }
+        EXPECT_EQ(runner.textInputHandle, 0);
+        EXPECT_EQ(platform::textInputStatus(field), -1);
+        EXPECT_EQ(platform::activeTextInput(), 0);
+        EXPECT_EQ(g_textInputActive, 0);
+        EXPECT_EQ(g_textInputState, -1);
+        EXPECT_EQ(g_variableStore.getString(3000002), "fresh");
+    }
+    g_textInputState = 0;
+    platform::shutDown();
 }
 
 TEST_F(EventRunnerTest, AutoStartScanRefreshesFirstAndStartsThePendingMapEvent) {

@@ -470,7 +470,6 @@ void KeptRuntimeValues::putBack() const {
 void KeptRuntimeValues::putBackAfterRestart() const {
     g_textInputActive = textInputActive_;
     g_textInputState = textInputState_;
-    if (const int field = platform::activeTextInput(); field != 0) platform::deleteTextInput(field);
     if (g_maskHistory.created != 0) {
         platform::deleteMaskPlane();
         g_maskHistory = MaskHistory();

@@ -42,9 +42,8 @@ class KeptRuntimeValues {
     static KeptRuntimeValues now();
     void putBack() const;
     // Right after the restart: what the restart leaves behind that a new process has not. A runner that
-    // goes with it abandons its open text input (the first frame then sets the text-input flags anew),
-    // and the main runner, replaced by a new one, leaves its text-input field in the platform layer,
-    // where no runner holds it any more; the mask screen, once a game made it, is only cleared.
+    // goes with it abandons its open text input (the first frame then sets the text-input flags anew);
+    // the mask screen, once a game made it, is only cleared.
     void putBackAfterRestart() const;
 
     // The window as the platform holds it: what the system values of the window (71, 72, 74, 137,
