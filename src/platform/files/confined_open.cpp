@@ -22,6 +22,8 @@ namespace {
 
 std::atomic<int> g_kernelWalk{-1};  // -1 not yet probed, 0 unavailable, 1 openat2 works
 std::atomic<bool> g_forceRealPathCheck{false};
+// Not 0: the error every kernel walk answers with instead of walking (tests).
+std::atomic<int> g_kernelWalkFailure{0};
 
 // The last component of a relative path and the folder before it ("" for the game folder).
 void splitLast(const std::string& relative, std::string& folder, std::string& name) {
@@ -51,6 +53,10 @@ int openWithKernelWalk(const std::string& relative, int flags, unsigned mode) {
         errno = ENOENT;
         return -1;
     }
+    if (const int failure = g_kernelWalkFailure.load(std::memory_order_relaxed); failure != 0) {
+        errno = failure;
+        return -1;
+    }
     return static_cast<int>(openat2Call(root, relative.empty() ? "." : relative.c_str(), flags, mode));
 }
 
@@ -72,7 +78,9 @@ bool kernelWalkAvailable() {
 // The kernel's confined walk where it works; the component walk where the kernel lacks it, and where it
 // refuses the path (EXDEV): it refuses every link with an absolute target, one that stays inside
 // included, and the component walk tells the two apart (a path that does lead outside is refused
-// there too).
+// there too). The kernel also gives up (EAGAIN) when a rename or a mount anywhere on the machine came
+// while it walked a "..": the file may well be there, and the component walk, which holds the folders
+// it went down through and goes back up through them, answers instead of a "missing" that is not so.
 int openRelativeInGameFolder(const std::string& relative, int flags, unsigned mode) {
     if (kernelWalkAvailable()) {
         const int descriptor = openWithKernelWalk(relative, flags, mode);
@@ -80,7 +88,7 @@ int openRelativeInGameFolder(const std::string& relative, int flags, unsigned mo
         // A filter installed after the probe (a seccomp sandbox answers ENOSYS or EPERM) takes the
         // call away: the component walk stands in for it.
         if (errno == ENOSYS) g_kernelWalk.store(0);
-        if (errno != EXDEV && errno != ENOSYS && errno != EPERM) return -1;
+        if (errno != EXDEV && errno != ENOSYS && errno != EPERM && errno != EAGAIN) return -1;
     }
     return openByWalkInGameFolder(relative, flags, mode);
 }
@@ -187,6 +195,10 @@ int openParentInGameFolder(std::string_view path, int flags, std::string& name) 
 
 void useRealPathContainmentForTests(bool on) {
     g_forceRealPathCheck.store(on);
+}
+
+void failKernelWalksForTests(int error) {
+    g_kernelWalkFailure.store(error, std::memory_order_relaxed);
 }
 
 }  // namespace platform

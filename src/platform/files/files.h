@@ -117,11 +117,13 @@ std::uint64_t realPathResolutions();
 // working. A relative path is taken from the game folder (each component looked up case-insensitively
 // as resolvePath does); an absolute path must name a place inside the game folder as written. The walk
 // is made by openat2 with RESOLVE_BENEATH where the kernel offers it; where it does not (an old
-// kernel, or a sandbox that filters the call with ENOSYS or EPERM), and where it refuses a link whose
-// absolute target lies inside the game folder, a walk of one component at a time from the game
-// folder's descriptor opens each folder on the way from the one before, so that a path gives the same
-// file on every kernel: a link whose target (absolute or relative) stays inside the game folder is
-// followed, one leading out is refused.
+// kernel, or a sandbox that filters the call with ENOSYS or EPERM), where it refuses a link with an
+// absolute target (which may stay inside), and where it gives up (EAGAIN: a rename or a mount
+// elsewhere on the machine came while it walked a ".."), a walk of one component at a time from the
+// game folder's descriptor opens each folder on the way from the one before, so that a path gives the
+// same file on every kernel: a link whose target (absolute or relative) stays inside the game folder is
+// followed, one leading out is refused. An absolute target is judged by the place it reaches, not by
+// its spelling: one that names the game folder through a linked folder above it stays inside.
 // On failure errno is set; EXDEV means that the path leads outside the game folder.
 
 // Opens the path below the game folder with open(2) flags (O_CLOEXEC is added); a descriptor or -1.
@@ -231,6 +233,9 @@ int removeEmptyUnlockedFilesInGameFolder(std::string_view folder, bool (*matches
 void useNamedTemporaryFilesForTests(bool on);
 // Tests choose the component walk that stands in for openat2 (true), or the kernel's walk again (false).
 void useRealPathContainmentForTests(bool on);
+// Tests make the kernel's confined walk answer with the error (EAGAIN, as when a rename elsewhere on the
+// machine came while it walked a "..") instead of walking; 0 gives the walk back.
+void failKernelWalksForTests(int error);
 // Tests are told each name that the component walk is about to open from the folder it has reached
 // (null: no longer), so that they can change the folders on the way at that moment.
 void setFolderWalkObserverForTests(void (*observer)(const std::string& name));

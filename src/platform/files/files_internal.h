@@ -64,8 +64,9 @@ bool realPlaceInGameFolder(const std::string& relative, std::string& inside, int
 // Opens a path relative to the game folder with open(2) flags (O_CLOEXEC is added) by a walk of one
 // component at a time from the game folder's descriptor: each folder on the way is opened from the one
 // before without following a link, a link's target is read and walked in its place (a relative one from
-// the folder the link is in, an absolute one from the game folder where it names a place inside the
-// game folder's path), ".." never goes above the game folder and at most 40 links are followed; the
+// the folder the link is in; an absolute one is walked from "/" as the kernel would, until it passes
+// through the game folder, and goes on from there: judged by the place it reaches, not by its
+// spelling), ".." never goes above the game folder and at most 40 links are followed; the
 // last name is opened from its folder's descriptor. Nothing is looked up twice, so a folder on the way
 // swapped for a link meanwhile never leads outside. A descriptor, or -1 with errno set (EXDEV when the
 // path leads outside). It gives what openat2 with RESOLVE_BENEATH gives, but follows absolute links
