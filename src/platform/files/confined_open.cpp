@@ -74,13 +74,14 @@ bool kernelWalkAvailable() {
     return state == 1;
 }
 
-// Opens what the path relative to the game folder names, its components already found as on the disk.
-// The kernel's confined walk where it works; the component walk where the kernel lacks it, and where it
-// refuses the path (EXDEV): it refuses every link with an absolute target, one that stays inside
-// included, and the component walk tells the two apart (a path that does lead outside is refused
-// there too). The kernel also gives up (EAGAIN) when a rename or a mount anywhere on the machine came
-// while it walked a "..": the file may well be there, and the component walk, which holds the folders
-// it went down through and goes back up through them, answers instead of a "missing" that is not so.
+}  // namespace
+
+// The kernel's confined walk where it works; the component walk where the kernel lacks it, and where
+// it refuses the path (EXDEV): it refuses every link with an absolute target, one that stays inside
+// included, and the component walk tells the two apart (a path that does lead outside is refused there
+// too). The kernel also gives up (EAGAIN) when a rename or a mount anywhere on the machine came while it
+// walked a "..": the file may well be there, and the component walk, which holds the folders it went
+// down through and goes back up through them, answers instead of a "missing" that is not so.
 int openRelativeInGameFolder(const std::string& relative, int flags, unsigned mode) {
     if (kernelWalkAvailable()) {
         const int descriptor = openWithKernelWalk(relative, flags, mode);
@@ -91,6 +92,42 @@ int openRelativeInGameFolder(const std::string& relative, int flags, unsigned mo
         if (errno != EXDEV && errno != ENOSYS && errno != EPERM && errno != EAGAIN) return -1;
     }
     return openByWalkInGameFolder(relative, flags, mode);
+}
+
+KernelLookup lookUpByKernelWalk(const std::string& relative) {
+    if (!kernelWalkAvailable()) return KernelLookup::Undecided;
+    const int descriptor = openWithKernelWalk(relative, O_PATH | O_NOFOLLOW, 0);
+    if (descriptor >= 0) {
+        close(descriptor);
+        return KernelLookup::Found;
+    }
+    return errno == ENOENT || errno == ENOTDIR ? KernelLookup::Missing : KernelLookup::Undecided;
+}
+
+namespace {
+
+// Whether the path relative to the game folder names an entry (a link at its last component counts,
+// not followed), looked at through the confined walks only: where a link on the way leads outside, the
+// entry counts as missing and nothing outside is looked at.
+bool entryExistsInGameFolder(const std::string& relative) {
+    switch (lookUpByKernelWalk(relative)) {
+        case KernelLookup::Found:
+            return true;
+        case KernelLookup::Missing:
+            return false;
+        case KernelLookup::Undecided:
+            break;
+    }
+    std::string folder, name;
+    splitLast(relative, folder, name);
+    std::string inside;
+    if (name.empty() || name == "." || name == "..") return realPlaceInGameFolder(relative, inside);
+    int descriptor = -1;
+    if (!realPlaceInGameFolder(folder, inside, &descriptor) || descriptor < 0) return false;
+    struct stat info;
+    const bool exists = fstatat(descriptor, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    close(descriptor);
+    return exists;
 }
 
 }  // namespace
@@ -118,11 +155,10 @@ bool realPathInGameFolder(std::string_view path, std::string& relative) {
 bool pathStaysInGameFolder(std::string_view path) {
     std::string relative;
     if (!gameRelativePath(path, relative)) return false;
-    // The deepest part that exists: its real path decides.
+    // The deepest part that exists (looked at through the confined walk: nothing a link leads to outside
+    // is looked at): its real path decides.
     std::string existing = relative;
-    const int root = gameFolderDescriptor();
-    struct stat info;
-    while (!existing.empty() && fstatat(root, existing.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    while (!existing.empty() && !entryExistsInGameFolder(existing)) {
         size_t slash = existing.rfind('/');
         existing = slash == std::string::npos ? std::string() : existing.substr(0, slash);
     }

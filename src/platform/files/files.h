@@ -3,8 +3,12 @@
 // folder, which the program keeps at the game folder. A path below the game folder is looked up from
 // the game folder's descriptor, so that only its part below the game folder counts against the
 // system's limit on a path's length: a game folder whose own path comes near that limit plays.
-// The calls before the section "Files that game data names" are not confined to the game folder: they
-// are for the system's own files and the paths the player gives, never for a name from game data.
+// The calls before the section "Files that game data names" take paths anywhere: they are for the
+// system's own files and the paths the player gives, never for a name from game data. A path below the
+// game folder (a relative one while the current folder is the game folder, or an absolute one that
+// starts with the game folder's path) is still taken through the confined walk, as a name from game
+// data is: a link there that leads out of the game folder is not followed, and nothing it leads to is
+// opened, listed or looked at. Only a path elsewhere is taken as the system finds it.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -71,7 +75,9 @@ bool writeTextFileCrLf(std::string_view path, std::string_view text, bool atomic
 
 struct DirectoryEntry {
     std::string name;
-    bool isDirectory = false;  // a folder, or a symbolic link to one
+    // A folder, or a symbolic link to one (below the game folder, a link that leads out of it is neither
+    // a folder nor a regular file: nothing behind it is looked at).
+    bool isDirectory = false;
     bool isSymbolicLink = false;
     bool isRegularFile = false;  // a regular file, or a symbolic link to one
     std::uint64_t size = 0;

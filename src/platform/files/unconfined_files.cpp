@@ -1,11 +1,13 @@
-// The calls on a path anywhere (the system's own files, the paths a player gives): nothing confines
-// them to the game folder. A path below the game folder is still looked up from the game folder's
-// descriptor, so that only its part below it counts against the system's limit on a path's length.
+// The calls on a path anywhere (the system's own files, the paths a player gives). A path below the
+// game folder (isBelowGameFolder) is still taken through the confined calls, so that no link there leads
+// them out of it and nothing outside is looked at for it; only a path elsewhere is taken as the system
+// finds it, links followed.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/files/files.h"
 #include "platform/files/files_internal.h"
@@ -13,13 +15,17 @@
 namespace platform {
 
 bool statUnconfined(const std::string& path, struct stat& info) {
-    const UnconfinedPlace place = unconfinedPlaceOf(path);
-    return fstatat(place.folder, place.name.c_str(), &info, 0) == 0;
+    if (!isBelowGameFolder(path)) return stat(path.c_str(), &info) == 0;
+    const int descriptor = openInGameFolder(path, O_PATH);
+    if (descriptor < 0) return false;
+    const bool known = fstat(descriptor, &info) == 0;
+    close(descriptor);
+    return known;
 }
 
 int openUnconfined(const std::string& path, int flags, unsigned mode) {
-    const UnconfinedPlace place = unconfinedPlaceOf(path);
-    return openat(place.folder, place.name.c_str(), flags | O_CLOEXEC, mode);
+    if (isBelowGameFolder(path)) return openInGameFolder(path, flags, mode);
+    return open(path.c_str(), flags | O_CLOEXEC, mode);
 }
 
 bool fileExists(std::string_view path) {
@@ -28,10 +34,20 @@ bool fileExists(std::string_view path) {
 }
 
 bool isWritableFile(std::string_view path) {
-    const UnconfinedPlace place = unconfinedPlaceOf(resolvePath(path));
+    const std::string resolved = resolvePath(path);
     struct stat info;
-    return fstatat(place.folder, place.name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode) &&
-           faccessat(place.folder, place.name.c_str(), W_OK, 0) == 0;
+    if (!isBelowGameFolder(resolved)) {
+        return stat(resolved.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+               access(resolved.c_str(), W_OK) == 0;
+    }
+    // The file the confined open found, asked through its descriptor's entry in /proc: the file itself,
+    // not whatever its name may stand for by then.
+    const int descriptor = openInGameFolder(resolved, O_PATH);
+    if (descriptor < 0) return false;
+    const bool writable = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
+                          access(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), W_OK) == 0;
+    close(descriptor);
+    return writable;
 }
 
 bool directoryExists(std::string_view path) {
@@ -42,14 +58,15 @@ bool directoryExists(std::string_view path) {
 bool makeDirectory(std::string_view path) {
     std::string resolved = resolvePath(path);
     if (resolved.empty()) return false;
-    const UnconfinedPlace place = unconfinedPlaceOf(resolved);
-    if (mkdirat(place.folder, place.name.c_str(), 0777) == 0) return true;
+    if (isBelowGameFolder(resolved)) return makeDirectoryInGameFolder(resolved);
+    if (mkdir(resolved.c_str(), 0777) == 0) return true;
     struct stat info;
-    return errno == EEXIST && statUnconfined(resolved, info) && S_ISDIR(info.st_mode);
+    return errno == EEXIST && stat(resolved.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool makeDirectories(std::string_view path) {
     std::string normalized = normalizeSeparators(path);
+    if (isBelowGameFolder(normalized)) return makeDirectoriesInGameFolder(normalized);
     bool ok = true;
     for (size_t slash = normalized.find('/', 1); slash != std::string::npos;
          slash = normalized.find('/', slash + 1)) {
@@ -60,13 +77,15 @@ bool makeDirectories(std::string_view path) {
 }
 
 bool removeFile(std::string_view path) {
-    const UnconfinedPlace place = unconfinedPlaceOf(resolvePath(path));
-    return unlinkat(place.folder, place.name.c_str(), 0) == 0;
+    const std::string resolved = resolvePath(path);
+    if (isBelowGameFolder(resolved)) return removeFileInGameFolder(resolved);
+    return unlink(resolved.c_str()) == 0;
 }
 
 bool removeEmptyDirectory(std::string_view path) {
-    const UnconfinedPlace place = unconfinedPlaceOf(resolvePath(path));
-    return unlinkat(place.folder, place.name.c_str(), AT_REMOVEDIR) == 0;
+    const std::string resolved = resolvePath(path);
+    if (isBelowGameFolder(resolved)) return removeEmptyDirectoryInGameFolder(resolved);
+    return rmdir(resolved.c_str()) == 0;
 }
 
 }  // namespace platform

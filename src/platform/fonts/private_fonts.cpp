@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/fonts/font_faces.h"
 #include "platform/fonts/fonts.h"
@@ -84,8 +85,9 @@ std::vector<std::string> addPrivateFontFolder(const std::string& folder) {
         return hasExtension(name, ".ttf") || hasExtension(name, ".ttc");
     });
     std::vector<std::string> names;
+    // A link the listing tells nothing of (it leads out of the game folder, or nowhere) is looked at below.
     for (const DirectoryEntry& entry : entries)
-        if (entry.isRegularFile) names.push_back(entry.name);
+        if (entry.isRegularFile || (entry.isSymbolicLink && !entry.isDirectory)) names.push_back(entry.name);
     for (const char* ext : {".ttf", ".ttc"}) {
         for (const std::string& name : names) {
             if (!hasExtension(name, ext)) continue;
@@ -94,7 +96,8 @@ std::vector<std::string> addPrivateFontFolder(const std::string& folder) {
             path += name;
             // The game's own fonts lie in the game folder: a file that a link puts outside is refused.
             if (!existsInGameFolder(path)) {
-                fontsys::reportOnce("outside:" + path, "font file lies outside the game folder: " + path);
+                if (errno == EXDEV)
+                    fontsys::reportOnce("outside:" + path, "font file lies outside the game folder: " + path);
                 continue;
             }
             if (addPrivateFontFile(path)) added.push_back(path);
