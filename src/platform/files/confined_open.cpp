@@ -94,9 +94,16 @@ int openRelativeInGameFolder(const std::string& relative, int flags, unsigned mo
     return openByWalkInGameFolder(relative, flags, mode);
 }
 
+int openByKernelWalk(const std::string& relative, int flags) {
+    if (!kernelWalkAvailable()) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return openWithKernelWalk(relative, flags, 0);
+}
+
 KernelLookup lookUpByKernelWalk(const std::string& relative) {
-    if (!kernelWalkAvailable()) return KernelLookup::Undecided;
-    const int descriptor = openWithKernelWalk(relative, O_PATH | O_NOFOLLOW, 0);
+    const int descriptor = openByKernelWalk(relative, O_PATH | O_NOFOLLOW);
     if (descriptor >= 0) {
         close(descriptor);
         return KernelLookup::Found;
@@ -134,6 +141,13 @@ bool entryExistsInGameFolder(const std::string& relative) {
 
 int openInGameFolder(std::string_view path, int flags, unsigned mode) {
     std::string relative;
+    // The usual case: the path is there as written, and is opened at once; one missing so may be there
+    // in another letter case (and a file to be made is looked for in another letter case first).
+    if ((flags & O_CREAT) == 0) {
+        if (!gameRelativePathAsWritten(path, relative)) return -1;
+        const int descriptor = openRelativeInGameFolder(relative, flags, mode);
+        if (descriptor >= 0 || (errno != ENOENT && errno != ENOTDIR)) return descriptor;
+    }
     if (!gameRelativePath(path, relative)) return -1;
     return openRelativeInGameFolder(relative, flags, mode);
 }

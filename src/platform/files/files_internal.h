@@ -50,6 +50,9 @@ bool statUnconfined(const std::string& path, struct stat& info);
 // link leads to outside the game folder is looked at or listed: the components after such a link are
 // kept as written. What the confined open walks.
 bool gameRelativePath(std::string_view path, std::string& relative);
+// The same path with its components as written, nothing looked at (its separators normalised, empty
+// components dropped).
+bool gameRelativePathAsWritten(std::string_view path, std::string& written);
 // The game folder through its descriptor ("/proc/self/fd/N/"), a prefix that a library which takes
 // only paths can be given for a file below the game folder; "" when there is no descriptor. The calls of
 // files.h take such a path as one below the game folder.
@@ -80,10 +83,14 @@ int openByWalkInGameFolder(const std::string& relative, int flags, unsigned mode
 // kernel's confined walk where it works and by the component walk otherwise. A descriptor, or -1 with
 // errno set (EXDEV when the path leads outside).
 int openRelativeInGameFolder(const std::string& relative, int flags, unsigned mode);
-// What the kernel's confined walk (openat2 with RESOLVE_BENEATH) tells, in one call, of a path relative
-// to the game folder taken as written, its last component not followed: the entry is there, or a
-// component is missing; undecided where there is no such walk, where it refuses a link (an absolute one
-// may stay inside) or gives up, and the caller looks one component at a time.
+// Opens a path relative to the game folder, taken as written, by the kernel's confined walk alone
+// (openat2 with RESOLVE_BENEATH; O_CLOEXEC is added); -1 with errno set where there is no such walk,
+// where it refuses a link (an absolute one may stay inside) or gives up, or where the path is not there.
+int openByKernelWalk(const std::string& relative, int flags);
+// What the kernel's confined walk tells, in one call, of a path relative to the game folder taken as
+// written, its last component not followed: the entry is there, or a component is missing; undecided
+// where there is no such walk, where it refuses a link or gives up, and the caller looks one component
+// at a time.
 enum class KernelLookup { Found, Missing, Undecided };
 KernelLookup lookUpByKernelWalk(const std::string& relative);
 // Whether a path names a place below the game folder as written: a relative one while the current

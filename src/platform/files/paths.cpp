@@ -71,6 +71,22 @@ std::string withoutEmptyComponents(std::string_view path) {
     return joined;
 }
 
+// gameRelativePathAsWritten for the game folder's place loaded.
+bool asWrittenBelow(const GameFolderPlace* place, std::string_view path, std::string& written) {
+    if (place == nullptr) {
+        errno = ENOENT;
+        return false;
+    }
+    const std::string normalized = normalizeSeparators(path);
+    const size_t prefix = gameFolderPrefixOf(normalized, *place);
+    if (prefix == std::string::npos) {
+        errno = EXDEV;
+        return false;
+    }
+    written = withoutEmptyComponents(std::string_view(normalized).substr(prefix));
+    return true;
+}
+
 // The folder a lookup below the game folder has reached, held open: the game folder at first, then
 // each folder the lookup goes down into, opened from the one before where it is a folder (no link
 // followed), and by the component walk where a link or ".." stands on the way, so that no link leads
@@ -203,7 +219,7 @@ std::string resolvePath(std::string_view path) {
         // the path exists as written, found with one call.
         if (!normalized.empty() && pathExists(normalized)) return normalized;
         const bool absolute = !normalized.empty() && normalized[0] == '/';
-        result = absolute ? "/" : "";
+        result.assign(absolute ? 1 : 0, '/');
         findComponents(normalized, absolute ? 1 : 0, result, pathExists,
                        [](const std::string& folder, std::string_view component, std::string& name) {
                            return findNameIgnoringCase(AT_FDCWD, folder, component, name);
@@ -215,23 +231,38 @@ std::string resolvePath(std::string_view path) {
     return result;
 }
 
+bool gameRelativePathAsWritten(std::string_view path, std::string& written) {
+    return asWrittenBelow(gameFolderPlace(), path, written);
+}
+
 bool gameRelativePath(std::string_view path, std::string& relative) {
     const GameFolderPlace* place = gameFolderPlace();
-    if (place == nullptr) {
-        errno = ENOENT;
-        return false;
-    }
-    const std::string normalized = normalizeSeparators(path);
-    const size_t prefix = gameFolderPrefixOf(normalized, *place);
-    if (prefix == std::string::npos) {
-        errno = EXDEV;
-        return false;
-    }
-    const std::string written = withoutEmptyComponents(std::string_view(normalized).substr(prefix));
-    // The usual case: the path exists as written, which the kernel's confined walk tells in one call.
-    if (written.find('/') != std::string::npos && lookUpByKernelWalk(written) == KernelLookup::Found) {
-        relative = written;
-        return true;
+    std::string written;
+    if (!asWrittenBelow(place, path, written)) return false;
+    const size_t slash = written.rfind('/');
+    if (slash != std::string::npos) {
+        // The usual case: the path exists as written, which the kernel's confined walk tells in one call.
+        const KernelLookup whole = lookUpByKernelWalk(written);
+        if (whole == KernelLookup::Found) {
+            relative = written;
+            return true;
+        }
+        // The usual miss: the last name is missing, or there in another letter case, in a folder that is
+        // there as written: only that folder is looked in.
+        const std::string name = written.substr(slash + 1);
+        const int folder = whole == KernelLookup::Missing && name != "." && name != ".."
+                               ? openByKernelWalk(written.substr(0, slash), O_PATH | O_DIRECTORY)
+                               : -1;
+        if (folder >= 0) {
+            std::string found;
+            struct stat info;
+            if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ||
+                !findNameIgnoringCase(folder, std::string(), name, found))
+                found = name;
+            close(folder);
+            relative = written.substr(0, slash + 1) + found;
+            return true;
+        }
     }
     // Else one component at a time, each looked at in the folder reached before it (through the
     // confined walk), so that no folder or file outside the game folder is looked at or listed,

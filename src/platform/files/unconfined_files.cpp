@@ -14,13 +14,29 @@
 
 namespace platform {
 
-bool statUnconfined(const std::string& path, struct stat& info) {
-    if (!isBelowGameFolder(path)) return stat(path.c_str(), &info) == 0;
+namespace {
+
+// stat(2) of what a path below the game folder names, through the confined open (each component
+// looked up in another letter case where it is missing as written).
+bool statInGameFolder(std::string_view path, struct stat& info) {
     const int descriptor = openInGameFolder(path, O_PATH);
     if (descriptor < 0) return false;
     const bool known = fstat(descriptor, &info) == 0;
     close(descriptor);
     return known;
+}
+
+// The same for a path anywhere, one elsewhere found as the system finds it (after resolvePath).
+bool statResolved(std::string_view path, struct stat& info) {
+    if (isBelowGameFolder(path)) return statInGameFolder(path, info);
+    return stat(resolvePath(path).c_str(), &info) == 0;
+}
+
+}  // namespace
+
+bool statUnconfined(const std::string& path, struct stat& info) {
+    if (isBelowGameFolder(path)) return statInGameFolder(path, info);
+    return stat(path.c_str(), &info) == 0;
 }
 
 int openUnconfined(const std::string& path, int flags, unsigned mode) {
@@ -30,19 +46,19 @@ int openUnconfined(const std::string& path, int flags, unsigned mode) {
 
 bool fileExists(std::string_view path) {
     struct stat info;
-    return statUnconfined(resolvePath(path), info) && S_ISREG(info.st_mode);
+    return statResolved(path, info) && S_ISREG(info.st_mode);
 }
 
 bool isWritableFile(std::string_view path) {
-    const std::string resolved = resolvePath(path);
     struct stat info;
-    if (!isBelowGameFolder(resolved)) {
+    if (!isBelowGameFolder(path)) {
+        const std::string resolved = resolvePath(path);
         return stat(resolved.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
                access(resolved.c_str(), W_OK) == 0;
     }
     // The file the confined open found, asked through its descriptor's entry in /proc: the file itself,
     // not whatever its name may stand for by then.
-    const int descriptor = openInGameFolder(resolved, O_PATH);
+    const int descriptor = openInGameFolder(path, O_PATH);
     if (descriptor < 0) return false;
     const bool writable = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
                           access(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), W_OK) == 0;
@@ -52,7 +68,7 @@ bool isWritableFile(std::string_view path) {
 
 bool directoryExists(std::string_view path) {
     struct stat info;
-    return statUnconfined(resolvePath(path), info) && S_ISDIR(info.st_mode);
+    return statResolved(path, info) && S_ISDIR(info.st_mode);
 }
 
 bool makeDirectory(std::string_view path) {
