@@ -117,14 +117,8 @@ namespace {
 // not followed), looked at through the confined walks only: where a link on the way leads outside, the
 // entry counts as missing and nothing outside is looked at.
 bool entryExistsInGameFolder(const std::string& relative) {
-    switch (lookUpByKernelWalk(relative)) {
-        case KernelLookup::Found:
-            return true;
-        case KernelLookup::Missing:
-            return false;
-        case KernelLookup::Undecided:
-            break;
-    }
+    const KernelLookup kernel = lookUpByKernelWalk(relative);
+    if (kernel != KernelLookup::Undecided) return kernel == KernelLookup::Found;
     std::string folder, name;
     splitLast(relative, folder, name);
     std::string inside;

@@ -41,6 +41,9 @@ UnconfinedPlace unconfinedPlaceOf(const std::string& path);
 // data: one below the game folder (isBelowGameFolder) through the confined open, so that a link there
 // that leads out is refused (EXDEV) as for game data; any other as the system finds it, links followed.
 int openUnconfined(const std::string& path, int flags, unsigned mode = 0);
+// The same with each component looked up in another letter case where it is missing as written
+// (resolvePath), as the calls on paths anywhere of files.h take their paths.
+int openResolved(std::string_view path, int flags);
 // stat(2) of a path anywhere, links followed: below the game folder through the confined open (false
 // where a link leads out), elsewhere as the system finds it.
 bool statUnconfined(const std::string& path, struct stat& info);

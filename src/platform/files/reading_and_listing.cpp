@@ -55,7 +55,7 @@ bool readDescriptor(int descriptor, std::string& bytes, std::uint64_t maxBytes =
 }  // namespace
 
 bool readFile(std::string_view path, std::string& bytes) {
-    return readDescriptor(openUnconfined(resolvePath(path), O_RDONLY | O_NONBLOCK), bytes);
+    return readDescriptor(openResolved(path, O_RDONLY | O_NONBLOCK), bytes);
 }
 
 bool readFileInGameFolder(std::string_view path, std::string& bytes, std::uint64_t maxBytes) {
@@ -78,7 +78,7 @@ int openRegularFileInGameFolder(std::string_view path) {
 }
 
 int openRegularFile(std::string_view path, int extraFlags) {
-    return keepRegularFile(openUnconfined(resolvePath(path), O_RDONLY | O_NONBLOCK | extraFlags), EINVAL);
+    return keepRegularFile(openResolved(path, O_RDONLY | O_NONBLOCK | extraFlags), EINVAL);
 }
 
 namespace {
@@ -177,8 +177,8 @@ std::uint64_t folderEntriesExamined() {
 
 bool listDirectory(std::string_view path, std::vector<DirectoryEntry>& entries, const NameFilter& wanted) {
     entries.clear();
-    std::string folder = resolvePath(path);
-    if (isBelowGameFolder(folder)) return listDirectoryInGameFolder(folder, entries, wanted);
+    if (isBelowGameFolder(path)) return listDirectoryInGameFolder(path, entries, wanted);
+    const std::string folder = resolvePath(path);
     const int descriptor = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return false;
     DIR* directory = fdopendir(descriptor);

@@ -44,6 +44,11 @@ int openUnconfined(const std::string& path, int flags, unsigned mode) {
     return open(path.c_str(), flags | O_CLOEXEC, mode);
 }
 
+int openResolved(std::string_view path, int flags) {
+    if (isBelowGameFolder(path)) return openInGameFolder(path, flags);
+    return open(resolvePath(path).c_str(), flags | O_CLOEXEC);
+}
+
 bool fileExists(std::string_view path) {
     struct stat info;
     return statResolved(path, info) && S_ISREG(info.st_mode);
@@ -72,9 +77,9 @@ bool directoryExists(std::string_view path) {
 }
 
 bool makeDirectory(std::string_view path) {
-    std::string resolved = resolvePath(path);
-    if (resolved.empty()) return false;
-    if (isBelowGameFolder(resolved)) return makeDirectoryInGameFolder(resolved);
+    if (path.empty()) return false;
+    if (isBelowGameFolder(path)) return makeDirectoryInGameFolder(path);
+    const std::string resolved = resolvePath(path);
     if (mkdir(resolved.c_str(), 0777) == 0) return true;
     struct stat info;
     return errno == EEXIST && stat(resolved.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -93,15 +98,13 @@ bool makeDirectories(std::string_view path) {
 }
 
 bool removeFile(std::string_view path) {
-    const std::string resolved = resolvePath(path);
-    if (isBelowGameFolder(resolved)) return removeFileInGameFolder(resolved);
-    return unlink(resolved.c_str()) == 0;
+    if (isBelowGameFolder(path)) return removeFileInGameFolder(path);
+    return unlink(resolvePath(path).c_str()) == 0;
 }
 
 bool removeEmptyDirectory(std::string_view path) {
-    const std::string resolved = resolvePath(path);
-    if (isBelowGameFolder(resolved)) return removeEmptyDirectoryInGameFolder(resolved);
-    return rmdir(resolved.c_str()) == 0;
+    if (isBelowGameFolder(path)) return removeEmptyDirectoryInGameFolder(path);
+    return rmdir(resolvePath(path).c_str()) == 0;
 }
 
 }  // namespace platform
