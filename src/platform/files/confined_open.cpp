@@ -142,8 +142,16 @@ int openInGameFolder(std::string_view path, int flags, unsigned mode) {
         const int descriptor = openRelativeInGameFolder(relative, flags, mode);
         if (descriptor >= 0 || (errno != ENOENT && errno != ENOTDIR)) return descriptor;
     }
-    if (!gameRelativePath(path, relative)) return -1;
-    return openRelativeInGameFolder(relative, flags, mode);
+    // Where every name was found and one is gone at the open, another program replaced it meanwhile,
+    // maybe by the same name in another letter case (and maybe back again): the names are looked up
+    // once more, the changes told since applied, and opened, before the file is said to be missing;
+    // twice more, for a file that another program renames without pause.
+    for (int lookup = 0;; ++lookup) {
+        bool onDisk = false;
+        if (!gameRelativePath(path, relative, &onDisk)) return -1;
+        const int descriptor = openRelativeInGameFolder(relative, flags, mode);
+        if (descriptor >= 0 || errno != ENOENT || !onDisk || lookup == 2) return descriptor;
+    }
 }
 
 bool existsInGameFolder(std::string_view path) {

@@ -51,8 +51,9 @@ bool statUnconfined(const std::string& path, struct stat& info);
 // outside the game folder (errno EXDEV). Each component is looked at (and, missing, looked for in
 // another letter case) in the folder reached before it through the confined walk, so that nothing a
 // link leads to outside the game folder is looked at or listed: the components after such a link are
-// kept as written. What the confined open walks.
-bool gameRelativePath(std::string_view path, std::string& relative);
+// kept as written. What the confined open walks. *onDisk, when asked for, tells whether every
+// component was found on the disk.
+bool gameRelativePath(std::string_view path, std::string& relative, bool* onDisk = nullptr);
 // The same path with its components as written, nothing looked at (its separators normalised, empty
 // components dropped).
 bool gameRelativePathAsWritten(std::string_view path, std::string& written);

@@ -133,9 +133,9 @@ class FolderReached {
 // finds for it in the folder reached so far: the case-insensitive lookup of files written for a file
 // system that ignores letter case. Once a component exists in no case the folders below it cannot
 // exist either, so the rest is kept as written without another look, and the result also names a file
-// about to be created.
+// about to be created. True when every component was found on the disk.
 template <typename Exists, typename FindOtherCase>
-void findComponents(std::string_view path, size_t position, std::string& found, Exists exists,
+bool findComponents(std::string_view path, size_t position, std::string& found, Exists exists,
                     FindOtherCase findOtherCase) {
     bool stillOnDisk = true;
     while (position < path.size()) {
@@ -156,6 +156,7 @@ void findComponents(std::string_view path, size_t position, std::string& found, 
             stillOnDisk = false;
         }
     }
+    return stillOnDisk;
 }
 
 }  // namespace
@@ -235,7 +236,7 @@ bool gameRelativePathAsWritten(std::string_view path, std::string& written) {
     return asWrittenBelow(gameFolderPlace(), path, written);
 }
 
-bool gameRelativePath(std::string_view path, std::string& relative) {
+bool gameRelativePath(std::string_view path, std::string& relative, bool* onDisk) {
     const GameFolderPlace* place = gameFolderPlace();
     std::string written;
     if (!asWrittenBelow(place, path, written)) return false;
@@ -245,6 +246,7 @@ bool gameRelativePath(std::string_view path, std::string& relative) {
         const KernelLookup whole = lookUpByKernelWalk(written);
         if (whole == KernelLookup::Found) {
             relative = written;
+            if (onDisk != nullptr) *onDisk = true;
             return true;
         }
         // The usual miss: the last name is missing, or there in another letter case, in a folder that is
@@ -256,11 +258,11 @@ bool gameRelativePath(std::string_view path, std::string& relative) {
         if (folder >= 0) {
             std::string found;
             struct stat info;
-            if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ||
-                !findNameIgnoringCase(folder, std::string(), name, found))
-                found = name;
+            const bool there = fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+            const bool otherCase = !there && findNameIgnoringCase(folder, std::string(), name, found);
             close(folder);
-            relative = written.substr(0, slash + 1) + found;
+            relative = written.substr(0, slash + 1) + (otherCase ? found : name);
+            if (onDisk != nullptr) *onDisk = there || otherCase;
             return true;
         }
     }
@@ -274,7 +276,7 @@ bool gameRelativePath(std::string_view path, std::string& relative) {
         folder = slash == std::string::npos ? std::string() : candidate.substr(0, slash);
         return slash == std::string::npos ? candidate : candidate.substr(slash + 1);
     };
-    findComponents(
+    const bool found = findComponents(
         written, 0, relative,
         [&](const std::string& candidate) {
             std::string folder;
@@ -287,6 +289,7 @@ bool gameRelativePath(std::string_view path, std::string& relative) {
             const int descriptor = reached.at(folder);
             return descriptor >= 0 && findNameIgnoringCase(descriptor, std::string(), component, name);
         });
+    if (onDisk != nullptr) *onDisk = found;
     return true;
 }
 
