@@ -55,12 +55,12 @@ std::string upperAscii(std::string text) {
     return text;
 }
 
-// The disk path of the archive that would stand for a folder, its name matched in any letter case.
-// Below the game folder another case is looked for only in folders that lie inside it, so that a path
-// through a link that leads out lists no folder outside; above it, in the folders that hold it.
+// The disk path of the archive that would stand for a folder, its name matched in any letter case
+// (another case is looked for only in folders that lie inside the game folder, so that a path through a
+// link that leads out lists no folder outside). "" for a folder that holds the game folder or lies
+// beside it: an archive is opened only inside the game folder, and no folder outside is listed for one.
 std::string archiveCandidate(const std::string& archivePath) {
-    std::string inside = platform::resolvePathInGameFolder(archivePath);
-    return inside.empty() ? platform::resolvePath(archivePath) : inside;
+    return platform::resolvePathInGameFolder(archivePath);
 }
 
 // Resolution under the table lock.
@@ -82,10 +82,10 @@ bool resolveLocked(const std::string& path, ArchivePathResolution& out) {
 
     // Walk the folders from the root down; the last component (the file itself) is never an archive.
     const std::string extension = "." + archiveExtension();
-    size_t end = absolute.find('/', 1);
-    while (end != std::string::npos) {
+    for (size_t end = absolute.find('/', 1); end != std::string::npos; end = absolute.find('/', end + 1)) {
         const std::string folder = absolute.substr(0, end);
         const std::string candidate = archiveCandidate(folder + extension);
+        if (candidate.empty()) continue;
         const int index = g_openArchives.findOrOpenArchive(candidate, -1, keyText);
         if (index == ArchiveTableFull) reportTableFull(candidate);
         if (index >= 0) {
@@ -93,7 +93,6 @@ bool resolveLocked(const std::string& path, ArchivePathResolution& out) {
             out = {index, absolute.substr(end + 1)};
             return true;
         }
-        end = absolute.find('/', end + 1);
     }
     return false;
 }

@@ -221,6 +221,39 @@ TEST_F(ArchiveFileLayer, AReadThroughALinkOutListsNoFolderOutside) {
     std::filesystem::remove_all(outside);
 }
 
+// An archive is only ever opened inside the game folder, so the folders that hold the game folder are
+// neither opened nor listed to look for one that would stand for them.
+TEST_F(ArchiveFileLayer, NoFolderAboveTheGameFolderIsListedForAnArchive) {
+    std::string above = (std::filesystem::temp_directory_path() / "quorvel_above_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(above.data()), nullptr);
+    std::filesystem::create_directories(above + "/Game/Data/Picture");
+    std::ofstream(above + "/Game/Data/Picture/title.png") << "picture";
+    std::error_code ignored;
+    const std::filesystem::path current = std::filesystem::current_path(ignored);
+    const std::string previous = platform::gameFolder();
+    ASSERT_TRUE(platform::setGameFolder(above + "/Game"));
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, above.c_str(), IN_OPEN), 0);
+    const std::string game = platform::gameFolder();
+    EXPECT_EQ(read(game + "DATA/picture/TITLE.PNG"), "picture");
+    EXPECT_EQ(read(game + "Data/Picture/Missing.png"), "<missing>");
+    // The game folder itself is opened (its listing is told as an event of the folder above it); nothing
+    // else there is, nor the folder above.
+    alignas(inotify_event) char events[4096];
+    const ssize_t length = ::read(watch, events, sizeof events);
+    for (ssize_t at = 0; at < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        EXPECT_STREQ(event->len > 0 ? event->name : "", "Game")
+            << "a folder above the game folder was opened";
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+    ::close(watch);
+    platform::setGameFolder(previous);
+    std::filesystem::current_path(current, ignored);
+    std::filesystem::remove_all(above);
+}
+
 TEST_F(ArchiveFileLayer, FindsInsideArchives) {
     ScratchFolder scratch;
     scratch.write("Packed/BasicData/Game.dat", "1");

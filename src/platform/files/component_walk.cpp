@@ -45,34 +45,6 @@ void pushComponents(std::vector<Pending>& pending, std::string_view path, bool f
     }
 }
 
-// The next component of an absolute path from `position` on, "." and empty ones skipped; empty at the
-// end.
-std::string_view nextComponent(std::string_view path, size_t& position) {
-    while (position < path.size()) {
-        size_t slash = path.find('/', position);
-        if (slash == std::string_view::npos) slash = path.size();
-        const std::string_view part = path.substr(position, slash - position);
-        position = slash < path.size() ? slash + 1 : slash;
-        if (!part.empty() && part != ".") return part;
-    }
-    return {};
-}
-
-// The part of an absolute link target below the game folder's path `root`, when the target names the
-// game folder's path (the kernel's name of it, so without links) or a place below it: compared one
-// component at a time, "." and empty components skipped. False for any other target: it leads out of
-// the game folder, or names it only through a link or a ".." on the way outside, which this walk does
-// not follow.
-bool targetBelowRoot(std::string_view target, const std::string& root, std::string_view& rest) {
-    size_t atTarget = 0, atRoot = 0;
-    for (std::string_view part = nextComponent(root, atRoot); !part.empty();
-         part = nextComponent(root, atRoot)) {
-        if (nextComponent(target, atTarget) != part) return false;
-    }
-    rest = target.substr(atTarget);
-    return true;
-}
-
 void closeKeepingErrno(int descriptor) {
     const int saved = errno;
     close(descriptor);
@@ -209,20 +181,102 @@ class FolderWalk {
             errno = ENOENT;
             return false;
         }
-        std::string_view text(target, static_cast<size_t>(length));
-        if (text.front() == '/') {
-            std::string_view rest;
-            if (!targetBelowRoot(text, place_.path, rest)) {
-                errno = EXDEV;
-                return false;
-            }
-            backToRoot();
-            text = rest;
-            // A target naming the game folder itself stands for it: the rest of the path goes on there.
-            if (text.find_first_not_of('/') == std::string_view::npos) text = ".";
+        const std::string_view text(target, static_cast<size_t>(length));
+        if (text.front() != '/') {
+            pushComponents(pending, text, true);
+            return true;
         }
-        pushComponents(pending, text, true);
+        // An absolute target is judged by the place it reaches, whatever folders or links it names
+        // on the way: the rest of the path goes on from the game folder where the target passes
+        // through it.
+        std::vector<Pending> rest;
+        if (!throughGameFolder(text, rest)) return false;
+        backToRoot();
+        pending.insert(pending.end(), rest.begin(), rest.end());
         return true;
+    }
+
+    // Walks an absolute link target from "/" as the kernel would, one component at a time (each
+    // opened from the folder before without following a link, a link met on the way read and walked
+    // in its place, ".." taken back to the folder before), until it reaches the game folder (the same
+    // device and inode): true then, with the components of the target still to walk from there in
+    // `rest` (the next one last). False (errno EXDEV) when the target ends, or cannot be walked on,
+    // outside the game folder: the components the target spells are looked at one by one (never a
+    // listing, never a file's bytes), and nothing below the place it reaches.
+    bool throughGameFolder(std::string_view target, std::vector<Pending>& rest) {
+        std::vector<int> folders;  // the folders reached from "/", the deepest last
+        const auto closeAll = [&folders] {
+            for (int folder : folders) close(folder);
+            folders.clear();
+        };
+        const auto refuse = [&closeAll] {
+            closeAll();
+            errno = EXDEV;
+            return false;
+        };
+        const auto isGameFolder = [this](const struct stat& info) {
+            return S_ISDIR(info.st_mode) && info.st_dev == place_.device && info.st_ino == place_.inode;
+        };
+        rest.clear();
+        pushComponents(rest, target, true);
+        const int top = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (top < 0) return refuse();
+        folders.push_back(top);
+        struct stat info;
+        if (fstat(top, &info) != 0) return refuse();
+        if (isGameFolder(info)) {
+            closeAll();
+            return true;
+        }
+        while (!rest.empty()) {
+            const Pending next = std::move(rest.back());
+            rest.pop_back();
+            if (next.name == ".") continue;
+            if (next.name == "..") {
+                if (folders.size() > 1) {
+                    close(folders.back());
+                    folders.pop_back();
+                }
+                continue;
+            }
+            const int entry = openat(folders.back(), next.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            if (entry < 0) return refuse();
+            if (fstat(entry, &info) != 0) {
+                close(entry);
+                return refuse();
+            }
+            if (S_ISLNK(info.st_mode)) {
+                if (++linksFollowed_ > kMaxLinksFollowed) {
+                    close(entry);
+                    closeAll();
+                    errno = ELOOP;
+                    return false;
+                }
+                char text[PATH_MAX];
+                const ssize_t length = readlinkat(entry, "", text, sizeof text);
+                close(entry);
+                if (length <= 0 || static_cast<size_t>(length) >= sizeof text) return refuse();
+                if (text[0] == '/') {
+                    while (folders.size() > 1) {
+                        close(folders.back());
+                        folders.pop_back();
+                    }
+                }
+                pushComponents(rest, std::string_view(text, static_cast<size_t>(length)), true);
+                continue;
+            }
+            if (isGameFolder(info)) {
+                close(entry);
+                closeAll();
+                return true;
+            }
+            if (!S_ISDIR(info.st_mode) || rest.empty()) {
+                close(entry);
+                return refuse();
+            }
+            folders.push_back(entry);
+        }
+        return refuse();
     }
 
     const GameFolderPlace& place_;

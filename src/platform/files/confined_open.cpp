@@ -22,6 +22,8 @@ namespace {
 
 std::atomic<int> g_kernelWalk{-1};  // -1 not yet probed, 0 unavailable, 1 openat2 works
 std::atomic<bool> g_forceRealPathCheck{false};
+// Not 0: the error every kernel walk answers with instead of walking (tests).
+std::atomic<int> g_kernelWalkFailure{0};
 
 // The last component of a relative path and the folder before it ("" for the game folder).
 void splitLast(const std::string& relative, std::string& folder, std::string& name) {
@@ -51,6 +53,10 @@ int openWithKernelWalk(const std::string& relative, int flags, unsigned mode) {
         errno = ENOENT;
         return -1;
     }
+    if (const int failure = g_kernelWalkFailure.load(std::memory_order_relaxed); failure != 0) {
+        errno = failure;
+        return -1;
+    }
     return static_cast<int>(openat2Call(root, relative.empty() ? "." : relative.c_str(), flags, mode));
 }
 
@@ -68,11 +74,14 @@ bool kernelWalkAvailable() {
     return state == 1;
 }
 
-// Opens what the path relative to the game folder names, its components already found as on the disk.
-// The kernel's confined walk where it works; the component walk where the kernel lacks it, and where it
-// refuses the path (EXDEV): it refuses every link with an absolute target, one that stays inside
-// included, and the component walk tells the two apart (a path that does lead outside is refused
-// there too).
+}  // namespace
+
+// The kernel's confined walk where it works; the component walk where the kernel lacks it, and where
+// it refuses the path (EXDEV): it refuses every link with an absolute target, one that stays inside
+// included, and the component walk tells the two apart (a path that does lead outside is refused there
+// too). The kernel also gives up (EAGAIN) when a rename or a mount anywhere on the machine came while it
+// walked a "..": the file may well be there, and the component walk, which holds the folders it went
+// down through and goes back up through them, answers instead of a "missing" that is not so.
 int openRelativeInGameFolder(const std::string& relative, int flags, unsigned mode) {
     if (kernelWalkAvailable()) {
         const int descriptor = openWithKernelWalk(relative, flags, mode);
@@ -80,20 +89,64 @@ int openRelativeInGameFolder(const std::string& relative, int flags, unsigned mo
         // A filter installed after the probe (a seccomp sandbox answers ENOSYS or EPERM) takes the
         // call away: the component walk stands in for it.
         if (errno == ENOSYS) g_kernelWalk.store(0);
-        if (errno != EXDEV && errno != ENOSYS && errno != EPERM) return -1;
+        if (errno != EXDEV && errno != ENOSYS && errno != EPERM && errno != EAGAIN) return -1;
     }
     return openByWalkInGameFolder(relative, flags, mode);
+}
+
+int openByKernelWalk(const std::string& relative, int flags) {
+    if (!kernelWalkAvailable()) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return openWithKernelWalk(relative, flags, 0);
+}
+
+KernelLookup lookUpByKernelWalk(const std::string& relative) {
+    const int descriptor = openByKernelWalk(relative, O_PATH | O_NOFOLLOW);
+    if (descriptor >= 0) {
+        close(descriptor);
+        return KernelLookup::Found;
+    }
+    return errno == ENOENT || errno == ENOTDIR ? KernelLookup::Missing : KernelLookup::Undecided;
+}
+
+namespace {
+
+// Whether the path relative to the game folder names an entry (a link at its last component counts,
+// not followed), looked at through the confined walks only: where a link on the way leads outside, the
+// entry counts as missing and nothing outside is looked at.
+bool entryExistsInGameFolder(const std::string& relative) {
+    const KernelLookup kernel = lookUpByKernelWalk(relative);
+    if (kernel != KernelLookup::Undecided) return kernel == KernelLookup::Found;
+    std::string folder, name;
+    splitLast(relative, folder, name);
+    std::string inside;
+    if (name.empty() || name == "." || name == "..") return realPlaceInGameFolder(relative, inside);
+    int descriptor = -1;
+    if (!realPlaceInGameFolder(folder, inside, &descriptor) || descriptor < 0) return false;
+    struct stat info;
+    const bool exists = fstatat(descriptor, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    close(descriptor);
+    return exists;
 }
 
 }  // namespace
 
 int openInGameFolder(std::string_view path, int flags, unsigned mode) {
+    std::string relative;
+    // The usual case: the path is there as written, and is opened at once; one missing so may be there
+    // in another letter case (and a file to be made is looked for in another letter case first).
+    if ((flags & O_CREAT) == 0) {
+        if (!gameRelativePathAsWritten(path, relative)) return -1;
+        const int descriptor = openRelativeInGameFolder(relative, flags, mode);
+        if (descriptor >= 0 || (errno != ENOENT && errno != ENOTDIR)) return descriptor;
+    }
     // Where every name was found and one is gone at the open, another program replaced it meanwhile,
     // maybe by the same name in another letter case (and maybe back again): the names are looked up
     // once more, the changes told since applied, and opened, before the file is said to be missing;
     // twice more, for a file that another program renames without pause.
     for (int lookup = 0;; ++lookup) {
-        std::string relative;
         bool onDisk = false;
         if (!gameRelativePath(path, relative, &onDisk)) return -1;
         const int descriptor = openRelativeInGameFolder(relative, flags, mode);
@@ -118,11 +171,10 @@ bool realPathInGameFolder(std::string_view path, std::string& relative) {
 bool pathStaysInGameFolder(std::string_view path) {
     std::string relative;
     if (!gameRelativePath(path, relative)) return false;
-    // The deepest part that exists: its real path decides.
+    // The deepest part that exists (looked at through the confined walk: nothing a link leads to outside
+    // is looked at): its real path decides.
     std::string existing = relative;
-    const int root = gameFolderDescriptor();
-    struct stat info;
-    while (!existing.empty() && fstatat(root, existing.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    while (!existing.empty() && !entryExistsInGameFolder(existing)) {
         size_t slash = existing.rfind('/');
         existing = slash == std::string::npos ? std::string() : existing.substr(0, slash);
     }
@@ -195,6 +247,10 @@ int openParentInGameFolder(std::string_view path, int flags, std::string& name) 
 
 void useRealPathContainmentForTests(bool on) {
     g_forceRealPathCheck.store(on);
+}
+
+void failKernelWalksForTests(int error) {
+    g_kernelWalkFailure.store(error, std::memory_order_relaxed);
 }
 
 }  // namespace platform

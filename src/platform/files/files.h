@@ -3,8 +3,12 @@
 // folder, which the program keeps at the game folder. A path below the game folder is looked up from
 // the game folder's descriptor, so that only its part below the game folder counts against the
 // system's limit on a path's length: a game folder whose own path comes near that limit plays.
-// The calls before the section "Files that game data names" are not confined to the game folder: they
-// are for the system's own files and the paths the player gives, never for a name from game data.
+// The calls before the section "Files that game data names" take paths anywhere: they are for the
+// system's own files and the paths the player gives, never for a name from game data. A path below the
+// game folder (a relative one while the current folder is the game folder, or an absolute one that
+// starts with the game folder's path) is still taken through the confined walk, as a name from game
+// data is: a link there that leads out of the game folder is not followed, and nothing it leads to is
+// opened, listed or looked at. Only a path elsewhere is taken as the system finds it.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -85,7 +89,9 @@ bool writeTextFileCrLf(std::string_view path, std::string_view text, bool atomic
 
 struct DirectoryEntry {
     std::string name;
-    bool isDirectory = false;  // a folder, or a symbolic link to one
+    // A folder, or a symbolic link to one (below the game folder, a link that leads out of it is neither
+    // a folder nor a regular file: nothing behind it is looked at).
+    bool isDirectory = false;
     bool isSymbolicLink = false;
     bool isRegularFile = false;  // a regular file, or a symbolic link to one
     std::uint64_t size = 0;
@@ -131,11 +137,13 @@ std::uint64_t realPathResolutions();
 // working. A relative path is taken from the game folder (each component looked up case-insensitively
 // as resolvePath does); an absolute path must name a place inside the game folder as written. The walk
 // is made by openat2 with RESOLVE_BENEATH where the kernel offers it; where it does not (an old
-// kernel, or a sandbox that filters the call with ENOSYS or EPERM), and where it refuses a link whose
-// absolute target lies inside the game folder, a walk of one component at a time from the game
-// folder's descriptor opens each folder on the way from the one before, so that a path gives the same
-// file on every kernel: a link whose target (absolute or relative) stays inside the game folder is
-// followed, one leading out is refused.
+// kernel, or a sandbox that filters the call with ENOSYS or EPERM), where it refuses a link with an
+// absolute target (which may stay inside), and where it gives up (EAGAIN: a rename or a mount
+// elsewhere on the machine came while it walked a ".."), a walk of one component at a time from the
+// game folder's descriptor opens each folder on the way from the one before, so that a path gives the
+// same file on every kernel: a link whose target (absolute or relative) stays inside the game folder is
+// followed, one leading out is refused. An absolute target is judged by the place it reaches, not by
+// its spelling: one that names the game folder through a linked folder above it stays inside.
 // On failure errno is set; EXDEV means that the path leads outside the game folder.
 
 // Opens the path below the game folder with open(2) flags (O_CLOEXEC is added); a descriptor or -1.
@@ -258,6 +266,9 @@ void refuseReadOnlyLocksForTests(bool on);
 void failWriteBacksForTests(int atClose, int atFolderFlush);
 // Tests choose the component walk that stands in for openat2 (true), or the kernel's walk again (false).
 void useRealPathContainmentForTests(bool on);
+// Tests make the kernel's confined walk answer with the error (EAGAIN, as when a rename elsewhere on the
+// machine came while it walked a "..") instead of walking; 0 gives the walk back.
+void failKernelWalksForTests(int error);
 // Tests are told each name that the component walk is about to open from the folder it has reached
 // (null: no longer), so that they can change the folders on the way at that moment.
 void setFolderWalkObserverForTests(void (*observer)(const std::string& name));

@@ -37,17 +37,26 @@ struct UnconfinedPlace {
     std::string name;
 };
 UnconfinedPlace unconfinedPlaceOf(const std::string& path);
-// Opens a path with open(2) flags (O_CLOEXEC is added) where unconfinedPlaceOf looks it up: not confined
-// to the game folder, for paths that do not come from game data (openInGameFolder is the confined open).
+// Opens a path anywhere with open(2) flags (O_CLOEXEC is added), for paths that do not come from game
+// data: one below the game folder (isBelowGameFolder) through the confined open, so that a link there
+// that leads out is refused (EXDEV) as for game data; any other as the system finds it, links followed.
 int openUnconfined(const std::string& path, int flags, unsigned mode = 0);
-// stat(2) of a path (links followed) where unconfinedPlaceOf looks it up, not confined to the game folder.
+// The same with each component looked up in another letter case where it is missing as written
+// (resolvePath), as the calls on paths anywhere of files.h take their paths.
+int openResolved(std::string_view path, int flags);
+// stat(2) of a path anywhere, links followed: below the game folder through the confined open (false
+// where a link leads out), elsewhere as the system finds it.
 bool statUnconfined(const std::string& path, struct stat& info);
-// The path relative to the game folder, components found as on the disk (another letter case is
-// looked for only in folders that lie inside the game folder, so that no folder outside is listed);
-// false for an absolute path outside the game folder (errno EXDEV). Every look is made from the game
-// folder's descriptor. What the confined open walks. *onDisk, when asked for, tells whether every
+// The path relative to the game folder, components found as on the disk; false for an absolute path
+// outside the game folder (errno EXDEV). Each component is looked at (and, missing, looked for in
+// another letter case) in the folder reached before it through the confined walk, so that nothing a
+// link leads to outside the game folder is looked at or listed: the components after such a link are
+// kept as written. What the confined open walks. *onDisk, when asked for, tells whether every
 // component was found on the disk.
 bool gameRelativePath(std::string_view path, std::string& relative, bool* onDisk = nullptr);
+// The same path with its components as written, nothing looked at (its separators normalised, empty
+// components dropped).
+bool gameRelativePathAsWritten(std::string_view path, std::string& written);
 // The game folder through its descriptor ("/proc/self/fd/N/"), a prefix that a library which takes
 // only paths can be given for a file below the game folder; "" when there is no descriptor. The calls of
 // files.h take such a path as one below the game folder.
@@ -65,13 +74,35 @@ bool realPlaceInGameFolder(const std::string& relative, std::string& inside, int
 // Opens a path relative to the game folder with open(2) flags (O_CLOEXEC is added) by a walk of one
 // component at a time from the game folder's descriptor: each folder on the way is opened from the one
 // before without following a link, a link's target is read and walked in its place (a relative one from
-// the folder the link is in, an absolute one from the game folder where it names a place inside the
-// game folder's path), ".." never goes above the game folder and at most 40 links are followed; the
+// the folder the link is in; an absolute one is walked from "/" as the kernel would, until it passes
+// through the game folder, and goes on from there: judged by the place it reaches, not by its
+// spelling), ".." never goes above the game folder and at most 40 links are followed; the
 // last name is opened from its folder's descriptor. Nothing is looked up twice, so a folder on the way
 // swapped for a link meanwhile never leads outside. A descriptor, or -1 with errno set (EXDEV when the
 // path leads outside). It gives what openat2 with RESOLVE_BENEATH gives, but follows absolute links
 // that stay inside, and stands in for it where the kernel lacks it. Counted for realPathResolutions().
 int openByWalkInGameFolder(const std::string& relative, int flags, unsigned mode);
+// Opens a path relative to the game folder, its components already found as on the disk
+// (gameRelativePath), with open(2) flags (O_CLOEXEC is added): the confined open itself, by the
+// kernel's confined walk where it works and by the component walk otherwise. A descriptor, or -1 with
+// errno set (EXDEV when the path leads outside).
+int openRelativeInGameFolder(const std::string& relative, int flags, unsigned mode);
+// Opens a path relative to the game folder, taken as written, by the kernel's confined walk alone
+// (openat2 with RESOLVE_BENEATH; O_CLOEXEC is added); -1 with errno set where there is no such walk,
+// where it refuses a link (an absolute one may stay inside) or gives up, or where the path is not there.
+int openByKernelWalk(const std::string& relative, int flags);
+// What the kernel's confined walk tells, in one call, of a path relative to the game folder taken as
+// written, its last component not followed: the entry is there, or a component is missing; undecided
+// where there is no such walk, where it refuses a link or gives up, and the caller looks one component
+// at a time.
+enum class KernelLookup { Found, Missing, Undecided };
+KernelLookup lookUpByKernelWalk(const std::string& relative);
+// Whether a path names a place below the game folder as written: a relative one while the current
+// folder is the game folder (as the program keeps it), or an absolute one that starts with the game
+// folder's path or with its descriptor's ("/proc/self/fd/N/"). The calls on paths anywhere take such
+// a path through the confined walk, so that no link leads them out of the game folder; any other path
+// as the system finds it.
+bool isBelowGameFolder(std::string_view path);
 // The descriptor when it is open on a regular file; else closes it and gives -1 with errno `refusal`
 // (a named pipe, a device or a folder opened without blocking is refused before anything is read or
 // written).

@@ -29,11 +29,103 @@ size_t belowGameFolder(std::string_view path, const std::string& root) {
     return std::string::npos;
 }
 
-bool pathExists(const std::string& path) {
-    const UnconfinedPlace place = unconfinedPlaceOf(path);
-    struct stat info;
-    return fstatat(place.folder, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+// Where the part of a path (its separators normalised) below the game folder starts: 0 for a relative
+// path, after the game folder's path or its descriptor's ("/proc/self/fd/N/") for an absolute one; npos
+// for an absolute path elsewhere.
+size_t gameFolderPrefixOf(std::string_view path, const GameFolderPlace& place) {
+    if (path.empty() || path[0] != '/') return 0;
+    if (const size_t below = belowGameFolder(path, place.path); below != std::string::npos) return below;
+    const std::string alias = "/proc/self/fd/" + std::to_string(place.descriptor) + "/";
+    return path.starts_with(alias) ? alias.size() : std::string::npos;
 }
+
+// The same for the calls on paths anywhere, which look a relative path up from the current folder: it
+// lies below the game folder while the current folder is the game folder (as the program keeps it).
+size_t placeBelowGameFolder(std::string_view path, const GameFolderPlace& place) {
+    const size_t prefix = gameFolderPrefixOf(path, place);
+    if (prefix != 0 || (!path.empty() && path[0] == '/')) return prefix;
+    struct stat info;
+    const bool inGameFolder =
+        stat(".", &info) == 0 && info.st_dev == place.device && info.st_ino == place.inode;
+    return inGameFolder ? 0 : std::string::npos;
+}
+
+bool pathExists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// The path's components without the empty ones, joined by "/".
+std::string withoutEmptyComponents(std::string_view path) {
+    std::string joined;
+    size_t position = 0;
+    while (position < path.size()) {
+        size_t slash = path.find('/', position);
+        if (slash == std::string_view::npos) slash = path.size();
+        if (slash > position) {
+            if (!joined.empty()) joined += '/';
+            joined.append(path, position, slash - position);
+        }
+        position = slash + 1;
+    }
+    return joined;
+}
+
+// gameRelativePathAsWritten for the game folder's place loaded.
+bool asWrittenBelow(const GameFolderPlace* place, std::string_view path, std::string& written) {
+    if (place == nullptr) {
+        errno = ENOENT;
+        return false;
+    }
+    const std::string normalized = normalizeSeparators(path);
+    const size_t prefix = gameFolderPrefixOf(normalized, *place);
+    if (prefix == std::string::npos) {
+        errno = EXDEV;
+        return false;
+    }
+    written = withoutEmptyComponents(std::string_view(normalized).substr(prefix));
+    return true;
+}
+
+// The folder a lookup below the game folder has reached, held open: the game folder at first, then
+// each folder the lookup goes down into, opened from the one before where it is a folder (no link
+// followed), and by the component walk where a link or ".." stands on the way, so that no link leads
+// the lookup outside and nothing a link leads to outside is looked at.
+class FolderReached {
+  public:
+    explicit FolderReached(int root) : root_(root), descriptor_(root) {}
+    ~FolderReached() { release(); }
+    FolderReached(const FolderReached&) = delete;
+    FolderReached& operator=(const FolderReached&) = delete;
+
+    // The folder at the path relative to the game folder ("" for the game folder), opened; -1 where
+    // it cannot be reached inside the game folder.
+    int at(const std::string& folder) {
+        if (folder == path_) return descriptor_;
+        int next = -1;
+        const size_t start = path_.empty() ? 0 : path_.size() + 1;
+        if (descriptor_ >= 0 && folder.size() > start && folder.starts_with(path_) &&
+            (path_.empty() || folder[path_.size()] == '/')) {
+            const std::string name = folder.substr(start);
+            if (name.find('/') == std::string::npos && name != "." && name != "..")
+                next = openat(descriptor_, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        std::string inside;
+        if (next < 0 && !realPlaceInGameFolder(folder, inside, &next)) next = -1;
+        release();
+        path_ = folder;
+        descriptor_ = next;
+        return next;
+    }
+
+  private:
+    void release() {
+        if (descriptor_ >= 0 && descriptor_ != root_) close(descriptor_);
+    }
+    int root_;
+    std::string path_;
+    int descriptor_;
+};
 
 // Walks the components of the path from `position` on and appends each to `found` (after a "/" where
 // `found` holds something not ending in one), empty components dropped. A component missing under its
@@ -106,58 +198,96 @@ bool isSafeRelativePath(std::string_view path) {
     return path.find("..") == std::string_view::npos;
 }
 
+bool isBelowGameFolder(std::string_view path) {
+    const GameFolderPlace* place = gameFolderPlace();
+    return place != nullptr && placeBelowGameFolder(path, *place) != std::string::npos;
+}
+
 std::string resolvePath(std::string_view path) {
     std::string normalized = normalizeSeparators(path);
-    // The usual case: the path exists as written, found with one call.
-    if (!normalized.empty() && pathExists(normalized)) return normalized;
-    const bool absolute = !normalized.empty() && normalized[0] == '/';
-    std::string result = absolute ? "/" : "";
-    findComponents(normalized, absolute ? 1 : 0, result, pathExists,
-                   [](const std::string& folder, std::string_view component, std::string& name) {
-                       const UnconfinedPlace place = unconfinedPlaceOf(folder);
-                       return findNameIgnoringCase(place.folder, place.name, component, name);
-                   });
+    std::string result;
+    const GameFolderPlace* place = gameFolderPlace();
+    const size_t prefix = place == nullptr ? std::string::npos : placeBelowGameFolder(normalized, *place);
+    if (prefix != std::string::npos) {
+        // Below the game folder: looked up through the confined walk, the game folder's part as written.
+        std::string relative;
+        if (!gameRelativePath(normalized, relative) || relative.empty()) return normalized;
+        result = normalized.substr(0, prefix);
+        if (!result.empty() && result.back() != '/') result += '/';
+        result += relative;
+    } else {
+        // Elsewhere (or where the game folder cannot be told) as the system finds it. The usual case:
+        // the path exists as written, found with one call.
+        if (!normalized.empty() && pathExists(normalized)) return normalized;
+        const bool absolute = !normalized.empty() && normalized[0] == '/';
+        result.assign(absolute ? 1 : 0, '/');
+        findComponents(normalized, absolute ? 1 : 0, result, pathExists,
+                       [](const std::string& folder, std::string_view component, std::string& name) {
+                           return findNameIgnoringCase(AT_FDCWD, folder, component, name);
+                       });
+    }
     if (!normalized.empty() && normalized.back() == '/' && !result.empty() && result.back() != '/') {
         result += '/';
     }
     return result;
 }
 
+bool gameRelativePathAsWritten(std::string_view path, std::string& written) {
+    return asWrittenBelow(gameFolderPlace(), path, written);
+}
+
 bool gameRelativePath(std::string_view path, std::string& relative, bool* onDisk) {
     const GameFolderPlace* place = gameFolderPlace();
-    if (place == nullptr) {
-        errno = ENOENT;
-        return false;
-    }
-    const int rootDescriptor = place->descriptor;
-    std::string normalized = normalizeSeparators(path);
-    if (!normalized.empty() && normalized[0] == '/') {
-        if (const size_t below = belowGameFolder(normalized, place->path); below != std::string::npos) {
-            normalized.erase(0, below);
-        } else if (const std::string alias = "/proc/self/fd/" + std::to_string(rootDescriptor) + "/";
-                   normalized.starts_with(alias)) {
-            normalized.erase(0, alias.size());
-        } else {
-            errno = EXDEV;
-            return false;
+    std::string written;
+    if (!asWrittenBelow(place, path, written)) return false;
+    const size_t slash = written.rfind('/');
+    if (slash != std::string::npos) {
+        // The usual case: the path exists as written, which the kernel's confined walk tells in one call.
+        const KernelLookup whole = lookUpByKernelWalk(written);
+        if (whole == KernelLookup::Found) {
+            relative = written;
+            if (onDisk != nullptr) *onDisk = true;
+            return true;
+        }
+        // The usual miss: the last name is missing, or there in another letter case, in a folder that is
+        // there as written: only that folder is looked in.
+        const std::string name = written.substr(slash + 1);
+        const int folder = whole == KernelLookup::Missing && name != "." && name != ".."
+                               ? openByKernelWalk(written.substr(0, slash), O_PATH | O_DIRECTORY)
+                               : -1;
+        if (folder >= 0) {
+            std::string found;
+            struct stat info;
+            const bool there = fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+            const bool otherCase = !there && findNameIgnoringCase(folder, std::string(), name, found);
+            close(folder);
+            relative = written.substr(0, slash + 1) + (otherCase ? found : name);
+            if (onDisk != nullptr) *onDisk = there || otherCase;
+            return true;
         }
     }
+    // Else one component at a time, each looked at in the folder reached before it (through the
+    // confined walk), so that no folder or file outside the game folder is looked at or listed,
+    // whatever links lead there.
     relative.clear();
+    FolderReached reached(place->descriptor);
+    const auto split = [](const std::string& candidate, std::string& folder) {
+        const size_t slash = candidate.rfind('/');
+        folder = slash == std::string::npos ? std::string() : candidate.substr(0, slash);
+        return slash == std::string::npos ? candidate : candidate.substr(slash + 1);
+    };
     const bool found = findComponents(
-        normalized, 0, relative,
-        [rootDescriptor](const std::string& candidate) {
+        written, 0, relative,
+        [&](const std::string& candidate) {
+            std::string folder;
+            const std::string name = split(candidate, folder);
+            const int descriptor = reached.at(folder);
             struct stat info;
-            return fstatat(rootDescriptor, candidate.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+            return descriptor >= 0 && fstatat(descriptor, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
         },
-        // The folder is reached by the component walk, so that no folder outside the game folder is
-        // listed, whatever links lead there.
-        [](const std::string& folder, std::string_view component, std::string& name) {
-            std::string inside;
-            int descriptor = -1;
-            const bool found = realPlaceInGameFolder(folder, inside, &descriptor) && descriptor >= 0 &&
-                               findNameIgnoringCase(descriptor, std::string(), component, name);
-            if (descriptor >= 0) close(descriptor);
-            return found;
+        [&](const std::string& folder, std::string_view component, std::string& name) {
+            const int descriptor = reached.at(folder);
+            return descriptor >= 0 && findNameIgnoringCase(descriptor, std::string(), component, name);
         });
     if (onDisk != nullptr) *onDisk = found;
     return true;

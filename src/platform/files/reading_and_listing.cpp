@@ -55,7 +55,7 @@ bool readDescriptor(int descriptor, std::string& bytes, std::uint64_t maxBytes =
 }  // namespace
 
 bool readFile(std::string_view path, std::string& bytes) {
-    return readDescriptor(openUnconfined(resolvePath(path), O_RDONLY | O_NONBLOCK), bytes);
+    return readDescriptor(openResolved(path, O_RDONLY | O_NONBLOCK), bytes);
 }
 
 bool readFileInGameFolder(std::string_view path, std::string& bytes, std::uint64_t maxBytes) {
@@ -78,8 +78,7 @@ int openRegularFileInGameFolder(std::string_view path) {
 }
 
 int openRegularFile(std::string_view path, int extraFlags) {
-    return keepRegularFile(open(resolvePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | extraFlags),
-                           EINVAL);
+    return keepRegularFile(openResolved(path, O_RDONLY | O_NONBLOCK | extraFlags), EINVAL);
 }
 
 namespace {
@@ -88,11 +87,36 @@ std::atomic<std::uint64_t> g_entriesExamined{0};
 // How a listing reads the next entry of a folder: readdir, or a test's stand-in that fails part-way.
 std::atomic<dirent* (*)(DIR*)> g_readEntry{readdir};
 
-// Reads the entries of an open folder that the filter accepts (all without one) and closes it. The
-// folder tells each entry's kind where its file system keeps it, so that an entry needs only the stat
-// that follows links (size, time, and whether a link leads to a folder). False (errno set, no entries)
-// when reading the folder failed part-way (an I/O error): a listing is whole or none.
-bool readEntries(DIR* directory, std::vector<DirectoryEntry>& entries, const NameFilter& wanted) {
+// What a listing tells of one entry, from the stat of the entry or of what it leads to.
+void describe(DirectoryEntry& item, const struct stat& info) {
+    item.isDirectory = S_ISDIR(info.st_mode);
+    item.isRegularFile = S_ISREG(info.st_mode);
+    item.size = S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
+    item.modifiedSeconds = static_cast<std::int64_t>(info.st_mtime);
+}
+
+// What a link in a folder below the game folder (its path relative to the game folder `inside`) leads
+// to, found through the confined open: a link that leads out of the game folder is told as a link to
+// nothing, and nothing outside is looked at.
+void describeLinkInGameFolder(DirectoryEntry& item, const std::string& inside) {
+    noteEntriesExamined();
+    const int descriptor =
+        openRelativeInGameFolder(inside.empty() ? item.name : inside + "/" + item.name, O_PATH, 0);
+    if (descriptor < 0) return;
+    struct stat info;
+    if (fstat(descriptor, &info) == 0) describe(item, info);
+    close(descriptor);
+}
+
+// Reads the entries of an open folder that the filter accepts (all without one) and closes it. False
+// (errno set, no entries) when reading the folder failed part-way (an I/O error): a listing is whole or
+// none. A folder outside the game folder (inside null) has each entry stat'ed with links followed (the
+// folder tells each entry's kind where its file system keeps it, so that an entry needs only that stat).
+// A folder below it (inside its path relative to the game folder) has each entry stat'ed without
+// following a link, and a link's target found through the confined open, so that a listing there never
+// looks at anything a link leads to outside.
+bool readEntries(DIR* directory, std::vector<DirectoryEntry>& entries, const NameFilter& wanted,
+                 const std::string* inside) {
     int folderDescriptor = dirfd(directory);
     const auto readEntry = g_readEntry.load();
     for (;;) {
@@ -105,6 +129,19 @@ bool readEntries(DIR* directory, std::vector<DirectoryEntry>& entries, const Nam
         DirectoryEntry item;
         item.name = std::string(name);
         struct stat info;
+        if (inside != nullptr) {
+            noteEntriesExamined();
+            if (fstatat(folderDescriptor, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+                item.isSymbolicLink = S_ISLNK(info.st_mode);
+                if (item.isSymbolicLink) {
+                    describeLinkInGameFolder(item, *inside);
+                } else {
+                    describe(item, info);
+                }
+            }
+            entries.push_back(std::move(item));
+            continue;
+        }
         if (entry->d_type != DT_UNKNOWN) {
             item.isSymbolicLink = entry->d_type == DT_LNK;
         } else {
@@ -113,12 +150,7 @@ bool readEntries(DIR* directory, std::vector<DirectoryEntry>& entries, const Nam
                 item.isSymbolicLink = S_ISLNK(info.st_mode);
         }
         noteEntriesExamined();
-        if (fstatat(folderDescriptor, entry->d_name, &info, 0) == 0) {
-            item.isDirectory = S_ISDIR(info.st_mode);
-            item.isRegularFile = S_ISREG(info.st_mode);
-            item.size = S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
-            item.modifiedSeconds = static_cast<std::int64_t>(info.st_mtime);
-        }
+        if (fstatat(folderDescriptor, entry->d_name, &info, 0) == 0) describe(item, info);
         entries.push_back(std::move(item));
     }
     const int failure = errno;
@@ -145,23 +177,24 @@ std::uint64_t folderEntriesExamined() {
 
 bool listDirectory(std::string_view path, std::vector<DirectoryEntry>& entries, const NameFilter& wanted) {
     entries.clear();
-    std::string folder = resolvePath(path);
-    const int descriptor = openUnconfined(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
+    if (isBelowGameFolder(path)) return listDirectoryInGameFolder(path, entries, wanted);
+    const std::string folder = resolvePath(path);
+    const int descriptor = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return false;
     DIR* directory = fdopendir(descriptor);
     if (directory == nullptr) {
         close(descriptor);
         return false;
     }
-    return readEntries(directory, entries, wanted);
+    return readEntries(directory, entries, wanted, nullptr);
 }
 
 namespace {
 
-// The folder below the game folder opened for reading its names through the confined open; null when
-// it cannot be.
-DIR* openDirectoryInGameFolder(std::string_view path) {
-    const int descriptor = openInGameFolder(path, O_RDONLY | O_DIRECTORY);
+// The folder below the game folder (its path relative to the game folder, as found on the disk) opened
+// for reading its names through the confined open; null when it cannot be.
+DIR* openDirectoryInGameFolder(const std::string& relative) {
+    const int descriptor = openRelativeInGameFolder(relative, O_RDONLY | O_DIRECTORY, 0);
     if (descriptor < 0) return nullptr;
     DIR* directory = fdopendir(descriptor);
     if (directory == nullptr) close(descriptor);
@@ -173,13 +206,17 @@ DIR* openDirectoryInGameFolder(std::string_view path) {
 bool listDirectoryInGameFolder(std::string_view path, std::vector<DirectoryEntry>& entries,
                                const NameFilter& wanted) {
     entries.clear();
-    DIR* directory = openDirectoryInGameFolder(path);
+    std::string relative;
+    if (!gameRelativePath(path, relative)) return false;
+    DIR* directory = openDirectoryInGameFolder(relative);
     if (directory == nullptr) return false;
-    return readEntries(directory, entries, wanted);
+    return readEntries(directory, entries, wanted, &relative);
 }
 
 bool canReadDirectoryInGameFolder(std::string_view path) {
-    DIR* directory = openDirectoryInGameFolder(path);
+    std::string relative;
+    if (!gameRelativePath(path, relative)) return false;
+    DIR* directory = openDirectoryInGameFolder(relative);
     if (directory == nullptr) return false;
     // Every folder holds "." at least; a folder that cannot be read fails here.
     errno = 0;

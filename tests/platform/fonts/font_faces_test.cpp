@@ -10,8 +10,11 @@
 
 namespace {
 
+// Absolute, with no ".." in it: a path from the game folder that climbs out of it is refused.
 const std::string FixtureFont =
-    (std::filesystem::path(__FILE__).parent_path() / "fixtures" / "fixture_sans.ttf").string();
+    std::filesystem::absolute(std::filesystem::path(__FILE__).parent_path() / "fixtures" / "fixture_sans.ttf")
+        .lexically_normal()
+        .string();
 
 class FontFaces : public ::testing::Test {
   protected:
