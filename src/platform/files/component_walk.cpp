@@ -30,16 +30,15 @@ constexpr int kMaxLinksFollowed = 40;
 // A component still to be walked.
 struct Pending {
     std::string name;
-    bool fromLink;  // a link's target gave it
 };
 
 // Pushes the components of the path so that the first is walked first.
-void pushComponents(std::vector<Pending>& pending, std::string_view path, bool fromLink) {
+void pushComponents(std::vector<Pending>& pending, std::string_view path) {
     size_t end = path.size();
     while (end > 0) {
         const size_t slash = path.rfind('/', end - 1);
         const size_t start = slash == std::string_view::npos ? 0 : slash + 1;
-        if (end > start) pending.push_back({std::string(path.substr(start, end - start)), fromLink});
+        if (end > start) pending.push_back({std::string(path.substr(start, end - start))});
         if (slash == std::string_view::npos) break;
         end = slash;
     }
@@ -73,7 +72,7 @@ class FolderWalk {
         // A link at the last name is walked unless the caller asked for O_NOFOLLOW, as open(2) does.
         const bool followLast = (flags & O_NOFOLLOW) == 0;
         std::vector<Pending> pending;
-        pushComponents(pending, relative, false);
+        pushComponents(pending, relative);
         while (!pending.empty()) {
             const Pending next = std::move(pending.back());
             pending.pop_back();
@@ -183,7 +182,7 @@ class FolderWalk {
         }
         const std::string_view text(target, static_cast<size_t>(length));
         if (text.front() != '/') {
-            pushComponents(pending, text, true);
+            pushComponents(pending, text);
             return true;
         }
         // An absolute target is judged by the place it reaches, whatever folders or links it names
@@ -218,7 +217,7 @@ class FolderWalk {
             return S_ISDIR(info.st_mode) && info.st_dev == place_.device && info.st_ino == place_.inode;
         };
         rest.clear();
-        pushComponents(rest, target, true);
+        pushComponents(rest, target);
         const int top = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (top < 0) return refuse();
         folders.push_back(top);
@@ -262,7 +261,7 @@ class FolderWalk {
                         folders.pop_back();
                     }
                 }
-                pushComponents(rest, std::string_view(text, static_cast<size_t>(length)), true);
+                pushComponents(rest, std::string_view(text, static_cast<size_t>(length)));
                 continue;
             }
             if (isGameFolder(info)) {

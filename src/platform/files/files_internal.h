@@ -27,16 +27,6 @@ const GameFolderPlace* gameFolderPlace();
 // The game folder's descriptor (O_PATH); every path below the game folder is looked up from it, never
 // by the game folder's own path. -1 when the game folder could not be told.
 int gameFolderDescriptor();
-// Where the system looks a path up when nothing confines it: a path below the game folder from the game
-// folder's descriptor (`name` relative to `folder`), so that only its part below the game folder counts
-// against the system's limit on a path's length (a game folder whose own path comes near that limit
-// plays like any other); any other as written (`folder` AT_FDCWD). Links are not checked: a path below
-// the game folder may still lead out of it.
-struct UnconfinedPlace {
-    int folder;
-    std::string name;
-};
-UnconfinedPlace unconfinedPlaceOf(const std::string& path);
 // Opens a path anywhere with open(2) flags (O_CLOEXEC is added), for paths that do not come from game
 // data: one below the game folder (isBelowGameFolder) through the confined open, so that a link there
 // that leads out is refused (EXDEV) as for game data; any other as the system finds it, links followed.
@@ -44,9 +34,6 @@ int openUnconfined(const std::string& path, int flags, unsigned mode = 0);
 // The same with each component looked up in another letter case where it is missing as written
 // (resolvePath), as the calls on paths anywhere of files.h take their paths.
 int openResolved(std::string_view path, int flags);
-// stat(2) of a path anywhere, links followed: below the game folder through the confined open (false
-// where a link leads out), elsewhere as the system finds it.
-bool statUnconfined(const std::string& path, struct stat& info);
 // The path relative to the game folder, components found as on the disk; false for an absolute path
 // outside the game folder (errno EXDEV). Each component is looked at (and, missing, looked for in
 // another letter case) in the folder reached before it through the confined walk, so that nothing a
@@ -57,13 +44,6 @@ bool gameRelativePath(std::string_view path, std::string& relative, bool* onDisk
 // The same path with its components as written, nothing looked at (its separators normalised, empty
 // components dropped).
 bool gameRelativePathAsWritten(std::string_view path, std::string& written);
-// The game folder through its descriptor ("/proc/self/fd/N/"), a prefix that a library which takes
-// only paths can be given for a file below the game folder; "" when there is no descriptor. The calls of
-// files.h take such a path as one below the game folder.
-std::string gameFolderDescriptorPath();
-// The path as the system can take it: the path itself where it fits the system's limit; a longer one
-// below the game folder through the game folder's descriptor.
-std::string systemPathOf(const std::string& path);
 // The place a path relative to the game folder names once every symbolic link on it is followed, by
 // the component walk below, with a missing last component kept as named. True when the place lies
 // inside the game folder: inside is then its path relative to the game folder without links ("" for the

@@ -161,26 +161,6 @@ bool findComponents(std::string_view path, size_t position, std::string& found, 
 
 }  // namespace
 
-UnconfinedPlace unconfinedPlaceOf(const std::string& path) {
-    const GameFolderPlace* place = gameFolderPlace();
-    if (place == nullptr || path.empty() || path[0] != '/') return {AT_FDCWD, path};
-    size_t below = belowGameFolder(path, place->path);
-    if (below == std::string::npos) return {AT_FDCWD, path};
-    while (below < path.size() && path[below] == '/') ++below;
-    return {place->descriptor, below == path.size() ? std::string(".") : path.substr(below)};
-}
-
-std::string gameFolderDescriptorPath() {
-    const int descriptor = gameFolderDescriptor();
-    return descriptor < 0 ? std::string() : "/proc/self/fd/" + std::to_string(descriptor) + "/";
-}
-
-std::string systemPathOf(const std::string& path) {
-    if (path.size() < PATH_MAX) return path;
-    const UnconfinedPlace place = unconfinedPlaceOf(path);
-    return place.folder == AT_FDCWD ? path : gameFolderDescriptorPath() + place.name;
-}
-
 std::string normalizeSeparators(std::string_view path) {
     std::string result(path);
     if (result.find('\\') == std::string::npos) return result;

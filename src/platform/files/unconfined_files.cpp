@@ -34,11 +34,6 @@ bool statResolved(std::string_view path, struct stat& info) {
 
 }  // namespace
 
-bool statUnconfined(const std::string& path, struct stat& info) {
-    if (isBelowGameFolder(path)) return statInGameFolder(path, info);
-    return stat(path.c_str(), &info) == 0;
-}
-
 int openUnconfined(const std::string& path, int flags, unsigned mode) {
     if (isBelowGameFolder(path)) return openInGameFolder(path, flags, mode);
     return open(path.c_str(), flags | O_CLOEXEC, mode);
