@@ -296,7 +296,10 @@ std::string readableGameState() {
     const Game_VariableStore& store = g_variableStore;
     for (std::size_t set = 0; set < store.variableSets.size(); ++set) {
         out += "set " + std::to_string(set) + ":";
-        for (std::int32_t value : store.variableSets[set]) out += " " + std::to_string(value);
+        for (std::int32_t value : store.variableSets[set]) {
+            out += ' ';
+            out += std::to_string(value);
+        }
         out += "\n";
     }
     for (std::size_t i = 0; i < store.stringVariables.size(); ++i)
