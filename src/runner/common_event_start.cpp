@@ -54,7 +54,6 @@ void checkCommonEventStart(CommonEventSlot& slot) {
     }
     if (!slot.runners.empty()) return;
     EventRunner& runner = slot.runners.emplace_back();
-    runner.textInputHandle = 0;
     runner.callDepth = 0;
     runner.isMain = false;
     runner.clear();

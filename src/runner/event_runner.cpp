@@ -164,7 +164,8 @@ EventRunner& EventRunner::operator=(EventRunner&& other) noexcept {
 }
 
 void EventRunner::start(bool main) {
-    textInputHandle = 0;
+    // A run started again (a test play's data refresh) ends the field the old run had open.
+    closeOwnTextInput(false);
     callDepth = 0;
     isMain = main;
     if (main) {

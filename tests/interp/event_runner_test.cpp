@@ -350,12 +350,16 @@ TEST_F(EventRunnerTest, ACopyOrMoveNeverTakesTheLiveTextInputAway) {
 }
 
 TEST_F(EventRunnerTest, ARunnerReplacedByAnotherRunClosesTheTextInputItOpened) {
-    // A restart puts a fresh runner in the main runner's place (a move), a snapshot put back a copy:
-    // the field the replaced run had open is deleted, so typing no longer reaches it, and the variable
-    // is left to the state that replaces the run.
+    // A restart puts a fresh runner in the main runner's place (a move), a snapshot put back a copy,
+    // a test play's data refresh starts the main runner again: the field the replaced run had open is
+    // deleted, so typing no longer reaches it, and the variable is left to the state that replaces the
+    // run.
     ASSERT_EQ(platform::startUp(), 0);
-    for (const bool byMove : {true, false}) {
-        SCOPED_TRACE(byMove ? "moved in" : "copied in");
+    enum class Replaced { ByMove, ByCopy, ByStart };
+    for (const Replaced how : {Replaced::ByMove, Replaced::ByCopy, Replaced::ByStart}) {
+        SCOPED_TRACE(how == Replaced::ByMove   ? "moved in"
+                     : how == Replaced::ByCopy ? "copied in"
+                                               : "started again");
         g_variableStore.setString(3000002, "fresh");
         EventRunner runner;
         runner.textInputHandle = platform::makeTextInput(40, true);
@@ -367,10 +371,12 @@ TEST_F(EventRunnerTest, ARunnerReplacedByAnotherRunClosesTheTextInputItOpened) {
         g_textInputActive = 1;
         g_textInputState = 0;
         const EventRunner other;
-        if (byMove) {
+        if (how == Replaced::ByMove) {
             runner = EventRunner();
-        } else {
+        } else if (how == Replaced::ByCopy) {
             runner = other;
+        } else {
+            runner.start(true);
         }
         EXPECT_EQ(runner.textInputHandle, 0);
         EXPECT_EQ(platform::textInputStatus(field), -1);
