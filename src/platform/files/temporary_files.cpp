@@ -87,6 +87,17 @@ std::string temporaryStem(std::string_view target) {
     return std::string(target.substr(0, kept)) + mark;
 }
 
+// Whether a stem may be a long target's: it ends in "~" and 16 hexadecimal digits, and its first bytes
+// are at most as many as such a stem keeps (fewer where the cut fell inside a character).
+bool mayBeHashedStem(std::string_view stem) {
+    constexpr size_t kHashPart = 17;
+    if (stem.size() < kHashPart || stem.size() > kLongestName - kTemporarySuffix) return false;
+    const std::string_view hash = stem.substr(stem.size() - kHashPart);
+    return hash[0] == '~' && std::all_of(hash.begin() + 1, hash.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
 // A number for a name. Each thread draws from its own generator, seeded once from the system's random
 // source: asking that source for every name cost more than the rest of a small write.
 std::uint32_t temporaryNumber() {
@@ -158,7 +169,7 @@ bool removeMarkedFile(DIR* directory, std::string_view mark, const struct stat& 
     const std::string stem(mark.substr(0, mark.size() - kTemporarySuffix));
     noteEntriesExamined();
     if (nameHolds(parent, stem.c_str(), info)) return unlinkat(parent, stem.c_str(), 0) == 0;
-    if (stem.size() != kLongestName - kTemporarySuffix) return false;
+    if (!mayBeHashedStem(stem)) return false;
     rewinddir(directory);
     while (dirent* entry = readdir(directory)) {
         const std::string_view name = entry->d_name;

@@ -244,7 +244,9 @@ pid_t openExclusiveInChild(const std::string& path, bool staysAlive) {
 // stood at the name before the download took it was not written into: its other name outside the game
 // folder keeps its bytes.
 TEST_F(KilledWrites, ADownloadsTemporaryGoesWithItsMarkAndTheGamesFilesOfSuchNamesStay) {
-    const std::string longName = nameOfBytes(236) + "_tmp";
+    // Long names whose temporaries' stems are cut to whole characters: at a character's end, and (one
+    // byte ahead) inside one, which shortens the stem.
+    const std::vector<std::string> longNames = {nameOfBytes(236) + "_tmp", "x" + nameOfBytes(235) + "_tmp"};
     const std::vector<std::string> games = {"flag_tmp", "level_tmp3", "news.txt_tmp", "Save/mine.tmp-5"};
     for (const std::string& name : games) write("game/" + name, name == "news.txt_tmp" ? "a kept body" : "");
     ScopedGameFolder game(root_ + "game");
@@ -263,17 +265,18 @@ TEST_F(KilledWrites, ADownloadsTemporaryGoesWithItsMarkAndTheGamesFilesOfSuchNam
         ASSERT_EQ(link((root_ + "outside/linked.bin").c_str(), (root_ + "game/old.bin_tmp").c_str()), 0);
 
         openExclusiveInChild("old.bin_tmp", false);
-        openExclusiveInChild(longName, false);
+        for (const std::string& longName : longNames) openExclusiveInChild(longName, false);
         const pid_t live = openExclusiveInChild("live.bin_tmp", true);
         ASSERT_GT(live, 0);
         EXPECT_EQ(read("game/old.bin_tmp"), "part of a body");
         EXPECT_EQ(read("outside/linked.bin"), "the outside name's bytes");
-        EXPECT_EQ(marks().size(), 3u);
+        EXPECT_EQ(marks().size(), 4u);
 
         platform::startTemporarySweeps();
-        EXPECT_EQ(platform::removeStaleTemporaryFilesInGameFolder(""), 4);
+        EXPECT_EQ(platform::removeStaleTemporaryFilesInGameFolder(""), 6);
         EXPECT_FALSE(std::filesystem::exists(root_ + "game/old.bin_tmp"));
-        EXPECT_FALSE(std::filesystem::exists(root_ + "game/" + longName));
+        for (const std::string& longName : longNames)
+            EXPECT_FALSE(std::filesystem::exists(root_ + "game/" + longName)) << longName.size();
         EXPECT_EQ(read("game/live.bin_tmp"), "part of a body");
         EXPECT_EQ(marks().size(), 1u);
         endWriter(live);
