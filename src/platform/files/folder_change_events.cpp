@@ -214,8 +214,20 @@ void tellEvents(const char* buffer, ssize_t size, void (*handler)(const FolderEv
     for (const RawFolderEvent& event : events) tellEvent(event, handler);
 }
 
-// Reads events, up to about so many bytes, and tells them; the bytes read (0 once none are left).
+// The descriptor goes with every watch and every event queued, and everything kept is listed again, as
+// after an overflow of the kernel's queue: for more events than a lookup is to apply, and for events
+// that cannot be counted or read.
+void dropEveryWatch(void (*handler)(const FolderEvent& event)) {
+    close(g_descriptor);
+    g_descriptor = -1;
+    forgetMoves();
+    handler(FolderEvent{FolderEventKind::Overflow, -1, {}});
+}
+
+// Reads events, up to about so many bytes, and tells them; the bytes read (0 once none are left, or
+// once the events could not be read and every watch went).
 std::size_t readAndTell(std::size_t bytes, void (*handler)(const FolderEvent& event)) {
+    if (g_descriptor < 0) return 0;
     alignas(inotify_event) char buffer[16384];
     // Never less than one event of the longest name, which a read must hold whole.
     const std::size_t size = std::min(sizeof buffer, std::max(bytes, sizeof(inotify_event) + NAME_MAX + 1));
@@ -223,6 +235,7 @@ std::size_t readAndTell(std::size_t bytes, void (*handler)(const FolderEvent& ev
     do {
         read = ::read(g_descriptor, buffer, size);
     } while (read < 0 && errno == EINTR);
+    if (read < 0 && errno != EAGAIN) dropEveryWatch(handler);
     if (read <= 0) return 0;
     tellEvents(buffer, read, handler);
     return static_cast<std::size_t>(read);
@@ -235,14 +248,9 @@ void readFolderEvents(void (*handler)(const FolderEvent& event)) {
     // Only the events queued now: while another program changes a folder faster than its events are
     // told, a lookup that read until none are left would never end.
     int queued = 0;
-    if (ioctl(g_descriptor, FIONREAD, &queued) != 0 || queued < 0) queued = 0;
-    if (static_cast<std::size_t>(queued) > g_mostBytesRead.load(std::memory_order_relaxed)) {
-        // More than a lookup is to apply: the descriptor goes with every watch and every event queued,
-        // and everything kept is listed again, as after an overflow of the kernel's queue.
-        close(g_descriptor);
-        g_descriptor = -1;
-        forgetMoves();
-        handler(FolderEvent{FolderEventKind::Overflow, -1, {}});
+    if (ioctl(g_descriptor, FIONREAD, &queued) != 0 || queued < 0 ||
+        static_cast<std::size_t>(queued) > g_mostBytesRead.load(std::memory_order_relaxed)) {
+        dropEveryWatch(handler);
         return;
     }
     for (std::size_t left = static_cast<std::size_t>(queued); left > 0;) {
