@@ -135,12 +135,16 @@ bool entryExistsInGameFolder(const std::string& relative) {
 
 int openInGameFolder(std::string_view path, int flags, unsigned mode) {
     std::string relative;
+    std::string asWritten;
+    int missing = 0;  // what the open as written answered, where it found nothing
     // The usual case: the path is there as written, and is opened at once; one missing so may be there
     // in another letter case (and a file to be made is looked for in another letter case first).
     if ((flags & O_CREAT) == 0) {
         if (!gameRelativePathAsWritten(path, relative)) return -1;
         const int descriptor = openRelativeInGameFolder(relative, flags, mode);
         if (descriptor >= 0 || (errno != ENOENT && errno != ENOTDIR)) return descriptor;
+        missing = errno;
+        asWritten = std::move(relative);
     }
     // Where every name was found and one is gone at the open, another program replaced it meanwhile,
     // maybe by the same name in another letter case (and maybe back again): the names are looked up
@@ -149,6 +153,11 @@ int openInGameFolder(std::string_view path, int flags, unsigned mode) {
     for (int lookup = 0;; ++lookup) {
         bool onDisk = false;
         if (!gameRelativePath(path, relative, &onDisk)) return -1;
+        // Found in no other letter case: the open as written has answered already.
+        if (lookup == 0 && missing != 0 && !onDisk && relative == asWritten) {
+            errno = missing;
+            return -1;
+        }
         const int descriptor = openRelativeInGameFolder(relative, flags, mode);
         if (descriptor >= 0 || errno != ENOENT || !onDisk || lookup == 2) return descriptor;
     }
