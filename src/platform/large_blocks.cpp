@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -171,7 +170,7 @@ void giveLargeBlockBack(void* block, size_t bytes) noexcept {
         try {
             std::thread(runReleaser).detach();
             s.releaserStarted = true;
-        } catch (const std::system_error&) {
+        } catch (...) {
         }
     }
     s.woken = true;

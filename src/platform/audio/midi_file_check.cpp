@@ -210,7 +210,6 @@ class TrackTimer {
         if (e.status != kMeta) return;  // channel and system-exclusive messages set no tempo
         if (uint32_t value = 0; keptTempo(e, fileTempos, value)) tempo(e.tick, value);
     }
-    void end(int64_t) {}
     int64_t milliseconds(int64_t lengthTicks) const {
         return lengthTicks <= 0 ? 0 : walk_.microsecondsAt(lengthTicks) / 1000;
     }

@@ -27,18 +27,13 @@ std::atomic<void (*)(const std::string&)> g_walkObserver{nullptr};
 // As many links as the kernel follows on one walk.
 constexpr int kMaxLinksFollowed = 40;
 
-// A component still to be walked.
-struct Pending {
-    std::string name;
-};
-
 // Pushes the components of the path so that the first is walked first.
-void pushComponents(std::vector<Pending>& pending, std::string_view path) {
+void pushComponents(std::vector<std::string>& pending, std::string_view path) {
     size_t end = path.size();
     while (end > 0) {
         const size_t slash = path.rfind('/', end - 1);
         const size_t start = slash == std::string_view::npos ? 0 : slash + 1;
-        if (end > start) pending.push_back({std::string(path.substr(start, end - start))});
+        if (end > start) pending.emplace_back(path.substr(start, end - start));
         if (slash == std::string_view::npos) break;
         end = slash;
     }
@@ -71,13 +66,13 @@ class FolderWalk {
         if (wantsFolder) flags |= O_DIRECTORY;
         // A link at the last name is walked unless the caller asked for O_NOFOLLOW, as open(2) does.
         const bool followLast = (flags & O_NOFOLLOW) == 0;
-        std::vector<Pending> pending;
+        std::vector<std::string> pending;
         pushComponents(pending, relative);
         while (!pending.empty()) {
-            const Pending next = std::move(pending.back());
+            const std::string next = std::move(pending.back());
             pending.pop_back();
-            if (next.name == ".") continue;
-            if (next.name == "..") {
+            if (next == ".") continue;
+            if (next == "..") {
                 // Never above the game folder, as the kernel's confined walk refuses it.
                 if (folders_.empty()) {
                     errno = EXDEV;
@@ -89,9 +84,9 @@ class FolderWalk {
                 continue;
             }
             const bool last = pending.empty();
-            if (auto observer = g_walkObserver.load()) observer(next.name);
+            if (auto observer = g_walkObserver.load()) observer(next);
             if (!last) {
-                const int entry = openat(at(), next.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+                const int entry = openat(at(), next.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
                 if (entry < 0) return -1;
                 struct stat info;
                 if (fstat(entry, &info) != 0) {
@@ -110,16 +105,16 @@ class FolderWalk {
                     return -1;
                 }
                 folders_.push_back(entry);
-                names_.push_back(next.name);
+                names_.push_back(next);
                 continue;
             }
-            const int opened = openat(at(), next.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+            const int opened = openat(at(), next.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
             if (opened >= 0) {
                 struct stat info;
                 // Only a path-only open takes a link itself.
                 if (!followLast || (flags & O_PATH) == 0 || fstat(opened, &info) != 0 ||
                     !S_ISLNK(info.st_mode)) {
-                    names_.push_back(next.name);
+                    names_.push_back(next);
                     return opened;
                 }
                 const bool followed = follow(opened, "", pending);
@@ -130,13 +125,13 @@ class FolderWalk {
             // A link at the last name (refused by O_NOFOLLOW with ELOOP, or ENOTDIR where a folder is
             // asked for) is walked; any other failure stands.
             if (errno == ENOENT && keepMissing) {
-                names_.push_back(next.name);
+                names_.push_back(next);
                 if (missing != nullptr) *missing = true;
                 return -1;
             }
             if (!followLast || (errno != ELOOP && errno != ENOTDIR)) return -1;
             const int saved = errno;
-            if (!follow(at(), next.name.c_str(), pending)) {
+            if (!follow(at(), next.c_str(), pending)) {
                 if (errno == EINVAL) errno = saved;  // not a link after all
                 return -1;
             }
@@ -168,7 +163,7 @@ class FolderWalk {
     // components before the rest: a relative target from the folder the link is in, an absolute one
     // from the game folder when it names a place inside it. False (errno set) when the target leads
     // outside, or too many links were followed.
-    bool follow(int folder, const char* name, std::vector<Pending>& pending) {
+    bool follow(int folder, const char* name, std::vector<std::string>& pending) {
         if (++linksFollowed_ > kMaxLinksFollowed) {
             errno = ELOOP;
             return false;
@@ -188,7 +183,7 @@ class FolderWalk {
         // An absolute target is judged by the place it reaches, whatever folders or links it names
         // on the way: the rest of the path goes on from the game folder where the target passes
         // through it.
-        std::vector<Pending> rest;
+        std::vector<std::string> rest;
         if (!throughGameFolder(text, rest)) return false;
         backToRoot();
         pending.insert(pending.end(), rest.begin(), rest.end());
@@ -202,7 +197,7 @@ class FolderWalk {
     // `rest` (the next one last). False (errno EXDEV) when the target ends, or cannot be walked on,
     // outside the game folder: the components the target spells are looked at one by one (never a
     // listing, never a file's bytes), and nothing below the place it reaches.
-    bool throughGameFolder(std::string_view target, std::vector<Pending>& rest) {
+    bool throughGameFolder(std::string_view target, std::vector<std::string>& rest) {
         std::vector<int> folders;  // the folders reached from "/", the deepest last
         const auto closeAll = [&folders] {
             for (int folder : folders) close(folder);
@@ -228,17 +223,17 @@ class FolderWalk {
             return true;
         }
         while (!rest.empty()) {
-            const Pending next = std::move(rest.back());
+            const std::string next = std::move(rest.back());
             rest.pop_back();
-            if (next.name == ".") continue;
-            if (next.name == "..") {
+            if (next == ".") continue;
+            if (next == "..") {
                 if (folders.size() > 1) {
                     close(folders.back());
                     folders.pop_back();
                 }
                 continue;
             }
-            const int entry = openat(folders.back(), next.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            const int entry = openat(folders.back(), next.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
             if (entry < 0) return refuse();
             if (fstat(entry, &info) != 0) {
                 close(entry);

@@ -20,10 +20,6 @@ bool noHardLinks(int error) {
     return error == EPERM || error == EOPNOTSUPP || error == EMLINK;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // Takes the lock of the regular file at the name: opened for writing (which changes nothing in it, and
 // which NFS needs to grant an exclusive lock), locked, and the name checked to hold it still. The
 // descriptor, or -1 with errno: EWOULDBLOCK when its owner holds it, EISDIR for anything but a regular
@@ -37,7 +33,6 @@ int lockFileAtName(int folder, const std::string& name) {
         return -1;
     }
     struct stat info;
-    struct stat now;
     int error = 0;
     if (fstat(file, &info) != 0) {
         error = errno;
@@ -45,7 +40,7 @@ int lockFileAtName(int folder, const std::string& name) {
         error = EISDIR;
     } else if (flock(file, LOCK_EX | LOCK_NB) != 0) {
         error = errno;
-    } else if (fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(now, info)) {
+    } else if (!nameHolds(folder, name.c_str(), info)) {
         error = EAGAIN;
     }
     if (error == 0) return file;
@@ -144,9 +139,7 @@ bool ExclusiveWriteFile::close() {
     // The mark goes while the file is still locked, so that no sweep finds it standing for a file that
     // its writer let go of; only the mark that still names this file.
     struct stat own;
-    struct stat marked;
-    if (!mark_.empty() && fstat(fd_, &own) == 0 &&
-        fstatat(folder_, mark_.c_str(), &marked, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(own, marked))
+    if (!mark_.empty() && fstat(fd_, &own) == 0 && nameHolds(folder_, mark_.c_str(), own))
         unlinkat(folder_, mark_.c_str(), 0);
     const int result = ::close(fd_);
     const int error = errno;

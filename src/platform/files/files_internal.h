@@ -79,9 +79,8 @@ enum class KernelLookup { Found, Missing, Undecided };
 KernelLookup lookUpByKernelWalk(const std::string& relative);
 // Whether a path names a place below the game folder as written: a relative one while the current
 // folder is the game folder (as the program keeps it), or an absolute one that starts with the game
-// folder's path or with its descriptor's ("/proc/self/fd/N/"). The calls on paths anywhere take such
-// a path through the confined walk, so that no link leads them out of the game folder; any other path
-// as the system finds it.
+// folder's path. The calls on paths anywhere take such a path through the confined walk, so that no
+// link leads them out of the game folder; any other path as the system finds it.
 bool isBelowGameFolder(std::string_view path);
 // The descriptor when it is open on a regular file; else closes it and gives -1 with errno `refusal`
 // (a named pipe, a device or a folder opened without blocking is refused before anything is read or

@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace platform {
 
@@ -44,10 +43,5 @@ void setFolderListedObserverForTests(void (*observer)());
 // Tests make each listing of a folder fail with EIO after so many entries, as a disk that fails part-way
 // would (SIZE_MAX gives back listings that do not fail).
 void failFolderListingsForTests(std::size_t afterEntries);
-// Tests keep only so many bits of each of a name's hashes in folders kept as hashes, so that names
-// whose hashes match are found by trying (0 gives back the whole hashes), and read the hashes kept of a
-// name.
-void narrowKeptNameHashesForTests(unsigned bits);
-std::pair<std::uint64_t, std::uint64_t> keptNameHashesForTests(std::string_view name);
 
 }  // namespace platform

@@ -4,8 +4,6 @@
 #include <atomic>
 #include <utility>
 
-#include "platform/files/kept_folder_names.h"
-
 namespace platform {
 
 namespace {

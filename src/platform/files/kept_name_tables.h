@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/files/name_folding.h"
@@ -121,6 +122,11 @@ struct NameHashes {
     std::uint64_t exact;
 };
 NameHashes hashesOf(std::string_view name);
+// Tests keep only so many bits of each of a name's hashes in folders kept as hashes, so that names
+// whose hashes match are found by trying (0 gives back the whole hashes), and read the hashes kept of a
+// name.
+void narrowKeptNameHashesForTests(unsigned bits);
+std::pair<std::uint64_t, std::uint64_t> keptNameHashesForTests(std::string_view name);
 
 // What a folder keeps of its names.
 struct KeptNames {

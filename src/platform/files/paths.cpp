@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <vector>
 
 #include "platform/files/files.h"
@@ -30,13 +29,10 @@ size_t belowGameFolder(std::string_view path, const std::string& root) {
 }
 
 // Where the part of a path (its separators normalised) below the game folder starts: 0 for a relative
-// path, after the game folder's path or its descriptor's ("/proc/self/fd/N/") for an absolute one; npos
-// for an absolute path elsewhere.
+// path, after the game folder's path for an absolute one; npos for an absolute path elsewhere.
 size_t gameFolderPrefixOf(std::string_view path, const GameFolderPlace& place) {
     if (path.empty() || path[0] != '/') return 0;
-    if (const size_t below = belowGameFolder(path, place.path); below != std::string::npos) return below;
-    const std::string alias = "/proc/self/fd/" + std::to_string(place.descriptor) + "/";
-    return path.starts_with(alias) ? alias.size() : std::string::npos;
+    return belowGameFolder(path, place.path);
 }
 
 // The same for the calls on paths anywhere, which look a relative path up from the current folder: it

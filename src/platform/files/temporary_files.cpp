@@ -153,13 +153,6 @@ bool lockForSweep(int parent, const char* name, int& file, const struct stat& in
     return true;
 }
 
-// The name in the folder still stands for the file (device and inode), not followed through a link.
-bool nameHolds(int parent, const char* name, const struct stat& info) {
-    struct stat now;
-    return fstatat(parent, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == info.st_dev &&
-           now.st_ino == info.st_ino;
-}
-
 // Removes the file a killed writer's mark stands for (`info`, which the sweep holds locked): the name
 // of its target, where that name still holds the same file. The stem of a long target's name is a hash
 // of it, so such a target is looked for among the folder's names that give the same stem. True when a
@@ -291,6 +284,12 @@ bool noteSwept(const struct stat& folder) {
 }
 
 }  // namespace
+
+bool nameHolds(int parent, const char* name, const struct stat& info) {
+    struct stat now;
+    return fstatat(parent, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == info.st_dev &&
+           now.st_ino == info.st_ino;
+}
 
 bool lockTemporary(int file) {
     return flock(file, LOCK_EX | LOCK_NB) == 0;

@@ -30,6 +30,9 @@ bool linkTemporary(int parent, const std::string& from, std::string_view name, s
 // the start; -1, `temporary` empty, when none can be made.
 int createNamedTemporary(int parent, std::string_view name, std::string& temporary,
                          CheckedName kind = CheckedName::Temporary);
+// Whether the name in the folder still stands for the file (device and inode), not followed through a
+// link.
+bool nameHolds(int parent, const char* name, const struct stat& info);
 // Tells of a write into the open folder (`folder`, what fstat told of it). The first write into a
 // folder in a run has the temporaries that killed writers left there removed, off the calling thread.
 void sweepFolderOnFirstWrite(int parent, const struct stat& folder);

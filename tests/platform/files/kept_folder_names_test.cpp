@@ -25,6 +25,7 @@
 #include "platform/files/files.h"
 #include "platform/files/folder_change_events.h"
 #include "platform/files/kept_folder_names.h"
+#include "platform/files/kept_name_tables.h"
 #include "support/temp_folder_test.h"
 
 namespace {
