@@ -168,36 +168,32 @@ constexpr int kChangesPerLookup = 64;
 constexpr int kNamesAdded = 20000;
 
 // Lookups in the folder "Other", each after 64 changes made in the folder given (32 names made, then
-// removed before the next lookup): what is timed is the lookup, which applies the changes told since the
-// last one, whatever folder they were made in. The names changed are the same in every folder.
+// removed): what is timed is the lookup, which applies the changes told since the last one, whatever
+// folder they were made in. The names changed are the same in every folder.
 void changesThenLookup(benchmark::State& state, const std::string& folder) {
     const std::string path = platform::gameFolder() + folder + "/";
     const std::string asked = "Other/" + upper(BenchFolder::name("Other", 0));
-    std::fclose(std::fopen((platform::gameFolder() + "Other/" + BenchFolder::name("Other", 0)).c_str(), "w"));
+    const auto makeFile = [](const std::string& name) {
+        const int file = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (file < 0) std::abort();
+        close(file);
+    };
+    makeFile(platform::gameFolder() + "Other/" + BenchFolder::name("Other", 0));
     benchmark::DoNotOptimize(platform::resolvePathInGameFolder(asked));
     // The folder changed is listed before (and kept, as every folder in this benchmark).
     benchmark::DoNotOptimize(
         platform::resolvePathInGameFolder(folder + "/" + upper(BenchFolder::name(folder, 0))));
     const std::uint64_t listings = platform::folderListingsForLookups();
     const std::uint64_t events = platform::folderEventsRead();
-    bool made = false;
     for (auto _ : state) {
         state.PauseTiming();
-        for (int i = 0; i < kChangesPerLookup / 2; ++i) {
-            const std::string name = path + "Changed" + std::to_string(i) + ".png";
-            if (made) {
-                unlink(name.c_str());
-            } else {
-                const int file = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-                if (file >= 0) close(file);
-            }
-        }
-        made = !made;
+        for (int i = 0; i < kChangesPerLookup / 2; ++i)
+            makeFile(path + "Changed" + std::to_string(i) + ".png");
+        for (int i = 0; i < kChangesPerLookup / 2; ++i)
+            unlink((path + "Changed" + std::to_string(i) + ".png").c_str());
         state.ResumeTiming();
         benchmark::DoNotOptimize(platform::resolvePathInGameFolder(asked));
     }
-    for (int i = 0; made && i < kChangesPerLookup / 2; ++i)
-        unlink((path + "Changed" + std::to_string(i) + ".png").c_str());
     state.counters["listings"] = static_cast<double>(platform::folderListingsForLookups() - listings);
     state.counters["events"] = static_cast<double>(platform::folderEventsRead() - events);
 }

@@ -224,17 +224,20 @@ TEST_F(ArchiveFileLayer, AReadThroughALinkOutListsNoFolderOutside) {
 // An archive is only ever opened inside the game folder, so the folders that hold the game folder are
 // neither opened nor listed to look for one that would stand for them.
 TEST_F(ArchiveFileLayer, NoFolderAboveTheGameFolderIsListedForAnArchive) {
-    std::string above = (std::filesystem::temp_directory_path() / "quorvel_above_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(above.data()), nullptr);
-    std::filesystem::create_directories(above + "/Game/Data/Picture");
-    std::ofstream(above + "/Game/Data/Picture/title.png") << "picture";
-    std::error_code ignored;
-    const std::filesystem::path current = std::filesystem::current_path(ignored);
-    const std::string previous = platform::gameFolder();
-    ASSERT_TRUE(platform::setGameFolder(above + "/Game"));
+    ScratchFolder above;  // puts the game folder before it back at the end
+    above.write("Game/Data/Picture/title.png", "picture");
+    // The current folder too, which entering the game folder changes.
+    struct BackTo {
+        std::filesystem::path folder;
+        ~BackTo() {
+            std::error_code ignored;
+            std::filesystem::current_path(folder, ignored);
+        }
+    } back{std::filesystem::current_path()};
+    ASSERT_TRUE(platform::setGameFolder(above / "Game"));
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, above.c_str(), IN_OPEN), 0);
+    ASSERT_GE(::inotify_add_watch(watch, above.path().c_str(), IN_OPEN), 0);
     const std::string game = platform::gameFolder();
     EXPECT_EQ(read(game + "DATA/picture/TITLE.PNG"), "picture");
     EXPECT_EQ(read(game + "Data/Picture/Missing.png"), "<missing>");
@@ -249,9 +252,6 @@ TEST_F(ArchiveFileLayer, NoFolderAboveTheGameFolderIsListedForAnArchive) {
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
     ::close(watch);
-    platform::setGameFolder(previous);
-    std::filesystem::current_path(current, ignored);
-    std::filesystem::remove_all(above);
 }
 
 TEST_F(ArchiveFileLayer, FindsInsideArchives) {

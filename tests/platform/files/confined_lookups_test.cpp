@@ -225,11 +225,14 @@ TEST_P(ConfinedLookups, AFolderExchangedWithALinkOutIsNeverLookedThrough) {
     OpenWatch watch({outside_, outside_ + "/Sub"});
     std::atomic<bool> stop{false};
     std::atomic<int> exchanges{0};
+    const auto exchange = [&] {
+        return renameat2(AT_FDCWD, (data + "BasicData").c_str(), AT_FDCWD, (data + "Swap").c_str(),
+                         RENAME_EXCHANGE) == 0;
+    };
+    if (!exchange() || !exchange()) GTEST_SKIP() << "this file system cannot exchange two names";
     std::thread swapper([&] {
         while (!stop.load()) {
-            if (renameat2(AT_FDCWD, (data + "BasicData").c_str(), AT_FDCWD, (data + "Swap").c_str(),
-                          RENAME_EXCHANGE) == 0)
-                ++exchanges;
+            if (exchange()) ++exchanges;
         }
     });
     const std::string game = platform::gameFolder();
