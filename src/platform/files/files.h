@@ -225,7 +225,10 @@ bool canReadDirectoryInGameFolder(std::string_view path);
 bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes);
 // Copies a file over another, both inside the game folder; the target is replaced atomically, without a
 // flush to the disk, or written in place where the rename is refused (as writeFileInGameFolder).
-bool copyFileInGameFolder(std::string_view from, std::string_view to);
+// keepGoing, when given, is asked before each piece of the copy: false drops the copy (errno
+// ECANCELED), and the target stays as it was.
+bool copyFileInGameFolder(std::string_view from, std::string_view to,
+                          const std::function<bool()>& keepGoing = nullptr);
 // Puts a new empty file at the name, in place of what stands there (a file, a link, a named pipe or a
 // device; a folder stays and fails the call), without writing into the old file: its other hard links
 // keep its bytes, and a link's target stays as it is. The mode, owner and group of a file there are
