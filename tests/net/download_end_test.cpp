@@ -105,12 +105,11 @@ void killAtStep(platform::AtomicWriteStep step) {
 // A run killed at each step of a download's end (the body written and marked, the copy half way, the
 // copy's file complete, named and renamed over the destination) leaves nothing after the next start's
 // sweep but the destination, old or new; with temporaries named from the start too, as on a file
-// system without unnamed files.
+// system without unnamed files. The child serves the body itself, so that this process has no thread
+// of its own when it forks.
 TEST_F(DownloadTest, ARunKilledAtAnyStepOfADownloadsEndLeavesNothingAfterTheNextStart) {
     using Step = platform::AtomicWriteStep;
-    LoopbackHttpServer server;
     const std::string body = patternBytes(300000);
-    server.serve("/big.bin", {200, body});
     const KillPoint points[] = {
         {"body written, before the copy", 1, Step::TemporaryCreated, false},
         {"half way through the copy", 3, Step::TemporaryCreated, false},
@@ -139,6 +138,8 @@ TEST_F(DownloadTest, ARunKilledAtAnyStepOfADownloadsEndLeavesNothingAfterTheNext
                 g_piecesSeen = 0;
                 setDownloadCopyObserverForTests(killAtCopyPiece);
                 platform::setAtomicWriteObserver(killAtStep);
+                LoopbackHttpServer server;
+                server.serve("/big.bin", {200, body});
                 if (!startGet(server.localhostUrl() + "/big.bin", "")) _exit(2);
                 pollUntilIdle();
                 _exit(1);  // never killed
