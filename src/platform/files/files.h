@@ -247,8 +247,8 @@ bool writeNewFileInGameFolder(std::string_view folder, const std::function<std::
                               std::string_view bytes, std::string& written);
 // Removes what killed writers left in the folder below the game folder: the regular files whose names
 // carry the program's check that no live writer holds locked (the temporaries of replacements, and the
-// marks of files written in place of another together with the file a mark stands for, such as a
-// download's temporary file). Nothing else is taken, whatever its name. The folder counts as swept in
+// marks of download temporaries together with the temporary a mark names, where that is the same
+// file). Nothing else is taken, whatever its name. The folder counts as swept in
 // this run (see startTemporarySweeps). The number of names removed.
 int removeStaleTemporaryFilesInGameFolder(std::string_view folder);
 // Begins a run's sweeps: every folder is swept again the first time the run writes into it. That
