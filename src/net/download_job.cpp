@@ -79,11 +79,11 @@ DownloadJob::DownloadJob() {
 DownloadJob::~DownloadJob() {
     // A worker still running is told to stop and waited for: it must not outlive what it calls.
     if (request_) {
-        std::lock_guard<std::mutex> lock(request_->commitLock);
+        std::lock_guard<std::mutex> lock(request_->tempLock);
         request_->abandoned = true;
     }
     for (auto& entry : abandonedWorkers_) {
-        std::lock_guard<std::mutex> lock(entry.second->commitLock);
+        std::lock_guard<std::mutex> lock(entry.second->tempLock);
         entry.second->abandoned = true;
     }
     if (worker_.joinable()) worker_.join();
@@ -238,7 +238,7 @@ void DownloadJob::reportFailure(const std::string& first, const std::string& sec
 void DownloadJob::release() {
     if (request_) {
         DownloadRequest& r = *request_;
-        std::lock_guard<std::mutex> lock(r.commitLock);
+        std::lock_guard<std::mutex> lock(r.tempLock);
         r.abandoned = true;
         if (!r.memoryOnly && !r.tempPath.empty()) {
             platform::removeFileInGameFolder(r.tempPath);

@@ -71,12 +71,12 @@ struct DownloadRequest {
     // Set last by the worker: everything below is complete once it reads true.
     std::atomic<bool> ended{false};
 
-    // Set by the job, under commitLock, when it abandons the request. The worker makes every change
-    // that outlives the request (the temporary file, the destination) under the same lock and only
-    // while this is false.
+    // Set by the job, under tempLock, when it abandons the request. The worker checks it between the
+    // steps and the pieces of its work, and takes the lock only to tell or take back the temporary
+    // file's name, never across work on the disk, so that an abort never waits on the worker's files.
     std::atomic<bool> abandoned{false};
-    std::mutex commitLock;
-    std::string tempPath;  // the temporary file in use (under commitLock); empty while there is none
+    std::mutex tempLock;
+    std::string tempPath;  // the temporary file in use (under tempLock); empty while there is none
 
     // The worker's results, read by the main thread once `ended` is true.
     int32_t outcome = -1;  // 1 done, -1 failed
@@ -151,6 +151,8 @@ extern DownloadJob g_downloadJob;
 
 // The worker thread's entry: runs one request to its end, then marks it ended.
 void downloadThreadProc(const std::shared_ptr<DownloadRequest>& request);
+// Tests: called on the worker before each piece of the copy to the destination (null: no longer).
+void setDownloadCopyObserverForTests(void (*observer)());
 
 // At start-up, before any game data is read: moves what earlier downloads left in the staging folder
 // "_NetDownloadData" of the data folder into the data folder, then removes the emptied folder.

@@ -2,6 +2,7 @@
 // text and the copy to the destination. It runs on its own thread and writes only its request record
 // (see download_job.h); it never changes the current folder.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 #include "base/encoding.h"
@@ -20,6 +21,8 @@ namespace {
 
 constexpr int TempFileAttempts = 10;
 
+std::atomic<void (*)()> g_copyObserver{nullptr};
+
 // The code of a failed file operation: 0x80070000 with the low 16 bits of the error number.
 int32_t fileErrorCode(int error) {
     return error == 0 ? 0 : static_cast<int32_t>(0x80070000u | (static_cast<uint32_t>(error) & 0xFFFFu));
@@ -28,6 +31,10 @@ int32_t fileErrorCode(int error) {
 class Worker : public platform::HttpResponseSink {
   public:
     explicit Worker(DownloadRequest& request) : r_(request) {}
+    // A temporary file still open is removed: the request failed or was abandoned.
+    ~Worker() { dropTempFile(); }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
 
     void run();
 
@@ -57,6 +64,7 @@ class Worker : public platform::HttpResponseSink {
     void updateCounters();
     bool createTempFile();
     bool writeTempFile();
+    void dropTempFile();
     void makeReplyText();
     bool copyToDestination();
 
@@ -67,16 +75,20 @@ class Worker : public platform::HttpResponseSink {
     bool tooLong_ = false;
 };
 
+// Opens the temporary file (no lock is held meanwhile, so an abort never waits on the disk) and tells
+// the job its name, unless the request was abandoned meanwhile: the file is then removed by the
+// worker's end.
 bool Worker::createTempFile() {
-    std::lock_guard<std::mutex> lock(r_.commitLock);
     if (r_.abandoned) return false;
     for (int k = 0; k < TempFileAttempts; ++k) {
         const std::string name = k == 0 ? r_.tempPathBase : r_.tempPathBase + std::to_string(k);
         const int error = tempFile_.open(name);
         r_.fileResult = fileErrorCode(error);
         if (error == 0) {
-            r_.tempPath = name;
             tempName_ = name;
+            std::lock_guard<std::mutex> lock(r_.tempLock);
+            if (r_.abandoned) return false;
+            r_.tempPath = name;
             return true;
         }
     }
@@ -119,17 +131,29 @@ bool Worker::onBody(const char* bytes, size_t size) {
     return keepGoing();
 }
 
-// Writes the body to the temporary file and closes it; false after a failure (its texts set). No lock
-// is held: a request abandoned meanwhile has had the file deleted by name, and the bytes go nowhere.
+// Writes the body to the temporary file and flushes it; false after a failure (its texts set). The file
+// stays open, locked and marked until its name is gone (or, kept for the game, until it is closed), so
+// that a run killed at any point of the download's end leaves nothing the next start's sweep does not
+// take. No lock is held: a request abandoned meanwhile has had the file deleted by name, and the bytes
+// go nowhere.
 bool Worker::writeTempFile() {
     const bool written = reply_.forEachBlock([this](std::string_view block) { return tempFile_.write(block); });
     if (!written) r_.fileResult = fileErrorCode(errno);
     const bool flushed = written && tempFile_.flush();
     if (written && !flushed) r_.fileResult = fileErrorCode(errno);
-    const bool closed = tempFile_.close();
-    if (written && flushed && closed) return true;
+    if (written && flushed) return true;
     fail(translateUiTextCopy(u"ネット接続エラー：一時ファイルが作成できませんでした"), tempName_);
     return false;
+}
+
+// Removes the temporary file, unless the job has already deleted it by name: its name, then its mark.
+void Worker::dropTempFile() {
+    if (!tempFile_.isOpen()) return;
+    {
+        std::lock_guard<std::mutex> lock(r_.tempLock);
+        if (r_.tempPath == tempName_) r_.tempPath.clear();
+    }
+    tempFile_.remove();
 }
 
 // The reply text for the result variable: the body up to its first zero byte, converted from the game's
@@ -148,19 +172,24 @@ void Worker::makeReplyText() {
 }
 
 // Copies the temporary file to the destination and deletes it; false after a failure (its texts set)
-// or when the request was abandoned meanwhile.
+// or when the request was abandoned meanwhile. No lock is held while the copy runs, so that an abort
+// never waits for it: an abandoned copy is dropped before its next piece (the destination stays as it
+// was), or, past its last piece, ends (the destination is the new file); never torn, as the copy
+// replaces the destination only when complete.
 bool Worker::copyToDestination() {
-    std::lock_guard<std::mutex> lock(r_.commitLock);
     if (r_.abandoned) return false;
     std::string destination = r_.targetPath;
     if (!destination.empty() && (destination.back() == '/' || destination.back() == '\\'))
         destination.append("/").append(r_.fileName);
     // The target is a file that game data names: the copy cannot be led out of the game folder by a
-    // symbolic link, and it replaces the target only when complete.
-    const bool copied = platform::copyFileInGameFolder(tempName_, destination);
+    // symbolic link.
+    const bool copied = platform::copyFileInGameFolder(tempName_, destination, [this] {
+        if (auto observer = g_copyObserver.load(std::memory_order_acquire)) observer();
+        return keepGoing();
+    });
     const int copyError = errno;
-    platform::removeFileInGameFolder(tempName_);
-    r_.tempPath.clear();
+    dropTempFile();
+    if (!copied && r_.abandoned) return false;
     if (!copied && copyError == EXDEV) {
         fail(gameFolderRefusalText(), destination);
         return false;
@@ -244,12 +273,19 @@ void Worker::run() {
     if (!r_.memoryOnly && !writeTempFile()) return;
     if (r_.resultVariable > 0) makeReplyText();
     reply_.clear();
-    // A result of -2 keeps the body in the temporary file; a memory-only request has none.
+    // A result of -2 keeps the body in the temporary file, which becomes the game's: closed, its mark
+    // gone. A memory-only request has none.
+    if (!r_.memoryOnly && r_.resultVariable == -2 && !tempFile_.close())
+        return fail(translateUiTextCopy(u"ネット接続エラー：一時ファイルが作成できませんでした"), tempName_);
     if (!r_.memoryOnly && r_.resultVariable != -2 && !copyToDestination()) return;
     r_.outcome = 1;
 }
 
 }  // namespace
+
+void setDownloadCopyObserverForTests(void (*observer)()) {
+    g_copyObserver.store(observer, std::memory_order_release);
+}
 
 void downloadThreadProc(const std::shared_ptr<DownloadRequest>& request) {
     {

@@ -108,6 +108,11 @@ int ExclusiveWriteFile::open(std::string_view path) {
     std::string name;
     const int folder = openParentInGameFolder(text, O_PATH, name);
     if (folder < 0) return errno != 0 ? errno : EIO;
+    // A sweep takes a marked file only at such a name.
+    if (!isMarkableName(name)) {
+        ::close(folder);
+        return EINVAL;
+    }
     // The new file is made under its mark, locked from the start, and then takes the name.
     std::string mark;
     const int file = createNamedTemporary(folder, name, mark, CheckedName::Mark);
@@ -122,6 +127,7 @@ int ExclusiveWriteFile::open(std::string_view path) {
     }
     fd_ = file;
     folder_ = folder;
+    name_ = name;
     mark_ = mark;
     return 0;
 }
@@ -135,7 +141,19 @@ bool ExclusiveWriteFile::flush() {
 }
 
 bool ExclusiveWriteFile::close() {
-    if (fd_ < 0) return true;
+    return fd_ < 0 || unmarkAndClose();
+}
+
+void ExclusiveWriteFile::remove() {
+    if (fd_ < 0) return;
+    // The name goes before the mark: a writer killed between the two leaves the mark alone, which a
+    // sweep takes as any name with the program's check.
+    struct stat own;
+    if (fstat(fd_, &own) == 0 && nameHolds(folder_, name_.c_str(), own)) unlinkat(folder_, name_.c_str(), 0);
+    unmarkAndClose();
+}
+
+bool ExclusiveWriteFile::unmarkAndClose() {
     // The mark goes while the file is still locked, so that no sweep finds it standing for a file that
     // its writer let go of; only the mark that still names this file.
     struct stat own;
@@ -146,6 +164,7 @@ bool ExclusiveWriteFile::close() {
     ::close(folder_);
     fd_ = -1;
     folder_ = -1;
+    name_.clear();
     mark_.clear();
     errno = error;
     return result == 0;

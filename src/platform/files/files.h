@@ -225,7 +225,10 @@ bool canReadDirectoryInGameFolder(std::string_view path);
 bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes);
 // Copies a file over another, both inside the game folder; the target is replaced atomically, without a
 // flush to the disk, or written in place where the rename is refused (as writeFileInGameFolder).
-bool copyFileInGameFolder(std::string_view from, std::string_view to);
+// keepGoing, when given, is asked before each piece of the copy: false drops the copy (errno
+// ECANCELED), and the target stays as it was.
+bool copyFileInGameFolder(std::string_view from, std::string_view to,
+                          const std::function<bool()>& keepGoing = nullptr);
 // Puts a new empty file at the name, in place of what stands there (a file, a link, a named pipe or a
 // device; a folder stays and fails the call), without writing into the old file: its other hard links
 // keep its bytes, and a link's target stays as it is. The mode, owner and group of a file there are
@@ -244,8 +247,8 @@ bool writeNewFileInGameFolder(std::string_view folder, const std::function<std::
                               std::string_view bytes, std::string& written);
 // Removes what killed writers left in the folder below the game folder: the regular files whose names
 // carry the program's check that no live writer holds locked (the temporaries of replacements, and the
-// marks of files written in place of another together with the file a mark stands for, such as a
-// download's temporary file). Nothing else is taken, whatever its name. The folder counts as swept in
+// marks of download temporaries together with the temporary a mark names, where that is the same
+// file). Nothing else is taken, whatever its name. The folder counts as swept in
 // this run (see startTemporarySweeps). The number of names removed.
 int removeStaleTemporaryFilesInGameFolder(std::string_view folder);
 // Begins a run's sweeps: every folder is swept again the first time the run writes into it. That

@@ -154,19 +154,23 @@ bool lockForSweep(int parent, const char* name, int& file, const struct stat& in
 }
 
 // Removes the file a killed writer's mark stands for (`info`, which the sweep holds locked): the name
-// of its target, where that name still holds the same file. The stem of a long target's name is a hash
-// of it, so such a target is looked for among the folder's names that give the same stem. True when a
-// name was removed.
+// of its target, where that is a name a mark may stand for and still holds the same file. Any other
+// name of the file (a player's file that a forged mark names) stays. The stem of a long target's name
+// is a hash of it, so such a target is looked for among the folder's names that give the same stem.
+// True when a name was removed.
 bool removeMarkedFile(DIR* directory, std::string_view mark, const struct stat& info) {
     const int parent = dirfd(directory);
     const std::string stem(mark.substr(0, mark.size() - kTemporarySuffix));
     noteEntriesExamined();
-    if (nameHolds(parent, stem.c_str(), info)) return unlinkat(parent, stem.c_str(), 0) == 0;
+    if (isMarkableName(stem) && nameHolds(parent, stem.c_str(), info))
+        return unlinkat(parent, stem.c_str(), 0) == 0;
     if (!mayBeHashedStem(stem)) return false;
     rewinddir(directory);
     while (dirent* entry = readdir(directory)) {
         const std::string_view name = entry->d_name;
-        if (name.size() + kTemporarySuffix <= kLongestName || temporaryStem(name) != stem) continue;
+        if (name.size() + kTemporarySuffix <= kLongestName || temporaryStem(name) != stem ||
+            !isMarkableName(name))
+            continue;
         noteEntriesExamined();
         if (nameHolds(parent, entry->d_name, info)) return unlinkat(parent, entry->d_name, 0) == 0;
     }
@@ -284,6 +288,14 @@ bool noteSwept(const struct stat& folder) {
 }
 
 }  // namespace
+
+bool isMarkableName(std::string_view name) {
+    constexpr std::string_view kTag = "_tmp";
+    const size_t tag = name.rfind(kTag);
+    if (tag == std::string_view::npos || tag == 0) return false;
+    const std::string_view number = name.substr(tag + kTag.size());
+    return number.empty() || (number.size() <= kNumberDigits && allDigits(number));
+}
 
 bool nameHolds(int parent, const char* name, const struct stat& info) {
     struct stat now;

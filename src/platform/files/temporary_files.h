@@ -13,8 +13,13 @@ namespace platform {
 // What a name with the program's check stands for. A temporary ("<stem>.tmp-...") is a replacement's
 // file before it takes its target's name. A mark ("<stem>.own-...") is a second name of a file that
 // stands at its target's name while its writer writes it: a sweep that finds a mark its writer left
-// removes the file at the target's name too, where that is the same file, and nothing else ever does.
+// removes the file at the target's name too, where that is the same file and the name is one a mark may
+// stand for (isMarkableName), and nothing else ever does.
 enum class CheckedName { Temporary, Mark };
+
+// Whether a mark may stand for a file of the name: a download's temporary file, "<file>_tmp" with a
+// number of up to ten digits after it or none.
+bool isMarkableName(std::string_view name);
 
 // Locks a temporary file for as long as its writer keeps it open: a sweep (of this process or
 // another) leaves a locked temporary alone. Never waits. False when the lock cannot be taken.

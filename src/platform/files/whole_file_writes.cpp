@@ -52,9 +52,13 @@ namespace {
 
 // Copies what remains of the source to the target in pieces, so that a large file never stands whole
 // in memory.
-bool copyBytes(int source, int target) {
+bool copyBytes(int source, int target, const std::function<bool()>& keepGoing) {
     char buffer[65536];
     for (;;) {
+        if (keepGoing && !keepGoing()) {
+            errno = ECANCELED;
+            return false;
+        }
         const ssize_t count = read(source, buffer, sizeof buffer);
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) return false;
@@ -371,11 +375,14 @@ bool writeFileInGameFolder(std::string_view path, std::string_view bytes) {
     return replaceAtomicallyInGameFolder(relative, fill, Durability::Unflushed, true);
 }
 
-bool copyFileInGameFolder(std::string_view from, std::string_view to) {
+bool copyFileInGameFolder(std::string_view from, std::string_view to, const std::function<bool()>& keepGoing) {
     const int source = openRegularFileInGameFolder(from);
     if (source < 0) return false;
     const bool ok = replaceAtomicallyInGameFolder(
-        to, [source](int target) { return lseek(source, 0, SEEK_SET) == 0 && copyBytes(source, target); },
+        to,
+        [source, &keepGoing](int target) {
+            return lseek(source, 0, SEEK_SET) == 0 && copyBytes(source, target, keepGoing);
+        },
         Durability::Unflushed);
     const int saved = errno;
     close(source);

@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+
 #include "platform/files/exclusive_file.h"
 #include "platform/files/files.h"
+#include "platform/files/temporary_files.h"
 #include "support/temp_folder_test.h"
 
 namespace {
@@ -290,6 +293,71 @@ TEST_F(KilledWrites, ADownloadsTemporaryGoesWithItsMarkAndTheGamesFilesOfSuchNam
         EXPECT_EQ(read("game/news.txt_tmp"), "a kept body");
         EXPECT_EQ(read("outside/linked.bin"), "the outside name's bytes");
     }
+}
+
+// A download's temporary file goes before its mark: removed whole, it leaves nothing; a writer killed
+// between the two (its name gone, the mark still there) leaves the mark alone, which the next start
+// removes. A mark names only a download's temporary: one forged beside a player's file (a hard link
+// with the program's check, for a short name and for a long one whose mark carries a hash of it)
+// takes only itself, and a download's temporary beside a mark that is another file stays.
+TEST_F(KilledWrites, ADownloadsTemporaryGoesBeforeItsMarkAndAMarkTakesNothingButItsOwnTemporary) {
+    ScopedGameFolder game(root_);
+    Back back;
+    const auto names = [&] {
+        std::vector<std::string> list;
+        for (const auto& entry : std::filesystem::directory_iterator(root_))
+            list.push_back(entry.path().filename().string());
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    {
+        platform::ExclusiveWriteFile file;
+        ASSERT_EQ(file.open("whole.bin_tmp"), 0);
+        ASSERT_TRUE(file.write("a body"));
+        EXPECT_EQ(names().size(), 2u);  // the file and its mark
+        file.remove();
+        EXPECT_EQ(names(), std::vector<std::string>());
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        platform::ExclusiveWriteFile file;
+        if (file.open("gone.bin_tmp") != 0 || !file.write("a body")) _exit(1);
+        if (unlink((root_ + "gone.bin_tmp").c_str()) != 0) _exit(1);
+        raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_EQ(names().size(), 1u);  // the mark alone
+
+    // Forged marks: a file made under a mark's name for the target, then replaced by a hard link.
+    const int folder = open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const auto forgeMark = [&](const std::string& target, const std::string& linkedTo) {
+        std::string mark;
+        const int made = platform::createNamedTemporary(folder, target, mark, platform::CheckedName::Mark);
+        ASSERT_GE(made, 0);
+        close(made);
+        ASSERT_EQ(unlinkat(folder, mark.c_str(), 0), 0);
+        ASSERT_EQ(linkat(folder, linkedTo.c_str(), folder, mark.c_str(), 0), 0);
+    };
+    const std::string longName = nameOfBytes(240);
+    const std::vector<std::string> players = {"player.txt", longName, "other.bin_tmp"};
+    for (const std::string& name : players) write(name, "the player's own");
+    forgeMark("player.txt", "player.txt");
+    forgeMark(longName, longName);
+    write("stray.bin", "another file");
+    forgeMark("other.bin_tmp", "stray.bin");
+    ASSERT_EQ(names().size(), 8u);
+
+    platform::startTemporarySweeps();
+    platform::removeStaleTemporaryFilesInGameFolder("");
+    close(folder);
+    std::vector<std::string> left = players;
+    left.push_back("stray.bin");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(names(), left);
+    for (const std::string& name : players) EXPECT_EQ(read(name), "the player's own") << name;
 }
 
 }  // namespace
