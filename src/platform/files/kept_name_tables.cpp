@@ -112,6 +112,10 @@ bool NameTable::remove(std::string_view name) {
     --count_;
     unusedBytes_ += name.size() + 1;
     if (unusedBytes_ > kPackAfterBytes && unusedBytes_ * 8 > block_.size()) pack();
+    // A table that once held many more names gives its slots back once four times as many as its
+    // names need stand free, so that a folder emptied by a storm of changes does not hold the table of
+    // its most names; the slack left keeps a table that shrinks from growing again at once.
+    if (bits_ > 3 && bitsFor(count_) + 2 <= bits_) resize(bitsFor(count_));
     return true;
 }
 
