@@ -1,12 +1,14 @@
 #include "platform/desktop_opener.h"
 
-#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -99,50 +101,41 @@ std::string findInAbsoluteSearchPath(std::string_view program, std::string_view 
 bool openWithDesktopOpener(const std::string& path, std::string_view searchPath) {
     const std::string opener = findInAbsoluteSearchPath("xdg-open", searchPath);
     if (opener.empty() || path.empty() || path[0] != '/') return false;
-    // Everything the child needs is made before the fork: between a fork and an exec in a process
-    // with threads, only calls safe in a signal handler may be made.
     const std::string url = fileUrl(path);
-    const std::string folder = folderOf(path);
-    const char* home = std::getenv("HOME");
-    const std::string homeFolder = home != nullptr && home[0] == '/' ? home : "/";
     const std::vector<std::string> variables = environmentWithPath(absoluteSearchPath(searchPath));
     std::vector<char*> environment;
     for (const std::string& variable : variables) environment.push_back(const_cast<char*>(variable.c_str()));
     environment.push_back(nullptr);
     char* const arguments[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
-    // The exec's failure comes back through the pipe, which closes unwritten when the exec succeeds.
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return false;
-    // The opener runs in a grandchild, so that no child is left for this process to wait for however
-    // long it runs: the child that starts it ends at once.
-    const pid_t child = fork();
-    if (child == 0) {
-        close(report[0]);
-        const pid_t grandchild = fork();
-        if (grandchild == 0) {
-            if (chdir(folder.c_str()) != 0 && chdir(homeFolder.c_str()) != 0 && chdir("/") != 0) _exit(127);
-            execve(opener.c_str(), arguments, environment.data());
-            const int error = errno;
-            (void)!write(report[1], &error, sizeof error);
-            _exit(127);
-        }
-        _exit(grandchild < 0 ? 1 : 0);
+    const char* home = std::getenv("HOME");
+    // posix_spawn starts the opener without copying this process (and tells when it could not be
+    // started); its current folder is entered in the new process before the opener runs.
+    pid_t child = -1;
+    for (const std::string& folder : {folderOf(path), std::string(home != nullptr && home[0] == '/' ? home : "/"),
+                                      std::string("/")}) {
+        posix_spawn_file_actions_t actions;
+        if (posix_spawn_file_actions_init(&actions) != 0) return false;
+        int result = posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        if (result == 0) result = posix_spawn(&child, opener.c_str(), &actions, nullptr, arguments, environment.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (result == 0) break;
+        child = -1;
+        // A folder that cannot be entered: the next; any other failure is the opener's own.
+        if (result != ENOENT && result != EACCES && result != ENOTDIR) return false;
     }
-    close(report[1]);
-    bool started = false;
-    if (child > 0) {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        int error = 0;
-        ssize_t got;
-        do {
-            got = read(report[0], &error, sizeof error);
-        } while (got < 0 && errno == EINTR);
-        started = WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
+    if (child < 0) return false;
+    // The opener may run for as long as the program it starts: a thread of its own waits for its end,
+    // so that it leaves no finished process behind and the game never waits for it.
+    try {
+        std::thread([child] {
+            int status = 0;
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the finished opener stays listed until the program ends.
     }
-    close(report[0]);
-    return started;
+    return true;
 }
 
 }  // namespace platform
