@@ -111,12 +111,13 @@ bool openWithDesktopOpener(const std::string& path, std::string_view searchPath)
     // posix_spawn starts the opener without copying this process (and tells when it could not be
     // started); its current folder is entered in the new process before the opener runs.
     pid_t child = -1;
-    for (const std::string& folder : {folderOf(path), std::string(home != nullptr && home[0] == '/' ? home : "/"),
-                                      std::string("/")}) {
+    for (const std::string& folder :
+         {folderOf(path), std::string(home != nullptr && home[0] == '/' ? home : "/"), std::string("/")}) {
         posix_spawn_file_actions_t actions;
         if (posix_spawn_file_actions_init(&actions) != 0) return false;
         int result = posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        if (result == 0) result = posix_spawn(&child, opener.c_str(), &actions, nullptr, arguments, environment.data());
+        if (result == 0)
+            result = posix_spawn(&child, opener.c_str(), &actions, nullptr, arguments, environment.data());
         posix_spawn_file_actions_destroy(&actions);
         if (result == 0) break;
         child = -1;

@@ -56,7 +56,8 @@ TEST(DesktopOpenerSearchPath, KeepsOnlyAbsoluteFolders) {
         {"/usr/bin:", "/usr/bin"},
         {"bin:.::/a/:./b:/b", "/a/:/b"},
     };
-    for (const auto& each : cases) EXPECT_EQ(platform::absoluteSearchPath(each.searchPath), each.absolute) << each.searchPath;
+    for (const auto& each : cases)
+        EXPECT_EQ(platform::absoluteSearchPath(each.searchPath), each.absolute) << each.searchPath;
 }
 
 // The opener in the current folder (the game folder), which an empty, "." or relative entry of the
@@ -68,9 +69,8 @@ TEST_F(OpenerFolders, TheOpenerComesFromAnAbsoluteFolderAndRunsInTheFilesFolder)
     script("game/bin/xdg-open", ": > " + root_ + "game-ran\n");
     fs::create_directories(root_ + "plain");
     std::ofstream(root_ + "plain/xdg-open") << "not executable";
-    script("system/xdg-open",
-           "{ pwd -P; printf '%s\\n' \"$PATH\" \"$1\"; } > " + record + ".part\n/bin/mv " + record + ".part " +
-               record + "\n");
+    script("system/xdg-open", "{ pwd -P; printf '%s\\n' \"$PATH\" \"$1\"; } > " + record + ".part\n/bin/mv " +
+                                  record + ".part " + record + "\n");
     fs::create_directories(root_ + "copies");
     std::ofstream(root_ + "copies/Debug Log.txt") << "log";
     fs::current_path(root_ + "game");

@@ -122,7 +122,8 @@ std::size_t watchShareFrom(const char* const* limitFiles, std::size_t count) {
 
 std::size_t keptFoldersLimit() {
     static const std::size_t limit = [] {
-        const char* const files[] = {"/proc/sys/user/max_inotify_watches", "/proc/sys/fs/inotify/max_user_watches"};
+        const char* const files[] = {"/proc/sys/user/max_inotify_watches",
+                                     "/proc/sys/fs/inotify/max_user_watches"};
         return watchShareFrom(files, 2);
     }();
     return limit;

@@ -821,20 +821,22 @@ TEST_F(FolderNames, TheWatchShareComesFromTheSmallestLimitThatHolds) {
     } cases[] = {
         {"1000\n", "524288\n", 250},   // a user namespace with a smaller limit
         {"524288\n", "8192\n", 2048},  // the initial namespace's is smaller
-        {nullptr, "65536\n", 16384},    // a kernel without per-namespace limits
+        {nullptr, "65536\n", 16384},   // a kernel without per-namespace limits
         {"junk", "400\n", 100},
-        {"-1\n", nullptr, 2048},       // nothing to go by: the kernel's old default, 8192
-        {"3\n", "100\n", 0},           // under 4: no watch is taken
+        {"-1\n", nullptr, 2048},  // nothing to go by: the kernel's old default, 8192
+        {"3\n", "100\n", 0},      // under 4: no watch is taken
     };
     for (const auto& each : cases) {
         std::vector<std::string> files;
-        for (const auto& [name, text] : {std::pair{"user", each.userNamespace}, std::pair{"fs", each.initial}}) {
+        for (const auto& [name, text] :
+             {std::pair{"user", each.userNamespace}, std::pair{"fs", each.initial}}) {
             files.push_back(root_ + name);
             fs::remove(files.back());
             if (text != nullptr) std::ofstream(files.back()) << text;
         }
         EXPECT_EQ(platform::folderWatchShareForTests(files), each.share)
-            << (each.userNamespace ? each.userNamespace : "none") << " / " << (each.initial ? each.initial : "none");
+            << (each.userNamespace ? each.userNamespace : "none") << " / "
+            << (each.initial ? each.initial : "none");
     }
 }
 

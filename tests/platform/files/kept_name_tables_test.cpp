@@ -95,7 +95,8 @@ TEST(NameTable, GivesMemoryBackWhenNamesAreRemoved) {
         EXPECT_LT(table.bytes(), std::size_t{8192}) << "round " << round;
         EXPECT_EQ(matches(table, "STORM-FILE-4000.TMP"), std::vector<std::string>{"storm-file-4000.tmp"});
         EXPECT_TRUE(matches(table, "storm-file-4001.tmp").empty());
-        for (int i = 0; i < 20000; i += 2000) ASSERT_TRUE(table.remove("storm-file-" + std::to_string(i) + ".tmp"));
+        for (int i = 0; i < 20000; i += 2000)
+            ASSERT_TRUE(table.remove("storm-file-" + std::to_string(i) + ".tmp"));
     }
 }
 
