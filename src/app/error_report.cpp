@@ -44,7 +44,9 @@ bool appendLogLine(const std::string& path, const char* line) {
     // Each line ends in exactly one CR LF; a line feed inside a part (several messages end in one) is
     // written as CR LF too. A file that cannot be opened is left alone: earlier reports stay readable.
     // Through the game folder's writing open: a link at the log's name leading out of the folder, or a
-    // named pipe there, is not written.
+    // named pipe there, is not written, and a log that shares its file with another name (a hard link)
+    // becomes a new file holding its old lines before the line is added, so the other name keeps its
+    // bytes.
     std::string bytes = platform::toCrLf(line == nullptr ? "" : line) + "\r\n";
     if (platform::appendFileInGameFolder(path, bytes)) return true;
     // The log itself cannot be written (no descriptor left, a full disk): the line goes to the

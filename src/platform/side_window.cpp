@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
+#include "platform/desktop_opener.h"
 #include "platform/events_internal.h"
 #include "platform/frame_surface.h"
 #include "platform/graphics/graphics.h"
@@ -135,20 +138,10 @@ bool openWithDefaultProgram(const std::string& path) {
     if (path.empty()) return false;
     if (g_openerForTests) return g_openerForTests(path);
     if (!isStarted() || isHeadless()) return false;
-    std::string url = "file://";
-    for (unsigned char c : path) {
-        // Characters outside the unreserved set and the path separator are percent-encoded.
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
-            c == '-' || c == '_' || c == '.' || c == '~') {
-            url += static_cast<char>(c);
-        } else {
-            static const char hex[] = "0123456789ABCDEF";
-            url += '%';
-            url += hex[c >> 4];
-            url += hex[c & 15];
-        }
-    }
-    return SDL_OpenURL(url.c_str()) == 0;
+    // Not SDL's opener, which runs "xdg-open" through the whole search path from the current folder:
+    // the game folder, whose own "xdg-open" an empty or "." entry would run.
+    const char* searchPath = std::getenv("PATH");
+    return openWithDesktopOpener(path, searchPath != nullptr ? searchPath : "");
 }
 
 }  // namespace platform

@@ -34,7 +34,8 @@ void setSideWindowHandler(SideWindowHandler handler);
 // window.
 bool gameWindowFrame(int& left, int& top, int& right, int& bottom);
 
-// Opens a file with the desktop's program for its type; false headless or when that failed.
+// Opens a file (its absolute path) with the desktop's program for its type (desktop_opener.h); false
+// headless or when that failed.
 bool openWithDefaultProgram(const std::string& path);
 // Whether openWithDefaultProgram can hand a file on (not headless, or a test's opener is set).
 bool canOpenWithDefaultProgram();

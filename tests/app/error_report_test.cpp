@@ -1,10 +1,12 @@
 #include "app/error_report.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "app/error_report_links.h"
 #include "platform/events.h"
@@ -148,6 +150,30 @@ TEST_F(ErrorReportTest, TheLogNeitherFollowsALinkOutNorWaitsOnAPipe) {
         trap.disarm();
         EXPECT_FALSE(trap.hadToStepIn()) << "the log blocked opening a named pipe";
     }
+}
+
+// A log that shares its file with another name (a hard link put at the log's name, or one made to the
+// log from outside) is not appended to in place: it becomes a new file at its name with its old lines
+// and the report, and the other name keeps its bytes. The new file, the log's own, is appended to.
+TEST_F(ErrorReportTest, AHardLinkAtTheLogKeepsItsBytes) {
+    OutsideFolder outsideFolder;
+    ASSERT_TRUE(outsideFolder.made());
+    const std::string log = folder.path() + "Game_ErrorLog.txt";
+    const std::string outside = outsideFolder.untouchedFile("linked.txt");
+    if (link(outside.c_str(), log.c_str()) != 0) GTEST_SKIP() << "no hard link across these folders";
+    EXPECT_TRUE(appendErrorLog("one"));
+    EXPECT_TRUE(outsideFolder.stillUntouched("linked.txt"));
+    EXPECT_EQ(folder.readFile("Game_ErrorLog.txt"), "untouchedone\r\n");
+    EXPECT_EQ(std::filesystem::hard_link_count(log), 1u);
+
+    // The other way round: another program links the log's file from outside.
+    const std::string copy = outsideFolder.path() + "copy.txt";
+    ASSERT_EQ(link(log.c_str(), copy.c_str()), 0);
+    showErrorReport(false, "a", "b", "c");
+    std::ifstream in(copy, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "untouchedone\r\n");
+    EXPECT_EQ(folder.readFile("Game_ErrorLog.txt"),
+              "untouchedone\r\na\r\nb\r\nc\r\n--------------------\r\n");
 }
 
 std::vector<RunnerLocation> s_chain;

@@ -211,24 +211,6 @@ int openWritableFileInGameFolder(std::string_view path, int extraFlags, unsigned
                            EISDIR);
 }
 
-namespace {
-
-// Writes the bytes through the descriptor and closes it, keeping the first error's errno.
-bool writeAndClose(int descriptor, std::string_view bytes) {
-    if (descriptor < 0) return false;
-    bool ok = writeAll(descriptor, bytes);
-    const int saved = errno;
-    ok = close(descriptor) == 0 && ok;
-    if (!ok && saved != 0) errno = saved;
-    return ok;
-}
-
-}  // namespace
-
-bool appendFileInGameFolder(std::string_view path, std::string_view bytes) {
-    return writeAndClose(openWritableFileInGameFolder(path, O_APPEND), bytes);
-}
-
 int openParentAsWrittenInGameFolder(std::string_view path, int flags, std::string& name) {
     const std::string normalized = normalizeSeparators(path);
     std::string folder;

@@ -189,7 +189,9 @@ int openWritableFileInGameFolder(std::string_view path, int extraFlags = 0, unsi
 // folder open to all with the sticky bit), the file is written in place instead: not whole, a failure
 // half way leaves old and new bytes mixed.
 bool writeFileInGameFolder(std::string_view path, std::string_view bytes);
-// Adds the bytes at the end of the file, creating it when it is missing; its folder must exist.
+// Adds the bytes at the end of the file, creating it when it is missing; its folder must exist. A
+// file with other hard links is not written: it becomes a new file at its name (as writeFileInGameFolder
+// makes one) holding its old bytes and then the new ones, so that its other names keep their bytes.
 bool appendFileInGameFolder(std::string_view path, std::string_view bytes);
 // Creates one folder below the game folder (not its parents); an existing folder is no error.
 bool makeDirectoryInGameFolder(std::string_view path);

@@ -101,15 +101,30 @@ struct FirstInByteOrder {
 };
 
 // Each kept folder holds a watch, which counts against the user's limit of watches that every program
-// shares: at most a quarter of that limit is taken (none under a limit of 4).
+// of the user shares: at most a quarter of that limit is taken (none under a limit of 4). The limit that
+// holds for this process is the smallest of its user namespace's (/proc/sys/user/max_inotify_watches)
+// and the initial namespace's (fs.inotify.max_user_watches), since a watch counts against both; a file
+// that cannot be read says nothing, and where neither can be, the kernel's default before it scaled the
+// limit with the memory is taken.
+std::size_t watchShareFrom(const char* const* limitFiles, std::size_t count) {
+    long watches = -1;
+    for (std::size_t i = 0; i < count; ++i) {
+        FILE* file = std::fopen(limitFiles[i], "re");
+        if (file == nullptr) continue;
+        long limit = -1;
+        if (std::fscanf(file, "%ld", &limit) == 1 && limit >= 0 && (watches < 0 || limit < watches))
+            watches = limit;
+        std::fclose(file);
+    }
+    if (watches < 0) watches = 8192;
+    return static_cast<std::size_t>(watches / 4);
+}
+
 std::size_t keptFoldersLimit() {
     static const std::size_t limit = [] {
-        long watches = 8192;  // the kernel's default before it scaled the limit with the memory
-        if (FILE* file = std::fopen("/proc/sys/fs/inotify/max_user_watches", "re")) {
-            if (std::fscanf(file, "%ld", &watches) != 1) watches = 8192;
-            std::fclose(file);
-        }
-        return static_cast<std::size_t>(std::max(watches / 4, 0l));
+        const char* const files[] = {"/proc/sys/user/max_inotify_watches",
+                                     "/proc/sys/fs/inotify/max_user_watches"};
+        return watchShareFrom(files, 2);
     }();
     return limit;
 }
@@ -236,7 +251,8 @@ void followChange(FolderNames& folder, std::string_view name, Presence presence)
     folder.heldBytes += name.size() + kHeldChangeCost;
     if (folder.heldBytes > kHeldBytesLimit) {
         folder.heldLost = true;
-        folder.held.clear();
+        // Its memory too: a cleared table keeps the buckets of its most names.
+        folder.held = decltype(folder.held)();
         folder.heldBytes = 0;
     }
 }
@@ -436,7 +452,9 @@ bool finishListing(const FolderKey& key, const Listing& listing, int descriptor,
                 names.names = std::move(*kept);
             });
         }
-        folder.held.clear();
+        // A kept folder stays: what a storm of changes while it was listed made its table take is given
+        // back now, not when the folder goes.
+        folder.held = decltype(folder.held)();
         folder.heldBytes = 0;
     }
     if (folder.idle()) {
@@ -653,6 +671,12 @@ void allowFolderWatchesForTests(std::size_t more) {
 
 void setFolderListedObserverForTests(void (*observer)()) {
     g_listedObserver.store(observer, std::memory_order_relaxed);
+}
+
+std::size_t folderWatchShareForTests(const std::vector<std::string>& limitFiles) {
+    std::vector<const char*> files;
+    for (const std::string& file : limitFiles) files.push_back(file.c_str());
+    return watchShareFrom(files.data(), files.size());
 }
 
 void failFolderListingsForTests(std::size_t afterEntries) {

@@ -15,12 +15,13 @@
 // at most three times). A listing that fails part-way keeps nothing.
 // A folder whose names pass the bound keeps, instead of its names, their hashes and their positions in
 // the folder, reads a matching name back from its position, and keeps the names added since as names.
-// What is kept has a bound in bytes, and takes at most a quarter of the system's watches; the least
-// recently used folders go first. Safe on any thread.
+// What is kept has a bound in bytes, and takes at most a quarter of the watches the process may have;
+// the least recently used folders go first. Safe on any thread.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -37,6 +38,9 @@ void setFolderNamesBoundForTests(std::size_t bytes);
 // Tests let this process set only so many more watches on folders, as if the system's limit were
 // reached then (SIZE_MAX gives back no limit of our own).
 void allowFolderWatchesForTests(std::size_t more);
+// The watches that kept folders may take, from the files that tell the limits of watches that hold for
+// this process (a quarter of the smallest number they hold; tests give files of their own).
+std::size_t folderWatchShareForTests(const std::vector<std::string>& limitFiles);
 // Tests act when a folder's names have been read for a lookup, before the listing is kept and the lookup
 // answered (none by default).
 void setFolderListedObserverForTests(void (*observer)());

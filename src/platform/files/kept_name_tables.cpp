@@ -18,6 +18,9 @@ constexpr std::size_t kUnsureNamesLimit = 64;
 // bytes than this, so that a small table is not packed again and again.
 constexpr std::size_t kPackAfterBytes = 4096;
 
+// A table of at most so many bits' slots is never made smaller (256 slots, 2 KiB).
+constexpr unsigned kSmallTableBits = 8;
+
 }  // namespace
 
 std::uint32_t NameTable::tagOf(std::string_view name) {
@@ -112,6 +115,13 @@ bool NameTable::remove(std::string_view name) {
     --count_;
     unusedBytes_ += name.size() + 1;
     if (unusedBytes_ > kPackAfterBytes && unusedBytes_ * 8 > block_.size()) pack();
+    // A table that once held many more names gives its slots back once four times as many as its
+    // names need stand free, so that a folder emptied by a storm of changes does not hold the table of
+    // its most names; the slack left keeps a table that shrinks from growing again at once, and a
+    // small table (what it takes is a few KiB) is left as it is, so that a few names made and removed
+    // again and again never resize it.
+    if (bits_ > kSmallTableBits && count_ * 4 < slots_.size() && bitsFor(count_) + 2 <= bits_)
+        resize(std::max(bitsFor(count_), kSmallTableBits));
     return true;
 }
 

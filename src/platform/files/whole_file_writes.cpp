@@ -343,8 +343,10 @@ bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes) 
         path, [&](int target) { return writeAll(target, bytes); }, Durability::Flushed);
 }
 
-bool writeFileInGameFolder(std::string_view path, std::string_view bytes) {
-    const auto fill = [&](int target) { return writeAll(target, bytes); };
+namespace {
+
+// Replaces the file at the path below the game folder with what fill writes (see writeFileInGameFolder).
+bool rewriteInGameFolder(std::string_view path, const std::function<bool(int)>& fill) {
     // The usual case, a file rewritten under the name it has: its folder opened as written and the
     // name looked at there, with no lookup in another letter case.
     std::string name;
@@ -373,6 +375,41 @@ bool writeFileInGameFolder(std::string_view path, std::string_view bytes) {
     std::string relative;
     if (!realPathInGameFolder(path, relative)) return false;
     return replaceAtomicallyInGameFolder(relative, fill, Durability::Unflushed, true);
+}
+
+// Writes the bytes through the descriptor and closes it, keeping the first error's errno.
+bool writeAndClose(int descriptor, std::string_view bytes) {
+    bool ok = writeAll(descriptor, bytes);
+    const int saved = errno;
+    ok = close(descriptor) == 0 && ok;
+    if (!ok && saved != 0) errno = saved;
+    return ok;
+}
+
+}  // namespace
+
+bool writeFileInGameFolder(std::string_view path, std::string_view bytes) {
+    return rewriteInGameFolder(path, [&](int target) { return writeAll(target, bytes); });
+}
+
+bool appendFileInGameFolder(std::string_view path, std::string_view bytes) {
+    const int file = openWritableFileInGameFolder(path, O_APPEND);
+    if (file < 0) return false;
+    struct stat info;
+    if (fstat(file, &info) == 0 && info.st_nlink == 1) return writeAndClose(file, bytes);
+    close(file);
+    // A file with other hard links (another program's file linked at this name): it becomes a new
+    // file at the name, holding its old bytes and then the new ones, so that its other names keep
+    // their bytes. Where its old bytes cannot be read, nothing is written.
+    const int source = openRegularFileInGameFolder(path);
+    if (source < 0) return false;
+    const bool ok = rewriteInGameFolder(path, [&](int target) {
+        return lseek(source, 0, SEEK_SET) == 0 && copyBytes(source, target, nullptr) && writeAll(target, bytes);
+    });
+    const int saved = errno;
+    close(source);
+    errno = saved;
+    return ok;
 }
 
 bool copyFileInGameFolder(std::string_view from, std::string_view to, const std::function<bool()>& keepGoing) {

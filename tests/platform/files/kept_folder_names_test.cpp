@@ -810,6 +810,36 @@ TEST_F(FolderNames, AFolderWithoutAWatchIsListedAtEachLookup) {
     EXPECT_EQ(listings(), kept);
 }
 
+// The share of watches is a quarter of the smallest limit that holds for the process: inside a user
+// namespace its own (/proc/sys/user/max_inotify_watches) may be below the initial namespace's
+// (fs.inotify.max_user_watches). A file that cannot be read or holds no count says nothing.
+TEST_F(FolderNames, TheWatchShareComesFromTheSmallestLimitThatHolds) {
+    const struct {
+        const char* userNamespace;  // null: no such file
+        const char* initial;
+        std::size_t share;
+    } cases[] = {
+        {"1000\n", "524288\n", 250},   // a user namespace with a smaller limit
+        {"524288\n", "8192\n", 2048},  // the initial namespace's is smaller
+        {nullptr, "65536\n", 16384},   // a kernel without per-namespace limits
+        {"junk", "400\n", 100},
+        {"-1\n", nullptr, 2048},  // nothing to go by: the kernel's old default, 8192
+        {"3\n", "100\n", 0},      // under 4: no watch is taken
+    };
+    for (const auto& each : cases) {
+        std::vector<std::string> files;
+        for (const auto& [name, text] :
+             {std::pair{"user", each.userNamespace}, std::pair{"fs", each.initial}}) {
+            files.push_back(root_ + name);
+            fs::remove(files.back());
+            if (text != nullptr) std::ofstream(files.back()) << text;
+        }
+        EXPECT_EQ(platform::folderWatchShareForTests(files), each.share)
+            << (each.userNamespace ? each.userNamespace : "none") << " / "
+            << (each.initial ? each.initial : "none");
+    }
+}
+
 // More folders than a few hundred read in rotation, as a big game reads its folders each frame: each is
 // listed once.
 TEST_F(FolderNames, ThreeHundredFoldersReadInRotationAreListedOnce) {

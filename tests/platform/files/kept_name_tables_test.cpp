@@ -79,6 +79,27 @@ TEST(NameTable, FindsWhatWasAddedAndNotRemovedThroughManyChanges) {
     EXPECT_EQ(matches(table, "A.txt"), (std::vector<std::string>{"A.TXT"}));
 }
 
+// A table that held many names and lost nearly all gives their memory back (a storm of changes that
+// fills a folder and empties it again leaves no big table behind), finds what stays, and grows again.
+TEST(NameTable, GivesMemoryBackWhenNamesAreRemoved) {
+    platform::NameTable table;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 20000; ++i) ASSERT_TRUE(table.add("storm-file-" + std::to_string(i) + ".tmp"));
+        EXPECT_GT(table.bytes(), std::size_t{400000});
+        for (int i = 0; i < 20000; ++i) {
+            if (i % 2000 != 0) {
+                ASSERT_TRUE(table.remove("storm-file-" + std::to_string(i) + ".tmp"));
+            }
+        }
+        EXPECT_EQ(table.size(), 10u);
+        EXPECT_LT(table.bytes(), std::size_t{8192}) << "round " << round;
+        EXPECT_EQ(matches(table, "STORM-FILE-4000.TMP"), std::vector<std::string>{"storm-file-4000.tmp"});
+        EXPECT_TRUE(matches(table, "storm-file-4001.tmp").empty());
+        for (int i = 0; i < 20000; i += 2000)
+            ASSERT_TRUE(table.remove("storm-file-" + std::to_string(i) + ".tmp"));
+    }
+}
+
 TEST(HashedNames, FindsEntriesByTheFoldedHashAndTakesOutOnlyWhatItCanTell) {
     std::vector<platform::HashedNames::Entry> entries;
     std::map<std::uint64_t, int> perHash;
