@@ -43,8 +43,9 @@ void prepareFuzzCommandGame();
 // returns as any other (fuzzGameState tells it).
 std::string runGuardedCommands(std::span<const std::uint8_t> bytes, int frames);
 
-// The clock the frames' time budget is measured on during runs (null: the platform's); tests put in one
-// that counts, so that a busy machine ends no frame earlier.
+// The clock the frames' time budget is measured on during runs (null: the harness's own, which counts a
+// millisecond for each look at it, so that a frame ends after the same commands in every process,
+// however busy the machine).
 void setFuzzFrameClock(FrameBudgetClock clock);
 
 // With the check on, each run compares, right after the game's restart, what a game can read (every
