@@ -47,11 +47,11 @@ std::vector<Input> keptInputs() {
     return inputs;
 }
 
-// What follows the threads that run beside the unpaced frames: how far a download got in them on the
-// download job's worker (system values 43 to 48 and 51, the failure report it may end with, system
-// string 54, its files "got..." and the mark its temporary carries while the worker writes it, named
-// with a number drawn at random), and how many sounds are held (an effect is let go once the mixer has
-// played it). The reset puts all of it back, which the state check sees.
+// What follows the machine rather than the input: the download job's values (system values 43 to 48
+// and 51, the failure report it may end with, system string 54: its rates and seconds are taken on the
+// machine's clock), its files "got..." and the mark its temporary carries while the worker writes it
+// (named with a number drawn at random), and how many sounds are held (an effect is let go once the
+// mixer has played it). The reset puts all of it back, which the state check sees.
 bool followsAThread(const std::string& line) {
     for (const char* prefix : {"value 43 ", "value 44 ", "value 45 ", "value 46 ", "value 47 ", "value 48 ",
                                "value 51 ", "string 54 ", "got", "Picture/got", "sounds held "})

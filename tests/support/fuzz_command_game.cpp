@@ -221,6 +221,15 @@ void runHeldSweeps(bool holdAgain) {
     if (holdAgain) platform::holdTemporarySweepsForTests(true);
 }
 
+// A download's worker runs beside the frames: how far it got by the next frame's poll (failed at once on
+// a bad address or a refused connection, or still connecting) would depend on the machine. Each frame
+// waits for it to end, so that its outcome reaches the game at the next frame in every process; a
+// transfer from the loopback server ends after the worker's pause of half a second after the reply.
+constexpr int kDownloadWaitMilliseconds = 5000;
+void waitForTheDownload() {
+    if (g_downloadJob.busy()) g_downloadJob.waitForWorkers(kDownloadWaitMilliseconds);
+}
+
 // One frame in each: nothing, the decide key, the arrows and cancel, so that messages advance, choices
 // are made, the player walks onto and faces events.
 constexpr int kKeyScript[] = {0,         platform::ScanZ, 0,         platform::ScanDown, platform::ScanZ,
@@ -276,6 +285,7 @@ void playFrames(RuntimeHarness& harness, int frames) {
         if (held.key != 0) harness.setKey(held.key, true);
         harness.stepNextFrame();
         runHeldSweeps(true);
+        waitForTheDownload();
     }
 }
 
