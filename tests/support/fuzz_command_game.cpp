@@ -222,12 +222,45 @@ void runHeldSweeps(bool holdAgain) {
 }
 
 // A download's worker runs beside the frames: how far it got by the next frame's poll (failed at once on
-// a bad address or a refused connection, or still connecting) would depend on the machine. Each frame
-// waits for it to end, so that its outcome reaches the game at the next frame in every process; a
-// transfer from the loopback server ends after the worker's pause of half a second after the reply.
+// a bad address, a refused connection or a missing file, or still connecting) would depend on the
+// machine. Each frame waits for it to end, so that its outcome reaches the game at the next frame in
+// every process; but a transfer that the loopback server answers in full pauses half a second after
+// the reply before it ends, so the wait stops once the server has had its request for a file it serves,
+// and the worker is left in that pause (longer than the dozen unpaced frames of a run, which end
+// first). The wait looks for the reply in the requests the server has had since it last looked.
 constexpr int kDownloadWaitMilliseconds = 5000;
+LoopbackHttpServer* httpServer();
+std::size_t g_loopbackRequestsSeen = 0;
+bool g_downloadInItsPause = false;
+
+bool loopbackServedAFile() {
+    LoopbackHttpServer* server = httpServer();
+    if (server == nullptr) return false;
+    const std::vector<LoopbackRequest> requests = server->requests();
+    bool served = false;
+    for (std::size_t i = g_loopbackRequestsSeen; i < requests.size(); ++i) {
+        const std::string path = requests[i].target.substr(0, requests[i].target.find('?'));
+        served = served || path == "/ok.txt" || path == "/pic.png";
+    }
+    g_loopbackRequestsSeen = requests.size();
+    return served;
+}
+
 void waitForTheDownload() {
-    if (g_downloadJob.busy()) g_downloadJob.waitForWorkers(kDownloadWaitMilliseconds);
+    if (!g_downloadJob.busy()) {
+        g_downloadInItsPause = false;
+        return;
+    }
+    if (g_downloadInItsPause) return;
+    const std::int64_t end = platform::nowMilliseconds() + kDownloadWaitMilliseconds;
+    while (!g_downloadJob.waitForWorkers(2)) {
+        if (loopbackServedAFile()) {
+            g_downloadInItsPause = true;
+            return;
+        }
+        if (platform::nowMilliseconds() >= end) return;
+    }
+    loopbackServedAFile();
 }
 
 // One frame in each: nothing, the decide key, the arrows and cancel, so that messages advance, choices
@@ -451,6 +484,8 @@ bool CommandGame::rewind(const std::vector<std::vector<EventCommand>>& lists) {
     gameRandom(GameRandomSet, kRandomSeed);
     g_fontReportsThisRun.clear();
     g_downloadClockOffset += 60000;
+    g_downloadInItsPause = false;
+    loopbackServedAFile();
     return true;
 }
 
@@ -527,10 +562,13 @@ std::string CommandGame::state() const {
     std::string out = readableGameState() + keptRuntimeState() + "reports " + std::to_string(g_reportsThisRun) +
                       "\n" + "ended by the game " + std::to_string(g_gameEndedTheRun) + "\n" +
                       g_fontReportsThisRun + files;
-    // The guarded folder's place is each process's own.
-    const std::string& root = folder_.root();
-    for (std::size_t at = 0; !root.empty() && (at = out.find(root, at)) != std::string::npos;)
-        out.replace(at, root.size(), "GUARDED");
+    // The guarded folder's place and the loopback server's port are each process's own.
+    const auto replaceAll = [&out](const std::string& what, const std::string& by) {
+        for (std::size_t at = 0; !what.empty() && (at = out.find(what, at)) != std::string::npos; at += by.size())
+            out.replace(at, what.size(), by);
+    };
+    replaceAll(folder_.root(), "GUARDED");
+    if (LoopbackHttpServer* server = httpServer()) replaceAll(server->addressUrl(), "LOOPBACK");
     return out;
 }
 
