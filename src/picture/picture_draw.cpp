@@ -4,6 +4,7 @@
 // records the box and corners it occupied for the mouse test.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -22,9 +23,13 @@ namespace {
 
 constexpr double TenthDegreeToRadian = 3.1415926535 / 1800.0;
 
-// Positions are cut to the integer below them (for coordinates above -10000).
+// Positions are cut to the integer below them (for coordinates above -10000). A position beyond the
+// range of an int (a zoom or a move of millions of pixels) is cut to the int that stands for a value
+// out of range, far off every screen.
 double floorCut(double value) {
-    return static_cast<int>(value + 10000.0) - 10000.0;
+    const double shifted = value + 10000.0;
+    if (!(shifted > INT_MIN - 1.0 && shifted < INT_MAX + 1.0)) return INT_MIN - 10000.0;
+    return static_cast<int>(shifted) - 10000.0;
 }
 
 // Current value of an effect that runs from start to target over total frames.

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "app/error_report.h"
 #include "app/main_routine.h"
@@ -171,7 +172,16 @@ void countedReport(bool flush, std::string part1, std::string part2, std::string
 // themselves keeps the end of such a run the same whatever ran before it.
 constexpr std::size_t kStringBytesPerRun = std::size_t{1} << 20;
 constexpr std::size_t kStringsWatched = 256;
-FrameBudgetClock g_frameClock = nullptr;
+
+// The frames' time budget is counted in looks at the clock, a millisecond each, not on the machine's
+// clock: a frame then ends after the same commands in every process, however busy the machine (on the
+// machine's clock a busy input's frames ended at a different command from one run to the next, and
+// with them where its events stood at the end).
+std::int64_t g_looksAtTheClock = 0;
+std::int64_t countedLooks() {
+    return (g_looksAtTheClock++) * 1000;
+}
+FrameBudgetClock g_frameClock = countedLooks;
 
 // A range show or copy in a run is cut to this many numbers (a game's to 100,000): making and later
 // destroying 100,000 pictures takes the target a second of processor time, and reaches no code that a
@@ -191,7 +201,66 @@ std::int64_t budgetClock() {
         g_commandsThisFrame = kCommandsPerFrameLimit;
         g_sceneControl.g_sceneState = -1;
     }
-    return g_frameClock != nullptr ? g_frameClock() : platform::coarseMicroseconds();
+    return g_frameClock();
+}
+
+// The folders swept of killed writers' temporaries are noted once per process (the first write into a
+// folder sweeps it); each run starts as the start-up of a process leaves them: only the game folder
+// and "Save" swept (nothing is left there to remove after the restore). The sweeps that the run's
+// writes start are held until the end of each frame and waited for then, so that a sweep never races
+// the write that started it: each run sweeps what its writes left, at the same point in every process.
+void forgetSweptFolders() {
+    platform::startTemporarySweeps();
+    platform::removeStaleTemporaryFilesInGameFolder("");
+    platform::removeStaleTemporaryFilesInGameFolder("Save");
+    platform::holdTemporarySweepsForTests(true);
+}
+void runHeldSweeps(bool holdAgain) {
+    platform::holdTemporarySweepsForTests(false);
+    platform::waitForTemporarySweepsForTests();
+    if (holdAgain) platform::holdTemporarySweepsForTests(true);
+}
+
+// A download's worker runs beside the frames: how far it got by the next frame's poll (failed at once on
+// a bad address, a refused connection or a missing file, or still connecting) would depend on the
+// machine. Each frame waits for it to end, so that its outcome reaches the game at the next frame in
+// every process; but a transfer that the loopback server answers in full pauses half a second after
+// the reply before it ends, so the wait stops once the server has had its request for a file it serves,
+// and the worker is left in that pause (longer than the dozen unpaced frames of a run, which end
+// first). The wait looks for the reply in the requests the server has had since it last looked.
+constexpr int kDownloadWaitMilliseconds = 5000;
+LoopbackHttpServer* httpServer();
+std::size_t g_loopbackRequestsSeen = 0;
+bool g_downloadInItsPause = false;
+
+bool loopbackServedAFile() {
+    LoopbackHttpServer* server = httpServer();
+    if (server == nullptr) return false;
+    const std::vector<LoopbackRequest> requests = server->requests();
+    bool served = false;
+    for (std::size_t i = g_loopbackRequestsSeen; i < requests.size(); ++i) {
+        const std::string path = requests[i].target.substr(0, requests[i].target.find('?'));
+        served = served || path == "/ok.txt" || path == "/pic.png";
+    }
+    g_loopbackRequestsSeen = requests.size();
+    return served;
+}
+
+void waitForTheDownload() {
+    if (!g_downloadJob.busy()) {
+        g_downloadInItsPause = false;
+        return;
+    }
+    if (g_downloadInItsPause) return;
+    const std::int64_t end = platform::nowMilliseconds() + kDownloadWaitMilliseconds;
+    while (!g_downloadJob.waitForWorkers(2)) {
+        if (loopbackServedAFile()) {
+            g_downloadInItsPause = true;
+            return;
+        }
+        if (platform::nowMilliseconds() >= end) return;
+    }
+    loopbackServedAFile();
 }
 
 // One frame in each: nothing, the decide key, the arrows and cancel, so that messages advance, choices
@@ -248,6 +317,8 @@ void playFrames(RuntimeHarness& harness, int frames) {
         } held{harness, kKeyScript[f % std::size(kKeyScript)]};
         if (held.key != 0) harness.setKey(held.key, true);
         harness.stepNextFrame();
+        runHeldSweeps(true);
+        waitForTheDownload();
     }
 }
 
@@ -408,10 +479,13 @@ bool CommandGame::rewind(const std::vector<std::vector<EventCommand>>& lists) {
     for (auto& [name, bytes] : gameEventFiles(fuzzCommonEvents(lists), fuzzMaps(lists)))
         start_.setFile(name, std::move(bytes));
     if (start_.restore(folder_.gameFolder()) < 0) return false;
+    forgetSweptFolders();
     if (kept_) kept_->putBack();
     gameRandom(GameRandomSet, kRandomSeed);
     g_fontReportsThisRun.clear();
     g_downloadClockOffset += 60000;
+    g_downloadInItsPause = false;
+    loopbackServedAFile();
     return true;
 }
 
@@ -430,6 +504,7 @@ void CommandGame::settle() {
     if (g_downloadJob.busy()) g_downloadJob.release();
     writePendingSaveSlots();
     flushRepeatedErrorReport();
+    runHeldSweeps(false);
 }
 
 std::string CommandGame::run(const std::vector<std::vector<EventCommand>>& lists, int frames) {
@@ -466,9 +541,35 @@ std::string CommandGame::checkTheReset() const {
 }
 
 std::string CommandGame::state() const {
-    return readableGameState() + keptRuntimeState() + "reports " + std::to_string(g_reportsThisRun) + "\n" +
-           "ended by the game " + std::to_string(g_gameEndedTheRun) + "\n" + g_fontReportsThisRun +
-           FolderSnapshot(folder_.gameFolder()).listing(saveWithoutItsScramble);
+    // A file as the run's start had it is listed as such: the sounds and the movie that the process
+    // made for its folder differ from one process to the next (the encoders stamp them), and the
+    // input's events name the loopback server's port.
+    const std::string startListing = start_.listing(saveWithoutItsScramble);
+    std::set<std::string> atStart;
+    for (std::size_t at = 0; at < startListing.size();) {
+        const std::size_t end = std::min(startListing.find('\n', at), startListing.size());
+        atStart.insert(startListing.substr(at, end - at));
+        at = end + 1;
+    }
+    std::string files;
+    const std::string listing = FolderSnapshot(folder_.gameFolder()).listing(saveWithoutItsScramble);
+    for (std::size_t at = 0; at < listing.size();) {
+        const std::size_t end = std::min(listing.find('\n', at), listing.size());
+        const std::string line = listing.substr(at, end - at);
+        files += atStart.count(line) != 0 ? line.substr(0, line.find(' ')) + " as at the start\n" : line + "\n";
+        at = end + 1;
+    }
+    std::string out = readableGameState() + keptRuntimeState() + "reports " + std::to_string(g_reportsThisRun) +
+                      "\n" + "ended by the game " + std::to_string(g_gameEndedTheRun) + "\n" +
+                      g_fontReportsThisRun + files;
+    // The guarded folder's place and the loopback server's port are each process's own.
+    const auto replaceAll = [&out](const std::string& what, const std::string& by) {
+        for (std::size_t at = 0; !what.empty() && (at = out.find(what, at)) != std::string::npos; at += by.size())
+            out.replace(at, what.size(), by);
+    };
+    replaceAll(folder_.root(), "GUARDED");
+    if (LoopbackHttpServer* server = httpServer()) replaceAll(server->addressUrl(), "LOOPBACK");
+    return out;
 }
 
 // The game of the thread that runs the inputs. A thread-local object, so that at exit it stops the
@@ -548,7 +649,7 @@ void prepareFuzzCommandGame() {
 }
 
 void setFuzzFrameClock(FrameBudgetClock clock) {
-    g_frameClock = clock;
+    g_frameClock = clock != nullptr ? clock : countedLooks;
 }
 
 void setFuzzStateCheck(bool on) {

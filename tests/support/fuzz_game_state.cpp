@@ -15,6 +15,7 @@
 #include "base/save_cursor.h"
 #include "base/shared_globals.h"
 #include "data/database.h"
+#include "data/database_names.h"
 #include "data/database_report.h"
 #include "data/image_cache.h"
 #include "map/game_event.h"
@@ -83,6 +84,30 @@ std::string databaseHash(const Database& db) {
     for (const DbTypeDefinition& definition : db.typeDefinitions) {
         hash.mix(definition.typeName.data(), definition.typeName.size());
         for (const std::string& name : definition.dataNames) hash.mix(name.data(), name.size());
+    }
+    return hash.hex();
+}
+
+// A hash of a name index: its names and numbers in the order of the names.
+void mixNameIndex(Fnv& hash, const DbNameIndex& index) {
+    std::vector<std::pair<std::string, std::int32_t>> entries(index.begin(), index.end());
+    std::sort(entries.begin(), entries.end());
+    for (const auto& [name, number] : entries) {
+        hash.mix(name.data(), name.size());
+        hash.mix(&number, sizeof number);
+    }
+}
+
+// A hash of the three databases' name indexes (types, and per type data rows and items).
+std::string nameIndexHash() {
+    Fnv hash;
+    for (std::size_t selector = 0; selector < 3; ++selector) {
+        mixNameIndex(hash, g_dbTypeNameIndex[selector]);
+        for (const auto* perType : {&g_dbDataNameIndex[selector], &g_dbItemNameIndex[selector]}) {
+            const std::size_t types = perType->size();
+            hash.mix(&types, sizeof types);
+            for (const DbNameIndex& index : *perType) mixNameIndex(hash, index);
+        }
     }
     return hash.hex();
 }
@@ -176,6 +201,7 @@ std::string shellLines() {
     out += Line("called by name") << keysOf(g_callByNameCache);
     out += Line("replay") << "playing" << g_replayPlaying << "stopped" << g_replayStopped;
     out += Line("missing database reads") << g_dbMissingReadCount;
+    out += Line("database name indexes") << nameIndexHash();
     return out;
 }
 
@@ -420,6 +446,9 @@ KeptRuntimeValues KeptRuntimeValues::now() {
     kept.textInputActive_ = g_textInputActive;
     kept.textInputState_ = g_textInputState;
     kept.debugLogChanged_ = g_debugLogChanged;
+    kept.dbTypeNames_ = g_dbTypeNameIndex;
+    kept.dbDataNames_ = g_dbDataNameIndex;
+    kept.dbItemNames_ = g_dbItemNameIndex;
     return kept;
 }
 
@@ -461,6 +490,11 @@ void KeptRuntimeValues::putBack() const {
     g_lastHttpStatus = 0;
     g_debugLogText.clear();
     g_debugLogChanged = debugLogChanged_;
+    // A row insert or removal shifts the data names of its type; the restart builds the indexes again
+    // only in test play.
+    g_dbTypeNameIndex = dbTypeNames_;
+    g_dbDataNameIndex = dbDataNames_;
+    g_dbItemNameIndex = dbItemNames_;
     // The download job's published values (system values 43 to 48) and start history: what a
     // release leaves stays for the game across a restart.
     g_downloadJob.forgetResults();

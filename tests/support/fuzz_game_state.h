@@ -4,12 +4,15 @@
 // whole process outside the state that a restart replaces, each as text of one value a line; and the
 // values of the second kind that a run can change, taken as a new process has them and put back
 // before each run, where the restart reads them.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "base/input_state.h"
 #include "base/save_cursor.h"
+#include "data/database_names.h"
 
 // What a game can read of the runtime's state, as text: every system value and system string but
 // those that follow the clock, the variables of every set, the string variables, the self variables
@@ -83,4 +86,8 @@ class KeptRuntimeValues {
     int currentMapEventId_ = -1, currentCommonEventId_ = -1, currentCommandLine_ = 0;
     int textInputActive_ = 0, textInputState_ = 0;
     int debugLogChanged_ = 0;
+    // The databases' name indexes: built at start-up and kept across a restart (which builds them again
+    // only in test play), while a row insert or removal shifts the data names of its type.
+    std::array<DbNameIndex, 3> dbTypeNames_;
+    std::array<std::vector<DbNameIndex>, 3> dbDataNames_, dbItemNames_;
 };

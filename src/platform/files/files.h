@@ -257,8 +257,12 @@ int removeStaleTemporaryFilesInGameFolder(std::string_view folder);
 // sweep removes the temporary files (carrying the program's check) that killed writers left there,
 // off the writing thread, so that no write waits on a listing of its folder.
 void startTemporarySweeps();
-// Tests wait until no sweep started by a write is waiting or running.
+// Tests wait until no sweep started by a write is waiting or running (release held sweeps first).
 void waitForTemporarySweepsForTests();
+// Tests hold the sweeps that writes start (true): each folder waits, noted as swept, until they are
+// released (false), so that a sweep runs at a point of the test's choosing instead of racing the
+// write that started it.
+void holdTemporarySweepsForTests(bool hold);
 // Tests make atomic replacements use named temporary files from the start (true), as on a file system
 // without unnamed files, or unnamed ones again where possible (false).
 void useNamedTemporaryFilesForTests(bool on);

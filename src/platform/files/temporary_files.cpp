@@ -226,6 +226,7 @@ struct Sweeps {
     std::set<FolderKey> swept;     // guarded by lock
     std::vector<int> waiting;      // open folders, guarded by lock
     bool sweeperRunning = false;   // guarded by lock
+    bool held = false;             // tests: sweeps wait until released; guarded by lock
     // Raised whenever `swept` is forgotten, so that a thread's note of the last folder it saw swept
     // is not taken for true in a new run.
     std::atomic<std::uint64_t> run{0};
@@ -374,7 +375,7 @@ void sweepFolderOnFirstWrite(int parent, const struct stat& folder) {
     if (readable >= 0) {
         std::lock_guard<std::mutex> guard(s.lock);
         s.waiting.push_back(readable);
-        if (!s.sweeperRunning) {
+        if (!s.sweeperRunning && !s.held) {
             try {
                 std::thread(runSweeper).detach();
                 s.sweeperRunning = true;
@@ -395,6 +396,24 @@ void startTemporarySweeps() {
     std::lock_guard<std::mutex> guard(s.lock);
     s.swept.clear();
     s.run.fetch_add(1, std::memory_order_relaxed);
+}
+
+void holdTemporarySweepsForTests(bool hold) {
+    Sweeps& s = sweeps();
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.held = hold;
+        if (hold || s.sweeperRunning || s.waiting.empty()) return;
+        try {
+            std::thread(runSweeper).detach();
+            s.sweeperRunning = true;
+            return;
+        } catch (const std::system_error&) {
+            // No thread to be had: the waiting folders are swept here, below.
+            s.sweeperRunning = true;
+        }
+    }
+    runSweeper();
 }
 
 void waitForTemporarySweepsForTests() {
