@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -84,30 +85,47 @@ bool GameFontStream::open(const std::string& path, std::uint64_t maxBytes, std::
     return true;
 }
 
+unsigned long GameFontStream::readFile(unsigned long offset, unsigned char* buffer, unsigned long count) {
+    if (read_ + count > limit_) {
+        limitReached_ = true;
+        return 0;
+    }
+    unsigned long got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(descriptor_, buffer + got, count - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<unsigned long>(n);
+    }
+    read_ += got;
+    g_bytesRead.fetch_add(got, std::memory_order_relaxed);
+    return got;
+}
+
 unsigned long GameFontStream::readAt(FT_Stream stream, unsigned long offset, unsigned char* buffer,
                                      unsigned long count) {
     auto* self = static_cast<GameFontStream*>(stream->descriptor.pointer);
     // A count of 0 asks for a seek, which succeeds (0) within the file.
     if (count == 0) return offset > self->size_ ? 1 : 0;
-    if (self->read_ + count > self->limit_) {
-        self->limitReached_ = true;
-        return 0;
+    if (offset < self->aheadStart_ || offset + count > self->aheadStart_ + self->aheadLength_) {
+        if (count >= kReadAhead) return self->readFile(offset, buffer, count);
+        // The block ahead ends at the file's end, or where the limit leaves off.
+        std::uint64_t want = kReadAhead;
+        if (offset < self->size_) want = std::min<std::uint64_t>(want, self->size_ - offset);
+        const std::uint64_t left = self->limit_ - std::min(self->limit_, self->read_);
+        if (want > left) want = std::max<std::uint64_t>(count, left);
+        self->aheadStart_ = offset;
+        self->aheadLength_ = self->readFile(offset, self->ahead_, static_cast<unsigned long>(want));
     }
-    unsigned long got = 0;
-    while (got < count) {
-        const ssize_t n =
-            ::pread(self->descriptor_, buffer + got, count - got, static_cast<off_t>(offset + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<unsigned long>(n);
-    }
-    self->read_ += got;
-    g_bytesRead.fetch_add(got, std::memory_order_relaxed);
+    const unsigned long inBlock = offset - self->aheadStart_;
+    const unsigned long got = std::min(count, self->aheadLength_ - std::min(self->aheadLength_, inBlock));
+    std::memcpy(buffer, self->ahead_ + inBlock, got);
     return got;
 }
 
 FT_Error GameFontStream::openFace(FT_Library library, FT_Long index, FT_Face* face) {
     stream_ = FT_StreamRec{};
+    aheadStart_ = aheadLength_ = 0;
     stream_.size = static_cast<unsigned long>(size_);
     stream_.descriptor.pointer = this;
     stream_.read = &GameFontStream::readAt;

@@ -39,7 +39,15 @@ class GameFontStream {
   private:
     static unsigned long readAt(FT_Stream stream, unsigned long offset, unsigned char* buffer,
                                 unsigned long count);
+    // Reads from the file at offset, within the limit; the bytes read.
+    unsigned long readFile(unsigned long offset, unsigned char* buffer, unsigned long count);
 
+    // FreeType reads a stream a few bytes at a time (each number of a table's header on its own): the
+    // small reads are served from one block read ahead.
+    static constexpr unsigned long kReadAhead = 256;
+    unsigned char ahead_[kReadAhead];
+    unsigned long aheadStart_ = 0;
+    unsigned long aheadLength_ = 0;
     int descriptor_ = -1;
     std::uint64_t size_ = 0;
     std::uint64_t read_ = 0;
