@@ -232,17 +232,20 @@ void preloadArchives() {
                 break;
             }
         }
-        platform::processMessages();
+        if (platform::processMessages() != 0) break;
     }
 }
 
 // The game's own fonts ("*.ttf", then "*.ttc", of the game folder and then of the data folder) are
 // registered for this process only and listed by their names relative to the game folder. Fonts
-// inside archives are not registered.
+// inside archives are not registered. Naming their faces reads only what the names need, within one
+// budget for both folders (the files past it are reported and skipped), and a quit request ends it.
 void registerPrivateFonts() {
     g_privateFontFiles.clear();
+    platform::FontNamingBudget budget;
     for (const std::string& folder : {g_exeFolder, g_gameDataPath}) {
-        for (const std::string& path : platform::addPrivateFontFolder(folder)) {
+        for (const std::string& path :
+             platform::addPrivateFontFolder(folder, &budget, platform::quitRequested)) {
             g_privateFontFiles.emplace_back(utf8ToUtf16(path.substr(g_exeFolder.size())));
         }
     }
@@ -487,8 +490,12 @@ int startGame(const std::string& commandLine) {
     updateWindowCaption(0);
     for (int i = 0; i < 11; ++i) platform::waitMilliseconds(16);
 
+    // A quit request (SIGTERM, SIGINT, the window's close box) ends start-up after any of its long steps,
+    // and the program shuts down as it does when play ends.
     registerPrivateFonts();
+    if (platform::quitRequested()) return 1;
     preloadArchives();
+    if (platform::quitRequested()) return 1;
     // A repeat count still held from an earlier run in this process goes to that run's log first.
     flushRepeatedErrorReport();
     platform::removeFileInGameFolder("Game_ErrorLog.txt");
@@ -511,6 +518,7 @@ int startGame(const std::string& commandLine) {
     writeGameIni(0, 0);
     loadAllDatabases(false);
     linkDatabases();
+    if (platform::quitRequested()) return 1;
     writeStartupLog(u"タイトル処理開始\n");
     g_firstRestartDone = false;
     restartGame();
@@ -605,8 +613,9 @@ void restartGame() {
 }
 
 int runGame(const std::string& commandLine) {
-    if (startGame(commandLine) != 0) return -1;
-    runMainLoop(restartGame);
+    const int started = startGame(commandLine);
+    if (started < 0) return -1;
+    if (started == 0) runMainLoop(restartGame);
     writePendingSaveSlots();
     return 0;
 }

@@ -31,11 +31,13 @@ std::string missingGameFolderNote(const std::string& argument, const std::string
 // The message that the game folder cannot be entered or read, naming it (before start-up as well).
 void reportUnusableGameFolder(const std::string& folder);
 // Start-up: everything up to and including the first restart. 0 when the game is ready to run its
-// main loop; -1 after a start-up failure that was reported.
+// main loop; -1 after a start-up failure that was reported; 1 when the program was asked to quit
+// (SIGTERM, SIGINT, the window's close box) while it started, which then ends as play does.
 int startGame(const std::string& commandLine);
 // The restart: re-creates the game state in place (after start-up and for every scene state 0).
 void restartGame();
-// The main routine: start-up, then the main loop. -1 after a start-up failure, 0 when the loop ended.
+// The main routine: start-up, then the main loop. -1 after a start-up failure, 0 when the loop ended
+// (or a quit request ended start-up).
 int runGame(const std::string& commandLine);
 // Runs body (the main routine) and gives its result. An allocation failure that reaches this far (the
 // data loaders take their own as damaged files) is reported, and the program shuts down in order

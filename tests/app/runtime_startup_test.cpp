@@ -38,6 +38,7 @@
 #include "state/variable_store.h"
 #include "support/archive_builder.h"
 #include "support/event_builder.h"
+#include "support/font_fixtures.h"
 #include "support/runtime_harness.h"
 #include "uitext/ui_text.h"
 
@@ -126,6 +127,29 @@ TEST(RuntimeStartup, WrittenGameStartsRunsItsEventsAndWritesGameIniAtShutdown) {
     std::string ini;
     ASSERT_TRUE(platform::readFile(folder / "Game.ini", ini));
     EXPECT_EQ(ini.rfind("Start=0\r\n", 0), 0u);
+}
+
+// A quit request (here a close, asked for when the first font file is reported) while start-up names
+// the game's fonts ends start-up there: the font after it is not named, and the program shuts down.
+TEST(RuntimeStartup, AQuitWhileFontsAreNamedEndsStartUpThere) {
+    ScratchFolder folder;
+    ASSERT_TRUE(writeGameFolder(folder.path(), GameFolderPlan{}));
+    folder.write("Data/a.ttf", "not a font");
+    folder.write("Data/b.ttf", gameFontFileBytes());
+    for (const bool quit : {false, true}) {
+        platform::setFontReportHandler([quit](const std::string& message) {
+            if (quit && message.find("a.ttf") != std::string::npos) platform::requestClose();
+        });
+        platform::forgetFontReports();
+        RuntimeHarness harness;
+        EXPECT_EQ(harness.start(folder.path()), quit ? 1 : 0);
+        EXPECT_EQ(g_privateFontFiles.size(), quit ? 0u : 1u);
+        harness.stop();
+        std::string ini;
+        ASSERT_TRUE(platform::readFile(folder / "Game.ini", ini));
+        EXPECT_EQ(ini.rfind("Start=0\r\n", 0), 0u) << "quit " << quit;
+    }
+    platform::setFontReportHandler(nullptr);
 }
 
 // The player shows the graphic that "Game.dat" names from the first frame on, and gets it back at

@@ -173,9 +173,10 @@ int RuntimeHarness::start(const std::string& gameFolder, const std::string& comm
     // command; a program starts with none.
     g_dbMissingReadCount = 0;
     running_ = true;
-    if (startGame(commandLine) != 0) {
+    const int started = startGame(commandLine);
+    if (started != 0) {
         stop();
-        return -1;
+        return started < 0 ? -1 : 1;
     }
     return 0;
 }

@@ -79,7 +79,8 @@ class RuntimeHarness {
     RuntimeHarness& operator=(const RuntimeHarness&) = delete;
 
     // Starts the runtime headless on the game folder with the command-line tokens. The current folder
-    // is the game folder until stop. 0 on success, -1 when start-up failed.
+    // is the game folder until stop. 0 on success, -1 when start-up failed, 1 when a quit request ended
+    // it.
     int start(const std::string& gameFolder, const std::string& commandLine = "");
     // Runs frames without waiting for the frame clock. Stops early when the game leaves scene state 1
     // (a restart is run as the main loop would; -1 ends the run).

@@ -23,6 +23,7 @@
 #include "platform/audio/midi_sequencer.h"
 #include "platform/audio/midi_timing.h"
 #include "platform/audio/sound_decoder.h"
+#include "platform/files/file_identity.h"
 #include "platform/large_blocks.h"
 
 namespace platform {
@@ -46,20 +47,6 @@ namespace {
 // frame, nor by the audio thread. The large blocks it frees, and those the game's thread gives back
 // while it makes a copy (one that outgrows its first block), are kept for the next file and given
 // back to the system by the release thread of large_blocks.h.
-
-// What tells an open file from any other, and from itself once changed.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = -1;  // -1: no file
-    timespec modified{};
-    timespec changed{};
-    bool operator==(const FileIdentity& other) const {
-        return size >= 0 && device == other.device && inode == other.inode && size == other.size &&
-               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
-               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
-    }
-};
 
 // A file registered under one id or more (ids given the same file, unchanged, share it).
 struct Registration {
@@ -356,35 +343,6 @@ void requestStart(MidiState& s, Mailbox& m, std::shared_ptr<const MidiSong> song
     m.startMilliseconds = milliseconds;
     m.keyShift = std::clamp(keyShift, -24, 24);
     s.position = milliseconds;
-}
-
-FileIdentity identityOf(const struct stat& info) {
-    return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
-}
-
-// Reads an open regular file (`info` its state) whole from its start into `bytes`, a buffer that is not
-// filled before the read fills it; false when it cannot be read or holds more than maxBytes (then
-// `bytes` holds the buffer of a read that failed, for the worker to free). A file cut short while it is
-// read gives what is left, which the check judges.
-bool readOpenFile(int descriptor, const struct stat& info, int64_t maxBytes,
-                  std::shared_ptr<LargeBuffer>& bytes) {
-    if (info.st_size > maxBytes) return false;
-    const size_t size = static_cast<size_t>(info.st_size);
-    try {
-        bytes = std::make_shared<LargeBuffer>(size);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t n = pread(descriptor, bytes->data() + got, size - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    bytes->shorten(got);
-    return true;
 }
 
 // The worker: frees what the game's thread let go of, outside every lock.

@@ -11,7 +11,8 @@
 
 namespace platform::fontsys {
 
-// A font file of the game folder is read whole, but no further than this.
+// A font file of the game folder larger than this is neither named nor read: a font made of it reads it
+// whole, and no further.
 constexpr std::uint64_t kMaxGameFontBytes = std::uint64_t{256} << 20;
 
 // One face inside a font file.

@@ -18,6 +18,8 @@
 
 #include "platform/files/files.h"
 #include "platform/fonts/fonts.h"
+#include "platform/fonts/game_font_files.h"
+#include "platform/large_blocks.h"
 
 namespace platform::fontsys {
 
@@ -35,7 +37,7 @@ struct OpenFace {
     FT_Face face = nullptr;
     int users = 0;
     // The whole file, for a face opened from memory: FreeType reads it until the face is done.
-    std::shared_ptr<const std::string> bytes;
+    std::shared_ptr<const LargeBuffer> bytes;
 };
 // Never destroyed, so that fonts still alive when static objects are torn down at exit can release
 // their faces.
@@ -44,31 +46,17 @@ std::map<FaceKey, OpenFace>& openFaces() {
     return *faces;
 }
 
-// The bytes of a font file inside the game folder (a path relative to it, or one below its path), read
-// through the confined open; a face of the same file already open shares its copy. Null when the file
-// cannot be read.
-std::shared_ptr<const std::string> gameFontBytes(const std::string& path, const std::string& relative) {
-    for (const auto& [key, open] : openFaces())
-        if (key.path == path && open.bytes) return open.bytes;
-    try {
-        auto bytes = std::make_shared<std::string>();
-        if (!readFileInGameFolder(relative, *bytes, kMaxGameFontBytes)) return nullptr;
-        return bytes;
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-
 // Opens a face. FreeType maps a file it opens by name, and a read past the end of a mapped file that
 // has since been shortened faults (SIGBUS). The game can rewrite the files of its own folder at any
-// time, so a font file that lies there is read into memory and opened from there; the system's fonts,
+// time, so a font file that lies there is read into memory (or its bytes kept from an earlier read are
+// taken, while the file has not changed) and opened from there; the system's fonts,
 // which no game can write, stay mapped. A private font file of the game folder is read through the
 // confined open and nothing else: where that refuses it (it became a link leading out, say), the face
 // is not opened. An installed font whose real path lies in the game folder is read the same way; any
 // other is opened by its real path, whose folders all lie outside the game folder, so the game cannot
 // put one of its own files in its place. A path below the game folder is followed from the game folder
 // itself, so that a game folder whose path comes near the system's limit keeps its fonts.
-FT_Face newFace(const FaceFile& file, std::shared_ptr<const std::string>* bytes) {
+FT_Face newFace(const FaceFile& file, std::shared_ptr<const LargeBuffer>* bytes) {
     std::string confined = file.path;  // the path read through the confined open, when inGameFolder
     std::string real;
     bool inGameFolder = file.gameFont;
@@ -82,8 +70,8 @@ FT_Face newFace(const FaceFile& file, std::shared_ptr<const std::string>* bytes)
     }
     FT_Face face = nullptr;
     if (inGameFolder) {
-        *bytes = gameFontBytes(file.path, confined);
-        if (!*bytes || (*bytes)->empty()) return nullptr;
+        *bytes = gameFontBytes(confined, kMaxGameFontBytes);
+        if (!*bytes || (*bytes)->size() == 0) return nullptr;
         const auto* data = reinterpret_cast<const FT_Byte*>((*bytes)->data());
         const auto size = static_cast<FT_Long>((*bytes)->size());
         if (FT_New_Memory_Face(g_library, data, size, file.index, &face) != 0) return nullptr;
@@ -99,7 +87,7 @@ FT_Face acquireFace(const FaceFile& file) {
     auto& faces = openFaces();
     auto it = faces.find(key);
     if (it == faces.end()) {
-        std::shared_ptr<const std::string> bytes;
+        std::shared_ptr<const LargeBuffer> bytes;
         FT_Face face = newFace(file, &bytes);
         if (face == nullptr) return nullptr;
         if (!(face->face_flags & FT_FACE_FLAG_SCALABLE)) {
@@ -362,6 +350,7 @@ bool startRaster() {
 void stopRaster() {
     for (auto& [key, open] : openFaces()) FT_Done_Face(open.face);
     openFaces().clear();
+    forgetGameFontBytes();
     if (g_library) FT_Done_FreeType(g_library);
     g_library = nullptr;
 }

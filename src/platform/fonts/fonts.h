@@ -48,15 +48,31 @@ bool fontFaceExists(std::string_view face);
 std::string resolvedFontFamily(std::string_view face);
 
 // Adds a font file (.ttf, .ttc, .otf) for this process only; its families then count as installed.
+// Naming its faces reads only what the names need (the tables FreeType and fontconfig look at), through
+// the game folder's confined open; the file is read whole only when a font of its face is made.
 bool addPrivateFontFile(const std::string& path);
 // Removes one private font file by the path it was added with.
 bool removePrivateFontFile(const std::string& path);
 void removeAllPrivateFontFiles();
+// What naming the faces of the game's font files may cost start-up in all: the bytes read from them,
+// each file counting as at least kFontNamingFileCost (its open and what the libraries do with it).
+constexpr std::uint64_t kFontNamingBudgetBytes = std::uint64_t{64} << 20;
+constexpr std::uint64_t kFontNamingFileCost = std::uint64_t{32} << 10;
+struct FontNamingBudget {
+    std::uint64_t left = kFontNamingBudgetBytes;
+};
 // Adds every "*.ttf" and then every "*.ttc" file of a folder (not its subfolders; the extension in any
 // case, names in order) as private fonts; the paths added (folder + "/" + name). Only files inside the
-// game folder are added: one that a symbolic link puts outside it is reported and left out.
-std::vector<std::string> addPrivateFontFolder(const std::string& folder);
+// game folder are added: one that a symbolic link puts outside it is reported and left out. With a
+// budget (shared by the folders of one start), what naming costs is taken from it; the files it has no
+// room left for are skipped and reported. `stop` (none by default), asked before each file, ends the
+// adding there (the program was asked to quit).
+std::vector<std::string> addPrivateFontFolder(const std::string& folder, FontNamingBudget* budget = nullptr,
+                                              const std::function<bool()>& stop = {});
 std::vector<std::string> privateFontFiles();
+// How many bytes of the game folder's font files have been read, to name faces and to make fonts
+// (tests count them).
+std::uint64_t gameFontBytesRead();
 
 // Where reports of the font layer go (an unknown face, a font file that cannot be read). Each face
 // name is reported once per run. The default writes to stderr.

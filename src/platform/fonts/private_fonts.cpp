@@ -1,9 +1,9 @@
-// Font files registered for this process only: the game's own fonts. Each file is read through the
-// game folder's confined open, and fontconfig is told of its faces as FreeType opens them from those
-// bytes: neither library is ever handed the file's path to resolve, so a font file that is (or
-// becomes) a link leading out of the game folder is refused, whatever another program does to it
-// meanwhile. The faces are kept in a font set of their own, listed and matched beside the installed
-// fonts.
+// Font files registered for this process only: the game's own fonts. Each file is opened through the
+// game folder's confined open, and fontconfig is told of its faces as FreeType opens them from that
+// descriptor, reading only the parts of the file that naming the faces needs (never the file whole):
+// neither library is ever handed the file's path to resolve, so a font file that is (or becomes) a
+// link leading out of the game folder is refused, whatever another program does to it meanwhile. The
+// faces are kept in a font set of their own, listed and matched beside the installed fonts.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_MULTIPLE_MASTERS_H
@@ -15,11 +15,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <new>
+#include <string>
 
 #include "platform/files/files.h"
 #include "platform/fonts/font_faces.h"
 #include "platform/fonts/fonts.h"
+#include "platform/fonts/game_font_files.h"
 
 namespace platform {
 
@@ -40,24 +43,22 @@ PrivateFonts& registered() {
     return fonts;
 }
 
-// Describes the faces of a font file held in memory as fontconfig describes a file it scans itself:
+// Describes the faces of a font file open as a stream as fontconfig describes a file it scans itself:
 // each face of a collection, each named instance of a variable font that differs from its default and
 // the variable font itself, with the configuration's scan rules applied, so that their families are
 // matched by name as those of an installed file are. Each pattern names the file by its path. False
 // (and nothing described) when the bytes hold no face.
-bool describeFaces(const std::string& bytes, const std::string& path, std::vector<FcPattern*>& out) {
+bool describeFaces(fontsys::GameFontStream& stream, const std::string& path, std::vector<FcPattern*>& out) {
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) return false;
     FcConfig* config = FcConfigReference(nullptr);
-    const auto* data = reinterpret_cast<const FT_Byte*>(bytes.data());
-    const auto size = static_cast<FT_Long>(bytes.size());
     const auto* file = reinterpret_cast<const FcChar8*>(path.c_str());
     constexpr unsigned kVariable = 0x8000;  // the instance number of the variable font itself
     bool failed = false;
     FT_Long faceCount = 1;
     for (FT_Long faceIndex = 0; faceIndex < faceCount && !failed; ++faceIndex) {
         FT_Face face = nullptr;
-        if (FT_New_Memory_Face(library, data, size, faceIndex, &face) != 0) break;
+        if (stream.openFace(library, faceIndex, &face) != 0) break;
         faceCount = face->num_faces;
         unsigned instances = static_cast<unsigned>(face->style_flags >> 16);
         FT_MM_Var* variation = nullptr;
@@ -120,24 +121,32 @@ void rebuildSet() {
 
 }  // namespace
 
-bool addPrivateFontFile(const std::string& path) {
+namespace {
+
+// Names the faces of one file and adds them, reading at most `limit` bytes of it. Sets `read` to the
+// bytes read and `overLimit` when naming needed more.
+bool addFile(const std::string& path, std::uint64_t limit, std::uint64_t& read, bool& overLimit) {
+    read = 0;
+    overLimit = false;
     if (!fontsStarted() || path.empty()) return false;
-    std::string bytes;
-    try {
-        if (!readFileInGameFolder(path, bytes, fontsys::kMaxGameFontBytes)) {
-            if (errno == EXDEV) {
-                fontsys::reportOnce("outside:" + path, "font file lies outside the game folder: " + path);
-            } else if (errno == EFBIG) {
-                fontsys::reportOnce("file:" + path, "font file cannot be read: " + path);
-            }
-            return false;
-        }
-    } catch (const std::bad_alloc&) {
-        fontsys::reportOnce("file:" + path, "font file cannot be read: " + path);
+    fontsys::GameFontStream stream;
+    PrivateFont font{path, {}};
+    bool described = false;
+    if (stream.open(path, fontsys::kMaxGameFontBytes, limit)) {
+        described = describeFaces(stream, path, font.faces);
+        read = stream.bytesRead();
+        overLimit = stream.limitReached();
+    } else if (errno == EXDEV) {
+        fontsys::reportOnce("outside:" + path, "font file lies outside the game folder: " + path);
+        return false;
+    } else if (errno != EFBIG) {
         return false;
     }
-    PrivateFont font{path, {}};
-    if (!describeFaces(bytes, path, font.faces)) {
+    if (overLimit) {
+        for (FcPattern* face : font.faces) FcPatternDestroy(face);
+        return false;
+    }
+    if (!described) {
         fontsys::reportOnce("file:" + path, "font file cannot be read: " + path);
         return false;
     }
@@ -159,6 +168,14 @@ bool addPrivateFontFile(const std::string& path) {
     return true;
 }
 
+}  // namespace
+
+bool addPrivateFontFile(const std::string& path) {
+    std::uint64_t read = 0;
+    bool overLimit = false;
+    return addFile(path, UINT64_MAX, read, overLimit);
+}
+
 bool removePrivateFontFile(const std::string& path) {
     auto& files = registered().files;
     auto it = std::find_if(files.begin(), files.end(), [&](const PrivateFont& font) { return font.path == path; });
@@ -175,7 +192,8 @@ void removeAllPrivateFontFiles() {
     rebuildSet();
 }
 
-std::vector<std::string> addPrivateFontFolder(const std::string& folder) {
+std::vector<std::string> addPrivateFontFolder(const std::string& folder, FontNamingBudget* budget,
+                                              const std::function<bool()>& stop) {
     std::vector<std::string> added;
     if (!fontsStarted() || folder.empty()) return added;
     auto hasExtension = [](std::string_view name, const char* ext) {
@@ -185,9 +203,9 @@ std::vector<std::string> addPrivateFontFolder(const std::string& folder) {
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         return tail == ext;
     };
-    // Only the font files' names are looked at; the listing is in name order. Each is read through the
-    // confined open, which refuses a link that leads out of the game folder and anything but a regular
-    // file.
+    // Only the font files' names are looked at; the listing is in name order. Each is opened through
+    // the confined open, which refuses a link that leads out of the game folder and anything but a
+    // regular file.
     std::vector<DirectoryEntry> entries;
     listDirectoryInGameFolder(folder, entries, [&](std::string_view name) {
         return hasExtension(name, ".ttf") || hasExtension(name, ".ttc");
@@ -195,14 +213,36 @@ std::vector<std::string> addPrivateFontFolder(const std::string& folder) {
     std::vector<std::string> names;
     for (const DirectoryEntry& entry : entries)
         if (!entry.isDirectory) names.push_back(entry.name);
+    std::uint64_t skipped = 0;
+    std::string firstSkipped;
     for (const char* ext : {".ttf", ".ttc"}) {
         for (const std::string& name : names) {
             if (!hasExtension(name, ext)) continue;
+            if (stop && stop()) return added;
             std::string path = folder;
             if (path.back() != '/') path += '/';
             path += name;
-            if (addPrivateFontFile(path)) added.push_back(path);
+            if (budget && budget->left < kFontNamingFileCost) {
+                if (skipped++ == 0) firstSkipped = path;
+                continue;
+            }
+            std::uint64_t read = 0;
+            bool overLimit = false;
+            if (addFile(path, budget ? budget->left : UINT64_MAX, read, overLimit)) added.push_back(path);
+            if (!budget) continue;
+            if (overLimit) {
+                // Naming this file needs more than is left: it is skipped, and so is every file after it.
+                budget->left = 0;
+                if (skipped++ == 0) firstSkipped = path;
+                continue;
+            }
+            budget->left -= std::min(budget->left, std::max(read, kFontNamingFileCost));
         }
+    }
+    if (skipped > 0) {
+        fontsys::reportOnce("skipped:" + folder, std::to_string(skipped) +
+                                                     " font file(s) skipped, past what start-up reads of "
+                                                     "the game's fonts; the first: " + firstSkipped);
     }
     return added;
 }

@@ -139,4 +139,20 @@ TEST_F(GameFontLinks, ALinkOutAfterStartUpIsNotFollowedWhenAFontIsMade) {
     EXPECT_GT(platform::fontStringWidth(made, "Abc"), 0);
 }
 
+// A font of the face was made and deleted, so the file's bytes are kept for the next one; the file then
+// becomes a link out: the next font neither reads through the link nor takes the bytes kept.
+TEST_F(GameFontLinks, ALinkOutAfterAFontWasMadeIsNotFollowedNorAreItsBytesKept) {
+    ASSERT_EQ(platform::addPrivateFontFolder(data()), std::vector<std::string>{font()});
+    platform::FontInfo info;
+    ASSERT_TRUE(platform::fontInfo(platform::createFont(kGameFontFamily, 20, 6, platform::FontAntialiased, 0),
+                                   &info));
+    ASSERT_EQ(info.family, kGameFontFamily);
+    platform::deleteAllFonts();
+    linkOut();
+    ASSERT_TRUE(platform::fontInfo(platform::createFont(kGameFontFamily, 20, 6, platform::FontAntialiased, 0),
+                                   &info));
+    EXPECT_NE(info.family, kGameFontFamily);
+    EXPECT_TRUE(reported("font file cannot be read: " + font()));
+}
+
 }  // namespace
