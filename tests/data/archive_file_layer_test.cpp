@@ -254,6 +254,39 @@ TEST_F(ArchiveFileLayer, NoFolderAboveTheGameFolderIsListedForAnArchive) {
     ::close(watch);
 }
 
+// The game folder renamed away during play, another folder put at its old path: files named by paths
+// relative to the game folder (the current folder) are still found in its archive, by the path kept
+// since it was entered, and nothing at the old path is read; whether the archive is still open or is
+// looked up again.
+TEST_F(ArchiveFileLayer, ArchivedFilesAreReadAfterTheGameFolderIsRenamed) {
+    ScratchFolder above;  // puts the game folder before it back at the end
+    above.write("Packed/Text/intro.txt", "archived");
+    above.write("Game/Data/loose.txt", "loose");
+    ASSERT_TRUE(writeArchiveFromFolder(above / "Packed", above / "Game/Data.zelk", {}));
+    above.write("Other/Data/Text/intro.txt", "at the old path");
+    above.write("Other/Data/loose.txt", "at the old path");
+    struct BackTo {
+        std::filesystem::path folder;
+        ~BackTo() {
+            std::error_code ignored;
+            std::filesystem::current_path(folder, ignored);
+        }
+    } back{std::filesystem::current_path()};
+    ASSERT_TRUE(platform::setGameFolder(above / "Game"));
+    EXPECT_EQ(read("Data/Text/intro.txt"), "archived");
+    std::filesystem::rename(above / "Game", above / "Moved");
+    std::filesystem::rename(above / "Other", above / "Game");
+    for (const bool lookedUpAgain : {false, true}) {
+        SCOPED_TRACE(lookedUpAgain ? "archive looked up again" : "archive open");
+        if (lookedUpAgain) forgetArchives();
+        EXPECT_EQ(read("Data/Text/intro.txt"), "archived");
+        EXPECT_EQ(read("Data\\Text\\INTRO.TXT"), "archived");
+        EXPECT_EQ(getDataFileSize("Data/Text/intro.txt"), 8);
+        EXPECT_EQ(read("Data/loose.txt"), "loose");
+        EXPECT_EQ(read("Data/Text/none.txt"), "<missing>");
+    }
+}
+
 TEST_F(ArchiveFileLayer, FindsInsideArchives) {
     ScratchFolder scratch;
     scratch.write("Packed/BasicData/Game.dat", "1");
