@@ -46,6 +46,15 @@ class ArchiveFileLayer : public ArchiveAccessTest {
     std::vector<std::string> files_;
 };
 
+// Puts the current folder back at the end of the scope.
+struct CurrentFolderBack {
+    std::filesystem::path folder = std::filesystem::current_path();
+    ~CurrentFolderBack() {
+        std::error_code ignored;
+        std::filesystem::current_path(folder, ignored);
+    }
+};
+
 int openDescriptorCount() {
     int n = 0;
     if (DIR* d = opendir("/proc/self/fd")) {
@@ -227,13 +236,7 @@ TEST_F(ArchiveFileLayer, NoFolderAboveTheGameFolderIsListedForAnArchive) {
     ScratchFolder above;  // puts the game folder before it back at the end
     above.write("Game/Data/Picture/title.png", "picture");
     // The current folder too, which entering the game folder changes.
-    struct BackTo {
-        std::filesystem::path folder;
-        ~BackTo() {
-            std::error_code ignored;
-            std::filesystem::current_path(folder, ignored);
-        }
-    } back{std::filesystem::current_path()};
+    const CurrentFolderBack back;
     ASSERT_TRUE(platform::setGameFolder(above / "Game"));
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
@@ -265,13 +268,7 @@ TEST_F(ArchiveFileLayer, ArchivedFilesAreReadAfterTheGameFolderIsRenamed) {
     ASSERT_TRUE(writeArchiveFromFolder(above / "Packed", above / "Game/Data.zelk", {}));
     above.write("Other/Data/Text/intro.txt", "at the old path");
     above.write("Other/Data/loose.txt", "at the old path");
-    struct BackTo {
-        std::filesystem::path folder;
-        ~BackTo() {
-            std::error_code ignored;
-            std::filesystem::current_path(folder, ignored);
-        }
-    } back{std::filesystem::current_path()};
+    const CurrentFolderBack back;
     ASSERT_TRUE(platform::setGameFolder(above / "Game"));
     EXPECT_EQ(read("Data/Text/intro.txt"), "archived");
     std::filesystem::rename(above / "Game", above / "Moved");
