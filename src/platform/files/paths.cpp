@@ -285,7 +285,8 @@ bool lookUpInGameFolder(std::string_view path, std::string& relative, bool* onDi
         },
         [&](const std::string& folder, std::string_view component, std::string& name) {
             const int descriptor = reached.at(folder);
-            if (descriptor >= 0 && findNameIgnoringCase(descriptor, std::string(), component, name)) return true;
+            if (descriptor >= 0 && findNameIgnoringCase(descriptor, std::string(), component, name))
+                return true;
             if (!missed) missingIn = folder;
             missed = true;
             return false;

@@ -223,7 +223,8 @@ TEST_P(GameFolderPlaceTest, ANameFoundIsOpenedFromTheFolderItWasFoundIn) {
     write("game/Swap/FILE.txt", "other");
     g_exchangeRoot = root_;
     g_exchanges = 0;
-    if (!exchangeSubAndSwap() || !exchangeSubAndSwap()) GTEST_SKIP() << "this file system cannot exchange two names";
+    if (!exchangeSubAndSwap() || !exchangeSubAndSwap())
+        GTEST_SKIP() << "this file system cannot exchange two names";
     enterGame();
     for (const char* path : {"Sub/FILE.txt", "sub/FILE.txt", "SUB/file.txt"}) {
         SCOPED_TRACE(path);
