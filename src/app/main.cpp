@@ -4,7 +4,6 @@
 // program works from the game folder, which stands for the executable's folder.
 // The other arguments form the command line ("Test_Of_Main", "-f FOLDER", "Use_Debug_Window").
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,15 +22,6 @@
 #include "state/scene_control.h"
 
 namespace {
-
-// Whether the argument names the game folder: an existing folder, or a path that the system cannot
-// look up for a reason other than a missing name (too long, a folder on the way that cannot be
-// searched, a loop of links), which is a game folder that cannot be entered.
-bool namesGameFolder(const char* path) {
-    struct stat info {};
-    if (stat(path, &info) == 0) return S_ISDIR(info.st_mode);
-    return errno != ENOENT && errno != ENOTDIR;
-}
 
 int g_headlessFrameLimit = 0;
 int g_headlessFramesRun = 0;
@@ -60,20 +50,25 @@ int main(int argc, char** argv) {
     // A write past the file-size limit (RLIMIT_FSIZE) fails with EFBIG like any failed write, and is
     // reported as one, instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    platform::rememberProgramArguments(argc, argv);
     int first = 1;
-    if (argc > 1 && namesGameFolder(argv[1])) {
-        if (chdir(argv[1]) != 0) {
+    if (argc > 1) {
+        // The argument is looked up once: the folder it names is entered and kept as the game folder.
+        // One that the system cannot look up for a reason other than a missing name or a file that is
+        // no folder (too long, a folder on the way that cannot be searched, a loop of links), or that
+        // cannot be entered, is a game folder that cannot be entered.
+        if (platform::setGameFolder(argv[1])) {
+            first = 2;
+        } else if (errno != ENOENT && errno != ENOTDIR) {
             reportUnusableGameFolder(argv[1]);
             return 1;
+        } else {
+            // A game folder that does not exist is not taken silently for the current one: whatever
+            // start-up then says of missing data names the current folder.
+            const std::string note = missingGameFolderNote(argv[1], platform::currentFolder());
+            std::fputs(note.c_str(), stderr);
         }
-        first = 2;
-    } else if (argc > 1) {
-        // A game folder that does not exist is not taken silently for the current one: whatever
-        // start-up then says of missing data names the current folder.
-        const std::string note = missingGameFolderNote(argv[1], platform::currentFolder());
-        std::fputs(note.c_str(), stderr);
     }
+    platform::rememberProgramArguments(argc, argv, first);
     std::string commandLine;
     for (int i = first; i < argc; ++i) {
         if (!commandLine.empty()) commandLine += ' ';

@@ -258,20 +258,14 @@ void removePrivateFonts() {
     }
 }
 
-// The current folder (platform::currentFolder) ending in "/"; empty when it cannot be told.
-std::string currentFolderWithSlash() {
-    std::string folder = platform::currentFolder();
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder;
-}
-
-// The game folder can be entered and read by its path: a path too long for the system (over 4,096
-// bytes) is as unusable as a folder without the permission to list it. (The files below it are looked
-// up from the folder itself, so the length of their whole paths does not matter.) On failure a message
-// names the folder.
-bool gameFolderUsable(const std::string& folder) {
-    if (!folder.empty() && platform::setGameFolder(folder) && platform::canReadDirectoryInGameFolder(""))
-        return true;
+// Keeps the current folder, which the entry point entered (or the program was started in), as the game
+// folder, and reads it: "." is the folder itself, its path is not looked up again, so a folder put at
+// that path meanwhile is never played. A folder that cannot be read, or whose path is too long for the
+// system (over 4,096 bytes), is unusable. (The files below it are looked up from the folder itself, so
+// the length of their whole paths does not matter.) On failure a message names the folder.
+bool keepGameFolder() {
+    if (platform::setGameFolder(".") && platform::canReadDirectoryInGameFolder("")) return true;
+    const std::string folder = platform::currentFolder();
     reportUnusableGameFolder(folder.empty() ? std::string(".") : folder);
     return false;
 }
@@ -389,8 +383,10 @@ int startGame(const std::string& commandLine) {
     const int desktopDepth = platform::desktopColorDepth();
     writeStartupLog(u"Main 初期化開始\n");
 
-    g_exeFolder = currentFolderWithSlash();
-    if (!gameFolderUsable(g_exeFolder)) return -1;
+    if (!keepGameFolder()) return -1;
+    // The game folder's path as it was entered: every path built on it is looked up from the folder
+    // kept, wherever the folder is moved meanwhile.
+    g_exeFolder = platform::gameFolder();
     g_gameDataPath = g_exeFolder + DataFolderPrefix;
     // What killed writers left in the game folder and in "Save" goes: the temporary files of
     // replacements, and those of downloads (each told by the program's check in its name or its mark's;

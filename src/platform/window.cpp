@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/events_internal.h"
+#include "platform/files/files_internal.h"
 #include "platform/frame_surface.h"
 #include "platform/side_window.h"
 #include "platform/text_conversion.h"
@@ -63,7 +64,7 @@ std::string shownCaption() {
 
 struct ProgramArguments {
     std::vector<std::string> arguments;
-    std::string startFolder;
+    size_t firstToken = 1;  // the arguments before it (after the program's name) named the game folder
 };
 
 ProgramArguments& programArguments() {
@@ -514,23 +515,30 @@ void windowToScreen(double windowX, double windowY, int& screenX, int& screenY) 
     screenY = static_cast<int>(std::floor((windowY - target.y) * g_window.screenHeight / target.h));
 }
 
-void rememberProgramArguments(int argc, char** argv) {
+void rememberProgramArguments(int argc, char** argv, int firstToken) {
     ProgramArguments& saved = programArguments();
     saved.arguments.clear();
     for (int i = 0; i < argc && argv && argv[i]; ++i) saved.arguments.emplace_back(argv[i]);
-    char folder[PATH_MAX];
-    saved.startFolder = getcwd(folder, sizeof folder) ? folder : "";
+    saved.firstToken = static_cast<size_t>(std::clamp(firstToken, 1, std::max(argc, 1)));
 }
 
 int restartProgram() {
     ProgramArguments& saved = programArguments();
     if (saved.arguments.empty()) return -1;
     shutDown();
-    // The arguments may name the game folder relative to where the program was started, so the new
-    // process starts from there, not from the game folder.
-    if (!saved.startFolder.empty() && chdir(saved.startFolder.c_str()) != 0) return -1;
+    // The new process starts in the game folder's place kept for this run, told the current folder
+    // (".") as its game folder, with the same tokens: whatever stands at the game folder's old path, or
+    // at the path it was started with, is never entered. The kept descriptor closes at the exec.
+    const int gameFolder = gameFolderDescriptor();
+    if (gameFolder < 0 || fchdir(gameFolder) != 0) {
+        std::fprintf(stderr, "quorvel: restart failed: the game folder cannot be entered\n");
+        return -1;
+    }
+    std::vector<std::string> arguments = {saved.arguments[0], "."};
+    arguments.insert(arguments.end(), saved.arguments.begin() + static_cast<std::ptrdiff_t>(saved.firstToken),
+                     saved.arguments.end());
     std::vector<char*> argv;
-    for (std::string& argument : saved.arguments) argv.push_back(argument.data());
+    for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     std::fflush(nullptr);
     execv("/proc/self/exe", argv.data());

@@ -114,10 +114,12 @@ int64_t presentedFrameCount();
 // may lie outside the frame when the pointer is over a black bar.
 void windowToScreen(double windowX, double windowY, int& screenX, int& screenY);
 
-// Restart: remembers the program's arguments and current folder (call first thing in main), and later
-// re-executes the program with them. restartProgram shuts the window down, returns to the folder the
-// program was started in and replaces the process; it returns -1 only when that failed.
-void rememberProgramArguments(int argc, char** argv);
+// Restart: remembers the program's arguments (argv[firstToken] on are the tokens; those between the
+// program's name and them named the game folder), and later re-executes the program as the same game.
+// restartProgram shuts the window down, makes the game folder's place kept for the run (not its path)
+// the current folder, and replaces the process with the program started there with "." as its game
+// folder and the same tokens; it returns -1 only when that failed.
+void rememberProgramArguments(int argc, char** argv, int firstToken);
 int restartProgram();
 
 }  // namespace platform

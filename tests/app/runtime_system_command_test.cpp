@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -228,10 +229,21 @@ TEST(RuntimeSystemCommand, RestartedProcessWritesMarker) {
     std::ofstream(marker) << folder;
 }
 
+// Another program renames the game folder away as it is entered, before start-up keeps it, and puts a
+// link to another game folder at its path.
+fs::path g_swapRoot;
+
+void swapGameFolderForALink() {
+    fs::rename(g_swapRoot / "game", g_swapRoot / "moved");
+    fs::create_directory_symlink(g_swapRoot / "other", g_swapRoot / "game");
+}
+
 // The restart writes the saves still waiting (a slot variable written in the same frame), shuts the
-// game down (Game.ini is written) and runs the program again with the arguments it was started with,
-// from the folder it was started in.
-TEST(RuntimeSystemCommand, RestartRunsTheProgramAgain) {
+// game down (Game.ini is written) and runs the program again, as the same game: in the game folder
+// start-up entered, with the same tokens. The game folder was swapped for a link to another game as it
+// was entered: start-up played the folder entered, and neither the run nor the restarted process
+// reads or writes anything in the other game.
+TEST(RuntimeSystemCommand, RestartRunsTheSameGameAgain) {
     ScratchFolder root;
     const std::string start = fs::canonical(root.path()).string();
     const std::string marker = start + "/marker";
@@ -244,6 +256,17 @@ TEST(RuntimeSystemCommand, RestartRunsTheProgramAgain) {
     GameFolderPlan plan;
     plan.commonEvents.push_back(autoStartCommonEvent(opening.build()));
     ASSERT_TRUE(writeGameFolder(root / "game", plan));
+    ASSERT_TRUE(writeGameFolder(root / "other", GameFolderPlan{}));
+    const auto otherFiles = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(root / "other")) {
+            const auto written = entry.last_write_time().time_since_epoch().count();
+            names.push_back(entry.path().string() + " " + std::to_string(written));
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> otherBefore = otherFiles();
 
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -251,21 +274,26 @@ TEST(RuntimeSystemCommand, RestartRunsTheProgramAgain) {
         setenv(kMarkerVariable, marker.c_str(), 1);
         if (chdir(start.c_str()) != 0) _exit(90);
         std::string program = "test_app";
+        std::string folder = "game";
         std::string filter = "--gtest_filter=RuntimeSystemCommand.RestartedProcessWritesMarker";
-        char* argv[] = {program.data(), filter.data(), nullptr};
-        platform::rememberProgramArguments(2, argv);
+        char* argv[] = {program.data(), folder.data(), filter.data(), nullptr};
+        platform::rememberProgramArguments(3, argv, 2);
+        g_swapRoot = start;
+        platform::setGameFolderEnteredObserverForTests(swapGameFolderForALink);
         RuntimeHarness harness;
         if (harness.start(root / "game") != 0) _exit(91);
+        platform::setGameFolderEnteredObserverForTests(nullptr);
+        if (!fs::is_symlink(root / "game")) _exit(92);
         harness.stepFrames(3);
-        _exit(92);  // only reached when the command did not restart
+        _exit(93);  // only reached when the command did not restart
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(fileText(marker), start);
-    EXPECT_TRUE(fs::exists(root / "game/Game.ini"));
-    EXPECT_GT(fs::file_size(root / "game/Save/SaveData05.sav"), 100u);
+    EXPECT_EQ(fileText(marker), start + "/moved");
+    EXPECT_TRUE(fs::exists(root / "moved/Game.ini"));
+    EXPECT_GT(fs::file_size(root / "moved/Save/SaveData05.sav"), 100u);
+    EXPECT_EQ(otherFiles(), otherBefore);
 }
-
 }  // namespace

@@ -46,6 +46,15 @@ class ArchiveFileLayer : public ArchiveAccessTest {
     std::vector<std::string> files_;
 };
 
+// Puts the current folder back at the end of the scope.
+struct CurrentFolderBack {
+    std::filesystem::path folder = std::filesystem::current_path();
+    ~CurrentFolderBack() {
+        std::error_code ignored;
+        std::filesystem::current_path(folder, ignored);
+    }
+};
+
 int openDescriptorCount() {
     int n = 0;
     if (DIR* d = opendir("/proc/self/fd")) {
@@ -227,13 +236,7 @@ TEST_F(ArchiveFileLayer, NoFolderAboveTheGameFolderIsListedForAnArchive) {
     ScratchFolder above;  // puts the game folder before it back at the end
     above.write("Game/Data/Picture/title.png", "picture");
     // The current folder too, which entering the game folder changes.
-    struct BackTo {
-        std::filesystem::path folder;
-        ~BackTo() {
-            std::error_code ignored;
-            std::filesystem::current_path(folder, ignored);
-        }
-    } back{std::filesystem::current_path()};
+    const CurrentFolderBack back;
     ASSERT_TRUE(platform::setGameFolder(above / "Game"));
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
@@ -252,6 +255,33 @@ TEST_F(ArchiveFileLayer, NoFolderAboveTheGameFolderIsListedForAnArchive) {
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
     ::close(watch);
+}
+
+// The game folder renamed away during play, another folder put at its old path: files named by paths
+// relative to the game folder (the current folder) are still found in its archive, by the path kept
+// since it was entered, and nothing at the old path is read; whether the archive is still open or is
+// looked up again.
+TEST_F(ArchiveFileLayer, ArchivedFilesAreReadAfterTheGameFolderIsRenamed) {
+    ScratchFolder above;  // puts the game folder before it back at the end
+    above.write("Packed/Text/intro.txt", "archived");
+    above.write("Game/Data/loose.txt", "loose");
+    ASSERT_TRUE(writeArchiveFromFolder(above / "Packed", above / "Game/Data.zelk", {}));
+    above.write("Other/Data/Text/intro.txt", "at the old path");
+    above.write("Other/Data/loose.txt", "at the old path");
+    const CurrentFolderBack back;
+    ASSERT_TRUE(platform::setGameFolder(above / "Game"));
+    EXPECT_EQ(read("Data/Text/intro.txt"), "archived");
+    std::filesystem::rename(above / "Game", above / "Moved");
+    std::filesystem::rename(above / "Other", above / "Game");
+    for (const bool lookedUpAgain : {false, true}) {
+        SCOPED_TRACE(lookedUpAgain ? "archive looked up again" : "archive open");
+        if (lookedUpAgain) forgetArchives();
+        EXPECT_EQ(read("Data/Text/intro.txt"), "archived");
+        EXPECT_EQ(read("Data\\Text\\INTRO.TXT"), "archived");
+        EXPECT_EQ(getDataFileSize("Data/Text/intro.txt"), 8);
+        EXPECT_EQ(read("Data/loose.txt"), "loose");
+        EXPECT_EQ(read("Data/Text/none.txt"), "<missing>");
+    }
 }
 
 TEST_F(ArchiveFileLayer, FindsInsideArchives) {

@@ -159,7 +159,8 @@ int RuntimeHarness::start(const std::string& gameFolder, const std::string& comm
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     char buffer[4096];
     previousFolder_ = getcwd(buffer, sizeof buffer) ? buffer : ".";
-    if (chdir(gameFolder.c_str()) != 0) return -1;
+    // Entered as the program's entry point enters it; start-up keeps it.
+    if (!platform::setGameFolder(gameFolder)) return -1;
     // Every frame runs the map scene's step, as in the program.
     g_frameStepFunction = &runMapSceneFrameFor<FramePacer>;
     g_frameLoopEntryFunction = resetRunningGameScene;

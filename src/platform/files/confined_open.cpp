@@ -24,6 +24,8 @@ std::atomic<int> g_kernelWalk{-1};  // -1 not yet probed, 0 unavailable, 1 opena
 std::atomic<bool> g_forceRealPathCheck{false};
 // Not 0: the error every kernel walk answers with instead of walking (tests).
 std::atomic<int> g_kernelWalkFailure{0};
+// Told each path a lookup found, before it is opened (tests).
+std::atomic<void (*)(const std::string&)> g_lookupObserver{nullptr};
 
 // The last component of a relative path and the folder before it ("" for the game folder).
 void splitLast(const std::string& relative, std::string& folder, std::string& name) {
@@ -131,7 +133,37 @@ bool entryExistsInGameFolder(const std::string& relative) {
     return exists;
 }
 
+// The last component of the path relative to the game folder opened from `folder`, the folder in which
+// a lookup found it (or looked for it, to make it), which is closed: the name is not looked up again
+// along the whole path. A link at the name is followed by the confined open of the whole path, which
+// judges where it leads (unless the caller refuses links with O_NOFOLLOW).
+int openFoundName(int folder, const std::string& relative, int flags, unsigned mode) {
+    std::string folderPath, name;
+    splitLast(relative, folderPath, name);
+    const bool followLinks = (flags & O_NOFOLLOW) == 0;
+    int descriptor = openat(folder, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    int error = errno;
+    close(folder);
+    if (descriptor >= 0 && followLinks && (flags & O_PATH) != 0) {
+        // O_PATH with O_NOFOLLOW opens a link itself.
+        struct stat info;
+        if (fstat(descriptor, &info) == 0 && S_ISLNK(info.st_mode)) {
+            close(descriptor);
+            descriptor = -1;
+            error = ELOOP;
+        }
+    }
+    if (descriptor < 0 && followLinks && (error == ELOOP || error == ENOTDIR))
+        return openRelativeInGameFolder(relative, flags, mode);
+    errno = error;
+    return descriptor;
+}
+
 }  // namespace
+
+void setLookupObserverForTests(void (*observer)(const std::string& relative)) {
+    g_lookupObserver.store(observer);
+}
 
 int openInGameFolder(std::string_view path, int flags, unsigned mode) {
     std::string relative;
@@ -152,13 +184,17 @@ int openInGameFolder(std::string_view path, int flags, unsigned mode) {
     // twice more, for a file that another program renames without pause.
     for (int lookup = 0;; ++lookup) {
         bool onDisk = false;
-        if (!gameRelativePath(path, relative, &onDisk)) return -1;
+        int folder = -1;
+        if (!lookUpInGameFolder(path, relative, &onDisk, &folder)) return -1;
         // Found in no other letter case: the open as written has answered already.
         if (lookup == 0 && missing != 0 && !onDisk && relative == asWritten) {
+            if (folder >= 0) close(folder);
             errno = missing;
             return -1;
         }
-        const int descriptor = openRelativeInGameFolder(relative, flags, mode);
+        if (const auto observer = g_lookupObserver.load(); observer != nullptr) observer(relative);
+        const int descriptor = folder >= 0 ? openFoundName(folder, relative, flags, mode)
+                                           : openRelativeInGameFolder(relative, flags, mode);
         if (descriptor >= 0 || errno != ENOENT || !onDisk || lookup == 2) return descriptor;
     }
 }

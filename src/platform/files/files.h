@@ -25,11 +25,17 @@ std::string currentFolder();
 // string stays valid and unchanged for the run, whatever the game folder becomes later.
 const std::string& gameFolder();
 // Makes the folder the game folder and the current folder, at start-up (tests switch between folders);
-// false (and nothing changed) when it cannot be entered. Its path is the system's and is taken as it
-// stands: a "\" in it is part of a name. The game folder once more (the same device and inode) only
-// becomes the current folder again: its place, which other threads use, is kept as it is. Another folder
-// becomes the game folder with a place of its own (made once for each folder); a place once made stays
-// open for the run.
+// false (and nothing changed, errno set) when it cannot be entered: ENOENT or ENOTDIR only when no
+// folder stands at the path; ENAMETOOLONG for a folder whose path (with its last "/") is longer than
+// the system takes in one call (4,095 bytes). Its path is the system's and is taken as it stands: a
+// "\" in it is part of a name. The path is looked up once: the folder found is entered through the
+// descriptor that lookup opened, and that same descriptor is kept as the game folder's place, so a
+// folder put at the path meanwhile is never entered, listed or kept ("." keeps the current folder
+// itself). The game folder's path (gameFolder) is the kernel's name of the folder entered, told after
+// it was entered: text only, every path that starts with it is looked up from the place. The game
+// folder once more (the same device and inode) only becomes the current folder again: its place,
+// which other threads use, is kept as it is. Another folder becomes the game folder with a place of
+// its own (made once for each folder); a place once made stays open for the run.
 bool setGameFolder(std::string_view folder);
 // Makes the game folder the current folder again through the place kept since it was set (a graphics
 // restore does, after whatever moved the current folder): its path is not looked at, so a game folder
@@ -111,7 +117,10 @@ bool listDirectory(std::string_view path, std::vector<DirectoryEntry>& entries,
 std::uint64_t folderEntriesExamined();
 
 // The path made absolute against the current folder, with "\" turned into "/", "." and empty components
-// dropped and ".." taken lexically (never above "/").
+// dropped and ".." taken lexically (never above "/"). While the current folder is the game folder (as
+// the program keeps it) a relative path is made absolute with the game folder's path (gameFolder), not
+// the current folder's path told again: a game folder renamed or moved during play keeps its path, and
+// every path below it is still looked up from its place.
 std::string absolutePath(std::string_view path);
 
 // Case-insensitive comparison of two paths' texts (as name_folding.h folds them), with "\" and "/"
@@ -278,6 +287,13 @@ void useRealPathContainmentForTests(bool on);
 // Tests make the kernel's confined walk answer with the error (EAGAIN, as when a rename elsewhere on the
 // machine came while it walked a "..") instead of walking; 0 gives the walk back.
 void failKernelWalksForTests(int error);
+// Tests are told when setGameFolder has entered a new folder, before its place is kept (null: no
+// longer), so that they can put another folder at its path at that moment.
+void setGameFolderEnteredObserverForTests(void (*observer)());
+// Tests are told the path relative to the game folder that a lookup (openInGameFolder) has just found,
+// before it is opened (null: no longer), so that they can exchange the folders on the way at that
+// moment.
+void setLookupObserverForTests(void (*observer)(const std::string& relative));
 // Tests are told each name that the component walk is about to open from the folder it has reached
 // (null: no longer), so that they can change the folders on the way at that moment.
 void setFolderWalkObserverForTests(void (*observer)(const std::string& name));

@@ -41,6 +41,13 @@ int openResolved(std::string_view path, int flags);
 // kept as written. What the confined open walks. *onDisk, when asked for, tells whether every
 // component was found on the disk.
 bool gameRelativePath(std::string_view path, std::string& relative, bool* onDisk = nullptr);
+// gameRelativePath that also hands over, where lastFolder is given, the folder in which its walk found
+// the last component (or looked for it in vain, every component before it found), held open (O_PATH),
+// which the caller closes; -1 where the walk did not reach that folder, found the whole path as written
+// in one call, or the last component is "." or "..". A name the lookup found is opened from there, in
+// the same walk, not by walking the path again: a folder on the way exchanged meanwhile for another
+// does not make it missing.
+bool lookUpInGameFolder(std::string_view path, std::string& relative, bool* onDisk, int* lastFolder);
 // The same path with its components as written, nothing looked at (its separators normalised, empty
 // components dropped).
 bool gameRelativePathAsWritten(std::string_view path, std::string& written);

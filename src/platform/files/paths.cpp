@@ -114,6 +114,17 @@ class FolderReached {
         return next;
     }
 
+    // The folder reached last, held open for the caller, who closes it (a copy of the game folder's
+    // descriptor where that is the folder); -1 where it could not be reached. The walk holds no folder
+    // afterwards.
+    int take() {
+        int taken = descriptor_;
+        if (taken >= 0 && taken == root_) taken = fcntl(root_, F_DUPFD_CLOEXEC, 0);
+        descriptor_ = -1;
+        path_.assign(1, '/');  // names no folder: the next at() walks from the game folder
+        return taken;
+    }
+
   private:
     void release() {
         if (descriptor_ >= 0 && descriptor_ != root_) close(descriptor_);
@@ -213,6 +224,11 @@ bool gameRelativePathAsWritten(std::string_view path, std::string& written) {
 }
 
 bool gameRelativePath(std::string_view path, std::string& relative, bool* onDisk) {
+    return lookUpInGameFolder(path, relative, onDisk, nullptr);
+}
+
+bool lookUpInGameFolder(std::string_view path, std::string& relative, bool* onDisk, int* lastFolder) {
+    if (lastFolder != nullptr) *lastFolder = -1;
     const GameFolderPlace* place = gameFolderPlace();
     std::string written;
     if (!asWrittenBelow(place, path, written)) return false;
@@ -236,7 +252,11 @@ bool gameRelativePath(std::string_view path, std::string& relative, bool* onDisk
             struct stat info;
             const bool there = fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
             const bool otherCase = !there && findNameIgnoringCase(folder, std::string(), name, found);
-            close(folder);
+            if (lastFolder != nullptr) {
+                *lastFolder = folder;
+            } else {
+                close(folder);
+            }
             relative = written.substr(0, slash + 1) + (otherCase ? found : name);
             if (onDisk != nullptr) *onDisk = there || otherCase;
             return true;
@@ -252,6 +272,8 @@ bool gameRelativePath(std::string_view path, std::string& relative, bool* onDisk
         folder = slash == std::string::npos ? std::string() : candidate.substr(0, slash);
         return slash == std::string::npos ? candidate : candidate.substr(slash + 1);
     };
+    bool missed = false;
+    std::string missingIn;  // the folder in which a component was missing in every case
     const bool found = findComponents(
         written, 0, relative,
         [&](const std::string& candidate) {
@@ -263,9 +285,23 @@ bool gameRelativePath(std::string_view path, std::string& relative, bool* onDisk
         },
         [&](const std::string& folder, std::string_view component, std::string& name) {
             const int descriptor = reached.at(folder);
-            return descriptor >= 0 && findNameIgnoringCase(descriptor, std::string(), component, name);
+            if (descriptor >= 0 && findNameIgnoringCase(descriptor, std::string(), component, name))
+                return true;
+            if (!missed) missingIn = folder;
+            missed = true;
+            return false;
         });
     if (onDisk != nullptr) *onDisk = found;
+    if (lastFolder != nullptr) {
+        // The folder the last component was found, or looked for, in, as the walk reached it: where
+        // every component before it was found.
+        std::string folder;
+        const std::string last = split(relative, folder);
+        if ((found || missingIn == folder) && !last.empty() && last != "." && last != ".." &&
+            reached.at(folder) >= 0) {
+            *lastFolder = reached.take();
+        }
+    }
     return true;
 }
 
@@ -277,7 +313,15 @@ std::string resolvePathInGameFolder(std::string_view path) {
 
 std::string absolutePath(std::string_view path) {
     std::string full = normalizeSeparators(path);
-    if (full.empty() || full[0] != '/') full = currentFolder() + "/" + full;
+    if (full.empty() || full[0] != '/') {
+        // In the game folder (where the program keeps the current folder) its path kept since it was
+        // entered: a path below it is looked up from its place whatever its path is now, while the
+        // current folder's path told again would name the folder's new place after a rename, or another
+        // folder.
+        const GameFolderPlace* place = gameFolderPlace();
+        const bool inGameFolder = place != nullptr && placeBelowGameFolder(full, *place) == 0;
+        full = (inGameFolder ? place->path : currentFolder() + "/") + full;
+    }
     std::vector<std::string_view> parts;
     size_t position = 0;
     while (position <= full.size()) {

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdio.h>
+
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -201,7 +203,109 @@ TEST_P(GameFolderPlaceTest, LinksInsideAreFollowedAndLinksOutRefusedAlike) {
     EXPECT_EQ(std::distance(fs::directory_iterator(root_ + "outside"), fs::directory_iterator()), 1);
 }
 
+// A name found in another letter case is opened from the folder the lookup found it in: that folder
+// exchanged with another holding the name in the case asked, between every lookup and its open, does
+// not make the file read as missing, nor read the other folder's file. With either walk.
+std::string g_exchangeRoot;
+int g_exchanges = 0;
+
+bool exchangeSubAndSwap() {
+    return renameat2(AT_FDCWD, (g_exchangeRoot + "game/Sub").c_str(), AT_FDCWD,
+                     (g_exchangeRoot + "game/Swap").c_str(), RENAME_EXCHANGE) == 0;
+}
+
+void exchangeAfterLookup(const std::string&) {
+    if (exchangeSubAndSwap()) ++g_exchanges;
+}
+
+TEST_P(GameFolderPlaceTest, ANameFoundIsOpenedFromTheFolderItWasFoundIn) {
+    write("game/Sub/file.TXT", "found");
+    write("game/Swap/FILE.txt", "other");
+    g_exchangeRoot = root_;
+    g_exchanges = 0;
+    if (!exchangeSubAndSwap() || !exchangeSubAndSwap())
+        GTEST_SKIP() << "this file system cannot exchange two names";
+    enterGame();
+    for (const char* path : {"Sub/FILE.txt", "sub/FILE.txt", "SUB/file.txt"}) {
+        SCOPED_TRACE(path);
+        if (g_exchanges % 2 != 0) {
+            ASSERT_TRUE(exchangeSubAndSwap());
+        }
+        g_exchanges = 0;
+        platform::setLookupObserverForTests(exchangeAfterLookup);
+        std::string bytes;
+        EXPECT_TRUE(platform::readFileInGameFolder(path, bytes));
+        EXPECT_EQ(bytes, "found");
+        EXPECT_GT(g_exchanges, 0) << "the exchange never came";
+        EXPECT_TRUE(platform::existsInGameFolder(path));
+        platform::setLookupObserverForTests(nullptr);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(KernelWalkAndComponentWalk, GameFolderPlaceTest, ::testing::Bool());
+
+// The folder entered is the one kept: another program renames it away and puts a link to another
+// folder at its path after the path was looked up, before its place is kept. The game folder stays the
+// folder entered (under its new name), and the current folder keeping it as the game folder again, as
+// start-up does after the entry point entered it, keeps the same place.
+std::string g_enteredRoot;
+
+void swapEnteredFolder() {
+    fs::rename(g_enteredRoot + "game", g_enteredRoot + "moved");
+    fs::create_directory_symlink(g_enteredRoot + "other", g_enteredRoot + "game");
+}
+
+class GameFolderEntryTest : public TempFolderTest {};
+
+TEST_F(GameFolderEntryTest, AFolderPutAtThePathWhileItIsEnteredIsNeverKept) {
+    write("game/a.txt", "entered");
+    write("other/b.txt", "other");
+    const std::string real = fs::canonical(root_).string() + "/";
+    g_enteredRoot = real;
+    platform::setGameFolderEnteredObserverForTests(swapEnteredFolder);
+    ScopedGameFolder game(root_ + "game");
+    platform::setGameFolderEnteredObserverForTests(nullptr);
+    ASSERT_TRUE(fs::is_symlink(root_ + "game")) << "the swap never came";
+    struct stat moved, current, kept;
+    ASSERT_EQ(stat((root_ + "moved").c_str(), &moved), 0);
+    const auto same = [&moved](const struct stat& info) {
+        return info.st_dev == moved.st_dev && info.st_ino == moved.st_ino;
+    };
+    ASSERT_EQ(stat(".", &current), 0);
+    EXPECT_TRUE(same(current));
+    ASSERT_EQ(fstat(platform::gameFolderDescriptor(), &kept), 0);
+    EXPECT_TRUE(same(kept));
+    EXPECT_EQ(platform::gameFolder(), real + "moved/");
+    std::vector<platform::DirectoryEntry> entries;
+    ASSERT_TRUE(platform::listDirectoryInGameFolder("", entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "a.txt");
+    const int descriptor = platform::gameFolderDescriptor();
+    EXPECT_TRUE(platform::setGameFolder("."));
+    EXPECT_EQ(platform::gameFolderDescriptor(), descriptor);
+    EXPECT_EQ(platform::absolutePath("a.txt"), real + "moved/a.txt");
+    EXPECT_TRUE(platform::writeFileInGameFolder("w.txt", "written"));
+    EXPECT_EQ(read("moved/w.txt"), "written");
+    EXPECT_FALSE(fs::exists(root_ + "other/w.txt"));
+}
+
+// Once the game folder is renamed during play, a relative path still names a place below it by the
+// path kept (not the current folder's path told again), so it is looked up from the folder kept.
+TEST_F(GameFolderEntryTest, RelativePathsAreMadeAbsoluteWithTheKeptPath) {
+    write("game/Data/a.txt", "inside");
+    ScopedGameFolder game(root_ + "game");
+    const std::string kept = platform::gameFolder();
+    fs::rename(root_ + "game", root_ + "moved");
+    write("game/Data/a.txt", "at the old path");
+    EXPECT_EQ(platform::absolutePath("Data\\a.txt"), kept + "Data/a.txt");
+    std::string bytes;
+    EXPECT_TRUE(platform::readFileInGameFolder(platform::absolutePath("Data/a.txt"), bytes));
+    EXPECT_EQ(bytes, "inside");
+    // Away from the game folder a relative path is the current folder's.
+    ASSERT_EQ(chdir((root_ + "game").c_str()), 0);
+    EXPECT_EQ(platform::absolutePath("Data/a.txt"), fs::canonical(root_).string() + "/game/Data/a.txt");
+    EXPECT_TRUE(platform::returnToGameFolder());
+}
 
 // The component walk holds each folder it reached: a folder on the way swapped for a link out of the
 // game folder while the walk is under way never leads it outside, whichever step the swap comes at.

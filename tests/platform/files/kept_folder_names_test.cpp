@@ -424,16 +424,16 @@ TEST_F(FolderNames, AFileReplacedInAnotherCaseBeforeItsOpenIsRead) {
     write("Save/SLOT.txt", "old");
     struct Back {
         ~Back() {
-            platform::setFolderWalkObserverForTests(nullptr);
+            platform::setLookupObserverForTests(nullptr);
             platform::useRealPathContainmentForTests(false);
         }
     } back;
-    // The component walk tells each name before it opens it.
+    // Each lookup tells the path it found before that is opened.
     platform::useRealPathContainmentForTests(true);
     static std::string folder;
     folder = root_ + "Save/";
-    platform::setFolderWalkObserverForTests([](const std::string& name) {
-        if (name != "SLOT.txt") return;
+    platform::setLookupObserverForTests([](const std::string& relative) {
+        if (relative != "Save/SLOT.txt") return;
         std::ofstream(folder + "slot.TXT") << "new";
         ::unlink((folder + "SLOT.txt").c_str());
     });
