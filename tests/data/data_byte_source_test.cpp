@@ -6,7 +6,7 @@
 
 #include "data/archive_access.h"
 #include "data/archive_access_fixture.h"
-#include "data/data_movie_source.h"
+#include "data/data_byte_source.h"
 #include "data/file_layer.h"
 #include "platform/graphics/graphics.h"
 #include "platform/video/movie.h"
@@ -18,7 +18,7 @@ namespace {
 
 const std::vector<uint32_t> kColours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0xFFFF00};
 
-class DataMovieSource : public ArchiveAccessTest {
+class DataByteSource : public ArchiveAccessTest {
   protected:
     void SetUp() override {
         ASSERT_TRUE(platform::startGraphics(16, 16));
@@ -41,7 +41,7 @@ class DataMovieSource : public ArchiveAccessTest {
     }
 };
 
-TEST_F(DataMovieSource, MoviesPlayAndSeekFromLooseFilesAndArchiveEntries) {
+TEST_F(DataByteSource, MoviesPlayAndSeekFromLooseFilesAndArchiveEntries) {
     ScratchFolder scratch;
     const std::string movie = testMovieBytes(TestMovie{.frameColours = kColours, .keyFrameInterval = 2},
                                              scratch / "made.avi");
@@ -56,7 +56,7 @@ TEST_F(DataMovieSource, MoviesPlayAndSeekFromLooseFilesAndArchiveEntries) {
 
     for (const char* path : {"Data/Loose/op.avi", "Data/Plain/op.avi", "Data/Both/op.avi"}) {
         SCOPED_TRACE(path);
-        const int image = platform::openMovie(openDataMovieSource(scratch / path));
+        const int image = platform::openMovie(openDataByteSource(scratch / path));
         ASSERT_GT(image, 0);
         EXPECT_EQ(platform::movieFrameCount(image), 6);
         EXPECT_TRUE(near(centre(image), kColours[0]));
@@ -70,7 +70,7 @@ TEST_F(DataMovieSource, MoviesPlayAndSeekFromLooseFilesAndArchiveEntries) {
         }
         platform::deleteImage(image);
     }
-    EXPECT_EQ(openDataMovieSource(scratch / "Data/Plain/none.avi"), nullptr);
+    EXPECT_EQ(openDataByteSource(scratch / "Data/Plain/none.avi"), nullptr);
 }
 
 }  // namespace
