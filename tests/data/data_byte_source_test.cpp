@@ -8,11 +8,13 @@
 #include "data/archive_access_fixture.h"
 #include "data/data_byte_source.h"
 #include "data/file_layer.h"
+#include "platform/audio/stream_decoder.h"
 #include "platform/graphics/graphics.h"
 #include "platform/video/movie.h"
 #include "scratch_folder.h"
 #include "support/archive_builder.h"
 #include "support/movie_fixtures.h"
+#include "support/sound_fixtures.h"
 
 namespace {
 
@@ -71,6 +73,30 @@ TEST_F(DataByteSource, MoviesPlayAndSeekFromLooseFilesAndArchiveEntries) {
         platform::deleteImage(image);
     }
     EXPECT_EQ(openDataByteSource(scratch / "Data/Plain/none.avi"), nullptr);
+}
+
+// A sound file's length is read through the source from a loose file and from archive entries, packed
+// plain or compressed, as from the disk.
+TEST_F(DataByteSource, SoundLengthsAreReadFromLooseFilesAndArchiveEntries) {
+    ScratchFolder scratch;
+    const std::string wav = encodeFloatWav(sineStereo(440, 48000, 72000), 48000);
+    const std::string ogg = encodeOggVorbis(sineStereo(440, 44100, 88200), 44100);
+    for (const char* folder : {"Data/Loose/", "PackedPlain/", "PackedBoth/"}) {
+        scratch.write(std::string(folder) + "a.wav", wav);
+        scratch.write(std::string(folder) + "b.ogg", ogg);
+    }
+    ArchiveBuildOptions both;
+    both.packing = ArchivePacking::Both;
+    ASSERT_TRUE(writeArchiveFromFolder(scratch / "PackedPlain", scratch / "Data/Plain.zelk", {}));
+    ASSERT_TRUE(writeArchiveFromFolder(scratch / "PackedBoth", scratch / "Data/Both.zelk", both));
+    for (const char* folder : {"Data/Loose/", "Data/Plain/", "Data/Both/"}) {
+        SCOPED_TRACE(folder);
+        for (const auto& [name, milliseconds] : {std::pair{"a.wav", 1500}, std::pair{"b.ogg", 2000}}) {
+            std::unique_ptr<platform::ByteSource> source = openDataByteSource(scratch / (std::string(folder) + name));
+            ASSERT_NE(source, nullptr) << name;
+            EXPECT_EQ(platform::soundFileLengthMilliseconds(*source), milliseconds) << name;
+        }
+    }
 }
 
 }  // namespace
