@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "data/archive_access.h"
 #include "data/archive_access_fixture.h"
@@ -35,6 +38,20 @@ class DataByteSource : public ArchiveAccessTest {
         int pitch = 0;
         return platform::imagePixels(image, &pitch)[8 * pitch + 8] & 0xFFFFFF;
     }
+    // The files as "Data/Loose/<name>", and in the archives "Data/Plain.zelk" (stored as they are) and
+    // "Data/Both.zelk" (packed both ways); false when an archive cannot be written.
+    static bool looseAndPacked(ScratchFolder& scratch,
+                               const std::vector<std::pair<std::string, std::string>>& files) {
+        for (const auto& [name, bytes] : files) {
+            scratch.write("Data/Loose/" + name, bytes);
+            scratch.write("PackedPlain/" + name, bytes);
+            scratch.write("PackedBoth/" + name, bytes);
+        }
+        ArchiveBuildOptions both;
+        both.packing = ArchivePacking::Both;
+        return writeArchiveFromFolder(scratch / "PackedPlain", scratch / "Data/Plain.zelk", {}) &&
+               writeArchiveFromFolder(scratch / "PackedBoth", scratch / "Data/Both.zelk", both);
+    }
     static bool near(uint32_t a, uint32_t b) {
         for (int shift = 0; shift <= 16; shift += 8) {
             if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 12) return false;
@@ -48,13 +65,7 @@ TEST_F(DataByteSource, MoviesPlayAndSeekFromLooseFilesAndArchiveEntries) {
     const std::string movie = testMovieBytes(TestMovie{.frameColours = kColours, .keyFrameInterval = 2},
                                              scratch / "made.avi");
     ASSERT_FALSE(movie.empty());
-    scratch.write("Data/Loose/op.avi", movie);
-    scratch.write("PackedPlain/op.avi", movie);
-    scratch.write("PackedBoth/op.avi", movie);
-    ArchiveBuildOptions both;
-    both.packing = ArchivePacking::Both;
-    ASSERT_TRUE(writeArchiveFromFolder(scratch / "PackedPlain", scratch / "Data/Plain.zelk", {}));
-    ASSERT_TRUE(writeArchiveFromFolder(scratch / "PackedBoth", scratch / "Data/Both.zelk", both));
+    ASSERT_TRUE(looseAndPacked(scratch, {{"op.avi", movie}}));
 
     for (const char* path : {"Data/Loose/op.avi", "Data/Plain/op.avi", "Data/Both/op.avi"}) {
         SCOPED_TRACE(path);
@@ -81,14 +92,7 @@ TEST_F(DataByteSource, SoundLengthsAreReadFromLooseFilesAndArchiveEntries) {
     ScratchFolder scratch;
     const std::string wav = encodeFloatWav(sineStereo(440, 48000, 72000), 48000);
     const std::string ogg = encodeOggVorbis(sineStereo(440, 44100, 88200), 44100);
-    for (const char* folder : {"Data/Loose/", "PackedPlain/", "PackedBoth/"}) {
-        scratch.write(std::string(folder) + "a.wav", wav);
-        scratch.write(std::string(folder) + "b.ogg", ogg);
-    }
-    ArchiveBuildOptions both;
-    both.packing = ArchivePacking::Both;
-    ASSERT_TRUE(writeArchiveFromFolder(scratch / "PackedPlain", scratch / "Data/Plain.zelk", {}));
-    ASSERT_TRUE(writeArchiveFromFolder(scratch / "PackedBoth", scratch / "Data/Both.zelk", both));
+    ASSERT_TRUE(looseAndPacked(scratch, {{"a.wav", wav}, {"b.ogg", ogg}}));
     for (const char* folder : {"Data/Loose/", "Data/Plain/", "Data/Both/"}) {
         SCOPED_TRACE(folder);
         for (const auto& [name, milliseconds] : {std::pair{"a.wav", 1500}, std::pair{"b.ogg", 2000}}) {
