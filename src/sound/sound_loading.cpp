@@ -145,9 +145,9 @@ void SoundManager::loadByName(int kind, int32_t row, const std::string& name) {
         // Registered before the play, checked and read whole: the play that follows knows the file's
         // length and starts at once where it asks. A file the library refuses is reported now, and
         // its row plays nothing.
-        const bool registered = descriptor >= 0
-                                    ? midiAddFile(descriptor, kMaxMidiFileBytes, row + 1)
-                                    : midiAddList(midiBytes.data(), static_cast<int>(midiBytes.size()), row + 1);
+        const bool registered =
+            descriptor >= 0 ? midiAddFile(descriptor, kMaxMidiFileBytes, row + 1)
+                            : midiAddList(midiBytes.data(), static_cast<int>(midiBytes.size()), row + 1);
         if (!registered) reportDamagedMidi(path);
         return;
     }

@@ -54,7 +54,8 @@ class DataByteSource : public ArchiveAccessTest {
     }
     static bool near(uint32_t a, uint32_t b) {
         for (int shift = 0; shift <= 16; shift += 8) {
-            if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 12) return false;
+            if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 12)
+                return false;
         }
         return true;
     }
@@ -62,8 +63,8 @@ class DataByteSource : public ArchiveAccessTest {
 
 TEST_F(DataByteSource, MoviesPlayAndSeekFromLooseFilesAndArchiveEntries) {
     ScratchFolder scratch;
-    const std::string movie = testMovieBytes(TestMovie{.frameColours = kColours, .keyFrameInterval = 2},
-                                             scratch / "made.avi");
+    const std::string movie =
+        testMovieBytes(TestMovie{.frameColours = kColours, .keyFrameInterval = 2}, scratch / "made.avi");
     ASSERT_FALSE(movie.empty());
     ASSERT_TRUE(looseAndPacked(scratch, {{"op.avi", movie}}));
 
@@ -96,7 +97,8 @@ TEST_F(DataByteSource, SoundLengthsAreReadFromLooseFilesAndArchiveEntries) {
     for (const char* folder : {"Data/Loose/", "Data/Plain/", "Data/Both/"}) {
         SCOPED_TRACE(folder);
         for (const auto& [name, milliseconds] : {std::pair{"a.wav", 1500}, std::pair{"b.ogg", 2000}}) {
-            std::unique_ptr<platform::ByteSource> source = openDataByteSource(scratch / (std::string(folder) + name));
+            std::unique_ptr<platform::ByteSource> source =
+                openDataByteSource(scratch / (std::string(folder) + name));
             ASSERT_NE(source, nullptr) << name;
             EXPECT_EQ(platform::soundFileLengthMilliseconds(*source), milliseconds) << name;
         }

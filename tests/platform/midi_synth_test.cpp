@@ -453,7 +453,7 @@ TEST(MidiFileCheckTest, ManyTracksMergeInOrderWithinABoundOfComparisons) {
     constexpr uint64_t kTotal = uint64_t{kTracks} * kEvents;
     const struct {
         const char* what;
-        bool takingTurns;        // every track at ticks 0..7; else track t at ticks 8t..8t+7
+        bool takingTurns;      // every track at ticks 0..7; else track t at ticks 8t..8t+7
         uint64_t comparisons;  // at most, building the heap included
     } shapes[] = {
         {"every track at every tick", true, kTotal * 2 * 12 + 2 * kTracks},
@@ -487,13 +487,15 @@ TEST(MidiFileCheckTest, ManyTracksMergeInOrderWithinABoundOfComparisons) {
             appendMidiNumber(merged, static_cast<uint32_t>(p.tick - tick));
             tick = p.tick;
             if (merged.size() <= 1) merged += '\x90';  // running status from the first event on
-            merged += {static_cast<char>(p.track % 128), static_cast<char>(1 + (p.track / 128 + p.index) % 127)};
+            merged +=
+                {static_cast<char>(p.track % 128), static_cast<char>(1 + (p.track / 128 + p.index) % 127)};
         }
         merged.append("\x00\xFF\x2F\x00", 4);
 
         const uint64_t before = platform::midiMergeComparisonsByChecks();
         platform::PlayableMidi playable;
-        ASSERT_EQ(platform::checkMidiFile(file.data(), file.size(), &playable), platform::MidiFileFault::None);
+        ASSERT_EQ(platform::checkMidiFile(file.data(), file.size(), &playable),
+                  platform::MidiFileFault::None);
         const uint64_t comparisons = platform::midiMergeComparisonsByChecks() - before;
         EXPECT_LE(comparisons, shape.comparisons);
         EXPECT_TRUE(std::string_view(playable.bytes) == midiHeader(0, 1, 96) + midiChunk("MTrk", merged))

@@ -1,6 +1,7 @@
 // Music decoded while it plays: every format's decoder knows its length before the first read and
-// seeks sample-exactly, and tells it from a file read piece by piece, reading only what it needs; the mixer's streamed voices loop across mid-file loop points, seek, keep their
-// own positions in duplicates, and stop with one damage notice when the data breaks off mid-way.
+// seeks sample-exactly, and tells it from a file read piece by piece, reading only what it needs; the mixer's
+// streamed voices loop across mid-file loop points, seek, keep their own positions in duplicates, and stop
+// with one damage notice when the data breaks off mid-way.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -251,7 +252,8 @@ TEST_F(MusicStreamTest, AFileCutShortOrUnreadableStillLoadsAsFarAsItGoesOrNotAtA
 // A file read through a byte source that counts the bytes read: from memory, or from a descriptor.
 class CountedSource final : public platform::ByteSource {
   public:
-    explicit CountedSource(std::string bytes) : bytes_(std::move(bytes)), size_(static_cast<int64_t>(bytes_.size())) {}
+    explicit CountedSource(std::string bytes)
+        : bytes_(std::move(bytes)), size_(static_cast<int64_t>(bytes_.size())) {}
     CountedSource(int descriptor, int64_t size) : descriptor_(descriptor), size_(size) {}
 
     int64_t read(void* buffer, int64_t size) override {

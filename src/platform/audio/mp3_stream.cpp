@@ -1,5 +1,5 @@
-// MP3 through libmpg123, reading the file (its image, or a byte source) through its handle I/O. One scan of the frame headers
-// at open gives the exact length (encoder delay and padding taken off) and the seek index.
+// MP3 through libmpg123, reading the file (its image, or a byte source) through its handle I/O. One scan of
+// the frame headers at open gives the exact length (encoder delay and padding taken off) and the seek index.
 #include <mpg123.h>
 
 #include <algorithm>

@@ -1,4 +1,5 @@
-// Ogg Opus through opusfile, straight from the file image (or through callbacks over a byte source). Opus always decodes at 48 kHz.
+// Ogg Opus through opusfile, straight from the file image (or through callbacks over a byte source).
+// Opus always decodes at 48 kHz.
 //
 // A seek has to give the samples that decoding from the top gives, or a loop clicks at its seam.
 // opusfile alone does not: it starts a fresh decoder 80 ms before the target, and the band energies,
@@ -159,7 +160,9 @@ class OpusStream final : public StreamDecoder {
 };
 
 int readSource(void* source, unsigned char* out, int bytes) {
-    return bytes <= 0 ? 0 : static_cast<int>(static_cast<SoundReader*>(source)->read(out, static_cast<size_t>(bytes)));
+    return bytes <= 0
+               ? 0
+               : static_cast<int>(static_cast<SoundReader*>(source)->read(out, static_cast<size_t>(bytes)));
 }
 
 int seekSource(void* source, opus_int64 offset, int whence) {

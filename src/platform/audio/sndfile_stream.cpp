@@ -31,7 +31,8 @@ class SndfileStream final : public StreamDecoder {
         };
         io_.read = [](void* out, sf_count_t count, void* source) -> sf_count_t {
             if (count <= 0) return 0;
-            return static_cast<sf_count_t>(static_cast<SoundReader*>(source)->read(out, static_cast<size_t>(count)));
+            return static_cast<sf_count_t>(
+                static_cast<SoundReader*>(source)->read(out, static_cast<size_t>(count)));
         };
         io_.write = [](const void*, sf_count_t, void*) -> sf_count_t { return 0; };
         io_.tell = [](void* source) -> sf_count_t { return static_cast<SoundReader*>(source)->position; };

@@ -23,7 +23,8 @@ struct SoundReader {
 
     size_t read(void* out, size_t bytes) {
         const int64_t left = size > position ? size - position : 0;
-        size_t n = static_cast<size_t>(left < static_cast<int64_t>(bytes) ? left : static_cast<int64_t>(bytes));
+        size_t n =
+            static_cast<size_t>(left < static_cast<int64_t>(bytes) ? left : static_cast<int64_t>(bytes));
         if (n == 0) return 0;
         if (data != nullptr) {
             std::memcpy(out, data + position, n);
@@ -33,7 +34,8 @@ struct SoundReader {
             if (source->seek(position, SEEK_SET) != position) return 0;
             size_t got = 0;
             while (got < n) {
-                const int64_t part = source->read(static_cast<char*>(out) + got, static_cast<int64_t>(n - got));
+                const int64_t part =
+                    source->read(static_cast<char*>(out) + got, static_cast<int64_t>(n - got));
                 if (part <= 0) break;
                 got += static_cast<size_t>(part);
             }
