@@ -53,17 +53,6 @@ std::size_t utf16Units(const char* text) {
     return units;
 }
 
-thread_local std::int64_t t_openDecodeLimit = kMaxAnyDataFileBytes;
-
-// Opens through slot 0 for a caller that accepts at most maxBytes from the file.
-StreamValue openStreamWithin(const char* path, int asyncFlag, std::int64_t maxBytes) {
-    const std::int64_t previous = t_openDecodeLimit;
-    t_openDecodeLimit = maxBytes;
-    const StreamValue stream = g_streamFunctions.open(path, 0, 1, asyncFlag);
-    t_openDecodeLimit = previous;
-    return stream;
-}
-
 // openDataFile for a caller that accepts at most maxBytes.
 int openDataFileWithin(const char* path, int asyncFlag, std::int64_t maxBytes) {
     if (path == nullptr || g_streamFunctions.open == nullptr) return 0;
@@ -86,6 +75,20 @@ StreamValue streamOfHandle(int handle) {
 }
 
 }  // namespace
+
+namespace {
+
+thread_local std::int64_t t_openDecodeLimit = kMaxAnyDataFileBytes;
+
+}  // namespace
+
+StreamValue openStreamWithin(const char* path, int asyncFlag, std::int64_t maxBytes) {
+    const std::int64_t previous = t_openDecodeLimit;
+    t_openDecodeLimit = maxBytes;
+    const StreamValue stream = g_streamFunctions.open(path, 0, 1, asyncFlag);
+    t_openDecodeLimit = previous;
+    return stream;
+}
 
 void fileLayerLog(const char* message) {
     std::fputs(message, stderr);
@@ -237,7 +240,7 @@ WholeFileRead readWholeDataFile(const char* path, platform::LargeBuffer& out, st
     return readOrOpenWholeDataFile(path, out, nullptr, maxBytes);
 }
 
-WholeFileRead openOrReadWholeDataFile(const char* path, std::string& out, int& descriptor,
+WholeFileRead openOrReadWholeDataFile(const char* path, platform::LargeBuffer& out, int& descriptor,
                                       std::int64_t maxBytes) {
     return readOrOpenWholeDataFile(path, out, &descriptor, maxBytes);
 }

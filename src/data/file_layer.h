@@ -138,8 +138,9 @@ WholeFileRead readWholeDataFile(const char* path, platform::LargeBuffer& out, st
 // disk file is opened, not read, and Done gives a descriptor of it in `descriptor` (the caller closes
 // it; it reads from offset 0 with pread, and checks the size again, as the file may change); an
 // archive entry, or any file of a stream table that is not one of the two default sets, is read into
-// out as readWholeDataFile does, with `descriptor` -1. Missing and TooLarge as readWholeDataFile.
-WholeFileRead openOrReadWholeDataFile(const char* path, std::string& out, int& descriptor,
+// out (large blocks) as readWholeDataFile does, with `descriptor` -1. Missing and TooLarge as
+// readWholeDataFile.
+WholeFileRead openOrReadWholeDataFile(const char* path, platform::LargeBuffer& out, int& descriptor,
                                       std::int64_t maxBytes);
 
 // ---- Settings (made once, before the first data read) ---------------------------------------------

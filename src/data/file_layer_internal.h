@@ -10,6 +10,8 @@ void fileLayerLog(const char* message);
 // size query accepts none, so it never decodes; an open whose caller names no kind accepts the largest
 // size of any kind. Set by the layer around each call of slot 0, on the calling thread.
 std::int64_t openDecodeLimit();
+// Opens through slot 0 for a caller that accepts at most maxBytes from the file; 0 on failure.
+StreamValue openStreamWithin(const char* path, int asyncFlag, std::int64_t maxBytes);
 
 // The descriptor of an archive-aware stream that reads a disk file; -1 for an archive entry or an
 // unknown stream. The stream keeps it.

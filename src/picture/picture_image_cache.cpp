@@ -8,7 +8,7 @@
 #include "base/error_report.h"
 #include "base/main_globals.h"
 #include "base/string_helpers.h"
-#include "data/data_movie_source.h"
+#include "data/data_byte_source.h"
 #include "data/file_layer.h"
 #include "data/file_size_limits.h"
 #include "picture/picture.h"
@@ -57,7 +57,7 @@ int32_t loadPictureFileNow(const std::string& name) {
     };
     if (isMovieFileName(path)) {
         // A movie is streamed through the file layer while it plays, not read whole.
-        std::unique_ptr<platform::MovieSource> source = openDataMovieSource(path);
+        std::unique_ptr<platform::MovieSource> source = openDataByteSource(path);
         if (!source) return reportMissing();
         // An open cut short because the program is quitting says nothing about the file.
         bool quitting = false;

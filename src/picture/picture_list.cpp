@@ -6,7 +6,7 @@
 
 #include "base/main_globals.h"
 #include "base/save_cursor.h"
-#include "data/data_movie_source.h"
+#include "data/data_byte_source.h"
 #include "data/file_layer.h"
 #include "data/file_size_limits.h"
 #include "picture/mask_history.h"
@@ -173,7 +173,7 @@ void reloadPictureImages(int32_t mode) {
         }
         int32_t image = -1;
         if (movieRow) {
-            image = platform::openMovie(openDataMovieSource(path));
+            image = platform::openMovie(openDataByteSource(path));
         } else if (readWholeFile(path, bytes)) {
             image = platform::loadImageFromMemory(bytes.data(), bytes.size());
         }

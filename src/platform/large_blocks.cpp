@@ -62,6 +62,8 @@ struct Spares {
     Spare* newest = nullptr;
     size_t bytes = 0;
     bool releaserStarted = false;
+    ReleasedOffThread* firstReleased = nullptr;  // handed over, to be destroyed in the next pass
+    ReleasedOffThread* lastReleased = nullptr;
     bool woken = false;  // a block was given back, or a test asks for a release, since the last pass began
     std::condition_variable wake;
     uint64_t passesBegun = 0;
@@ -119,8 +121,14 @@ void runReleaser() {
         ++s.passesBegun;
         s.woken = false;
         Spare* dropped = takeDue(s, now());
-        if (dropped != nullptr) {
+        ReleasedOffThread* released = std::exchange(s.firstReleased, nullptr);
+        s.lastReleased = nullptr;
+        if (dropped != nullptr || released != nullptr) {
             lock.unlock();
+            while (released != nullptr) {
+                std::unique_ptr<ReleasedOffThread> destroyed(released);
+                released = released->nextReleased;
+            }
             while (dropped != nullptr) {
                 Spare* next = dropped->older;
                 givePagesBack(dropped, dropped->size);
@@ -137,6 +145,22 @@ void runReleaser() {
             s.wake.wait_for(lock, s.oldest->givenBack + kSpareLargeBlockTime - now(), woken);
         }
     }
+}
+
+// Starts the release thread if it has not started, and wakes it (the lock held); false when the system
+// refuses the thread.
+bool wakeReleaser(Spares& s) {
+    if (!s.releaserStarted) {
+        try {
+            std::thread(runReleaser).detach();
+            s.releaserStarted = true;
+        } catch (...) {
+            return false;
+        }
+    }
+    s.woken = true;
+    s.wake.notify_one();
+    return true;
 }
 
 }  // namespace
@@ -164,17 +188,23 @@ void giveLargeBlockBack(void* block, size_t bytes) noexcept {
     (s.newest != nullptr ? s.newest->newer : s.oldest) = spare;
     s.newest = spare;
     s.bytes += spare->size;
-    if (!s.releaserStarted) {
-        // Should the system refuse the thread, the blocks stay kept and the next block given back tries
-        // again.
-        try {
-            std::thread(runReleaser).detach();
-            s.releaserStarted = true;
-        } catch (...) {
-        }
+    // Should the system refuse the thread, the blocks stay kept and the next block given back tries again.
+    wakeReleaser(s);
+}
+
+void releaseOffThread(std::unique_ptr<ReleasedOffThread> released) noexcept {
+    if (!released) return;
+    Spares& s = spares();
+    std::unique_lock<std::mutex> lock(s.lock);
+    if (!wakeReleaser(s)) {
+        lock.unlock();
+        released.reset();
+        return;
     }
-    s.woken = true;
-    s.wake.notify_one();
+    ReleasedOffThread* last = released.release();
+    last->nextReleased = nullptr;
+    (s.lastReleased != nullptr ? s.lastReleased->nextReleased : s.firstReleased) = last;
+    s.lastReleased = last;
 }
 
 size_t spareLargeBlockBytes() {

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace platform {
 
@@ -43,9 +44,36 @@ uint64_t largeBlocksGivenBackByThisThread();
 // null for the steady clock. The release thread reads it when it wakes, so a test that moves its
 // clock on lets it act with waitForLargeBlockReleaseForTests.
 void setLargeBlockClockForTests(std::chrono::steady_clock::time_point (*now)());
-// Tests: wakes the release thread and returns once it has given back what was due when it woke (at
-// once when no block was ever given back).
+// Tests: wakes the release thread and returns once it has given back what was due when it woke, and
+// destroyed what was handed to it before (at once when nothing was ever given back or handed over).
 void waitForLargeBlockReleaseForTests();
+
+// Something whose destruction gives back much memory (a sound's samples or file image), which the
+// release thread destroys in its next pass, outside its lock, in the order handed over.
+class ReleasedOffThread {
+  public:
+    virtual ~ReleasedOffThread() = default;
+
+    ReleasedOffThread* nextReleased = nullptr;  // the release thread's queue
+};
+// Hands `released` to the release thread; should the system refuse that thread, it is destroyed here.
+void releaseOffThread(std::unique_ptr<ReleasedOffThread> released) noexcept;
+// The same for any movable value: it is moved into a holder that the release thread destroys (when the
+// holder cannot be made, the value is destroyed here, as it would have been).
+template <class T>
+void releaseOffThread(T value) {
+    struct Holder final : ReleasedOffThread {
+        explicit Holder(T&& v) : value(std::move(v)) {}
+        T value;
+    };
+    std::unique_ptr<ReleasedOffThread> holder;
+    try {
+        holder = std::make_unique<Holder>(std::move(value));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    releaseOffThread(std::move(holder));
+}
 
 // An allocator for containers of such buffers.
 template <class T>

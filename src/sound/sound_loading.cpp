@@ -26,8 +26,10 @@ bool readSoundFile(const std::string& path, std::string& image, std::int64_t max
     return readWholeDataFile(path.c_str(), image, maxBytes) != WholeFileRead::Missing;
 }
 
-bool readMidiFile(const std::string& path, std::string& image) {
-    return readSoundFile(path, image, kMaxMidiFileBytes);
+// A MIDI file is read into large blocks (platform/large_blocks.h): the library keeps a copy of what it
+// registers, and the memory read goes back to the system off the game's thread once it is looked at.
+bool readMidiFile(const std::string& path, platform::LargeBuffer& image) {
+    return readWholeDataFile(path.c_str(), image, kMaxMidiFileBytes) != WholeFileRead::Missing;
 }
 
 // A MIDI file that the library refused: damaged, or too large to be a MIDI file.
@@ -121,16 +123,17 @@ void SoundManager::loadByName(int kind, int32_t row, const std::string& name) {
                     currentEventLocationText());
     }
     std::string bytes;
+    platform::LargeBuffer midiBytes;
     const bool midiRow = kind == SoundBgm && midiStateOf(row) == 1;
     // A MIDI file on the disk is opened here and handed to the library open, which reads it unless it
     // holds the same file unchanged; an archived one is read here.
     int descriptor = -1;
     bool opened;
     if (midiRow && midiReadsFiles()) {
-        opened = openOrReadWholeDataFile(path.c_str(), bytes, descriptor, kMaxMidiFileBytes) !=
+        opened = openOrReadWholeDataFile(path.c_str(), midiBytes, descriptor, kMaxMidiFileBytes) !=
                  WholeFileRead::Missing;
     } else {
-        opened = midiRow ? readMidiFile(path, bytes) : readSoundFile(path, bytes);
+        opened = midiRow ? readMidiFile(path, midiBytes) : readSoundFile(path, bytes);
     }
     if (!opened) {
         reportSound(translateUiTextCopy(u"音声ファイル読み込みエラー"),
@@ -142,9 +145,9 @@ void SoundManager::loadByName(int kind, int32_t row, const std::string& name) {
         // Registered before the play, checked and read whole: the play that follows knows the file's
         // length and starts at once where it asks. A file the library refuses is reported now, and
         // its row plays nothing.
-        const bool registered = descriptor >= 0
-                                    ? midiAddFile(descriptor, kMaxMidiFileBytes, row + 1)
-                                    : midiAddList(bytes.data(), static_cast<int>(bytes.size()), row + 1);
+        const bool registered =
+            descriptor >= 0 ? midiAddFile(descriptor, kMaxMidiFileBytes, row + 1)
+                            : midiAddList(midiBytes.data(), static_cast<int>(midiBytes.size()), row + 1);
         if (!registered) reportDamagedMidi(path);
         return;
     }
@@ -165,7 +168,7 @@ void SoundManager::loadMidi() {
         const std::string name = soundRowText(SoundBgm, row);
         const std::string path = soundDataPath(name);
         if (!endsInMidi(path)) continue;
-        std::string image;
+        platform::LargeBuffer image;
         if (!readMidiFile(path, image)) {
             reportSound(
                 translateUiTextCopy(u"MIDI読み込みエラー"),

@@ -1,13 +1,17 @@
 #include "sound/sound_values.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
-#include "data/file_layer.h"
+#include "data/data_byte_source.h"
 #include "data/file_size_limits.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/midi_file_check.h"
+#include "platform/audio/stream_decoder.h"
 #include "platform/large_blocks.h"
 #include "sound/midi_library.h"
 #include "sound/sound_manager.h"
@@ -85,35 +89,58 @@ int32_t currentSoundLength(int kind) {
 
 namespace {
 
-// Reads a sound file named by game data whole: the name as given, else below the sound folders.
-template <class Buffer>
-bool readNamedSoundFile(const std::string& name, Buffer& image) {
-    return readWholeDataFile(name.c_str(), image, kMaxSoundFileBytes) == WholeFileRead::Done ||
-           readWholeDataFile(soundDataPath(name).c_str(), image, kMaxSoundFileBytes) == WholeFileRead::Done;
+// A sound file named by game data, to be read piece by piece: the name as given, else below the sound
+// folders; the first that opens and holds at most maxBytes (an archived entry counts by the size it
+// declares, and one stored compressed is decoded only within maxBytes).
+std::unique_ptr<platform::ByteSource> openNamedSoundFile(const std::string& name, int64_t maxBytes) {
+    for (const std::string& path : {name, soundDataPath(name)}) {
+        std::unique_ptr<platform::ByteSource> source = openDataByteSource(path, maxBytes);
+        if (!source) continue;
+        const int64_t size = source->size();
+        if (size >= 0 && size <= maxBytes) return source;
+    }
+    return nullptr;
+}
+
+// A MIDI file's length (the file within the play limit): its header is looked at first, so that a file
+// that is no MIDI file is refused before the rest is read. One that is is read into large
+// blocks (platform/large_blocks.h), whose memory goes back to the system off this thread, and timed
+// without the copy that a play makes.
+int64_t midiFileLengthMilliseconds(platform::ByteSource& source) {
+    const int64_t size = source.size();
+    char head[4];
+    if (size < 8 || source.seek(0, SEEK_SET) != 0 || source.read(head, 4) != 4 ||
+        std::memcmp(head, "MThd", 4) != 0)
+        return -1;
+    platform::LargeBuffer image(static_cast<size_t>(size));
+    std::memcpy(image.data(), head, 4);
+    for (int64_t got = 4; got < size;) {
+        const int64_t part = source.read(image.data() + got, size - got);
+        if (part <= 0) return -1;
+        got += part;
+    }
+    int64_t length = -1;
+    if (platform::checkMidiFileLength(image.data(), image.size(), length) != platform::MidiFileFault::None)
+        return -1;
+    return length;
 }
 
 }  // namespace
 
 int32_t soundFileLengthMilliseconds(const std::string& name) {
+    // A sound that could not play is no sound: as a play would, the length needs the mixer running.
+    const bool midi = nameEndsWith(name, {".mid", ".MID"});
+    if (!midi && !platform::audioStarted()) return -1;
+    std::unique_ptr<platform::ByteSource> source =
+        openNamedSoundFile(name, midi ? kMaxMidiFileBytes : kMaxSoundFileBytes);
+    if (!source) return -1;
     int64_t length = -1;
-    if (nameEndsWith(name, {".mid", ".MID"})) {
-        // The file is read into large blocks and checked where it lies, without the copy that a play
-        // makes: with a synthesiser or without, its memory goes back to the system off this thread
-        // (large_blocks.h).
-        platform::LargeBuffer image;
-        if (!readNamedSoundFile(name, image)) return -1;
-        if (platform::checkMidiFileLength(image.data(), image.size(), length) !=
-            platform::MidiFileFault::None)
-            return -1;
-    } else {
-        std::string image;
-        if (!readNamedSoundFile(name, image)) return -1;
-        // The sound plays from the image read (moved, not copied).
-        const int handle = platform::loadSoundFromImage(std::make_shared<const std::string>(std::move(image)),
-                                                        platform::SoundUse::Music);
-        if (handle == -1) return -1;
-        length = platform::soundLengthMilliseconds(handle);
-        platform::deleteSound(handle);
+    try {
+        // The rest is read only as far as the format needs: a header that tells the length, or the
+        // pages or frame headers that do.
+        length = midi ? midiFileLengthMilliseconds(*source) : platform::soundFileLengthMilliseconds(*source);
+    } catch (const std::bad_alloc&) {
+        return -1;
     }
     return static_cast<int32_t>(std::clamp<int64_t>(length, -1, INT32_MAX));
 }

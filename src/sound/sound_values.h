@@ -19,7 +19,8 @@ int32_t currentSoundPosition(int kind);
 int32_t currentSoundLength(int kind);
 
 // The length in milliseconds of a sound file (or MIDI file) named by game data, -1 when it cannot be
-// loaded. A MIDI file is checked and timed without the copy a play makes, and the memory it was read
-// into goes back to the system off the caller's thread (platform/large_blocks.h), with a synthesiser or
-// without.
+// loaded. Only what the length needs is read: a sound file's header, or the pages or frame headers of
+// a compressed stream; a MIDI file's header first (one that is no MIDI file, or larger than a play
+// takes, answers at once), then the file, checked and timed without the copy a play makes, in memory
+// that goes back to the system off the caller's thread (platform/large_blocks.h).
 int32_t soundFileLengthMilliseconds(const std::string& name);

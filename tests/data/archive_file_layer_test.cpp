@@ -153,11 +153,12 @@ TEST_F(ArchiveFileLayer, AnOpenOrReadGivesADescriptorOfADiskFileAndTheBytesOfAnE
         SCOPED_TRACE(c.what);
         setArchiveFilePriority(c.priority);
         enableArchiveAccess(c.archiveOff == 0 ? 1 : 0);
-        std::string bytes = "old";
+        platform::LargeBuffer bytes(3);
+        std::memcpy(bytes.data(), "old", 3);
         int descriptor = 99;
         const std::string path = scratch / (std::string("Data/BasicData/") + c.name);
         EXPECT_EQ(openOrReadWholeDataFile(path.c_str(), bytes, descriptor, c.maxBytes), c.result);
-        EXPECT_EQ(bytes, c.bytes);
+        EXPECT_EQ(std::string(bytes.data(), bytes.size()), c.bytes);
         EXPECT_EQ(openDataFileCount(), 0);
         if (c.unread == nullptr) {
             EXPECT_EQ(descriptor, -1);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/error_report.h"
-#include "data/data_movie_source.h"
+#include "data/data_byte_source.h"
 #include "data/file_layer.h"
 #include "data/scratch_folder.h"
 #include "platform/files/files.h"
@@ -87,7 +87,7 @@ TEST_P(GameFolderReads, LinksOutAreRefusedAndLinksInsideWork) {
         // One open, one report of the name that was refused; none for a file that was read.
         EXPECT_EQ(refusals(), c.inside ? std::vector<std::string>{} : std::vector<std::string>{c.path}) << c.path;
         // A movie is streamed through the same open.
-        EXPECT_EQ(openDataMovieSource(c.path) != nullptr, c.inside) << c.path;
+        EXPECT_EQ(openDataByteSource(c.path) != nullptr, c.inside) << c.path;
     }
     EXPECT_EQ(openDataFileCount(), 0);
 }

@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/sound_decoder.h"
+#include "platform/large_blocks.h"
 #include "support/sound_fixtures.h"
 
 namespace {
@@ -201,6 +204,63 @@ TEST_F(AudioTest, PositionsResumeAndStaleHandlesFailQuietly) {
     EXPECT_EQ(platform::soundFrequency(handle), -1);
     // A number is never given out twice.
     EXPECT_GT(load(encodeFloatWav(rampStereo(100), 48000)), handle);
+}
+
+// What a deleted sound held is freed where the hook is called: recorded with the thread.
+struct Freed {
+    std::thread::id thread;
+    std::size_t bytes;
+};
+std::mutex g_freedLock;
+std::vector<Freed> g_freed;
+
+void recordFreed(std::size_t bytes) {
+    std::lock_guard<std::mutex> guard(g_freedLock);
+    g_freed.push_back({std::this_thread::get_id(), bytes});
+}
+
+// A sound of a mebibyte or more (playing music's file image, an effect's samples) is freed off the
+// thread that deletes it, whether deleted alone or with every other; a small one where it is deleted.
+TEST_F(AudioTest, ALargeSoundIsFreedOffTheThreadThatDeletesIt) {
+    const std::string large = encodeFloatWav(sineStereo(440, 48000, 48000 * 4), 48000);  // 1.5 MB
+    const std::string small = encodeFloatWav(rampStereo(4800), 48000);
+    const struct {
+        const char* what;
+        const std::string& file;
+        platform::SoundUse use;
+        bool all;  // deleteAllSounds instead of deleteSound
+        bool offThisThread;
+    } cases[] = {
+        {"playing music", large, platform::SoundUse::Music, false, true},
+        {"an effect", large, platform::SoundUse::Effect, false, true},
+        {"every sound", large, platform::SoundUse::Music, true, true},
+        {"a small effect", small, platform::SoundUse::Effect, false, false},
+    };
+    platform::setSoundFreedHookForTests(recordFreed);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::lock_guard<std::mutex> guard(g_freedLock);
+            g_freed.clear();
+        }
+        const int handle = platform::loadSoundFromMemory(c.file.data(), c.file.size(), c.use);
+        ASSERT_GT(handle, 0);
+        platform::playSound(handle, true, true);
+        render(1024);
+        if (c.all) {
+            platform::deleteAllSounds();
+        } else {
+            EXPECT_TRUE(platform::deleteSound(handle));
+        }
+        EXPECT_EQ(platform::soundCount(), 0);
+        render(1024);
+        platform::waitForLargeBlockReleaseForTests();
+        std::lock_guard<std::mutex> guard(g_freedLock);
+        ASSERT_EQ(g_freed.size(), 1u);
+        EXPECT_EQ(g_freed[0].thread != std::this_thread::get_id(), c.offThisThread);
+        EXPECT_GE(g_freed[0].bytes, c.offThisThread ? platform::kLargeBlockBytes : 1);
+    }
+    platform::setSoundFreedHookForTests(nullptr);
 }
 
 TEST_F(AudioTest, StreamsPlayWhatIsQueuedAtTheirGainKeepAtMostASecondAndRunDrySilently) {

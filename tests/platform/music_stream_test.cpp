@@ -1,10 +1,17 @@
 // Music decoded while it plays: every format's decoder knows its length before the first read and
-// seeks sample-exactly; the mixer's streamed voices loop across mid-file loop points, seek, keep their
-// own positions in duplicates, and stop with one damage notice when the data breaks off mid-way.
+// seeks sample-exactly, and tells it from a file read piece by piece, reading only what it needs; the mixer's
+// streamed voices loop across mid-file loop points, seek, keep their own positions in duplicates, and stop
+// with one damage notice when the data breaks off mid-way.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -240,6 +247,92 @@ TEST_F(MusicStreamTest, AFileCutShortOrUnreadableStillLoadsAsFarAsItGoesOrNotAtA
     }
     EXPECT_EQ(loadMusic(std::string(64, 'x')), -1);
     EXPECT_EQ(platform::takeDamagedSound(), -1);
+}
+
+// A file read through a byte source that counts the bytes read: from memory, or from a descriptor.
+class CountedSource final : public platform::ByteSource {
+  public:
+    explicit CountedSource(std::string bytes)
+        : bytes_(std::move(bytes)), size_(static_cast<int64_t>(bytes_.size())) {}
+    CountedSource(int descriptor, int64_t size) : descriptor_(descriptor), size_(size) {}
+
+    int64_t read(void* buffer, int64_t size) override {
+        const int64_t n = std::max<int64_t>(0, std::min(size, size_ - position_));
+        if (n == 0) return 0;
+        if (descriptor_ >= 0) {
+            const ssize_t got = pread(descriptor_, buffer, static_cast<size_t>(n), position_);
+            if (got < 0) return -1;
+            position_ += got;
+            bytesRead += got;
+            return got;
+        }
+        std::memcpy(buffer, bytes_.data() + position_, static_cast<size_t>(n));
+        position_ += n;
+        bytesRead += n;
+        return n;
+    }
+    int64_t seek(int64_t offset, int origin) override {
+        const int64_t target = (origin == SEEK_SET ? 0 : origin == SEEK_CUR ? position_ : size_) + offset;
+        if (target < 0 || target > size_) return -1;
+        return position_ = target;
+    }
+    int64_t size() override { return size_; }
+
+    int64_t bytesRead = 0;
+
+  private:
+    std::string bytes_;
+    int descriptor_ = -1;
+    int64_t size_ = 0;
+    int64_t position_ = 0;
+};
+
+// A sound's length asked of a file read piece by piece is the length that music made of the whole
+// image has, for every format, one whose stream cannot tell its length (decoded as far as it goes)
+// included; a WAV of half a gibibyte (sparse: its samples hold no disk) is timed from its header.
+TEST_F(MusicStreamTest, ALengthFromAFileReadPieceByPieceIsTheMusicsAndReadsOnlyWhatTheDecoderNeeds) {
+    std::vector<Format> formats = everyFormat();
+    const std::string ogg = encodeOggVorbis(sineStereo(300, 44100, 44100 * 2, 0.4f), 44100);
+    formats.push_back({"ogg cut short", ogg.substr(0, ogg.size() / 2)});
+    formats.push_back({"no sound", std::string(64, 'x')});
+    for (const Format& format : formats) {
+        SCOPED_TRACE(format.name);
+        if (format.bytes.empty()) continue;
+        const int handle = loadMusic(format.bytes);
+        CountedSource source(format.bytes);
+        EXPECT_EQ(platform::soundFileLengthMilliseconds(source),
+                  handle == -1 ? -1 : platform::soundLengthMilliseconds(handle));
+        if (handle != -1) platform::deleteSound(handle);
+    }
+
+    char path[] = "/tmp/quorvel-sparse-wav-XXXXXX";
+    const int descriptor = mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    unlink(path);
+    constexpr uint32_t kDataBytes = 512u << 20;  // 16-bit stereo at 48 kHz: 2796.2 s
+    // A 16-bit stereo PCM WAV header of 44 bytes.
+    std::string header(44, '\0');
+    const auto put = [&header](size_t at, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) header[at + i] = static_cast<char>(value >> (8 * i));
+    };
+    header.replace(0, 4, "RIFF");
+    put(4, 36 + kDataBytes, 4);
+    header.replace(8, 8, "WAVEfmt ");
+    put(16, 16, 4);
+    put(20, 1, 2);
+    put(22, 2, 2);
+    put(24, 48000, 4);
+    put(28, 48000 * 4, 4);
+    put(32, 4, 2);
+    put(34, 16, 2);
+    header.replace(36, 4, "data");
+    put(40, kDataBytes, 4);
+    ASSERT_EQ(pwrite(descriptor, header.data(), header.size(), 0), 44);
+    ASSERT_EQ(ftruncate(descriptor, 44 + int64_t{kDataBytes}), 0);
+    CountedSource sparse(descriptor, 44 + int64_t{kDataBytes});
+    EXPECT_EQ(platform::soundFileLengthMilliseconds(sparse), int64_t{kDataBytes} / 4 * 1000 / 48000);
+    EXPECT_LT(sparse.bytesRead, 64 * 1024);
+    close(descriptor);
 }
 
 }  // namespace

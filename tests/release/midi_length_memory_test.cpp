@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "data/file_size_limits.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/midi_synth.h"
 #include "platform/files/files.h"
@@ -58,14 +59,15 @@ long long residentBytes() {
 TEST(ResidentMemory, LargeMidiFilesWhoseLengthsAreAskedGiveTheirMemoryBackWithAndWithoutASynthesiser) {
     StoppedLargeBlockClock clock;
     TempGameFolder folder;
-    const int sizes[] = {3, 5, 9, 17, 33, 80};  // MiB
+    // MiB; past the 16 MiB a play takes, a file answers -1 and is not read.
+    const int sizes[] = {3, 5, 9, 12, 14, 15, 17, 80};
     std::vector<std::string> names;
     std::vector<int64_t> lengths;
     for (int size : sizes) {
         int64_t milliseconds = 0;
         names.push_back("song" + std::to_string(size) + ".mid");
         folder.writeFile(names.back(), largeMidiFile(static_cast<size_t>(size * MiB), milliseconds));
-        lengths.push_back(milliseconds);
+        lengths.push_back(size * MiB > kMaxMidiFileBytes ? -1 : milliseconds);
     }
     ASSERT_TRUE(platform::startAudio(platform::AudioOutput::Offline));
     for (bool synthesiser : {false, true}) {

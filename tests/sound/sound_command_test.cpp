@@ -1,12 +1,19 @@
 // The sound command (code 140) and the sound-length query of the string command, run by an event
 // runner against the sound manager.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "interp/runner_fixture.h"
 #include "platform/audio/audio.h"
+#include "platform/large_blocks.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_test_game.h"
 #include "state/game_system_state.h"
+#include "support/midi_fixtures.h"
 #include "support/report_test_support.h"
 #include "support/sound_fixtures.h"
 
@@ -123,6 +130,43 @@ TEST_F(SoundCommandTest, TheStringCommandAsksForASoundsLength) {
     EXPECT_EQ(query("<<GET_SOUNDTIME>>cut.mid"), "-1");
     EXPECT_EQ(query("<<GET_SOUNDTIME>>nothing.ogg"), "-1");
     EXPECT_EQ(query("<<GET_SOUNDTIME>>../c1.wav"), "-1");
+
+    // Large files, sparse (their bytes hold no disk): a WAV of 300 MiB is timed from its header; a file
+    // that is no MIDI file, or one larger than a play takes, is refused before its bytes are read.
+    const auto sparse = [&](const std::string& name, const std::string& head, off_t size) {
+        folder.writeFile(name, head);
+        ASSERT_EQ(truncate((folder.path() + "Data/" + name).c_str(), size), 0);
+    };
+    constexpr uint32_t kWavData = 300u << 20;
+    // One frame of float stereo (8 bytes) after a header that its data chunk closes: the chunk and the
+    // file grow to 300 MiB of frames.
+    std::string wav = encodeFloatWav(std::vector<float>(2, 0.0f), 48000);
+    ASSERT_EQ(wav.substr(wav.size() - 16, 4), "data");
+    wav.resize(wav.size() - 8);
+    const auto put32 = [&wav](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) wav[at + i] = static_cast<char>(value >> (8 * i));
+    };
+    put32(wav.size() - 4, kWavData);
+    put32(4, static_cast<uint32_t>(wav.size() - 8) + kWavData);
+    sparse("big.wav", wav, static_cast<off_t>(wav.size()) + kWavData);
+    EXPECT_EQ(query("<<GET_SOUNDTIME>>big.wav"), std::to_string(int64_t{kWavData} / 8 * 1000 / 48000));
+    const std::string header = midiHeader(0, 1, 96) + "MTrk";
+    const struct {
+        const char* name;
+        std::string head;
+        off_t size;
+    } refused[] = {
+        {"zeros.mid", std::string(), off_t{8} << 20},
+        {"huge.mid", header, off_t{1} << 30},
+        {"over.mid", header, (off_t{16} << 20) + 1},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        sparse(r.name, r.head, r.size);
+        const uint64_t blocks = platform::largeBlocksGivenBackByThisThread();
+        EXPECT_EQ(query(std::string("<<GET_SOUNDTIME>>") + r.name), "-1");
+        EXPECT_EQ(platform::largeBlocksGivenBackByThisThread(), blocks) << "the file was read";
+    }
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "platform/audio/audio_internal.h"
 #include "platform/audio/mixer_voice.h"
 #include "platform/handle_table.h"
+#include "platform/large_blocks.h"
 
 namespace platform {
 
@@ -86,6 +88,47 @@ int64_t msToFrames(const MixerVoice& v, int64_t ms) {
     return std::max<int64_t>(0, ms) * v.rate() / 1000;
 }
 
+std::atomic<void (*)(std::size_t)> g_soundFreedHook{nullptr};
+
+// The bytes a voice holds: its samples, or its file image.
+std::size_t heldBytes(const MixerVoice& v) {
+    if (v.sound()) return v.sound()->samples.size() * sizeof(float);
+    const std::shared_ptr<const std::string> image = v.streamImage();
+    return image ? image->size() : 0;
+}
+
+// Voices taken out of the mixer, freed when this is destroyed.
+class FreedVoices {
+  public:
+    FreedVoices() = default;
+    FreedVoices(FreedVoices&& other) noexcept
+        : voices_(std::move(other.voices_)), bytes_(std::exchange(other.bytes_, 0)) {}
+    FreedVoices& operator=(FreedVoices&&) = delete;
+    ~FreedVoices() {
+        voices_.clear();
+        if (void (*hook)(std::size_t) = g_soundFreedHook.load(); hook != nullptr && bytes_ > 0) hook(bytes_);
+    }
+
+    void add(std::unique_ptr<MixerVoice> voice) {
+        if (!voice) return;
+        bytes_ += heldBytes(*voice);
+        voices_.push_back(std::move(voice));
+    }
+    // Frees what is held: on the release thread when it is large, else here and now.
+    static void free(FreedVoices&& voices) {
+        if (voices.bytes_ >= kLargeBlockBytes) releaseOffThread(std::move(voices));
+    }
+
+  private:
+    std::vector<std::unique_ptr<MixerVoice>> voices_;
+    std::size_t bytes_ = 0;
+};
+
+// Takes every voice out of the mixer (the lock held).
+void takeAllVoices(AudioState& s, FreedVoices& freed) {
+    for (int handle : s.voices.handles()) freed.add(s.voices.remove(handle));
+}
+
 void deviceCallback(void*, Uint8* stream, int bytes) {
     renderAudio(reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)));
 }
@@ -146,8 +189,9 @@ void stopAudio() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         s.initialisedSdl = false;
     }
+    FreedVoices freed;  // freed here, after the lock: the program is ending
     Guard guard(audioLock());
-    s.voices.clear();
+    takeAllVoices(s, freed);
     s.streams.clear();
     s.damaged.clear();
     s.started = false;
@@ -210,13 +254,29 @@ int duplicateSound(int handle) {
 }
 
 bool deleteSound(int handle) {
-    Guard guard(audioLock());
-    return state().started && state().voices.erase(handle);
+    FreedVoices freed;
+    {
+        Guard guard(audioLock());
+        if (!state().started) return false;
+        std::unique_ptr<MixerVoice> voice = state().voices.remove(handle);
+        if (!voice) return false;
+        freed.add(std::move(voice));
+    }
+    FreedVoices::free(std::move(freed));
+    return true;
 }
 
 void deleteAllSounds() {
-    Guard guard(audioLock());
-    state().voices.clear();
+    FreedVoices freed;
+    {
+        Guard guard(audioLock());
+        takeAllVoices(state(), freed);
+    }
+    FreedVoices::free(std::move(freed));
+}
+
+void setSoundFreedHookForTests(void (*hook)(std::size_t bytes)) {
+    g_soundFreedHook = hook;
 }
 
 int soundCount() {

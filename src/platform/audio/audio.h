@@ -40,8 +40,13 @@ int loadSoundFromImage(std::shared_ptr<const std::string> image, SoundUse use);
 // A second handle on the same sound (the same samples, or the same image with a decoder of its own),
 // with its own position, volume, frequency and loop points; -1 when it cannot be made.
 int duplicateSound(int handle);
+// The audio lock is held only to take the sound out of the mixer: a sound of a mebibyte or more (its
+// samples or file image) is freed on the large blocks' release thread (large_blocks.h), a smaller one
+// here.
 bool deleteSound(int handle);
 void deleteAllSounds();
+// Tests: called with the bytes a deleted sound held, on the thread that frees them; null for none.
+void setSoundFreedHookForTests(void (*hook)(std::size_t bytes));
 int soundCount();
 
 // Starts playing: once, or looping between the loop points. fromTop starts at the beginning;

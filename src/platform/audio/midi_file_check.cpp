@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <queue>
+#include <vector>
 
 #include "platform/audio/midi_bytes.h"
 #include "platform/audio/midi_timing.h"
@@ -21,6 +21,7 @@ constexpr int64_t kLongestTicks = 0x0FFFFFFF;
 using namespace midi_bytes;
 
 std::atomic<uint64_t> g_eventsRead{0};
+std::atomic<uint64_t> g_mergeComparisons{0};
 
 constexpr uint8_t kEscape = kEndOfExclusive;
 
@@ -236,42 +237,69 @@ MidiFileFault copyTracks(const std::vector<TrackSpan>& tracks, bool fileTempos, 
         length = reader.tick();
         return MidiFileFault::None;
     }
-    struct Pending {
-        TrackReader reader;
-        Event event;
-        size_t index;
+    // The tracks' next events in a binary min-heap of keys kept apart from the readers, so that a step
+    // touches a few small entries: the earliest tick first, at the same tick the earlier track, as the
+    // file's player would send them. The track whose event was just written usually holds the next one
+    // as well: its key changes in place at the root and sinks only as far as it must, so a merge costs
+    // a few comparisons for each event and at most two for each level of the heap, however many
+    // tracks there are.
+    struct Key {
+        int64_t tick;
+        size_t track;
     };
-    std::vector<Pending> pending;
-    pending.reserve(tracks.size());
-    // Earliest tick first; at the same tick the earlier track, as the file's player would send them.
-    auto later = [&pending](size_t a, size_t b) {
-        const Pending& x = pending[a];
-        const Pending& y = pending[b];
-        return x.event.tick != y.event.tick ? x.event.tick > y.event.tick : x.index > y.index;
+    std::vector<TrackReader> readers;
+    std::vector<Event> next(tracks.size());
+    std::vector<Key> heap;
+    readers.reserve(tracks.size());
+    heap.reserve(tracks.size());
+    uint64_t comparisons = 0;
+    const auto before = [&comparisons](const Key& a, const Key& b) {
+        ++comparisons;
+        return a.tick != b.tick ? a.tick < b.tick : a.track < b.track;
     };
-    std::priority_queue<size_t, std::vector<size_t>, decltype(later)> queue(later);
+    const auto sink = [&heap, &before](size_t at) {
+        const size_t count = heap.size();
+        const Key key = heap[at];
+        for (;;) {
+            size_t child = at * 2 + 1;
+            if (child >= count) break;
+            if (child + 1 < count && before(heap[child + 1], heap[child])) ++child;
+            if (!before(heap[child], key)) break;
+            heap[at] = heap[child];
+            at = child;
+        }
+        heap[at] = key;
+    };
+    MidiFileFault fault = MidiFileFault::None;
     for (size_t i = 0; i < tracks.size(); ++i) {
-        pending.push_back({TrackReader(tracks[i].begin, tracks[i].end, events), Event{}, i});
-        Pending& track = pending.back();
-        if (MidiFileFault fault = track.reader.next(track.event); fault != MidiFileFault::None) return fault;
-        if (track.reader.done()) {
-            length = std::max(length, track.reader.tick());
+        readers.emplace_back(tracks[i].begin, tracks[i].end, events);
+        if ((fault = readers[i].next(next[i])) != MidiFileFault::None) break;
+        if (readers[i].done()) {
+            length = std::max(length, readers[i].tick());
         } else {
-            queue.push(i);
+            heap.push_back({next[i].tick, i});
         }
     }
-    while (!queue.empty()) {
-        Pending& track = pending[queue.top()];
-        queue.pop();
-        writer.event(track.event, fileTempos);
-        if (MidiFileFault fault = track.reader.next(track.event); fault != MidiFileFault::None) return fault;
-        if (track.reader.done()) {
-            length = std::max(length, track.reader.tick());
-        } else {
-            queue.push(track.index);
+    if (fault == MidiFileFault::None) {
+        for (size_t at = heap.size() / 2; at-- > 0;) sink(at);
+        while (!heap.empty()) {
+            const size_t track = heap[0].track;
+            writer.event(next[track], fileTempos);
+            TrackReader& reader = readers[track];
+            if ((fault = reader.next(next[track])) != MidiFileFault::None) break;
+            if (reader.done()) {
+                length = std::max(length, reader.tick());
+                heap[0] = heap.back();
+                heap.pop_back();
+                if (heap.empty()) break;
+            } else {
+                heap[0].tick = next[track].tick;
+            }
+            sink(0);
         }
     }
-    return MidiFileFault::None;
+    g_mergeComparisons.fetch_add(comparisons, std::memory_order_relaxed);
+    return fault;
 }
 
 // The copy the synthesiser plays: one track of the tracks' events, written in the same pass that
@@ -430,6 +458,10 @@ MidiFileFault checkMidiFileLength(const void* data, std::size_t size, int64_t& m
 
 std::uint64_t midiEventsReadByChecks() {
     return g_eventsRead.load(std::memory_order_relaxed);
+}
+
+std::uint64_t midiMergeComparisonsByChecks() {
+    return g_mergeComparisons.load(std::memory_order_relaxed);
 }
 
 }  // namespace platform

@@ -68,5 +68,8 @@ MidiFileFault checkMidiFileLength(const void* data, std::size_t size, int64_t& m
 // How many times the checks have read an event (or met a track's end) since the program started; tests
 // count them.
 std::uint64_t midiEventsReadByChecks();
+// How many times the merges of several tracks have compared two tracks' next events since the program
+// started; tests count them.
+std::uint64_t midiMergeComparisonsByChecks();
 
 }  // namespace platform

@@ -1,11 +1,11 @@
-// MP3 through libmpg123, reading the file image through its handle I/O. One scan of the frame headers
-// at open gives the exact length (encoder delay and padding taken off) and the seek index.
+// MP3 through libmpg123, reading the file (its image, or a byte source) through its handle I/O. One scan of
+// the frame headers at open gives the exact length (encoder delay and padding taken off) and the seek index.
 #include <mpg123.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/audio/memory_reader.h"
+#include "platform/audio/sound_reader.h"
 #include "platform/audio/stream_decoder.h"
 
 namespace platform {
@@ -15,16 +15,16 @@ namespace {
 constexpr int kChunkFrames = 4096;
 
 mpg123_ssize_t readImage(void* source, void* out, size_t bytes) {
-    return static_cast<mpg123_ssize_t>(static_cast<MemoryReader*>(source)->read(out, bytes));
+    return static_cast<mpg123_ssize_t>(static_cast<SoundReader*>(source)->read(out, bytes));
 }
 
 off_t seekImage(void* source, off_t offset, int whence) {
-    return static_cast<off_t>(static_cast<MemoryReader*>(source)->seek(offset, whence));
+    return static_cast<off_t>(static_cast<SoundReader*>(source)->seek(offset, whence));
 }
 
 class Mp3Stream final : public StreamDecoder {
   public:
-    Mp3Stream(const unsigned char* data, size_t size) : reader_{data, static_cast<int64_t>(size)} {}
+    explicit Mp3Stream(const SoundReader& reader) : reader_(reader) {}
     ~Mp3Stream() override {
         if (handle_ != nullptr) mpg123_delete(handle_);
     }
@@ -92,7 +92,7 @@ class Mp3Stream final : public StreamDecoder {
         return true;
     }
 
-    MemoryReader reader_;
+    SoundReader reader_;
     mpg123_handle* handle_ = nullptr;
     int channels_ = 0;
     std::vector<float> buffer_;
@@ -100,8 +100,8 @@ class Mp3Stream final : public StreamDecoder {
 
 }  // namespace
 
-std::unique_ptr<StreamDecoder> openMp3Stream(const unsigned char* data, std::size_t size) {
-    auto stream = std::make_unique<Mp3Stream>(data, size);
+std::unique_ptr<StreamDecoder> openMp3Stream(const SoundReader& reader) {
+    auto stream = std::make_unique<Mp3Stream>(reader);
     if (!stream->open()) return nullptr;
     return stream;
 }

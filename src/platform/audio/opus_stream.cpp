@@ -1,4 +1,5 @@
-// Ogg Opus through opusfile, straight from the file image. Opus always decodes at 48 kHz.
+// Ogg Opus through opusfile, straight from the file image (or through callbacks over a byte source).
+// Opus always decodes at 48 kHz.
 //
 // A seek has to give the samples that decoding from the top gives, or a loop clicks at its seam.
 // opusfile alone does not: it starts a fresh decoder 80 ms before the target, and the band energies,
@@ -14,8 +15,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "platform/audio/sound_reader.h"
 #include "platform/audio/stream_decoder.h"
 
 namespace platform {
@@ -38,7 +41,8 @@ struct PacketId {
 
 class OpusStream final : public StreamDecoder {
   public:
-    explicit OpusStream(OggOpusFile* file) : file_(file), scratch_(static_cast<size_t>(kScratchFrames) * 2) {
+    OpusStream(OggOpusFile* file, std::unique_ptr<SoundReader> reader)
+        : reader_(std::move(reader)), file_(file), scratch_(static_cast<size_t>(kScratchFrames) * 2) {
         rate_ = 48000;
         const ogg_int64_t total = op_pcm_total(file_, -1);
         if (op_seekable(file_) && total >= 0 && total <= kLongestStreamFrames) frames_ = total;
@@ -144,6 +148,7 @@ class OpusStream final : public StreamDecoder {
         return true;
     }
 
+    std::unique_ptr<SoundReader> reader_;  // null for an image in memory
     OggOpusFile* file_;
     std::vector<float> scratch_;  // what is decoded on the way to a target
     Watch watch_ = Watch::Nothing;
@@ -154,13 +159,34 @@ class OpusStream final : public StreamDecoder {
     int64_t keepingFrame_ = -1;
 };
 
+int readSource(void* source, unsigned char* out, int bytes) {
+    return bytes <= 0
+               ? 0
+               : static_cast<int>(static_cast<SoundReader*>(source)->read(out, static_cast<size_t>(bytes)));
+}
+
+int seekSource(void* source, opus_int64 offset, int whence) {
+    return static_cast<SoundReader*>(source)->seek(offset, whence) < 0 ? -1 : 0;
+}
+
+opus_int64 tellSource(void* source) {
+    return static_cast<SoundReader*>(source)->position;
+}
+
 }  // namespace
 
-std::unique_ptr<StreamDecoder> openOpusStream(const unsigned char* data, std::size_t size) {
+std::unique_ptr<StreamDecoder> openOpusStream(const SoundReader& input) {
     int error = 0;
-    OggOpusFile* file = op_open_memory(data, size, &error);
+    if (input.data != nullptr) {
+        OggOpusFile* file = op_open_memory(input.data, static_cast<size_t>(input.size), &error);
+        if (file == nullptr) return nullptr;
+        return std::make_unique<OpusStream>(file, nullptr);
+    }
+    auto reader = std::make_unique<SoundReader>(input);
+    const OpusFileCallbacks callbacks{readSource, seekSource, tellSource, nullptr};
+    OggOpusFile* file = op_open_callbacks(reader.get(), &callbacks, nullptr, 0, &error);
     if (file == nullptr) return nullptr;
-    return std::make_unique<OpusStream>(file);
+    return std::make_unique<OpusStream>(file, std::move(reader));
 }
 
 }  // namespace platform

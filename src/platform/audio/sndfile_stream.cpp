@@ -1,10 +1,11 @@
-// WAV, AIFF, FLAC and the other containers of libsndfile, through its virtual I/O over the file image.
+// WAV, AIFF, FLAC and the other containers of libsndfile, through its virtual I/O over the file (its
+// image, or a byte source).
 #include <sndfile.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/audio/memory_reader.h"
+#include "platform/audio/sound_reader.h"
 #include "platform/audio/stream_decoder.h"
 
 namespace platform {
@@ -16,7 +17,7 @@ constexpr int kChunkSamples = 16384;
 
 class SndfileStream final : public StreamDecoder {
   public:
-    SndfileStream(const unsigned char* data, size_t size) : reader_{data, static_cast<int64_t>(size)} {}
+    explicit SndfileStream(const SoundReader& reader) : reader_(reader) {}
     ~SndfileStream() override {
         if (file_ != nullptr) sf_close(file_);
     }
@@ -24,16 +25,17 @@ class SndfileStream final : public StreamDecoder {
     SndfileStream& operator=(const SndfileStream&) = delete;
 
     bool open() {
-        io_.get_filelen = [](void* source) -> sf_count_t { return static_cast<MemoryReader*>(source)->size; };
+        io_.get_filelen = [](void* source) -> sf_count_t { return static_cast<SoundReader*>(source)->size; };
         io_.seek = [](sf_count_t offset, int whence, void* source) -> sf_count_t {
-            return static_cast<MemoryReader*>(source)->seek(offset, whence);
+            return static_cast<SoundReader*>(source)->seek(offset, whence);
         };
         io_.read = [](void* out, sf_count_t count, void* source) -> sf_count_t {
             if (count <= 0) return 0;
-            return static_cast<sf_count_t>(static_cast<MemoryReader*>(source)->read(out, static_cast<size_t>(count)));
+            return static_cast<sf_count_t>(
+                static_cast<SoundReader*>(source)->read(out, static_cast<size_t>(count)));
         };
         io_.write = [](const void*, sf_count_t, void*) -> sf_count_t { return 0; };
-        io_.tell = [](void* source) -> sf_count_t { return static_cast<MemoryReader*>(source)->position; };
+        io_.tell = [](void* source) -> sf_count_t { return static_cast<SoundReader*>(source)->position; };
         SF_INFO info{};
         file_ = sf_open_virtual(&io_, SFM_READ, &info, &reader_);
         if (file_ == nullptr || info.channels <= 0 || info.samplerate <= 0 || info.samplerate > 1000000)
@@ -62,7 +64,7 @@ class SndfileStream final : public StreamDecoder {
     bool seek(int64_t frame) override { return frames_ >= 0 && sf_seek(file_, frame, SEEK_SET) == frame; }
 
   private:
-    MemoryReader reader_;
+    SoundReader reader_;
     SF_VIRTUAL_IO io_{};
     SNDFILE* file_ = nullptr;
     int channels_ = 0;
@@ -72,8 +74,8 @@ class SndfileStream final : public StreamDecoder {
 
 }  // namespace
 
-std::unique_ptr<StreamDecoder> openSndfileStream(const unsigned char* data, std::size_t size) {
-    auto stream = std::make_unique<SndfileStream>(data, size);
+std::unique_ptr<StreamDecoder> openSndfileStream(const SoundReader& reader) {
+    auto stream = std::make_unique<SndfileStream>(reader);
     if (!stream->open()) return nullptr;
     return stream;
 }

@@ -1,7 +1,7 @@
-// Ogg Vorbis through libvorbisfile's callbacks over the file image.
+// Ogg Vorbis through libvorbisfile's callbacks over the file (its image, or a byte source).
 #include <vorbis/vorbisfile.h>
 
-#include "platform/audio/memory_reader.h"
+#include "platform/audio/sound_reader.h"
 #include "platform/audio/stream_decoder.h"
 
 namespace platform {
@@ -10,20 +10,20 @@ namespace {
 
 size_t readImage(void* out, size_t size, size_t count, void* source) {
     if (size == 0) return 0;
-    return static_cast<MemoryReader*>(source)->read(out, size * count) / size;
+    return static_cast<SoundReader*>(source)->read(out, size * count) / size;
 }
 
 int seekImage(void* source, ogg_int64_t offset, int whence) {
-    return static_cast<MemoryReader*>(source)->seek(offset, whence) < 0 ? -1 : 0;
+    return static_cast<SoundReader*>(source)->seek(offset, whence) < 0 ? -1 : 0;
 }
 
 long tellImage(void* source) {
-    return static_cast<long>(static_cast<MemoryReader*>(source)->position);
+    return static_cast<long>(static_cast<SoundReader*>(source)->position);
 }
 
 class VorbisStream final : public StreamDecoder {
   public:
-    VorbisStream(const unsigned char* data, size_t size) : reader_{data, static_cast<int64_t>(size)} {}
+    explicit VorbisStream(const SoundReader& reader) : reader_(reader) {}
     ~VorbisStream() override {
         if (open_) ov_clear(&file_);
     }
@@ -36,7 +36,7 @@ class VorbisStream final : public StreamDecoder {
             // A stream cut short may have no last page to seek to: read it from the start as far as
             // it goes, without a length.
             ov_clear(&file_);  // the failed open has cleared it already; this only makes sure
-            reader_.position = 0;
+            if (reader_.seek(0, SEEK_SET) != 0) return false;
             callbacks.seek_func = nullptr;
             callbacks.tell_func = nullptr;
             if (ov_open_callbacks(&reader_, &file_, nullptr, 0, callbacks) != 0) {
@@ -74,15 +74,15 @@ class VorbisStream final : public StreamDecoder {
     bool seek(int64_t frame) override { return frames_ >= 0 && ov_pcm_seek(&file_, frame) == 0; }
 
   private:
-    MemoryReader reader_;
+    SoundReader reader_;
     OggVorbis_File file_{};
     bool open_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<StreamDecoder> openVorbisStream(const unsigned char* data, std::size_t size) {
-    auto stream = std::make_unique<VorbisStream>(data, size);
+std::unique_ptr<StreamDecoder> openVorbisStream(const SoundReader& reader) {
+    auto stream = std::make_unique<VorbisStream>(reader);
     if (!stream->open()) return nullptr;
     return stream;
 }

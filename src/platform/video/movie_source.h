@@ -1,23 +1,14 @@
 #pragma once
-// Where a movie's bytes come from: a file of the game (through whatever reader the caller owns) or a
-// block in memory. The decoder reads and seeks through it; nothing else.
+// Where a movie's bytes come from (byte_source.h). The decoder reads and seeks through it; nothing else.
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "platform/byte_source.h"
+
 namespace platform {
 
-class MovieSource {
-  public:
-    virtual ~MovieSource() = default;
-    // Reads up to `size` bytes; the number read, 0 at the end, -1 on an error.
-    virtual int64_t read(void* buffer, int64_t size) = 0;
-    // Moves to `offset` from 0 the start, 1 the current position, 2 the end (as fseek); the new
-    // position, or -1 when it cannot move there.
-    virtual int64_t seek(int64_t offset, int origin) = 0;
-    // The size in bytes, or -1 when it is not known.
-    virtual int64_t size() = 0;
-};
+using MovieSource = ByteSource;
 
 // A source over a copy of bytes held in memory.
 std::unique_ptr<MovieSource> memoryMovieSource(std::string bytes);

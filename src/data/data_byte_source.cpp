@@ -1,17 +1,18 @@
-#include "data/data_movie_source.h"
+#include "data/data_byte_source.h"
 
 #include "data/file_layer.h"
+#include "data/file_layer_internal.h"
 
 namespace {
 
-// Streams the file through the installed stream operations, so that a movie in an archive is read in
+// Streams the file through the installed stream operations, so that a file in an archive is read in
 // pieces like one on the disk. The operations that opened the stream are kept: the layer may install
-// another set (the archive switch) while the movie plays.
-class DataMovieSource final : public platform::MovieSource {
+// another set (the archive switch) while a movie plays.
+class DataByteSource final : public platform::ByteSource {
   public:
-    DataMovieSource(const StreamFunctionTable& functions, StreamValue stream, int64_t size)
+    DataByteSource(const StreamFunctionTable& functions, StreamValue stream, int64_t size)
         : functions_(functions), stream_(stream), size_(size) {}
-    ~DataMovieSource() override {
+    ~DataByteSource() override {
         if (functions_.close != nullptr) functions_.close(stream_);
     }
 
@@ -37,13 +38,13 @@ class DataMovieSource final : public platform::MovieSource {
 
 }  // namespace
 
-std::unique_ptr<platform::MovieSource> openDataMovieSource(const std::string& path) {
+std::unique_ptr<platform::ByteSource> openDataByteSource(const std::string& path, std::int64_t maxBytes) {
     if (g_streamFunctions.open == nullptr) return nullptr;
-    const StreamValue stream = g_streamFunctions.open(path.c_str(), 0, 0, 0);
+    const StreamValue stream = openStreamWithin(path.c_str(), 0, maxBytes);
     if (stream == 0) return nullptr;
     // The size from the same stream: one open, so a refused file is reported once.
     int64_t size = -1;
     if (g_streamFunctions.seek(stream, 0, 2) == 0) size = g_streamFunctions.tell(stream);
     if (g_streamFunctions.seek(stream, 0, 0) != 0) size = -1;
-    return std::make_unique<DataMovieSource>(g_streamFunctions, stream, size);
+    return std::make_unique<DataByteSource>(g_streamFunctions, stream, size);
 }
