@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "game_font_folder_test.h"
 #include "platform/files/files.h"
 #include "platform/fonts/fonts.h"
 #include "support/font_fixtures.h"
@@ -46,27 +47,13 @@ std::string outsideFontBytes() {
     return font;
 }
 
-class GameFontLinks : public ::testing::Test {
+class GameFontLinks : public GameFontFolderTest {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "quorvel_fontlinks_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = fs::canonical(pattern);
-        fs::create_directories(root_ / "game" / "Data");
+        ASSERT_NO_FATAL_FAILURE(enterNewGameFolder("quorvel_fontlinks", "game"));
         fs::create_directories(root_ / "outside");
         std::ofstream(root_ / "game" / "Data" / "game.ttf", std::ios::binary) << gameFontFileBytes();
         std::ofstream(root_ / "outside" / "game.ttf", std::ios::binary) << outsideFontBytes();
-        previousGameFolder_ = platform::gameFolder();
-        ASSERT_TRUE(platform::setGameFolder((root_ / "game").string()));
-        ASSERT_TRUE(platform::startFonts());
-        platform::setFontReportHandler([this](const std::string& message) { reports_.push_back(message); });
-    }
-    void TearDown() override {
-        platform::stopFonts();
-        platform::setFontReportHandler(nullptr);
-        platform::setGameFolder(previousGameFolder_);
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
     }
     std::string data() const { return (root_ / "game" / "Data").string(); }
     std::string font() const { return (root_ / "game" / "Data" / "game.ttf").string(); }
@@ -79,10 +66,6 @@ class GameFontLinks : public ::testing::Test {
         fs::remove(font());
         fs::create_symlink(root_ / "outside" / "game.ttf", font());
     }
-
-    fs::path root_;
-    std::string previousGameFolder_;
-    std::vector<std::string> reports_;
 };
 
 // The font file is a link out at start-up: it is refused and reported, its face stays unknown.
@@ -100,7 +83,9 @@ TEST_F(GameFontLinks, ALinkOutAtStartUpIsRefused) {
 TEST_F(GameFontLinks, AFileExchangedWithALinkOutDuringStartUpsIsNeverReadOutside) {
     const std::string spare = data() + "/spare";
     fs::create_symlink(root_ / "outside" / "game.ttf", spare);
-    auto exchange = [&] { return renameat2(AT_FDCWD, font().c_str(), AT_FDCWD, spare.c_str(), RENAME_EXCHANGE) == 0; };
+    auto exchange = [&] {
+        return renameat2(AT_FDCWD, font().c_str(), AT_FDCWD, spare.c_str(), RENAME_EXCHANGE) == 0;
+    };
     if (!exchange() || !exchange()) GTEST_SKIP() << "this file system cannot exchange two names";
     std::atomic<bool> done{false};
     std::thread exchanger([&] {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "game_font_folder_test.h"
 #include "platform/files/files.h"
 #include "platform/fonts/fonts.h"
 #include "support/font_fixtures.h"
@@ -45,26 +46,12 @@ std::string collectionOf(const std::string& font, std::uint32_t faces) {
     return ttc + face;
 }
 
-class GameFontReads : public ::testing::Test {
+class GameFontReads : public GameFontFolderTest {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "quorvel_fontreads_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = fs::canonical(pattern);
-        fs::create_directories(root_ / "Data");
         font_ = gameFontFileBytes();
         ASSERT_FALSE(font_.empty());
-        previousGameFolder_ = platform::gameFolder();
-        ASSERT_TRUE(platform::setGameFolder(root_.string()));
-        ASSERT_TRUE(platform::startFonts());
-        platform::setFontReportHandler([this](const std::string& message) { reports_.push_back(message); });
-    }
-    void TearDown() override {
-        platform::stopFonts();
-        platform::setFontReportHandler(nullptr);
-        platform::setGameFolder(previousGameFolder_);
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
+        ASSERT_NO_FATAL_FAILURE(enterNewGameFolder("quorvel_fontreads", ""));
     }
     std::string data() const { return (root_ / "Data").string(); }
     std::string path(const std::string& name) const { return (root_ / "Data" / name).string(); }
@@ -82,10 +69,7 @@ class GameFontReads : public ::testing::Test {
         return platform::gameFontBytesRead() - before;
     }
 
-    fs::path root_;
     std::string font_;
-    std::string previousGameFolder_;
-    std::vector<std::string> reports_;
 };
 
 // A font file whose tail runs on (unwritten) far past its tables: its faces are named reading a few
