@@ -278,6 +278,17 @@ void runSweeper() {
     }
 }
 
+// Starts the thread that sweeps the waiting folders (s.lock held); false when the system refuses it.
+bool startSweeper(Sweeps& s) {
+    try {
+        std::thread(runSweeper).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    s.sweeperRunning = true;
+    return true;
+}
+
 // Notes the open folder as swept in this run; false when it already was.
 bool noteSwept(const struct stat& folder) {
     Sweeps& s = sweeps();
@@ -375,17 +386,12 @@ void sweepFolderOnFirstWrite(int parent, const struct stat& folder) {
     if (readable >= 0) {
         std::lock_guard<std::mutex> guard(s.lock);
         s.waiting.push_back(readable);
-        if (!s.sweeperRunning && !s.held) {
-            try {
-                std::thread(runSweeper).detach();
-                s.sweeperRunning = true;
-            } catch (const std::system_error&) {
-                // No thread to be had: the folder is forgotten, so that a later write asks again.
-                s.waiting.pop_back();
-                close(readable);
-                s.swept.erase({folder.st_dev, folder.st_ino});
-                t_lastSwept.known = false;
-            }
+        if (!s.sweeperRunning && !s.held && !startSweeper(s)) {
+            // No thread to be had: the folder is forgotten, so that a later write asks again.
+            s.waiting.pop_back();
+            close(readable);
+            s.swept.erase({folder.st_dev, folder.st_ino});
+            t_lastSwept.known = false;
         }
     }
     errno = saved;
@@ -403,15 +409,9 @@ void holdTemporarySweepsForTests(bool hold) {
     {
         std::lock_guard<std::mutex> guard(s.lock);
         s.held = hold;
-        if (hold || s.sweeperRunning || s.waiting.empty()) return;
-        try {
-            std::thread(runSweeper).detach();
-            s.sweeperRunning = true;
-            return;
-        } catch (const std::system_error&) {
-            // No thread to be had: the waiting folders are swept here, below.
-            s.sweeperRunning = true;
-        }
+        if (hold || s.sweeperRunning || s.waiting.empty() || startSweeper(s)) return;
+        // No thread to be had: the waiting folders are swept here, below.
+        s.sweeperRunning = true;
     }
     runSweeper();
 }
