@@ -37,6 +37,10 @@ std::string errorLogPath() {
 
 void startErrorLog() {
     platform::removeFileInGameFolder("Game_ErrorLog.txt");
+    forgetErrorLog();
+}
+
+void forgetErrorLog() {
     s_kept = KeptLog{};
 }
 

@@ -20,6 +20,9 @@ std::string errorLogPath();
 
 // Deletes the log and forgets what this run wrote to it (start-up).
 void startErrorLog();
+// Forgets what this run wrote to the log, the file left as it is (a harness that puts the game folder
+// back between runs).
+void forgetErrorLog();
 
 // Appends the lines, each followed by CR LF (a line feed inside a line is written as CR LF too), to the
 // log at the path as one entry, whole or not at all. A log that cannot be written (no descriptor left,
