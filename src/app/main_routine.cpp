@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/debug_window.h"
+#include "app/error_log.h"
 #include "app/error_report.h"
 #include "app/frame_pacing.h"
 #include "app/frame_step_services.h"
@@ -101,8 +102,7 @@ void writeStartupLog(std::u16string_view key) {
     const std::string text =
         formatDataMessage(translateUiText(u"コモンイベントファイル \"%s\"が破損しています。"), path);
     if (dataMessageCount() == dataMessagesBefore) showDataMessageBox(text, "Error");
-    appendErrorLog(text.c_str());
-    appendErrorLog("--------------------");
+    appendErrorLogEntry(errorLogPath(), {text, "--------------------"});
     shutdownAndExit(1);
 }
 
@@ -494,7 +494,7 @@ int startGame(const std::string& commandLine) {
     if (platform::quitRequested()) return 1;
     // A repeat count still held from an earlier run in this process goes to that run's log first.
     flushRepeatedErrorReport();
-    platform::removeFileInGameFolder("Game_ErrorLog.txt");
+    startErrorLog();
     updateWindowCaption(1);
     if (g_isWindowed != 0 && commandLineAsksForDebugWindow(g_commandLine)) createDebugWindow();
     // The MIDI library is used only when the game asks for it: FluidSynth with a soundfont of the game

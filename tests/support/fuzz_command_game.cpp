@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 
+#include "app/error_log.h"
 #include "app/error_report.h"
 #include "app/main_routine.h"
 #include "base/error_report.h"
@@ -504,6 +505,7 @@ void CommandGame::settle() {
     if (g_downloadJob.busy()) g_downloadJob.release();
     writePendingSaveSlots();
     flushRepeatedErrorReport();
+    forgetErrorLog();
     runHeldSweeps(false);
 }
 

@@ -198,10 +198,15 @@ int openWritableFileInGameFolder(std::string_view path, int extraFlags = 0, unsi
 // folder open to all with the sticky bit), the file is written in place instead: not whole, a failure
 // half way leaves old and new bytes mixed.
 bool writeFileInGameFolder(std::string_view path, std::string_view bytes);
-// Adds the bytes at the end of the file, creating it when it is missing; its folder must exist. A
-// file with other hard links is not written: it becomes a new file at its name (as writeFileInGameFolder
-// makes one) holding its old bytes and then the new ones, so that its other names keep their bytes.
-bool appendFileInGameFolder(std::string_view path, std::string_view bytes);
+// Adds the bytes at the end of a file of the caller's own (a log), creating it when it is missing; its
+// folder must exist. The bytes go in whole or not at all: a write that falls short (a full disk, the
+// file-size limit) is taken back, the file cut back to the size it had before (only the tail this call
+// wrote), and the call fails. `earlier` is what the caller wrote to the file before, which it keeps: a
+// file with other hard links is never written, it is replaced by a new file at its name (as
+// writeFileInGameFolder makes one) holding `earlier` and then the bytes, and nothing of the shared
+// file, so that its other names keep their bytes and none of them are copied; where the folder refuses
+// that rename (another user's file in a folder open to all with the sticky bit), nothing is written.
+bool appendFileInGameFolder(std::string_view path, std::string_view bytes, std::string_view earlier);
 // Creates one folder below the game folder (not its parents); an existing folder is no error.
 bool makeDirectoryInGameFolder(std::string_view path);
 // Removes a file (or a link itself) below the game folder; a link on the way out of it is not followed.

@@ -94,14 +94,14 @@ TEST_F(PlatformFiles, TheWritingOpenTakesOnlyRegularFilesAndNeverWaits) {
     for (const char* path : {"Save", "missing/Save03.sav", "pipe.png", "device.txt"}) {
         EXPECT_EQ(platform::openWritableFileInGameFolder(path), -1) << path;
         EXPECT_FALSE(platform::writeFileInGameFolder(path, "x")) << path;
-        EXPECT_FALSE(platform::appendFileInGameFolder(path, "x")) << path;
+        EXPECT_FALSE(platform::appendFileInGameFolder(path, "x", "")) << path;
     }
     EXPECT_TRUE(fs::is_fifo(root_ + "pipe.png"));
     EXPECT_TRUE(platform::isWritableFile(root_ + "Save/Save01.sav"));
     EXPECT_FALSE(platform::isWritableFile(root_ + "Save"));
 
-    EXPECT_TRUE(platform::appendFileInGameFolder("log.txt", "one"));
-    EXPECT_TRUE(platform::appendFileInGameFolder("log.txt", "two"));
+    EXPECT_TRUE(platform::appendFileInGameFolder("log.txt", "one", ""));
+    EXPECT_TRUE(platform::appendFileInGameFolder("log.txt", "two", "one"));
     EXPECT_EQ(read("log.txt"), "onetwo");
 }
 

@@ -182,7 +182,7 @@ TEST_P(GameFolderPlaceTest, LinksInsideAreFollowedAndLinksOutRefusedAlike) {
     errno = 0;
     EXPECT_LT(platform::openWritableFileInGameFolder("absfile", O_NOFOLLOW), 0);
     EXPECT_EQ(errno, ELOOP);
-    EXPECT_TRUE(platform::appendFileInGameFolder("Abs/log.txt", "line"));
+    EXPECT_TRUE(platform::appendFileInGameFolder("Abs/log.txt", "line", ""));
     EXPECT_EQ(read("game/Real/log.txt"), "line");
     EXPECT_TRUE(platform::writeFileAtomicInGameFolder("Abs/save.bin", "save"));
     EXPECT_EQ(read("game/Real/save.bin"), "save");
