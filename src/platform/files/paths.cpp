@@ -35,15 +35,10 @@ size_t gameFolderPrefixOf(std::string_view path, const GameFolderPlace& place) {
     return belowGameFolder(path, place.path);
 }
 
-// The same for the calls on paths anywhere, which look a relative path up from the current folder: it
-// lies below the game folder while the current folder is the game folder (as the program keeps it).
+// The same for the calls on paths anywhere: a relative path is below the game folder too, never looked
+// up from the current folder.
 size_t placeBelowGameFolder(std::string_view path, const GameFolderPlace& place) {
-    const size_t prefix = gameFolderPrefixOf(path, place);
-    if (prefix != 0 || (!path.empty() && path[0] == '/')) return prefix;
-    struct stat info;
-    const bool inGameFolder =
-        stat(".", &info) == 0 && info.st_dev == place.device && info.st_ino == place.inode;
-    return inGameFolder ? 0 : std::string::npos;
+    return gameFolderPrefixOf(path, place);
 }
 
 bool pathExists(const std::string& path) {
@@ -186,6 +181,7 @@ bool isSafeRelativePath(std::string_view path) {
 }
 
 bool isBelowGameFolder(std::string_view path) {
+    if (path.empty() || path[0] != '/') return true;
     const GameFolderPlace* place = gameFolderPlace();
     return place != nullptr && placeBelowGameFolder(path, *place) != std::string::npos;
 }
@@ -203,12 +199,14 @@ std::string resolvePath(std::string_view path) {
         if (!result.empty() && result.back() != '/') result += '/';
         result += relative;
     } else {
-        // Elsewhere (or where the game folder cannot be told) as the system finds it. The usual case:
-        // the path exists as written, found with one call.
-        if (!normalized.empty() && pathExists(normalized)) return normalized;
-        const bool absolute = !normalized.empty() && normalized[0] == '/';
-        result.assign(absolute ? 1 : 0, '/');
-        findComponents(normalized, absolute ? 1 : 0, result, pathExists,
+        // A relative path before a game folder is set names nothing: it is not looked up from the
+        // current folder.
+        if (normalized.empty() || normalized[0] != '/') return normalized;
+        // Elsewhere as the system finds it. The usual case: the path exists as written, found with one
+        // call.
+        if (pathExists(normalized)) return normalized;
+        result.assign(1, '/');
+        findComponents(normalized, 1, result, pathExists,
                        [](const std::string& folder, std::string_view component, std::string& name) {
                            return findNameIgnoringCase(AT_FDCWD, folder, component, name);
                        });
@@ -313,14 +311,14 @@ std::string resolvePathInGameFolder(std::string_view path) {
 
 std::string absolutePath(std::string_view path) {
     std::string full = normalizeSeparators(path);
-    if (full.empty() || full[0] != '/') {
-        // In the game folder (where the program keeps the current folder) its path kept since it was
-        // entered: a path below it is looked up from its place whatever its path is now, while the
-        // current folder's path told again would name the folder's new place after a rename, or another
-        // folder.
+    bool absolute = !full.empty() && full[0] == '/';
+    if (!absolute) {
+        // Below the game folder, by its path kept since it was set: a path below it is looked up from
+        // its place whatever its path is now, while its path told again would name the folder's new
+        // place after a rename. Before a game folder is set the path stays relative.
         const GameFolderPlace* place = gameFolderPlace();
-        const bool inGameFolder = place != nullptr && placeBelowGameFolder(full, *place) == 0;
-        full = (inGameFolder ? place->path : currentFolder() + "/") + full;
+        if (place != nullptr) full.insert(0, place->path);
+        absolute = place != nullptr;
     }
     std::vector<std::string_view> parts;
     size_t position = 0;
@@ -337,10 +335,11 @@ std::string absolutePath(std::string_view path) {
     }
     std::string result;
     for (std::string_view part : parts) {
-        result += '/';
+        if (absolute || !result.empty()) result += '/';
         result += part;
     }
-    if (result.empty() || full.back() == '/') result += '/';
+    if (absolute && (result.empty() || full.back() == '/')) result += '/';
+    if (!absolute && !result.empty() && full.back() == '/') result += '/';
     return result;
 }
 
