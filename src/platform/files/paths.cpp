@@ -29,16 +29,11 @@ size_t belowGameFolder(std::string_view path, const std::string& root) {
 }
 
 // Where the part of a path (its separators normalised) below the game folder starts: 0 for a relative
-// path, after the game folder's path for an absolute one; npos for an absolute path elsewhere.
+// path (relative to the game folder, never to the current folder), after the game folder's path for an
+// absolute one; npos for an absolute path elsewhere.
 size_t gameFolderPrefixOf(std::string_view path, const GameFolderPlace& place) {
     if (path.empty() || path[0] != '/') return 0;
     return belowGameFolder(path, place.path);
-}
-
-// The same for the calls on paths anywhere: a relative path is below the game folder too, never looked
-// up from the current folder.
-size_t placeBelowGameFolder(std::string_view path, const GameFolderPlace& place) {
-    return gameFolderPrefixOf(path, place);
 }
 
 bool pathExists(const std::string& path) {
@@ -183,14 +178,14 @@ bool isSafeRelativePath(std::string_view path) {
 bool isBelowGameFolder(std::string_view path) {
     if (path.empty() || path[0] != '/') return true;
     const GameFolderPlace* place = gameFolderPlace();
-    return place != nullptr && placeBelowGameFolder(path, *place) != std::string::npos;
+    return place != nullptr && gameFolderPrefixOf(path, *place) != std::string::npos;
 }
 
 std::string resolvePath(std::string_view path) {
     std::string normalized = normalizeSeparators(path);
     std::string result;
     const GameFolderPlace* place = gameFolderPlace();
-    const size_t prefix = place == nullptr ? std::string::npos : placeBelowGameFolder(normalized, *place);
+    const size_t prefix = place == nullptr ? std::string::npos : gameFolderPrefixOf(normalized, *place);
     if (prefix != std::string::npos) {
         // Below the game folder: looked up through the confined walk, the game folder's part as written.
         std::string relative;
