@@ -1,6 +1,7 @@
 #pragma once
 // The game folder set before a test's own (none, as the process starts), given back when the test is
-// done, so that later tests in the process do not see the test's (possibly deleted) game folder.
+// done, so that later tests in the process do not see the test's (possibly deleted) game folder. An
+// earlier test's folder that is gone by then cannot be set again: no folder is kept in its place.
 #include <string>
 
 #include "platform/files/files.h"
@@ -9,10 +10,8 @@ class PreviousGameFolder {
   public:
     PreviousGameFolder() : folder_(platform::gameFolder()) {}
     void giveBack() const {
-        if (folder_.empty()) {
+        if (folder_.empty() || !platform::setGameFolder(folder_)) {
             platform::forgetGameFolderForTests();
-        } else {
-            platform::setGameFolder(folder_);
         }
     }
     const std::string& folder() const { return folder_; }

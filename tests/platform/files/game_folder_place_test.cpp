@@ -365,6 +365,7 @@ TEST_F(GameFolderHandOverTest, TheFolderHandedOverIsKeptByItsDescriptorAlone) {
     EXPECT_TRUE(platform::readFileInGameFolder("a.txt", bytes));
     EXPECT_EQ(bytes, "handed over");
     previous.giveBack();
+    const std::string before = platform::gameFolder();  // what no refused argument may change
 
     // Arguments of another form are no hand-over; they name a folder as any other argument does.
     const int file = open((root_ + "game/a.txt").c_str(), O_RDONLY | O_CLOEXEC);
@@ -390,7 +391,7 @@ TEST_F(GameFolderHandOverTest, TheFolderHandedOverIsKeptByItsDescriptorAlone) {
         if (c.result == platform::HandOver::NotAFolder) {
             EXPECT_EQ(path, "/named");
         }
-        EXPECT_EQ(platform::gameFolder(), previous.folder());
+        EXPECT_EQ(platform::gameFolder(), before);
     }
     EXPECT_EQ(fcntl(file, F_GETFD), FD_CLOEXEC);  // not taken: still open, as it was
     close(file);
@@ -404,7 +405,7 @@ TEST_F(GameFolderHandOverTest, TheFolderHandedOverIsKeptByItsDescriptorAlone) {
                   platform::gameFolderHandOverArgument(removed, root_ + "removed"), path),
               platform::HandOver::Unusable);
     EXPECT_EQ(path, root_ + "removed");
-    EXPECT_EQ(platform::gameFolder(), previous.folder());
+    EXPECT_EQ(platform::gameFolder(), before);
 }
 
 // The component walk holds each folder it reached: a folder on the way swapped for a link out of the
