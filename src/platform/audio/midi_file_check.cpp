@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/audio/midi_bytes.h"
+#include "platform/audio/midi_merge_order.h"
 #include "platform/audio/midi_timing.h"
 
 namespace platform {
@@ -21,7 +22,7 @@ constexpr int64_t kLongestTicks = 0x0FFFFFFF;
 using namespace midi_bytes;
 
 std::atomic<uint64_t> g_eventsRead{0};
-std::atomic<uint64_t> g_mergeComparisons{0};
+std::atomic<uint64_t> g_mergeSteps{0};
 
 constexpr uint8_t kEscape = kEndOfExclusive;
 
@@ -237,39 +238,15 @@ MidiFileFault copyTracks(const std::vector<TrackSpan>& tracks, bool fileTempos, 
         length = reader.tick();
         return MidiFileFault::None;
     }
-    // The tracks' next events in a binary min-heap of keys kept apart from the readers, so that a step
-    // touches a few small entries: the earliest tick first, at the same tick the earlier track, as the
-    // file's player would send them. The track whose event was just written usually holds the next one
-    // as well: its key changes in place at the root and sinks only as far as it must, so a merge costs
-    // a few comparisons for each event and at most two for each level of the heap, however many
-    // tracks there are.
-    struct Key {
-        int64_t tick;
-        size_t track;
-    };
+    // The earliest tick first, at the same tick the earlier track, as the file's player would send
+    // them: a visit of the merge order writes all of a track's events at one tick, reading each
+    // track's next event right after the one before was written (so a damaged file is refused with
+    // the fault met first in that order). A track runs at most kLongestTicks: every tick fits the
+    // order's numbers.
     std::vector<TrackReader> readers;
     std::vector<Event> next(tracks.size());
-    std::vector<Key> heap;
     readers.reserve(tracks.size());
-    heap.reserve(tracks.size());
-    uint64_t comparisons = 0;
-    const auto before = [&comparisons](const Key& a, const Key& b) {
-        ++comparisons;
-        return a.tick != b.tick ? a.tick < b.tick : a.track < b.track;
-    };
-    const auto sink = [&heap, &before](size_t at) {
-        const size_t count = heap.size();
-        const Key key = heap[at];
-        for (;;) {
-            size_t child = at * 2 + 1;
-            if (child >= count) break;
-            if (child + 1 < count && before(heap[child + 1], heap[child])) ++child;
-            if (!before(heap[child], key)) break;
-            heap[at] = heap[child];
-            at = child;
-        }
-        heap[at] = key;
-    };
+    MidiMergeOrder order(tracks.size());
     MidiFileFault fault = MidiFileFault::None;
     for (size_t i = 0; i < tracks.size(); ++i) {
         readers.emplace_back(tracks[i].begin, tracks[i].end, events);
@@ -277,28 +254,25 @@ MidiFileFault copyTracks(const std::vector<TrackSpan>& tracks, bool fileTempos, 
         if (readers[i].done()) {
             length = std::max(length, readers[i].tick());
         } else {
-            heap.push_back({next[i].tick, i});
+            order.add(static_cast<uint32_t>(i), static_cast<uint32_t>(next[i].tick));
         }
     }
-    if (fault == MidiFileFault::None) {
-        for (size_t at = heap.size() / 2; at-- > 0;) sink(at);
-        while (!heap.empty()) {
-            const size_t track = heap[0].track;
-            writer.event(next[track], fileTempos);
-            TrackReader& reader = readers[track];
-            if ((fault = reader.next(next[track])) != MidiFileFault::None) break;
-            if (reader.done()) {
-                length = std::max(length, reader.tick());
-                heap[0] = heap.back();
-                heap.pop_back();
-                if (heap.empty()) break;
-            } else {
-                heap[0].tick = next[track].tick;
-            }
-            sink(0);
+    uint32_t track = 0, tick = 0;
+    while (fault == MidiFileFault::None && order.next(track, tick)) {
+        TrackReader& reader = readers[track];
+        Event& event = next[track];
+        do {
+            writer.event(event, fileTempos);
+            if ((fault = reader.next(event)) != MidiFileFault::None) break;
+        } while (!reader.done() && event.tick == tick);
+        if (fault != MidiFileFault::None) break;
+        if (reader.done()) {
+            length = std::max(length, reader.tick());
+        } else {
+            order.add(track, static_cast<uint32_t>(event.tick));
         }
     }
-    g_mergeComparisons.fetch_add(comparisons, std::memory_order_relaxed);
+    g_mergeSteps.fetch_add(order.steps(), std::memory_order_relaxed);
     return fault;
 }
 
@@ -460,8 +434,8 @@ std::uint64_t midiEventsReadByChecks() {
     return g_eventsRead.load(std::memory_order_relaxed);
 }
 
-std::uint64_t midiMergeComparisonsByChecks() {
-    return g_mergeComparisons.load(std::memory_order_relaxed);
+std::uint64_t midiMergeStepsByChecks() {
+    return g_mergeSteps.load(std::memory_order_relaxed);
 }
 
 }  // namespace platform
