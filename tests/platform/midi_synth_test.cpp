@@ -443,7 +443,8 @@ TEST(MidiFileCheckTest, EachEventIsReadOnceWhetherCheckedCopiedOrMerged) {
 }
 
 // The length of a file found without its copy is the copy's own, to the millisecond, for files of every
-// form, and a damaged file is refused alike; no large block is taken for it, however long the file.
+// form, and a damaged file is refused alike; no large block is taken for it, however long the file, but
+// the one that holds the places of the tracks in a file of tens of thousands of them.
 TEST(MidiFileCheckTest, ALengthFoundWithoutTheCopyIsTheCopysAndDamagedFilesAreRefusedAlike) {
     std::vector<UnusualMidiFile> files = unusualMidiFiles();
     for (UnusualMidiFile& file : silentMidiFiles()) files.push_back(std::move(file));
@@ -473,7 +474,9 @@ TEST(MidiFileCheckTest, ALengthFoundWithoutTheCopyIsTheCopysAndDamagedFilesAreRe
         const uint64_t givenBack = platform::largeBlocksGivenBackByThisThread();
         int64_t milliseconds = -1;
         EXPECT_EQ(platform::checkMidiFileLength(file.bytes.data(), file.bytes.size(), milliseconds), fault);
-        EXPECT_EQ(platform::largeBlocksGivenBackByThisThread(), givenBack);  // none taken, none given back
+        const bool manyTracks =
+            file.name.starts_with("tracks-65535") && fault == platform::MidiFileFault::None;
+        EXPECT_EQ(platform::largeBlocksGivenBackByThisThread() - givenBack, manyTracks ? 1u : 0u);
         if (fault == platform::MidiFileFault::None) {
             EXPECT_EQ(milliseconds, platform::MidiTiming(playable).lengthMilliseconds());
         }

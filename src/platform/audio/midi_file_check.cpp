@@ -29,10 +29,10 @@ constexpr uint8_t kEscape = kEndOfExclusive;
 // One event of a track as it stands in the file.
 struct Event {
     int64_t tick = 0;
-    uint8_t status = 0;  // a channel message's status, kSystemExclusive, kEscape or kMeta
-    uint8_t metaType = 0;
     const uint8_t* data = nullptr;  // a channel message's data bytes, or the message's body
     uint32_t length = 0;
+    uint8_t status = 0;  // a channel message's status, kSystemExclusive, kEscape or kMeta
+    uint8_t metaType = 0;
 };
 
 // Reads the events of one track chunk in order. Running status is the last channel message's status;
@@ -243,24 +243,31 @@ MidiFileFault copyTracks(const std::vector<TrackSpan>& tracks, bool fileTempos, 
     // track's next event right after the one before was written (so a damaged file is refused with
     // the fault met first in that order). A track runs at most kLongestTicks: every tick fits the
     // order's numbers.
-    std::vector<TrackReader> readers;
-    std::vector<Event> next(tracks.size());
-    readers.reserve(tracks.size());
+    //
+    // A track's reader and next event share a cache line, and the tracks' lines one large block: a file
+    // of many tracks touches megabytes of them, which new small pages would fill with a fault each.
+    struct alignas(64) Merged {
+        Merged(const TrackSpan& span, uint64_t& events) : reader(span.begin, span.end, events) {}
+        TrackReader reader;
+        Event next;
+    };
+    std::vector<Merged, LargeBlockAllocator<Merged>> merged;
+    merged.reserve(tracks.size());
     MidiMergeOrder order(tracks.size());
     MidiFileFault fault = MidiFileFault::None;
     for (size_t i = 0; i < tracks.size(); ++i) {
-        readers.emplace_back(tracks[i].begin, tracks[i].end, events);
-        if ((fault = readers[i].next(next[i])) != MidiFileFault::None) break;
-        if (readers[i].done()) {
-            length = std::max(length, readers[i].tick());
+        Merged& m = merged.emplace_back(tracks[i], events);
+        if ((fault = m.reader.next(m.next)) != MidiFileFault::None) break;
+        if (m.reader.done()) {
+            length = std::max(length, m.reader.tick());
         } else {
-            order.add(static_cast<uint32_t>(i), static_cast<uint32_t>(next[i].tick));
+            order.add(static_cast<uint32_t>(i), static_cast<uint32_t>(m.next.tick));
         }
     }
     uint32_t track = 0, tick = 0;
     while (fault == MidiFileFault::None && order.next(track, tick)) {
-        TrackReader& reader = readers[track];
-        Event& event = next[track];
+        TrackReader& reader = merged[track].reader;
+        Event& event = merged[track].next;
         do {
             writer.event(event, fileTempos);
             if ((fault = reader.next(event)) != MidiFileFault::None) break;

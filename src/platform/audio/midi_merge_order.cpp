@@ -19,18 +19,20 @@ MidiMergeOrder::MidiMergeOrder(std::size_t count) {
         waiting_.assign(count, kNone);
         return;
     }
-    link_.assign(count, kNone);
+    link_.reset(new uint32_t[count]);
+    count_ = count;
     heads_.assign(kWindow, kNone);
     tails_.assign(kWindow, kNone);
     // Every bucket holds a waiting track: no more buckets wait than tracks.
     size_t capacity = 8;
     while (capacity < count) capacity *= 2;
-    queue_.resize(capacity);
+    queue_.reset(new Bucket[capacity]);
+    queueMask_ = capacity - 1;
     batch_.reserve(count);
 }
 
 void MidiMergeOrder::addFar(uint32_t track, uint32_t tick) {
-    const size_t mask = queue_.size() - 1;
+    const size_t mask = queueMask_;
     ++steps_;
     if (queued_ > 0) {
         Bucket& last = queue_[(queueFront_ + queued_ - 1) & mask];
@@ -80,7 +82,7 @@ uint32_t MidiMergeOrder::earliestFarTick() {
 void MidiMergeOrder::takeEarliestFar() {
     if (queued_ > 0 && (heap_.empty() || queue_[queueFront_].tick < heap_[0].tick)) {
         gather(queue_[queueFront_].head);
-        queueFront_ = (queueFront_ + 1) & (queue_.size() - 1);
+        queueFront_ = (queueFront_ + 1) & queueMask_;
         --queued_;
         return;
     }
@@ -111,10 +113,15 @@ bool MidiMergeOrder::takeEarliest() {
     at_ = 0;
     if (near == tick) {
         const uint32_t list = tick & (kWindow - 1);
-        gather(heads_[list]);
+        const uint32_t head = heads_[list];
         heads_[list] = kNone;
         words_[list / 64] &= ~(uint64_t{1} << (list % 64));
         if (words_[list / 64] == 0) summary_ &= ~(uint64_t{1} << (list / 64));
+        if (far != tick && (unsorted_[list / 64] & (uint64_t{1} << (list % 64))) == 0) {
+            walk_ = head;
+            return true;
+        }
+        gather(head);
     }
     // A far tick has more than one bucket when its tracks came out of order.
     for (; far == tick; far = earliestFarTick()) takeEarliestFar();
@@ -177,7 +184,7 @@ void MidiMergeOrder::sortBatch() {
     // Least significant byte first, each pass stable: as many passes as the largest track number
     // has bytes.
     scratch_.resize(count);
-    const uint32_t largest = static_cast<uint32_t>(link_.size() - 1);
+    const uint32_t largest = static_cast<uint32_t>(count_ - 1);
     for (unsigned shift = 0; shift < 32 && (largest >> shift) != 0; shift += 8) {
         size_t starts[257] = {};
         for (const uint32_t track : batch_) ++starts[((track >> shift) & 0xFF) + 1];

@@ -10,11 +10,11 @@
 // bits, and a bitmap of the lists that hold tracks finds the next tick in a few word operations. A
 // track that waits for a tick further on waits in a bucket of its own: the buckets wait in a queue
 // while their ticks come in increasing order (the first ticks of tracks that each play after the one
-// before), and in a min-heap otherwise. The tracks of the earliest tick are taken together, put in
-// track order (they mostly are already: tracks that played at one tick and come back at the same
-// later tick come back in order; otherwise a radix sort puts them in order in two passes), and visited
-// in that order. The last track of a tick that plays on while no other track waits so soon is visited
-// again at once.
+// before), and in a min-heap otherwise. The tracks of the earliest tick are taken together and
+// visited in track order: a list whose tracks joined it in their order (as tracks that played at one
+// tick and come back at the same later tick do) is walked where it is; otherwise the tracks are
+// gathered and sorted (by a radix sort in two passes when they are many). The last track of a tick
+// that plays on while no other track waits so soon is visited again at once.
 //
 // So a visit costs a few steps however many tracks a file has, whether its tracks share their ticks,
 // play at different rates, or each play after the one before; only a track that rests for longer
@@ -22,6 +22,7 @@
 // track's next tick would at every event.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -39,7 +40,7 @@ class MidiMergeOrder {
             waiting_[track] = tick;
             return;
         }
-        if (at_ == batch_.size() && summary_ == 0 && started_ && tick < earliestFarTick()) {
+        if (walk_ == kNone && at_ == batch_.size() && summary_ == 0 && started_ && tick < earliestFarTick()) {
             // The last track of its tick plays on while no other waits so soon: it is visited next,
             // alone (a file whose tracks each play after the one before goes through here).
             batch_.resize(1);
@@ -54,11 +55,14 @@ class MidiMergeOrder {
             return;
         }
         const uint32_t list = tick & (kWindow - 1);
+        const uint64_t bit = uint64_t{1} << (list % 64);
         if (heads_[list] == kNone) {
             heads_[list] = track;
-            words_[list / 64] |= uint64_t{1} << (list % 64);
+            words_[list / 64] |= bit;
             summary_ |= uint64_t{1} << (list / 64);
+            unsorted_[list / 64] &= ~bit;
         } else {
+            if (track < tails_[list]) unsorted_[list / 64] |= bit;
             link_[tails_[list]] = track;
         }
         tails_[list] = track;
@@ -66,9 +70,15 @@ class MidiMergeOrder {
     // The next visit in order (the track, and the tick it waits for); false once no track waits.
     bool next(uint32_t& track, uint32_t& tick) {
         if (lookThrough_) return scan(track, tick);
-        if (at_ == batch_.size() && !takeEarliest()) return false;
+        if (walk_ == kNone && at_ == batch_.size() && !takeEarliest()) return false;
         ++steps_;
-        track = batch_[at_++];
+        if (walk_ != kNone) {
+            // The link is read before the track waits again, which changes it.
+            track = walk_;
+            walk_ = link_[track];
+        } else {
+            track = batch_[at_++];
+        }
         tick = base_;
         return true;
     }
@@ -113,20 +123,27 @@ class MidiMergeOrder {
     // A file of a few tracks: the tick each waits for (kNone: none), looked through for the earliest.
     bool lookThrough_ = false;
     std::vector<uint32_t> waiting_;
-    std::vector<uint32_t> link_;  // each waiting track's successor in its list or bucket
+    // Each waiting track's successor in its list or bucket, written when the track waits (the arrays of
+    // many tracks are left as they come, not filled: a new page costs a fault at its first write).
+    std::unique_ptr<uint32_t[]> link_;
+    size_t count_ = 0;
     // The lists of the ticks from base_ to base_ + kWindow - 1, by the tick's low bits.
     std::vector<uint32_t> heads_, tails_;
     uint64_t words_[kWindow / 64] = {};
     uint64_t summary_ = 0;
-    uint32_t base_ = 0;  // the tick under way
+    uint64_t unsorted_[kWindow / 64] = {};  // the lists whose tracks joined out of their order
+    uint32_t base_ = 0;                     // the tick under way
     // The buckets of ticks further on: a ring of them in increasing order of their ticks, and a
     // min-heap of those that came out of order (made a heap by the first next(), since the first
     // ticks come all at once).
-    std::vector<Bucket> queue_;
-    size_t queueFront_ = 0, queued_ = 0;
+    std::unique_ptr<Bucket[]> queue_;
+    size_t queueMask_ = 0, queueFront_ = 0, queued_ = 0;
     std::vector<Bucket> heap_;
     bool started_ = false;
-    std::vector<uint32_t> batch_, scratch_;  // the tracks of the tick under way, in order
+    // The tracks of the tick under way: the rest of a list in track order, walked where it is, or
+    // else gathered and put in order.
+    uint32_t walk_ = kNone;
+    std::vector<uint32_t> batch_, scratch_;
     size_t at_ = 0;
     uint64_t steps_ = 0;
 };
