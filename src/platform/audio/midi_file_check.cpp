@@ -365,6 +365,7 @@ MidiFileFault readLayout(const uint8_t* bytes, std::size_t size, MidiLayout& lay
     // The declared number of track chunks, with other chunks among them; what follows the last is
     // not read.
     std::vector<TrackSpan>& tracks = layout.tracks;
+    tracks.reserve(declaredTracks);  // written once, rather than copied as it grows
     size_t position = 8 + size_t{headerLength};
     while (tracks.size() < declaredTracks) {
         if (size - position < 8) return MidiFileFault::CutShort;
