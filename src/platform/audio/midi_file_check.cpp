@@ -26,6 +26,9 @@ std::atomic<uint64_t> g_mergeSteps{0};
 
 constexpr uint8_t kEscape = kEndOfExclusive;
 
+// How many tracks on the merge fetches a track's next bytes ahead of its visit.
+constexpr uint32_t kFetchedAhead = 32;
+
 // One event of a track as it stands in the file.
 struct Event {
     int64_t tick = 0;
@@ -91,6 +94,8 @@ class TrackReader {
     }
 
     bool done() const { return done_; }
+    // Where the next event's bytes begin.
+    const uint8_t* position() const { return p_; }
     // The tick of the last event read (at the end: where the track ends).
     int64_t tick() const { return tick_; }
 
@@ -266,6 +271,10 @@ MidiFileFault copyTracks(const std::vector<TrackSpan>& tracks, bool fileTempos, 
     }
     uint32_t track = 0, tick = 0;
     while (fault == MidiFileFault::None && order.next(track, tick)) {
+        // The tracks of a tick come mostly in increasing order, their bytes far apart in the file: those
+        // of a track some way on are fetched while this one's events are read.
+        if (track + kFetchedAhead < merged.size())
+            __builtin_prefetch(merged[track + kFetchedAhead].reader.position());
         TrackReader& reader = merged[track].reader;
         Event& event = merged[track].next;
         do {
