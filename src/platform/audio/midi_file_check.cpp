@@ -26,8 +26,10 @@ std::atomic<uint64_t> g_mergeSteps{0};
 
 constexpr uint8_t kEscape = kEndOfExclusive;
 
-// How many tracks on the merge fetches a track's next bytes ahead of its visit.
-constexpr uint32_t kFetchedAhead = 32;
+// How many visits ahead the merge fetches a track's next bytes when it knows the track it visits then,
+// and how many tracks on when it does not.
+constexpr uint32_t kVisitsAhead = 8;
+constexpr uint32_t kTracksAhead = 32;
 
 // One event of a track as it stands in the file.
 struct Event {
@@ -271,10 +273,17 @@ MidiFileFault copyTracks(const std::vector<TrackSpan>& tracks, bool fileTempos, 
     }
     uint32_t track = 0, tick = 0;
     while (fault == MidiFileFault::None && order.next(track, tick)) {
-        // The tracks of a tick come mostly in increasing order, their bytes far apart in the file: those
-        // of a track some way on are fetched while this one's events are read.
-        if (track + kFetchedAhead < merged.size())
-            __builtin_prefetch(merged[track + kFetchedAhead].reader.position());
+        // The tracks of a tick lie far apart, in the file and among the readers: while this one's events
+        // are read, the reader of a track some visits on is fetched, and the next bytes of a nearer one
+        // whose reader was fetched before. A list walked where it lies tells only its next track, but
+        // comes in increasing order: the bytes of a track some tracks on are fetched instead.
+        if (const uint32_t later = order.ahead(2 * kVisitsAhead); later < merged.size())
+            __builtin_prefetch(&merged[later]);
+        if (const uint32_t sooner = order.ahead(kVisitsAhead); sooner < merged.size()) {
+            __builtin_prefetch(merged[sooner].reader.position());
+        } else if (track + kTracksAhead < merged.size()) {
+            __builtin_prefetch(merged[track + kTracksAhead].reader.position());
+        }
         TrackReader& reader = merged[track].reader;
         Event& event = merged[track].next;
         do {

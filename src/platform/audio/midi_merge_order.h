@@ -83,6 +83,12 @@ class MidiMergeOrder {
         return true;
     }
 
+    // The track `count` visits after the one under way when the batch of its tick holds it already;
+    // UINT32_MAX otherwise (a list walked where it lies tells only its next track).
+    uint32_t ahead(size_t count) const {
+        return walk_ == kNone && at_ + count - 1 < batch_.size() ? batch_[at_ + count - 1] : kNone;
+    }
+
     // The steps taken so far: tracks added, gathered and visited, words of the bitmap and ticks of the
     // queue and the heap looked at, tracks compared, and tracks moved while sorting. Tests count them.
     uint64_t steps() const { return steps_; }
