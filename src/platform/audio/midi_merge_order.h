@@ -8,7 +8,7 @@
 // fewer than the rest would take. For more, a track that waits for a tick less than kWindow ticks
 // after the tick under way joins the list of that tick, one of kWindow lists kept by the tick's low
 // bits, and a bitmap of the lists that hold tracks finds the next tick in a few word operations. A
-// track that waits for a tick further on waits in a bucket of its own: the buckets wait in a queue
+// track that waits for a tick further on waits in a bucket of that tick: the buckets wait in a queue
 // while their ticks come in increasing order (the first ticks of tracks that each play after the one
 // before), and in a min-heap otherwise. The tracks of the earliest tick are taken together and
 // visited in track order: a list whose tracks joined it in their order (as tracks that played at one
