@@ -13,7 +13,10 @@
 // played once more unchanged (which shares what was made of it): the longest start of each size
 // (goals: under 250 ms for a file at the cap on a machine of two cores, well under a millisecond for
 // 64 KB), whether the length read in the frame of every play, and the longest of the other frames as
-// a share of the frame (goal under 5 %).
+// a share of the frame (goal under 5 %). Then, apart, a file of 16 MB of 65,535 tracks whose notes all
+// fall at the same ticks, rewritten three times: its length asked as a game asks it (read, checked and
+// timed in the frame) and a start by name ten frames later (goals: under 250 ms on two cores), and the
+// longest of the frames while it plays.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,6 +58,22 @@ constexpr double kFrameMilliseconds = 1000.0 / 60;
 enum Case { kDenseNotes, kExclusiveAtTickZero, kFourByteEvents, kRunningStatus };
 const char* const kCaseNames[] = {"dense notes, started every second",
                                   "system-exclusive messages at tick 0, looping"};
+
+// The cap filled by 65,535 tracks, each of notes at the ticks of all the others.
+std::string manyTracksAtTheCap() {
+    constexpr int kTracks = 65535;
+    std::string file = midiHeader(1, kTracks, 480);
+    const size_t perTrack = (static_cast<size_t>(kMaxMidiFileBytes) - file.size()) / kTracks;
+    for (int t = 0; t < kTracks; ++t) {
+        std::string track;
+        for (int k = 0; track.size() + 4 + 4 + 8 <= perTrack; ++k)
+            track += {static_cast<char>(k == 0 ? 0 : 1), '\x90', static_cast<char>(36 + t % 48),
+                      static_cast<char>(k % 2 == 0 ? 0x50 : 0)};
+        track.append("\x00\xFF\x2F\x00", 4);
+        file += midiChunk("MTrk", track);
+    }
+    return file;
+}
 
 // A file of one track filling the cap, or `size` bytes.
 std::string fileAtTheCap(int which, size_t size = static_cast<size_t>(kMaxMidiFileBytes)) {
@@ -202,13 +221,18 @@ double threadProcessorMilliseconds() {
 }
 
 struct ByNameResult {
-    Longest startAtTheCap;         // a play by name of a file at the cap, read and parsed
-    Longest startFourByteEvents;   // the same for the file of 4-byte events
-    Longest startRunningStatus;    // and for the same notes under running status
-    Longest startSmall;            // the same for the file of 64 KB
-    Longest startUnchanged;        // a play by name of a file played before, unchanged
-    double longestOtherFrame = 0;  // the frames without a start
-    double readMilliseconds = 0;   // reading one file at the cap whole, alone, at its fastest
+    Longest startAtTheCap;              // a play by name of a file at the cap, read and parsed
+    Longest startFourByteEvents;        // the same for the file of 4-byte events
+    Longest startRunningStatus;         // and for the same notes under running status
+    Longest startSmall;                 // the same for the file of 64 KB
+    Longest askManyTracks;              // a length asked of the file of 65,535 tracks
+    Longest startManyTracks;            // a play by name of it
+    double longestManyTracksFrame = 0;  // the other frames while it plays
+    int32_t askedLength = -1;           // what the length question answered
+    bool askedLengthPlays = true;       // the length that its plays read
+    Longest startUnchanged;             // a play by name of a file played before, unchanged
+    double longestOtherFrame = 0;       // the frames without a start
+    double readMilliseconds = 0;        // reading one file at the cap whole, alone, at its fastest
     int starts = 0;
     bool lengthKnownAtOnce = true;  // every play read its length in its own frame
     bool played = false;
@@ -241,6 +265,7 @@ void BM_FrameWaitWithMidiStartedByName(benchmark::State& state) {
     folder.writeFile("four.mid", fileAtTheCap(kFourByteEvents));
     folder.writeFile("running.mid", fileAtTheCap(kRunningStatus));
     folder.writeFile("small.mid", fileAtTheCap(kDenseNotes, 64 << 10));
+    folder.writeFile("many.mid", manyTracksAtTheCap());
     sync();  // the files are on disk before the frames start, as a game's are
     if (!openMidiLibrary(folder.path())) state.SkipWithError("no MIDI library");
     setUpSoundManager();
@@ -299,6 +324,35 @@ void BM_FrameWaitWithMidiStartedByName(benchmark::State& state) {
                 result.longestOtherFrame = std::max(result.longestOtherFrame, millisecondsSince(begin));
             if (currentSoundPosition(SoundBgm) > 0) result.played = true;
             // The frames after a long one keep their spacing rather than catching up at once.
+            next = std::max(next, Clock::now());
+        }
+        // The file of many tracks, apart: its length asked, then a start by name ten frames later.
+        for (int frame = 0; frame < 30 * 3; ++frame) {
+            const bool asking = frame % 30 == 0, starting = frame % 30 == 10;
+            if (asking) touch(folder.path() + "Data/many.mid");
+            next += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(next);
+            const Clock::time_point begin = Clock::now();
+            const double processorBegin = threadProcessorMilliseconds();
+            if (asking) {
+                result.askedLength = soundFileLengthMilliseconds("many.mid");
+                result.askManyTracks.note(millisecondsSince(begin),
+                                          threadProcessorMilliseconds() - processorBegin);
+            } else if (starting) {
+                g_soundManager.play(SoundBgm, -1, 0, 0, -1);
+                const int32_t row = g_soundManager.playByName(SoundBgm, 0, 0, 100, 100, 0, "many.mid");
+                if (row != -10) g_soundManager.play(SoundBgm, row, 0, 0, 0);
+                if (currentSoundLength(SoundBgm) != result.askedLength) result.askedLengthPlays = false;
+                result.startManyTracks.note(millisecondsSince(begin),
+                                            threadProcessorMilliseconds() - processorBegin);
+            }
+            g_soundManager.updateFades();
+            benchmark::DoNotOptimize(currentSoundPosition(SoundBgm));
+            benchmark::DoNotOptimize(currentSoundLength(SoundBgm));
+            benchmark::DoNotOptimize(platform::midiPlaying());
+            if (!asking && !starting)
+                result.longestManyTracksFrame =
+                    std::max(result.longestManyTracksFrame, millisecondsSince(begin));
             next = std::max(next, Clock::now());
         }
         stop = true;
@@ -364,6 +418,19 @@ int main(int argc, char** argv) {
                     100 * r.longestOtherFrame / kFrameMilliseconds);
         std::printf("length read in the frame of every play: %s; %s\n", r.lengthKnownAtOnce ? "yes" : "NO",
                     r.played ? "the music played" : "NOTHING PLAYED");
+        std::printf("\n16 MB of 65,535 tracks whose notes fall at the same ticks (%d ms long%s):\n",
+                    r.askedLength,
+                    r.askedLengthPlays ? ", as its plays read" : "; ITS PLAYS READ ANOTHER LENGTH");
+        std::printf(
+            "longest length question, read, checked and timed in its frame: %.1f ms, %.1f ms of processor "
+            "time (goal < 250 ms on two cores)\n",
+            r.askManyTracks.wall, r.askManyTracks.processor);
+        std::printf(
+            "longest start by name, read, checked and parsed in its frame: %.1f ms, %.1f ms of processor "
+            "time (goal < 250 ms on two cores)\n",
+            r.startManyTracks.wall, r.startManyTracks.processor);
+        std::printf("longest other frame while it plays: %.3f ms, %.2f %% of the frame\n",
+                    r.longestManyTracksFrame, 100 * r.longestManyTracksFrame / kFrameMilliseconds);
     }
     benchmark::Shutdown();
     closeMidiLibrary();

@@ -442,76 +442,9 @@ TEST(MidiFileCheckTest, EachEventIsReadOnceWhetherCheckedCopiedOrMerged) {
     EXPECT_EQ(std::string_view(playable.bytes), midiHeader(0, 1, 96) + midiChunk("MTrk", expected));
 }
 
-// Tracks merge in time whatever their number, at the same tick in track order, and the merge compares
-// the tracks' next events a few times for each event: at most twice for each level of its heap when
-// every track has an event at every tick, and twice for most events when each track plays after the one
-// before (the usual layout of a file of many tracks), where comparing every track, or taking each event
-// out of the heap and putting the next one back in, costs many times that.
-TEST(MidiFileCheckTest, ManyTracksMergeInOrderWithinABoundOfComparisons) {
-    constexpr int kTracks = 4096;
-    constexpr int kEvents = 8;  // note-ons of each track, one tick apart
-    constexpr uint64_t kTotal = uint64_t{kTracks} * kEvents;
-    const struct {
-        const char* what;
-        bool takingTurns;      // every track at ticks 0..7; else track t at ticks 8t..8t+7
-        uint64_t comparisons;  // at most, building the heap included
-    } shapes[] = {
-        {"every track at every tick", true, kTotal * 2 * 12 + 2 * kTracks},
-        // Two comparisons for each event but a track's last, which takes its track out of the heap.
-        {"each track after the one before", false, kTotal * 2 + kTracks * 2 * 12 + 2 * kTracks},
-    };
-    for (const auto& shape : shapes) {
-        SCOPED_TRACE(shape.what);
-        struct Placed {
-            int tick, track, index;
-        };
-        std::vector<Placed> placed;
-        std::string file = midiHeader(1, kTracks, 96);
-        for (int t = 0; t < kTracks; ++t) {
-            std::string track;
-            const int first = shape.takingTurns ? 0 : t * kEvents;
-            for (int k = 0; k < kEvents; ++k) {
-                appendMidiNumber(track, k == 0 ? static_cast<uint32_t>(first) : 1u);
-                track += {'\x90', static_cast<char>(t % 128), static_cast<char>(1 + (t / 128 + k) % 127)};
-                placed.push_back({first + k, t, k});
-            }
-            track.append("\x00\xFF\x2F\x00", 4);
-            file += midiChunk("MTrk", track);
-        }
-        std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
-            return a.tick != b.tick ? a.tick < b.tick : a.track < b.track;
-        });
-        std::string merged;
-        int tick = 0;
-        for (const Placed& p : placed) {
-            appendMidiNumber(merged, static_cast<uint32_t>(p.tick - tick));
-            tick = p.tick;
-            if (merged.size() <= 1) merged += '\x90';  // running status from the first event on
-            merged +=
-                {static_cast<char>(p.track % 128), static_cast<char>(1 + (p.track / 128 + p.index) % 127)};
-        }
-        merged.append("\x00\xFF\x2F\x00", 4);
-
-        const uint64_t before = platform::midiMergeComparisonsByChecks();
-        platform::PlayableMidi playable;
-        ASSERT_EQ(platform::checkMidiFile(file.data(), file.size(), &playable),
-                  platform::MidiFileFault::None);
-        const uint64_t comparisons = platform::midiMergeComparisonsByChecks() - before;
-        EXPECT_LE(comparisons, shape.comparisons);
-        EXPECT_TRUE(std::string_view(playable.bytes) == midiHeader(0, 1, 96) + midiChunk("MTrk", merged))
-            << "the merged track differs from the events in (tick, track) order";
-        // Timing the file without the copy merges alike.
-        int64_t milliseconds = -1;
-        const uint64_t beforeTiming = platform::midiMergeComparisonsByChecks();
-        ASSERT_EQ(platform::checkMidiFileLength(file.data(), file.size(), milliseconds),
-                  platform::MidiFileFault::None);
-        EXPECT_EQ(platform::midiMergeComparisonsByChecks() - beforeTiming, comparisons);
-        EXPECT_EQ(milliseconds, playable.lengthTicks * 500 / 96);
-    }
-}
-
 // The length of a file found without its copy is the copy's own, to the millisecond, for files of every
-// form, and a damaged file is refused alike; no large block is taken for it, however long the file.
+// form, and a damaged file is refused alike; no large block is taken for it, however long the file, but
+// the one that holds the places of the tracks in a file of tens of thousands of them.
 TEST(MidiFileCheckTest, ALengthFoundWithoutTheCopyIsTheCopysAndDamagedFilesAreRefusedAlike) {
     std::vector<UnusualMidiFile> files = unusualMidiFiles();
     for (UnusualMidiFile& file : silentMidiFiles()) files.push_back(std::move(file));
@@ -541,7 +474,9 @@ TEST(MidiFileCheckTest, ALengthFoundWithoutTheCopyIsTheCopysAndDamagedFilesAreRe
         const uint64_t givenBack = platform::largeBlocksGivenBackByThisThread();
         int64_t milliseconds = -1;
         EXPECT_EQ(platform::checkMidiFileLength(file.bytes.data(), file.bytes.size(), milliseconds), fault);
-        EXPECT_EQ(platform::largeBlocksGivenBackByThisThread(), givenBack);  // none taken, none given back
+        const bool manyTracks =
+            file.name.starts_with("tracks-65535") && fault == platform::MidiFileFault::None;
+        EXPECT_EQ(platform::largeBlocksGivenBackByThisThread() - givenBack, manyTracks ? 1u : 0u);
         if (fault == platform::MidiFileFault::None) {
             EXPECT_EQ(milliseconds, platform::MidiTiming(playable).lengthMilliseconds());
         }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/audio/midi_bytes.h"
+#include "platform/audio/midi_merge_order.h"
 #include "platform/audio/midi_timing.h"
 
 namespace platform {
@@ -21,17 +22,22 @@ constexpr int64_t kLongestTicks = 0x0FFFFFFF;
 using namespace midi_bytes;
 
 std::atomic<uint64_t> g_eventsRead{0};
-std::atomic<uint64_t> g_mergeComparisons{0};
+std::atomic<uint64_t> g_mergeSteps{0};
 
 constexpr uint8_t kEscape = kEndOfExclusive;
+
+// How many visits ahead the merge fetches a track's next bytes when it knows the track it visits then,
+// and how many tracks on when it does not.
+constexpr uint32_t kVisitsAhead = 8;
+constexpr uint32_t kTracksAhead = 32;
 
 // One event of a track as it stands in the file.
 struct Event {
     int64_t tick = 0;
-    uint8_t status = 0;  // a channel message's status, kSystemExclusive, kEscape or kMeta
-    uint8_t metaType = 0;
     const uint8_t* data = nullptr;  // a channel message's data bytes, or the message's body
     uint32_t length = 0;
+    uint8_t status = 0;  // a channel message's status, kSystemExclusive, kEscape or kMeta
+    uint8_t metaType = 0;
 };
 
 // Reads the events of one track chunk in order. Running status is the last channel message's status;
@@ -90,6 +96,8 @@ class TrackReader {
     }
 
     bool done() const { return done_; }
+    // Where the next event's bytes begin.
+    const uint8_t* position() const { return p_; }
     // The tick of the last event read (at the end: where the track ends).
     int64_t tick() const { return tick_; }
 
@@ -237,68 +245,59 @@ MidiFileFault copyTracks(const std::vector<TrackSpan>& tracks, bool fileTempos, 
         length = reader.tick();
         return MidiFileFault::None;
     }
-    // The tracks' next events in a binary min-heap of keys kept apart from the readers, so that a step
-    // touches a few small entries: the earliest tick first, at the same tick the earlier track, as the
-    // file's player would send them. The track whose event was just written usually holds the next one
-    // as well: its key changes in place at the root and sinks only as far as it must, so a merge costs
-    // a few comparisons for each event and at most two for each level of the heap, however many
-    // tracks there are.
-    struct Key {
-        int64_t tick;
-        size_t track;
+    // The earliest tick first, at the same tick the earlier track, as the file's player would send
+    // them: a visit of the merge order writes all of a track's events at one tick, reading each
+    // track's next event right after the one before was written (so a damaged file is refused with
+    // the fault met first in that order). A track runs at most kLongestTicks: every tick fits the
+    // order's numbers.
+    //
+    // A track's reader and next event share a cache line, and the tracks' lines one large block: a file
+    // of many tracks touches megabytes of them, which new small pages would fill with a fault each.
+    struct alignas(64) Merged {
+        Merged(const TrackSpan& span, uint64_t& events) : reader(span.begin, span.end, events) {}
+        TrackReader reader;
+        Event next;
     };
-    std::vector<TrackReader> readers;
-    std::vector<Event> next(tracks.size());
-    std::vector<Key> heap;
-    readers.reserve(tracks.size());
-    heap.reserve(tracks.size());
-    uint64_t comparisons = 0;
-    const auto before = [&comparisons](const Key& a, const Key& b) {
-        ++comparisons;
-        return a.tick != b.tick ? a.tick < b.tick : a.track < b.track;
-    };
-    const auto sink = [&heap, &before](size_t at) {
-        const size_t count = heap.size();
-        const Key key = heap[at];
-        for (;;) {
-            size_t child = at * 2 + 1;
-            if (child >= count) break;
-            if (child + 1 < count && before(heap[child + 1], heap[child])) ++child;
-            if (!before(heap[child], key)) break;
-            heap[at] = heap[child];
-            at = child;
-        }
-        heap[at] = key;
-    };
+    std::vector<Merged, LargeBlockAllocator<Merged>> merged;
+    merged.reserve(tracks.size());
+    MidiMergeOrder order(tracks.size());
     MidiFileFault fault = MidiFileFault::None;
     for (size_t i = 0; i < tracks.size(); ++i) {
-        readers.emplace_back(tracks[i].begin, tracks[i].end, events);
-        if ((fault = readers[i].next(next[i])) != MidiFileFault::None) break;
-        if (readers[i].done()) {
-            length = std::max(length, readers[i].tick());
+        Merged& m = merged.emplace_back(tracks[i], events);
+        if ((fault = m.reader.next(m.next)) != MidiFileFault::None) break;
+        if (m.reader.done()) {
+            length = std::max(length, m.reader.tick());
         } else {
-            heap.push_back({next[i].tick, i});
+            order.add(static_cast<uint32_t>(i), static_cast<uint32_t>(m.next.tick));
         }
     }
-    if (fault == MidiFileFault::None) {
-        for (size_t at = heap.size() / 2; at-- > 0;) sink(at);
-        while (!heap.empty()) {
-            const size_t track = heap[0].track;
-            writer.event(next[track], fileTempos);
-            TrackReader& reader = readers[track];
-            if ((fault = reader.next(next[track])) != MidiFileFault::None) break;
-            if (reader.done()) {
-                length = std::max(length, reader.tick());
-                heap[0] = heap.back();
-                heap.pop_back();
-                if (heap.empty()) break;
-            } else {
-                heap[0].tick = next[track].tick;
-            }
-            sink(0);
+    uint32_t track = 0, tick = 0;
+    while (fault == MidiFileFault::None && order.next(track, tick)) {
+        // The tracks of a tick lie far apart, in the file and among the readers: while this one's events
+        // are read, the reader of a track some visits on is fetched, and the next bytes of a nearer one
+        // whose reader was fetched before. A list walked where it lies tells only its next track, but
+        // comes in increasing order: the bytes of a track some tracks on are fetched instead.
+        if (const uint32_t later = order.ahead(2 * kVisitsAhead); later < merged.size())
+            __builtin_prefetch(&merged[later]);
+        if (const uint32_t sooner = order.ahead(kVisitsAhead); sooner < merged.size()) {
+            __builtin_prefetch(merged[sooner].reader.position());
+        } else if (track + kTracksAhead < merged.size()) {
+            __builtin_prefetch(merged[track + kTracksAhead].reader.position());
+        }
+        TrackReader& reader = merged[track].reader;
+        Event& event = merged[track].next;
+        do {
+            writer.event(event, fileTempos);
+            if ((fault = reader.next(event)) != MidiFileFault::None) break;
+        } while (!reader.done() && event.tick == tick);
+        if (fault != MidiFileFault::None) break;
+        if (reader.done()) {
+            length = std::max(length, reader.tick());
+        } else {
+            order.add(track, static_cast<uint32_t>(event.tick));
         }
     }
-    g_mergeComparisons.fetch_add(comparisons, std::memory_order_relaxed);
+    g_mergeSteps.fetch_add(order.steps(), std::memory_order_relaxed);
     return fault;
 }
 
@@ -384,6 +383,7 @@ MidiFileFault readLayout(const uint8_t* bytes, std::size_t size, MidiLayout& lay
     // The declared number of track chunks, with other chunks among them; what follows the last is
     // not read.
     std::vector<TrackSpan>& tracks = layout.tracks;
+    tracks.reserve(declaredTracks);  // written once, rather than copied as it grows
     size_t position = 8 + size_t{headerLength};
     while (tracks.size() < declaredTracks) {
         if (size - position < 8) return MidiFileFault::CutShort;
@@ -460,8 +460,8 @@ std::uint64_t midiEventsReadByChecks() {
     return g_eventsRead.load(std::memory_order_relaxed);
 }
 
-std::uint64_t midiMergeComparisonsByChecks() {
-    return g_mergeComparisons.load(std::memory_order_relaxed);
+std::uint64_t midiMergeStepsByChecks() {
+    return g_mergeSteps.load(std::memory_order_relaxed);
 }
 
 }  // namespace platform

@@ -60,16 +60,17 @@ struct PlayableMidi {
 // free where it frees copies (the MIDI worker).
 MidiFileFault checkMidiFile(const void* data, std::size_t size, PlayableMidi* playable = nullptr);
 // The same check, which on None gives the file's length in milliseconds as it would play (its copy's
-// timing, to the millisecond) without making the copy: besides the file's bytes it takes a few dozen
-// bytes for each track, however long the file. It refuses what checkMidiFile refuses, with the same
-// fault, but for the copy's own limits (TooLarge): the memory for it, and the size of one track chunk,
-// which only a file of over 1.4 GB can pass (a copy is at most half as large again as its file).
+// timing, to the millisecond) without making the copy: besides the file's bytes it takes about a
+// hundred bytes for each track and 32 KiB for the merge of several, however long the file. It refuses what
+// checkMidiFile refuses, with the same fault, but for the copy's own limits (TooLarge): the memory for it,
+// and the size of one track chunk, which only a file of over 1.4 GB can pass (a copy is at most half as large
+// again as its file).
 MidiFileFault checkMidiFileLength(const void* data, std::size_t size, int64_t& milliseconds);
 // How many times the checks have read an event (or met a track's end) since the program started; tests
 // count them.
 std::uint64_t midiEventsReadByChecks();
-// How many times the merges of several tracks have compared two tracks' next events since the program
-// started; tests count them.
-std::uint64_t midiMergeComparisonsByChecks();
+// How many steps the merges of several tracks have taken to order the tracks' events since the program
+// started (midi_merge_order.h); tests count them.
+std::uint64_t midiMergeStepsByChecks();
 
 }  // namespace platform
