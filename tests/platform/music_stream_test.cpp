@@ -17,6 +17,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/audio/sound_decoder.h"
+#include "platform/audio/sound_file_worker.h"
 #include "platform/audio/stream_decoder.h"
 #include "support/sound_fixtures.h"
 
@@ -90,8 +91,18 @@ class MusicStreamTest : public ::testing::Test {
             platform::renderAudio(out.data() + static_cast<size_t>(done) * 2, std::min(block, frames - done));
         return out;
     }
+    // Music loaded and, when its length takes a walk through the file, made ready by the worker.
     static int loadMusic(const std::string& bytes) {
-        return platform::loadSoundFromMemory(bytes.data(), bytes.size(), platform::SoundUse::Music);
+        const int handle =
+            platform::loadSoundFromMemory(bytes.data(), bytes.size(), platform::SoundUse::Music);
+        platform::waitForSoundFileWorkForTests();
+        return handle;
+    }
+    // The length of loaded music; -1 for none, or for music that turned out to hold nothing that plays
+    // (told as damaged once).
+    static int64_t musicLength(int handle) {
+        if (handle == -1 || platform::takeDamagedSound() == handle) return -1;
+        return platform::soundLengthMilliseconds(handle);
     }
     static std::unique_ptr<platform::DecodedSound> decodeWhole(const std::string& bytes) {
         return platform::decodeSound(bytes.data(), bytes.size(), platform::SampleRateChoice::KeepFileRate);
@@ -239,8 +250,10 @@ TEST_F(MusicStreamTest, AFileCutShortOrUnreadableStillLoadsAsFarAsItGoesOrNotAtA
     const std::string ogg = encodeOggVorbis(sineStereo(300, 44100, 44100 * 2, 0.4f), 44100);
     for (size_t keep : {ogg.size() / 2, size_t{4000}, size_t{200}, size_t{40}}) {
         SCOPED_TRACE(keep);
+        // Cut within its first sound page, the file holds nothing that plays: no handle, or one that
+        // plays nothing and is told as damaged once it has been looked at in full.
         const int handle = loadMusic(ogg.substr(0, keep));
-        if (handle == -1) continue;
+        if (musicLength(handle) == -1) continue;
         EXPECT_LT(platform::soundLengthMilliseconds(handle), 2000);
         platform::playSound(handle, true, true);
         render(44100);
@@ -300,8 +313,7 @@ TEST_F(MusicStreamTest, ALengthFromAFileReadPieceByPieceIsTheMusicsAndReadsOnlyW
         if (format.bytes.empty()) continue;
         const int handle = loadMusic(format.bytes);
         CountedSource source(format.bytes);
-        EXPECT_EQ(platform::soundFileLengthMilliseconds(source),
-                  handle == -1 ? -1 : platform::soundLengthMilliseconds(handle));
+        EXPECT_EQ(platform::soundFileLengthMilliseconds(source), musicLength(handle));
         if (handle != -1) platform::deleteSound(handle);
     }
 
