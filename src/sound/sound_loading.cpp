@@ -55,8 +55,10 @@ int loadSound(int kind, const std::shared_ptr<const std::string>& image) {
 
 // Music files up to this size are read here, in the frame of the play, and their length and position are
 // known at once; a larger one is read on the platform's sound-file worker, and plays (and has a length) a
-// few frames later.
-constexpr int64_t kMusicReadAtOnceBytes = int64_t{16} << 20;
+// few frames later. Reading into memory the program has not touched yet costs the system's page faults,
+// some 7 ms a megabyte on a virtual machine: four megabytes (an Ogg track of several minutes) stay within
+// a share of a frame.
+constexpr int64_t kMusicReadAtOnceBytes = int64_t{4} << 20;
 // What the loop tags of music read on the worker are looked for in: the file's start, far more than the
 // tags and their digits take in any file.
 constexpr int64_t kLoopTagBytes = int64_t{64} << 10;
