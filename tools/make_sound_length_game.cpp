@@ -7,9 +7,9 @@
 // 300 MiB without a Xing frame; a 60 s MP3 behind an ID3v2 tag of 200 MiB. (--small makes the large
 // ones a tenth of that, for a quick look.) A parallel event takes each frame's time from system values
 // 29 and 30 and keeps the longest; the opening event asks each file's length ("<<GET_SOUNDTIME>>"),
-// plays it as BGM by name, reads the length the play reports, and writes one line per file to
-// "result.txt": name, answer, frames the answer took, longest frame (ms) while asking, longest frame
-// while playing, length the play reports. Then the game ends.
+// plays it as BGM by name, waits until the play reports a length and a second more, and writes one line
+// per file to "result.txt": name, answer, frames the answer took, longest frame (ms) while asking,
+// longest frame while playing, length the play reports, frames until it reported it. Then the game ends.
 #include <sndfile.h>
 
 #include <cmath>
@@ -157,7 +157,6 @@ bool flacWithoutItsCount(const std::string& path, int64_t bytes) {
 
 struct SoundFile {
     std::string name;
-    bool large;
 };
 
 }  // namespace
@@ -233,10 +232,9 @@ int main(int argc, char** argv) {
     }
 
     const std::vector<SoundFile> files = {
-        {"ordinary.ogg", false}, {"ordinary.opus", false}, {"ordinary.mp3", false}, {"noxing.mp3", false},
-        {"ordinary.wav", false}, {"ordinary.flac", false}, {"vorbis16m.ogg", true}, {"vorbis300m.ogg", true},
-        {"vorbis1g.ogg", true},  {"opus16m.opus", true},   {"opus300m.opus", true}, {"opus1g.opus", true},
-        {"nocount.flac", true},  {"cbr300m.mp3", true},    {"tagged.mp3", true},
+        {"ordinary.ogg"},  {"ordinary.opus"}, {"ordinary.mp3"},   {"noxing.mp3"},   {"ordinary.wav"},
+        {"ordinary.flac"}, {"vorbis16m.ogg"}, {"vorbis300m.ogg"}, {"vorbis1g.ogg"}, {"opus16m.opus"},
+        {"opus300m.opus"}, {"opus1g.opus"},   {"nocount.flac"},   {"cbr300m.mp3"},  {"tagged.mp3"},
     };
     // V10 time, V11 the previous frame's, V12 the frame's length, V13 the longest, V14 frames counted.
     EventListBuilder clock;
@@ -263,12 +261,26 @@ int main(int argc, char** argv) {
         opening.add(121, {V0 + 20, V0 + 13, 0, op(0, 0, false, true)});
         opening.add(121, {V0 + 13, 0, 0, op(0, 0, true, true)});
         opening.add(140, {0 | (0 << 4) | (2 << 24), 0, 0, 0, 0, 0, 0}, {file.name});
-        opening.add(180, {file.large ? 900 : 60});
+        // Frame by frame until the play reports a length (at most a minute), then a second more.
+        opening.add(121, {V0 + 18, V0 + 14, 0, op(0, 0, false, true)});
+        opening.add(121, {V0 + 17, V0 + 14, 3600, op(0, 0, false, true)});
+        opening.add(170).in();
         opening.add(124, {V0 + 22, 3 << 12, 5});  // the current BGM's length
+        opening.add(111, {1, V0 + 22, 0, 0x10 | 5});
+        opening.add(401, {1}).in().add(171).out();
+        opening.add(499);
+        opening.add(111, {1, V0 + 14, V0 + 17, 1});
+        opening.add(401, {1}).in().add(171).out();
+        opening.add(499);
+        opening.add(180, {1});
+        opening.out();
+        opening.add(498);
+        opening.add(121, {V0 + 19, V0 + 14, V0 + 18, op(0, 1, false, false)});
+        opening.add(180, {60});
         opening.add(121, {V0 + 21, V0 + 13, 0, op(0, 0, false, true)});
         opening.add(140, {0 | (0 << 4) | (65535 << 8), 0, 0, 0});
         opening.add(122, {S0 + 20, (1 << 8) | 0, 0},
-                    {file.name + " \\s[10] \\v[16] \\v[20] \\v[21] \\v[22]\n"});
+                    {file.name + " \\s[10] \\v[16] \\v[20] \\v[21] \\v[22] \\v[19]\n"});
     }
     opening.add(122, {S0 + 20, 6 << 8, 0}, {"result.txt"});
     opening.add(175, {});

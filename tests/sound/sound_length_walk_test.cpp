@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "../data/scratch_folder.h"
+#include "data/data_byte_source.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/sound_file_worker.h"
 #include "sound/sound_length_question.h"
 #include "sound/sound_manager.h"
+#include "sound/sound_values.h"
 #include "support/event_builder.h"
 #include "support/runtime_harness.h"
 #include "support/sound_fixtures.h"
@@ -114,6 +116,23 @@ TEST_F(SoundLengthWalk, ARestartWhileAWalkRunsDropsIt) {
     EXPECT_EQ(harness.text(S0), "1500");
     EXPECT_EQ(harness.number(V0 + 1), 1);
     EXPECT_EQ(g_soundLengthQuestions.questionsInFlight(), 0u);
+}
+
+// The walk reads its file on the worker while the game's thread opens and closes others through the
+// same file layer (a check for the thread sanitizer: the layer's tables are shared).
+TEST_F(SoundLengthWalk, AWalkReadsOnWhileTheGamesThreadOpensAndClosesFiles) {
+    EventListBuilder opening;
+    start(opening);
+    SoundLengthAnswer answer = askSoundFileLength("tail.ogg");
+    EXPECT_FALSE(answer.ready);
+    for (int opened = 0; !answer.ready && opened < 100000; ++opened) {
+        EXPECT_NE(openDataByteSource("Data/plain.ogg"), nullptr);
+        if (opened % 64 == 63) answer = askSoundFileLength("tail.ogg");
+    }
+    platform::waitForSoundFileWorkForTests();
+    if (!answer.ready) answer = askSoundFileLength("tail.ogg");
+    EXPECT_TRUE(answer.ready);
+    EXPECT_EQ(answer.milliseconds, 1500);
 }
 
 TEST_F(SoundLengthWalk, MusicTooLargeToReadInAFramePlaysOnceReadWithTheQuestionsLength) {
