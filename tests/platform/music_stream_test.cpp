@@ -260,6 +260,7 @@ TEST_F(MusicStreamTest, AFileCutShortOrUnreadableStillLoadsAsFarAsItGoesOrNotAtA
         render(44100);
     }
     EXPECT_EQ(loadMusic(std::string(64, 'x')), -1);
+    render(4800);  // a notice is given once, not again as the mixer goes on
     EXPECT_EQ(platform::takeDamagedSound(), -1);
 }
 

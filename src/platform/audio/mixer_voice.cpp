@@ -39,9 +39,8 @@ void MixerVoice::finishPreparation(std::unique_ptr<MusicStream> stream,
                                    std::shared_ptr<const DecodedSound> sound) {
     preparation_.reset();
     if (!stream && !sound) {
-        // Nothing to play after all: silent for good, and told as damage once.
+        // Nothing to play after all: silent for good (the mixer tells it as damage).
         unplayable_ = true;
-        damageToTell_ = true;
         playing_ = false;
         return;
     }

@@ -46,7 +46,7 @@ class MixerVoice {
 
     // In preparation: the job that prepares it (null once it is ready, or when it never was in
     // preparation). The job's frames: streamed or decoded whole; neither when the file turned out no
-    // sound that plays, and then the voice stays silent and tells of damage once (takeDamage).
+    // sound that plays, and then the voice stays silent (the mixer tells it as damaged music once).
     const SoundFileJob* preparation() const { return preparation_.get(); }
     void finishPreparation(std::unique_ptr<MusicStream> stream, std::shared_ptr<const DecodedSound> sound);
 
