@@ -92,6 +92,7 @@ SoundLengthAnswer SoundLengthQuestions::ask(const std::string& name, const platf
 void SoundLengthQuestions::dropAll() {
     for (const Question& question : questions_) question.walk->stop = true;
     questions_.clear();
+    answers_.clear();
 }
 
 void SoundLengthQuestions::remember(const platform::FileIdentity& identity, int32_t milliseconds) {

@@ -10,8 +10,8 @@
 //
 // The questions in flight are few (kMostQuestions): a new one waits for a free place, and one whose
 // answer came and was not taken (its asker went away with a load or a restart) gives its place up first.
-// A restart drops them all and stops their walks. The worker's jobs share with the game's thread only the
-// answer, written before the job's done flag is set.
+// A restart drops them all, stops their walks and forgets the answers kept. The worker's jobs share with the
+// game's thread only the answer, written before the job's done flag is set.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -42,7 +42,7 @@ class SoundLengthQuestions {
     // `identity` is the disk file's (no file's for an archive entry).
     SoundLengthAnswer ask(const std::string& name, const platform::FileIdentity& identity,
                           std::unique_ptr<platform::ByteSource> source);
-    // Drops every question in flight and stops its walk.
+    // Drops every question in flight, stops its walk, and forgets the answers kept.
     void dropAll();
 
     size_t questionsInFlight() const { return questions_.size(); }

@@ -270,7 +270,7 @@ int SoundManager::kitVolume(double percent) const {
 }
 
 void restartSoundManager() {
-    // Nobody waits for the length questions of the game that ends.
+    // Nobody waits for the length questions of the game that ends; the game that starts asks afresh.
     g_soundLengthQuestions.dropAll();
     for (int kind = 0; kind < 3; ++kind) g_soundManager.play(kind, -1, 0, 0, -1);
     for (int i = 0; i < 3; ++i) g_soundManager.updateFades();
