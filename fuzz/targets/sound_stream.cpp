@@ -1,7 +1,10 @@
 // Sound files decoded piece by piece (Ogg Vorbis, Ogg Opus, MP3 and libsndfile's containers), with the
-// reads and seeks that music makes while it plays.
+// reads and seeks that music makes while it plays; and the bounded open that the game's thread makes,
+// which, when it answers, gives the whole open's rate and length.
 #include <sndfile.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -11,6 +14,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     prepareFuzzProcess();
     std::unique_ptr<platform::StreamDecoder> decoder = platform::openStreamDecoder(data, size);
+    const platform::OpenedDecoder bounded =
+        platform::openStreamDecoder(data, size, platform::OpenWork::Bounded);
+    if (!bounded.needsWalk) {
+        if (!bounded.decoder != !decoder) std::abort();
+        if (decoder &&
+            (bounded.decoder->rate() != decoder->rate() || bounded.decoder->frames() != decoder->frames()))
+            std::abort();
+    }
     if (!decoder) return 0;
     std::vector<float> buffer(2 * 4096);
     for (int reads = 0; reads < 4096; ++reads) {
@@ -36,6 +47,11 @@ FuzzSeeds fuzzSeeds() {
         {"ogg-opus", encodeWithSndfile(sineStereo(440, 48000, 4800), 48000, SF_FORMAT_OGG | SF_FORMAT_OPUS)},
         {"mp3", encodeWithSndfile(sine, 44100, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III)},
     };
+    // Zeros after an Ogg stream's last page; an ID3v2 tag (of 16 bytes) before an MP3.
+    seeds.push_back({"ogg-vorbis-zero-tail", encodeOggVorbis(sine, 44100) + std::string(4096, '\0')});
+    const std::string mp3 = encodeWithSndfile(sine, 44100, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+    if (!mp3.empty())
+        seeds.push_back({"mp3-id3v2", std::string("ID3\x04\0\0\0\0\0\x10", 10) + std::string(16, 'T') + mp3});
     std::erase_if(seeds, [](const auto& seed) { return seed.second.empty(); });
     return seeds;
 }

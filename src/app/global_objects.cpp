@@ -31,6 +31,7 @@
 #include "picture/picture_list.h"
 #include "runner/event_runner.h"
 #include "save/save_manager.h"
+#include "sound/sound_length_question.h"
 #include "sound/sound_manager.h"
 #include "state/game_system_state.h"
 #include "state/runner_globals.h"
@@ -86,6 +87,7 @@ SceneControl g_sceneControl;
 std::map<std::string, int32_t> g_bgmFileCache;
 std::map<std::string, int32_t> g_seFileCache;
 SoundManager g_soundManager;
+SoundLengthQuestions g_soundLengthQuestions;
 FontCache g_fontCache;
 // The picture image cache, the mask history, then the picture list.
 std::vector<std::string> g_pictureImageNames;

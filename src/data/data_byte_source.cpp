@@ -1,5 +1,8 @@
 #include "data/data_byte_source.h"
 
+#include <sys/stat.h>
+
+#include "data/disk_stream.h"
 #include "data/file_layer.h"
 #include "data/file_layer_internal.h"
 
@@ -36,12 +39,29 @@ class DataByteSource final : public platform::ByteSource {
     int64_t size_;
 };
 
+// The identity of the disk file a default stream reads; no file's for an archive entry or a stream of a
+// caller's table.
+platform::FileIdentity diskFileIdentity(StreamValue stream) {
+    int descriptor = -1;
+    if (g_streamFunctions.open == diskStreamFunctions().open) {
+        descriptor = diskStreamDescriptor(stream);
+    } else if (g_streamFunctions.open == archiveAwareStreamFunctions().open) {
+        descriptor = archiveAwareDiskDescriptor(stream);
+    }
+    struct stat info {};
+    if (descriptor < 0 || fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return {};
+    return platform::identityOf(info);
+}
+
 }  // namespace
 
-std::unique_ptr<platform::ByteSource> openDataByteSource(const std::string& path, std::int64_t maxBytes) {
+std::unique_ptr<platform::ByteSource> openDataByteSource(const std::string& path, std::int64_t maxBytes,
+                                                         platform::FileIdentity* identity) {
+    if (identity != nullptr) *identity = {};
     if (g_streamFunctions.open == nullptr) return nullptr;
     const StreamValue stream = openStreamWithin(path.c_str(), 0, maxBytes);
     if (stream == 0) return nullptr;
+    if (identity != nullptr) *identity = diskFileIdentity(stream);
     // The size from the same stream: one open, so a refused file is reported once.
     int64_t size = -1;
     if (g_streamFunctions.seek(stream, 0, 2) == 0) size = g_streamFunctions.tell(stream);

@@ -40,7 +40,11 @@ StreamValue g_nextDiskStream = 1;
 std::unordered_map<std::intptr_t, DiskFind> g_diskFinds;
 std::intptr_t g_nextDiskFind = 1;
 
+// The stream of a value. The table is looked up under the lock: a stream is read on a worker (a movie's,
+// a sound file's walk) while the game's thread opens and closes others, which changes the table; the
+// stream itself belongs to the one that opened it until it closes it.
 DiskStream* findStream(StreamValue value) {
+    std::lock_guard lock(g_diskMutex);
     auto it = g_diskStreams.find(value);
     return it == g_diskStreams.end() ? nullptr : it->second.get();
 }
@@ -112,7 +116,6 @@ int diskStreamClose(StreamValue stream) {
 }
 
 int diskStreamDescriptor(StreamValue stream) {
-    std::lock_guard lock(g_diskMutex);
     DiskStream* s = findStream(stream);
     return s ? ::fileno(s->file) : -1;
 }
@@ -207,8 +210,8 @@ std::intptr_t diskFindFirst(const char* pattern, DataFileInfo* out) {
     const std::string text = platform::normalizeSeparators(pattern);
     std::size_t slash = text.find_last_of('/');
     std::string folder = slash == std::string::npos ? std::string(".")
-                         : slash == 0                ? std::string("/")
-                                                     : text.substr(0, slash);
+                         : slash == 0               ? std::string("/")
+                                                    : text.substr(0, slash);
     std::string namePattern = slash == std::string::npos ? text : text.substr(slash + 1);
     if (namePattern.empty()) return -1;
     // Only folders and files inside the game folder are found; a link leading out counts as missing.

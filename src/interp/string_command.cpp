@@ -86,6 +86,7 @@ struct StringOperation {
     int32_t sourceId = 0;  // the variable S came from (source kinds 1 and 2)
     int encoding = 0;      // argument 4, 0 when the command has none
     std::string s{}, t0{};
+    bool waiting = false;  // the answer of a query comes in a later frame: the command runs again then
 
     bool sourceIsVariable() const { return kind == 1 || kind == 2; }
     void reportBadCharacter() const {
@@ -93,7 +94,8 @@ struct StringOperation {
                                               u"ードが違う可能性があります(内部処理はUTF-8)"),
                           s, currentEventLocationText());
     }
-    // Operation 5: a query or a file read. False when nothing is to be stored.
+    // Operation 5: a query or a file read. False when nothing is to be stored (or, with `waiting` set,
+    // not yet).
     bool queryOrRead();
     // Operation 6; never stores.
     void writeFile() const;
@@ -114,7 +116,14 @@ bool StringOperation::queryOrRead() {
         }
         if (s.starts_with("<<GET_SOUNDTIME>>")) {
             const std::string name = argumentAfter("<<GET_SOUNDTIME>>");
-            s = intToText(isGameFileNameAllowed(name) ? soundFileLengthMilliseconds(name) : -1);
+            SoundLengthAnswer answer;
+            if (isGameFileNameAllowed(name)) answer = askSoundFileLength(name);
+            if (!answer.ready) {
+                // Found by a walk through the file: asked again next frame, while the frames go on.
+                waiting = true;
+                return false;
+            }
+            s = intToText(answer.milliseconds);
             return true;
         }
         if (s.starts_with("<<GET_COMMONEVENT_ID_FROM_NAME>>")) {
@@ -133,8 +142,7 @@ bool StringOperation::queryOrRead() {
         for (const QueryTag& query : NeighbourTags) {
             if (!s.starts_with(query.tag)) continue;
             std::string answer;
-            if (!answerStringQuery(query.tag, argumentAfter(query.tag), answer))
-                answer = query.failure;
+            if (!answerStringQuery(query.tag, argumentAfter(query.tag), answer)) answer = query.failure;
             s = answer;
             return true;
         }
@@ -194,9 +202,9 @@ bool StringOperation::listFolder() {
     // "/", "..", a drive) is refused as such below.
     if (s.starts_with('/') && (s.size() == 1 || isSafeGamePath(1, std::string_view(s).substr(1)))) {
         if (g_isTestPlay)
-            reportRunnerError(translateUiTextCopy(u"[文字列操作] ﾃｽﾄ専用ｴﾗｰ:フォルダのファイルリスト取得では"),
-                              translateUiTextCopy(u"先頭に「/」を入れても機能しません。"),
-                              currentEventLocationText());
+            reportRunnerError(
+                translateUiTextCopy(u"[文字列操作] ﾃｽﾄ専用ｴﾗｰ:フォルダのファイルリスト取得では"),
+                translateUiTextCopy(u"先頭に「/」を入れても機能しません。"), currentEventLocationText());
         return true;
     }
     std::string list;
@@ -259,8 +267,7 @@ bool EventRunner::cmdStringOperation() {
             textInputVariable = operation.target;
             textInputText = operation.t0;
             if (word & 0x2000)
-                platform::setTextInputText(handle,
-                                           unescapeBackslashes(getString(operation.target)));
+                platform::setTextInputText(handle, unescapeBackslashes(getString(operation.target)));
             operation.t0.clear();
             break;
         }
@@ -296,7 +303,7 @@ bool EventRunner::cmdStringOperation() {
                 break;
             }
             case 5:
-                if (!operation.queryOrRead()) return true;
+                if (!operation.queryOrRead()) return !operation.waiting;
                 break;
             case 6:
                 operation.writeFile();

@@ -10,6 +10,7 @@
 #include "base/error_report.h"
 #include "base/main_globals.h"
 #include "base/shared_globals.h"
+#include "data/data_byte_source.h"
 #include "data/file_layer.h"
 #include "data/file_size_limits.h"
 #include "platform/audio/audio.h"
@@ -52,6 +53,45 @@ int loadSound(int kind, const std::shared_ptr<const std::string>& image) {
     return platform::loadSoundFromImage(image, soundUse(kind));
 }
 
+// Music files up to this size are read here, in the frame of the play, and their length and position are
+// known at once; a larger one is read on the platform's sound-file worker, and plays (and has a length) a
+// few frames later. Reading into memory the program has not touched yet costs the system's page faults,
+// some 7 ms a megabyte on a virtual machine: four megabytes (an Ogg track of several minutes) stay within
+// a share of a frame.
+constexpr int64_t kMusicReadAtOnceBytes = int64_t{4} << 20;
+// What the loop tags of music read on the worker are looked for in: the file's start, far more than the
+// tags and their digits take in any file.
+constexpr int64_t kLoopTagBytes = int64_t{64} << 10;
+
+// Music (BGM, BGS) of a file opened through the file layer: its handle (-1 when it is no sound that
+// plays) and the bytes its loop tags are read from.
+struct LoadedMusic {
+    int handle = -1;
+    std::shared_ptr<const std::string> tagBytes;
+};
+LoadedMusic loadMusic(std::unique_ptr<platform::ByteSource> source) {
+    LoadedMusic loaded;
+    const int64_t size = source->size();
+    // A file larger than any sound file is no sound: nothing of it is read.
+    if (size < 0 || size > kMaxSoundFileBytes) return loaded;
+    const int64_t head = size <= kMusicReadAtOnceBytes ? size : std::min(size, kLoopTagBytes);
+    std::string bytes(static_cast<size_t>(head), '\0');
+    int64_t got = 0;
+    while (got < head) {
+        const int64_t part = source->read(bytes.data() + got, head - got);
+        if (part <= 0) break;
+        got += part;
+    }
+    if (got != head) return loaded;
+    loaded.tagBytes = std::make_shared<const std::string>(std::move(bytes));
+    if (head == size) {
+        loaded.handle = platform::loadSoundFromImage(loaded.tagBytes, platform::SoundUse::Music);
+    } else if (source->seek(0, SEEK_SET) == 0) {
+        loaded.handle = platform::loadMusicFromSource(std::move(source), kMaxSoundFileBytes);
+    }
+    return loaded;
+}
+
 void setMidiState(std::vector<int32_t>& table, int32_t row, int32_t value) {
     // Rows outside the table (negative scratch rows of a short list) are not recorded.
     if (row >= 0 && static_cast<size_t>(row) < table.size()) table[static_cast<size_t>(row)] = value;
@@ -67,8 +107,11 @@ bool SoundManager::loadFile(int kind, int32_t row) {
     if (rowHandles[kind][row] != 0) return true;
     const std::string name = soundRowText(kind, row);
     const std::string path = g_gameDataPath + name;
+    // Music is opened here and read as loadMusic decides; an effect is read whole and decoded at load.
     std::string bytes;
-    if (!readSoundFile(path, bytes)) {
+    std::unique_ptr<platform::ByteSource> source;
+    if (kind == SoundSe ? !readSoundFile(path, bytes)
+                        : !(source = openDataByteSource(path, kMaxSoundFileBytes))) {
         const std::string heading = translateUiTextCopy(u"音声ファイル読み込みエラー");
         if (name.empty()) {
             reportSound(heading,
@@ -85,7 +128,6 @@ bool SoundManager::loadFile(int kind, int32_t row) {
         }
         return false;
     }
-    const auto image = std::make_shared<const std::string>(std::move(bytes));
     if (kind == SoundBgs && nameContains(name, {".mid", ".MID"})) {
         reportSound(translateUiTextCopy(u"音声ファイル読み込みエラー  BGSにMIDIが設定されています"), name,
                     currentEventLocationText());
@@ -96,13 +138,20 @@ bool SoundManager::loadFile(int kind, int32_t row) {
                     currentEventLocationText());
         return false;
     }
-    const int handle = loadSound(kind, image);
+    LoadedMusic music;
+    if (kind == SoundSe) {
+        music.handle = loadSound(kind, std::make_shared<const std::string>(std::move(bytes)));
+    } else {
+        music = loadMusic(std::move(source));
+    }
+    const int handle = music.handle;
     if (handle == -1) return false;
     adoptSound(handle, kind != SoundSe);
     rowHandles[kind][row] = handle;
     baseFrequency[handle] = platform::soundFrequency(handle);
-    if (kind != SoundSe)
-        parseLoopTags(handle, reinterpret_cast<const unsigned char*>(image->data()), image->size());
+    if (music.tagBytes)
+        parseLoopTags(handle, reinterpret_cast<const unsigned char*>(music.tagBytes->data()),
+                      music.tagBytes->size());
     return true;
 }
 
@@ -123,17 +172,24 @@ void SoundManager::loadByName(int kind, int32_t row, const std::string& name) {
                     currentEventLocationText());
     }
     std::string bytes;
+    std::unique_ptr<platform::ByteSource> source;
     platform::LargeBuffer midiBytes;
     const bool midiRow = kind == SoundBgm && midiStateOf(row) == 1;
     // A MIDI file on the disk is opened here and handed to the library open, which reads it unless it
-    // holds the same file unchanged; an archived one is read here.
+    // holds the same file unchanged; an archived one is read here. Music is opened here and read as
+    // loadMusic decides; an effect is read whole.
     int descriptor = -1;
     bool opened;
     if (midiRow && midiReadsFiles()) {
         opened = openOrReadWholeDataFile(path.c_str(), midiBytes, descriptor, kMaxMidiFileBytes) !=
                  WholeFileRead::Missing;
+    } else if (midiRow) {
+        opened = readMidiFile(path, midiBytes);
+    } else if (kind == SoundSe) {
+        opened = readSoundFile(path, bytes);
     } else {
-        opened = midiRow ? readMidiFile(path, midiBytes) : readSoundFile(path, bytes);
+        source = openDataByteSource(path, kMaxSoundFileBytes);
+        opened = source != nullptr;
     }
     if (!opened) {
         reportSound(translateUiTextCopy(u"音声ファイル読み込みエラー"),
@@ -151,15 +207,21 @@ void SoundManager::loadByName(int kind, int32_t row, const std::string& name) {
         if (!registered) reportDamagedMidi(path);
         return;
     }
-    const auto image = std::make_shared<const std::string>(std::move(bytes));
     if (kind == SoundBgm) midiDeleteListItem(row + 1);
-    const int handle = loadSound(kind, image);
+    LoadedMusic music;
+    if (kind == SoundSe) {
+        music.handle = loadSound(kind, std::make_shared<const std::string>(std::move(bytes)));
+    } else {
+        music = loadMusic(std::move(source));
+    }
+    const int handle = music.handle;
     if (handle == -1) return;
     adoptSound(handle, kind != SoundSe);
     cache[path] = handle;
     baseFrequency[handle] = platform::soundFrequency(handle);
-    if (kind == SoundBgm)
-        parseLoopTags(handle, reinterpret_cast<const unsigned char*>(image->data()), image->size());
+    if (kind == SoundBgm && music.tagBytes)
+        parseLoopTags(handle, reinterpret_cast<const unsigned char*>(music.tagBytes->data()),
+                      music.tagBytes->size());
 }
 
 void SoundManager::loadMidi() {

@@ -10,6 +10,7 @@
 #include "data/database_cells.h"
 #include "platform/audio/audio.h"
 #include "sound/midi_library.h"
+#include "sound/sound_length_question.h"
 #include "sound/sound_rows.h"
 #include "state/game_system_state.h"
 
@@ -98,7 +99,8 @@ void SoundEffectQueue::clear() {
 
 bool SoundEffectQueue::holds(int32_t handle, size_t from, size_t to) const {
     const auto end = handles.begin() + static_cast<std::ptrdiff_t>(std::min(to, size()));
-    return std::find(handles.begin() + static_cast<std::ptrdiff_t>(std::min(from, size())), end, handle) != end;
+    return std::find(handles.begin() + static_cast<std::ptrdiff_t>(std::min(from, size())), end, handle) !=
+           end;
 }
 
 std::map<std::string, int32_t>& soundFileCache(int kind) {
@@ -268,6 +270,8 @@ int SoundManager::kitVolume(double percent) const {
 }
 
 void restartSoundManager() {
+    // Nobody waits for the length questions of the game that ends; the game that starts asks afresh.
+    g_soundLengthQuestions.dropAll();
     for (int kind = 0; kind < 3; ++kind) g_soundManager.play(kind, -1, 0, 0, -1);
     for (int i = 0; i < 3; ++i) g_soundManager.updateFades();
     platform::deleteAllSounds();

@@ -11,7 +11,6 @@
 #include "data/file_size_limits.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/midi_file_check.h"
-#include "platform/audio/stream_decoder.h"
 #include "platform/large_blocks.h"
 #include "sound/midi_library.h"
 #include "sound/sound_manager.h"
@@ -92,9 +91,10 @@ namespace {
 // A sound file named by game data, to be read piece by piece: the name as given, else below the sound
 // folders; the first that opens and holds at most maxBytes (an archived entry counts by the size it
 // declares, and one stored compressed is decoded only within maxBytes).
-std::unique_ptr<platform::ByteSource> openNamedSoundFile(const std::string& name, int64_t maxBytes) {
+std::unique_ptr<platform::ByteSource> openNamedSoundFile(const std::string& name, int64_t maxBytes,
+                                                         platform::FileIdentity& identity) {
     for (const std::string& path : {name, soundDataPath(name)}) {
-        std::unique_ptr<platform::ByteSource> source = openDataByteSource(path, maxBytes);
+        std::unique_ptr<platform::ByteSource> source = openDataByteSource(path, maxBytes, &identity);
         if (!source) continue;
         const int64_t size = source->size();
         if (size >= 0 && size <= maxBytes) return source;
@@ -127,20 +127,22 @@ int64_t midiFileLengthMilliseconds(platform::ByteSource& source) {
 
 }  // namespace
 
-int32_t soundFileLengthMilliseconds(const std::string& name) {
+SoundLengthAnswer askSoundFileLength(const std::string& name) {
     // A sound that could not play is no sound: as a play would, the length needs the mixer running.
     const bool midi = nameEndsWith(name, {".mid", ".MID"});
-    if (!midi && !platform::audioStarted()) return -1;
+    if (!midi && !platform::audioStarted()) return {true, -1};
+    platform::FileIdentity identity;
     std::unique_ptr<platform::ByteSource> source =
-        openNamedSoundFile(name, midi ? kMaxMidiFileBytes : kMaxSoundFileBytes);
-    if (!source) return -1;
+        openNamedSoundFile(name, midi ? kMaxMidiFileBytes : kMaxSoundFileBytes, identity);
+    if (!source) return {true, -1};
+    // A sampled sound's length is read only as far as the format needs: a header that tells the length,
+    // or the pages or frame headers that do; a walk through the whole file is the worker's.
+    if (!midi) return g_soundLengthQuestions.ask(name, identity, std::move(source));
     int64_t length = -1;
     try {
-        // The rest is read only as far as the format needs: a header that tells the length, or the
-        // pages or frame headers that do.
-        length = midi ? midiFileLengthMilliseconds(*source) : platform::soundFileLengthMilliseconds(*source);
+        length = midiFileLengthMilliseconds(*source);
     } catch (const std::bad_alloc&) {
-        return -1;
+        return {true, -1};
     }
-    return static_cast<int32_t>(std::clamp<int64_t>(length, -1, INT32_MAX));
+    return {true, static_cast<int32_t>(std::clamp<int64_t>(length, -1, INT32_MAX))};
 }

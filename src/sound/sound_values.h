@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sound/sound_length_question.h"
+
 // System values 95 and 97: the BGM (BGS) volume in percent; a three-frame fade when none runs.
 void setPlayingSoundVolume(int kind, int32_t value);
 // System values 96 and 98: the BGM tempo or frequency and the BGS frequency in percent.
@@ -19,8 +21,10 @@ int32_t currentSoundPosition(int kind);
 int32_t currentSoundLength(int kind);
 
 // The length in milliseconds of a sound file (or MIDI file) named by game data, -1 when it cannot be
-// loaded. Only what the length needs is read: a sound file's header, or the pages or frame headers of
-// a compressed stream; a MIDI file's header first (one that is no MIDI file, or larger than a play
-// takes, answers at once), then the file, checked and timed without the copy a play makes, in memory
-// that goes back to the system off the caller's thread (platform/large_blocks.h).
-int32_t soundFileLengthMilliseconds(const std::string& name);
+// loaded; or, for a sampled sound whose length only a walk through the file tells, not yet (see
+// sound_length_question.h): the asker asks again in a later frame. Only what the length needs is read
+// here: a sound file's header, or the last pages of an Ogg stream, or the frame headers of a short MP3; a
+// MIDI file's header first (one that is no MIDI file, or larger than a play takes, answers at once),
+// then the file, checked and timed without the copy a play makes, in memory that goes back to the system
+// off the caller's thread (platform/large_blocks.h).
+SoundLengthAnswer askSoundFileLength(const std::string& name);

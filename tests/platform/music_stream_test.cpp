@@ -17,7 +17,9 @@
 
 #include "platform/audio/audio.h"
 #include "platform/audio/sound_decoder.h"
+#include "platform/audio/sound_file_worker.h"
 #include "platform/audio/stream_decoder.h"
+#include "support/counted_source.h"
 #include "support/sound_fixtures.h"
 
 namespace {
@@ -90,8 +92,18 @@ class MusicStreamTest : public ::testing::Test {
             platform::renderAudio(out.data() + static_cast<size_t>(done) * 2, std::min(block, frames - done));
         return out;
     }
+    // Music loaded and, when its length takes a walk through the file, made ready by the worker.
     static int loadMusic(const std::string& bytes) {
-        return platform::loadSoundFromMemory(bytes.data(), bytes.size(), platform::SoundUse::Music);
+        const int handle =
+            platform::loadSoundFromMemory(bytes.data(), bytes.size(), platform::SoundUse::Music);
+        platform::waitForSoundFileWorkForTests();
+        return handle;
+    }
+    // The length of loaded music; -1 for none, or for music that turned out to hold nothing that plays
+    // (told as damaged once).
+    static int64_t musicLength(int handle) {
+        if (handle == -1 || platform::takeDamagedSound() == handle) return -1;
+        return platform::soundLengthMilliseconds(handle);
     }
     static std::unique_ptr<platform::DecodedSound> decodeWhole(const std::string& bytes) {
         return platform::decodeSound(bytes.data(), bytes.size(), platform::SampleRateChoice::KeepFileRate);
@@ -239,53 +251,18 @@ TEST_F(MusicStreamTest, AFileCutShortOrUnreadableStillLoadsAsFarAsItGoesOrNotAtA
     const std::string ogg = encodeOggVorbis(sineStereo(300, 44100, 44100 * 2, 0.4f), 44100);
     for (size_t keep : {ogg.size() / 2, size_t{4000}, size_t{200}, size_t{40}}) {
         SCOPED_TRACE(keep);
+        // Cut within its first sound page, the file holds nothing that plays: no handle, or one that
+        // plays nothing and is told as damaged once it has been looked at in full.
         const int handle = loadMusic(ogg.substr(0, keep));
-        if (handle == -1) continue;
+        if (musicLength(handle) == -1) continue;
         EXPECT_LT(platform::soundLengthMilliseconds(handle), 2000);
         platform::playSound(handle, true, true);
         render(44100);
     }
     EXPECT_EQ(loadMusic(std::string(64, 'x')), -1);
+    render(4800);  // a notice is given once, not again as the mixer goes on
     EXPECT_EQ(platform::takeDamagedSound(), -1);
 }
-
-// A file read through a byte source that counts the bytes read: from memory, or from a descriptor.
-class CountedSource final : public platform::ByteSource {
-  public:
-    explicit CountedSource(std::string bytes)
-        : bytes_(std::move(bytes)), size_(static_cast<int64_t>(bytes_.size())) {}
-    CountedSource(int descriptor, int64_t size) : descriptor_(descriptor), size_(size) {}
-
-    int64_t read(void* buffer, int64_t size) override {
-        const int64_t n = std::max<int64_t>(0, std::min(size, size_ - position_));
-        if (n == 0) return 0;
-        if (descriptor_ >= 0) {
-            const ssize_t got = pread(descriptor_, buffer, static_cast<size_t>(n), position_);
-            if (got < 0) return -1;
-            position_ += got;
-            bytesRead += got;
-            return got;
-        }
-        std::memcpy(buffer, bytes_.data() + position_, static_cast<size_t>(n));
-        position_ += n;
-        bytesRead += n;
-        return n;
-    }
-    int64_t seek(int64_t offset, int origin) override {
-        const int64_t target = (origin == SEEK_SET ? 0 : origin == SEEK_CUR ? position_ : size_) + offset;
-        if (target < 0 || target > size_) return -1;
-        return position_ = target;
-    }
-    int64_t size() override { return size_; }
-
-    int64_t bytesRead = 0;
-
-  private:
-    std::string bytes_;
-    int descriptor_ = -1;
-    int64_t size_ = 0;
-    int64_t position_ = 0;
-};
 
 // A sound's length asked of a file read piece by piece is the length that music made of the whole
 // image has, for every format, one whose stream cannot tell its length (decoded as far as it goes)
@@ -293,22 +270,23 @@ class CountedSource final : public platform::ByteSource {
 TEST_F(MusicStreamTest, ALengthFromAFileReadPieceByPieceIsTheMusicsAndReadsOnlyWhatTheDecoderNeeds) {
     std::vector<Format> formats = everyFormat();
     const std::string ogg = encodeOggVorbis(sineStereo(300, 44100, 44100 * 2, 0.4f), 44100);
-    formats.push_back({"ogg cut short", ogg.substr(0, ogg.size() / 2)});
     formats.push_back({"no sound", std::string(64, 'x')});
+    // Cut within its first sound page: only decoding tells that it holds no frames.
+    formats.push_back({"ogg cut short", ogg.substr(0, ogg.size() / 2)});
     for (const Format& format : formats) {
         SCOPED_TRACE(format.name);
         if (format.bytes.empty()) continue;
         const int handle = loadMusic(format.bytes);
         CountedSource source(format.bytes);
-        EXPECT_EQ(platform::soundFileLengthMilliseconds(source),
-                  handle == -1 ? -1 : platform::soundLengthMilliseconds(handle));
+        const int64_t length = platform::soundFileLengthMilliseconds(source);
+        EXPECT_EQ(length, musicLength(handle));
+        // Every ordinary file is answered by the bounded share of work that the game's thread does.
+        CountedSource bounded(format.bytes);
+        EXPECT_EQ(platform::boundedSoundFileLengthMilliseconds(bounded),
+                  &format == &formats.back() ? platform::kLengthNeedsWalk : length);
         if (handle != -1) platform::deleteSound(handle);
     }
 
-    char path[] = "/tmp/quorvel-sparse-wav-XXXXXX";
-    const int descriptor = mkstemp(path);
-    ASSERT_GE(descriptor, 0);
-    unlink(path);
     constexpr uint32_t kDataBytes = 512u << 20;  // 16-bit stereo at 48 kHz: 2796.2 s
     // A 16-bit stereo PCM WAV header of 44 bytes.
     std::string header(44, '\0');
@@ -327,12 +305,11 @@ TEST_F(MusicStreamTest, ALengthFromAFileReadPieceByPieceIsTheMusicsAndReadsOnlyW
     put(34, 16, 2);
     header.replace(36, 4, "data");
     put(40, kDataBytes, 4);
-    ASSERT_EQ(pwrite(descriptor, header.data(), header.size(), 0), 44);
-    ASSERT_EQ(ftruncate(descriptor, 44 + int64_t{kDataBytes}), 0);
-    CountedSource sparse(descriptor, 44 + int64_t{kDataBytes});
+    const SparseFile file(44 + int64_t{kDataBytes}, {{0, header}});
+    ASSERT_TRUE(file.ok());
+    CountedSource sparse = file.source();
     EXPECT_EQ(platform::soundFileLengthMilliseconds(sparse), int64_t{kDataBytes} / 4 * 1000 / 48000);
     EXPECT_LT(sparse.bytesRead, 64 * 1024);
-    close(descriptor);
 }
 
 }  // namespace

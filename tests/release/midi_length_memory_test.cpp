@@ -81,8 +81,11 @@ TEST(ResidentMemory, LargeMidiFilesWhoseLengthsAreAskedGiveTheirMemoryBackWithAn
         }
         clock.advance(platform::kSpareLargeBlockTime);
         const long long before = residentBytes();
-        for (size_t k = 0; k < names.size(); ++k)
-            EXPECT_EQ(soundFileLengthMilliseconds(names[k]), lengths[k]) << names[k];
+        for (size_t k = 0; k < names.size(); ++k) {
+            const SoundLengthAnswer answer = askSoundFileLength(names[k]);
+            EXPECT_TRUE(answer.ready) << names[k];
+            EXPECT_EQ(answer.milliseconds, lengths[k]) << names[k];
+        }
         // Answered: what passes the bound is already gone.
         clock.release();
         EXPECT_LE(platform::spareLargeBlockBytes(), platform::kSpareLargeBlockBytes);

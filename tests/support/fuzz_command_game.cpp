@@ -27,6 +27,7 @@
 #include "net/download_job.h"
 #include "picture/picture_list.h"
 #include "picture/picture_ranges.h"
+#include "platform/audio/sound_file_worker.h"
 #include "platform/clock.h"
 #include "platform/files/files.h"
 #include "platform/fonts/fonts.h"
@@ -85,7 +86,8 @@ const FileList& gameFiles() {
                            return 0xFF000000u | static_cast<std::uint32_t>(x * 32) << 16 |
                                   static_cast<std::uint32_t>(y * 32) << 8;
                        }));
-        f.emplace_back("Data/Picture/tall.png", pngFileOf(4, 16, [](int x, int y) { return (x + y) % 2 ? 0xFFFFFFFFu : 0u; }));
+        f.emplace_back("Data/Picture/tall.png",
+                       pngFileOf(4, 16, [](int x, int y) { return (x + y) % 2 ? 0xFFFFFFFFu : 0u; }));
         f.emplace_back("Data/Picture/window.png", pngFileOf(48, 48, demo_art::windowSkinPixel));
         f.emplace_back("Data/SystemFile/window_skin.png", pngFileOf(48, 48, demo_art::windowSkinPixel));
         f.emplace_back("Data/SystemFile/cursor.png", pngFileOf(24, 24, demo_art::choiceCursorPixel));
@@ -99,7 +101,8 @@ const FileList& gameFiles() {
         movie.frameColours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
         movie.keyFrameInterval = 2;
         const std::string scratch =
-            (fs::temp_directory_path() / ("quorvel_fuzz_movie_" + std::to_string(::getpid()) + ".ogv")).string();
+            (fs::temp_directory_path() / ("quorvel_fuzz_movie_" + std::to_string(::getpid()) + ".ogv"))
+                .string();
         f.emplace_back("Data/Movie/clip.ogv", bytesOf(testMovieBytes(movie, scratch)));
         std::error_code ignored;
         fs::remove(scratch, ignored);
@@ -141,10 +144,12 @@ std::vector<MapData> fuzzMaps(const std::vector<std::vector<EventCommand>>& list
     autorun.conditionLeft[0] = 2000001;
     autorun.conditionRight[0] = 0;
     maps[0].events = {makeMapEvent(0, 5, 5, {pageOf(lists, 1, 2)}), makeMapEvent(1, 6, 6, {autorun}),
-                      makeMapEvent(2, 0, 1, {pageOf(lists, 3, 0)}), makeMapEvent(3, 1, 0, {pageOf(lists, 4, 3)}),
+                      makeMapEvent(2, 0, 1, {pageOf(lists, 3, 0)}),
+                      makeMapEvent(3, 1, 0, {pageOf(lists, 4, 3)}),
                       makeMapEvent(4, 2, 2, {pageOf(lists, 5, 4), pageOf(lists, 3, 0)})};
     // Map 1, the map to transfer to: a parallel event and one on the decide key.
-    maps[1].events = {makeMapEvent(0, 3, 3, {pageOf(lists, 6, 2)}), makeMapEvent(1, 0, 1, {pageOf(lists, 1, 0)})};
+    maps[1].events = {makeMapEvent(0, 3, 3, {pageOf(lists, 6, 2)}),
+                      makeMapEvent(1, 0, 1, {pageOf(lists, 1, 0)})};
     for (MapData& map : maps) map.header.eventCount = static_cast<std::int32_t>(map.events.size());
     return maps;
 }
@@ -266,9 +271,18 @@ void waitForTheDownload() {
 
 // One frame in each: nothing, the decide key, the arrows and cancel, so that messages advance, choices
 // are made, the player walks onto and faces events.
-constexpr int kKeyScript[] = {0,         platform::ScanZ, 0,         platform::ScanDown, platform::ScanZ,
-                              platform::ScanRight, platform::ScanX, platform::ScanZ, 0, platform::ScanUp,
-                              platform::ScanZ, platform::ScanLeft};
+constexpr int kKeyScript[] = {0,
+                              platform::ScanZ,
+                              0,
+                              platform::ScanDown,
+                              platform::ScanZ,
+                              platform::ScanRight,
+                              platform::ScanX,
+                              platform::ScanZ,
+                              0,
+                              platform::ScanUp,
+                              platform::ScanZ,
+                              platform::ScanLeft};
 
 // The font layer's reports of the current run (an unreadable font file, an unknown face): each is
 // given once per run, as once per process in a game, and belongs to the run's result.
@@ -320,6 +334,8 @@ void playFrames(RuntimeHarness& harness, int frames) {
         harness.stepNextFrame();
         runHeldSweeps(true);
         waitForTheDownload();
+        // A sound file's length found by a walk reaches the game at the next frame in every process.
+        platform::waitForSoundFileWorkForTests();
     }
 }
 
@@ -535,15 +551,17 @@ std::string CommandGame::state() const {
     for (std::size_t at = 0; at < listing.size();) {
         const std::size_t end = std::min(listing.find('\n', at), listing.size());
         const std::string line = listing.substr(at, end - at);
-        files += atStart.count(line) != 0 ? line.substr(0, line.find(' ')) + " as at the start\n" : line + "\n";
+        files +=
+            atStart.count(line) != 0 ? line.substr(0, line.find(' ')) + " as at the start\n" : line + "\n";
         at = end + 1;
     }
-    std::string out = readableGameState() + keptRuntimeState() + "reports " + std::to_string(g_reportsThisRun) +
-                      "\n" + "ended by the game " + std::to_string(g_gameEndedTheRun) + "\n" +
-                      g_fontReportsThisRun + files;
+    std::string out = readableGameState() + keptRuntimeState() + "reports " +
+                      std::to_string(g_reportsThisRun) + "\n" + "ended by the game " +
+                      std::to_string(g_gameEndedTheRun) + "\n" + g_fontReportsThisRun + files;
     // The guarded folder's place and the loopback server's port are each process's own.
     const auto replaceAll = [&out](const std::string& what, const std::string& by) {
-        for (std::size_t at = 0; !what.empty() && (at = out.find(what, at)) != std::string::npos; at += by.size())
+        for (std::size_t at = 0; !what.empty() && (at = out.find(what, at)) != std::string::npos;
+             at += by.size())
             out.replace(at, what.size(), by);
     };
     replaceAll(folder_.root(), "GUARDED");

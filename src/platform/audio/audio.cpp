@@ -8,6 +8,9 @@
 
 #include "platform/audio/audio_internal.h"
 #include "platform/audio/mixer_voice.h"
+#include "platform/audio/music_preparation.h"
+#include "platform/audio/sound_file_worker.h"
+#include "platform/audio/stream_decoder.h"
 #include "platform/handle_table.h"
 #include "platform/large_blocks.h"
 
@@ -180,6 +183,8 @@ bool startAudio(AudioOutput output) {
 }
 
 void stopAudio() {
+    // The worker first: a job that ends gives its music to the mixer under the mixer's lock.
+    stopSoundFileWorker();
     AudioState& s = state();
     if (s.device != 0) {
         SDL_CloseAudioDevice(s.device);
@@ -205,7 +210,8 @@ bool audioStarted() {
 int loadSoundFromMemory(const void* data, std::size_t size, SoundUse use) {
     if (!audioStarted() || data == nullptr) return -1;
     if (use == SoundUse::Music)
-        return loadSoundFromImage(std::make_shared<const std::string>(static_cast<const char*>(data), size), use);
+        return loadSoundFromImage(std::make_shared<const std::string>(static_cast<const char*>(data), size),
+                                  use);
     // Decoding takes a while; the device keeps playing meanwhile.
     std::shared_ptr<const DecodedSound> sound = decodeSound(data, size, SampleRateChoice::MixerRate);
     if (!sound) return -1;
@@ -214,16 +220,37 @@ int loadSoundFromMemory(const void* data, std::size_t size, SoundUse use) {
     return state().voices.add(std::make_unique<MixerVoice>(std::move(sound)));
 }
 
+namespace {
+
+// Adds a voice in preparation by `job` and starts the job; the handle, or -1.
+int addPreparedVoice(int fileRate, std::shared_ptr<MusicPreparation> job) {
+    int handle = -1;
+    {
+        Guard guard(audioLock());
+        if (!state().started) return -1;
+        handle = state().voices.add(std::make_unique<MixerVoice>(fileRate, job));
+    }
+    job->handle = handle;
+    startSoundFileJob(std::move(job));
+    return handle;
+}
+
+}  // namespace
+
 int loadSoundFromImage(std::shared_ptr<const std::string> image, SoundUse use) {
     if (!audioStarted() || !image) return -1;
     std::unique_ptr<MixerVoice> voice;
     if (use == SoundUse::Music) {
-        // Opening reads the headers (and for MP3 scans the frame headers): the device plays on.
-        if (std::unique_ptr<MusicStream> stream = MusicStream::open(image)) {
+        // A bounded open (the headers, an Ogg stream's last pages, the frame headers of a short MP3): the
+        // device plays on. What needs more is made ready on the worker.
+        OpenedDecoder opened = openStreamDecoder(image->data(), image->size(), OpenWork::Bounded);
+        if (opened.needsWalk) {
+            const int rate = opened.decoder ? opened.decoder->rate() : 0;
+            opened = {};
+            return addPreparedVoice(rate, std::make_shared<MusicPreparation>(std::move(image)));
+        }
+        if (std::unique_ptr<MusicStream> stream = MusicStream::open(image, opened.keep())) {
             voice = std::make_unique<MixerVoice>(std::move(stream));
-        } else if (std::shared_ptr<const DecodedSound> sound =
-                       decodeSound(image->data(), image->size(), SampleRateChoice::KeepFileRate)) {
-            voice = std::make_unique<MixerVoice>(std::move(sound));
         }
     } else if (std::shared_ptr<const DecodedSound> sound =
                    decodeSound(image->data(), image->size(), SampleRateChoice::MixerRate)) {
@@ -233,6 +260,30 @@ int loadSoundFromImage(std::shared_ptr<const std::string> image, SoundUse use) {
     Guard guard(audioLock());
     if (!state().started) return -1;
     return state().voices.add(std::move(voice));
+}
+
+int loadMusicFromSource(std::unique_ptr<ByteSource> source, std::int64_t maxBytes) {
+    if (!audioStarted() || !source) return -1;
+    const int64_t size = source->size();
+    if (size < 0 || size > maxBytes) return -1;
+    int rate = 0;
+    {
+        // The headers, for the rate; the rest is the worker's.
+        const OpenedDecoder opened = openStreamDecoder(*source, OpenWork::Bounded);
+        if (!opened.decoder && !opened.needsWalk) return -1;
+        if (opened.decoder) rate = opened.decoder->rate();
+    }
+    return addPreparedVoice(rate, std::make_shared<MusicPreparation>(std::move(source), maxBytes));
+}
+
+void installPreparedMusic(int handle, const SoundFileJob* job, std::unique_ptr<MusicStream>& stream,
+                          std::shared_ptr<const DecodedSound>& sound) {
+    Guard guard(audioLock());
+    MixerVoice* v = voice(handle);
+    if (v == nullptr || v->preparation() != job) return;
+    const bool playable = stream || sound;
+    v->finishPreparation(std::move(stream), std::move(sound));
+    if (!playable) state().damaged.push_back(handle);
 }
 
 int duplicateSound(int handle) {
@@ -324,15 +375,13 @@ int soundFrequency(int handle) {
 }
 
 bool setSoundLoopStartFrames(int handle, int64_t frames) {
-    return changeVoice(handle, [&](MixerVoice& v) {
-        v.setLoopStart(v.fromFileFrames(std::max<int64_t>(0, frames)));
-    });
+    return changeVoice(
+        handle, [&](MixerVoice& v) { v.setLoopStart(v.fromFileFrames(std::max<int64_t>(0, frames))); });
 }
 
 bool setSoundLoopEndFrames(int handle, int64_t frames) {
-    return changeVoice(handle, [&](MixerVoice& v) {
-        v.setLoopEnd(v.fromFileFrames(std::max<int64_t>(0, frames)));
-    });
+    return changeVoice(handle,
+                       [&](MixerVoice& v) { v.setLoopEnd(v.fromFileFrames(std::max<int64_t>(0, frames))); });
 }
 
 bool setSoundLoopStartMilliseconds(int handle, int64_t milliseconds) {
@@ -344,8 +393,9 @@ bool setSoundPositionMilliseconds(int handle, int64_t milliseconds) {
 }
 
 int64_t soundPositionMilliseconds(int handle) {
-    return readVoice<int64_t>(handle, -1,
-                              [](const MixerVoice& v) { return v.position() * 1000 / v.rate(); });
+    return readVoice<int64_t>(handle, -1, [](const MixerVoice& v) {
+        return v.rate() > 0 ? v.position() * 1000 / v.rate() : int64_t{0};
+    });
 }
 
 int64_t soundLengthMilliseconds(int handle) {

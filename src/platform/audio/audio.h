@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/byte_source.h"
+
 namespace platform {
 
 enum class AudioOutput {
@@ -30,6 +32,13 @@ bool audioStarted();
 // resampled as it goes, so that a long track starts at once and holds a few megabytes (a file whose
 // length or seeking no decoder offers, such as one cut short, is decoded whole instead). Both loop
 // sample-exactly in the file's frames.
+//
+// A music load costs the caller a bounded share of a frame whatever the file (stream_decoder.h,
+// OpenWork::Bounded). Music whose length takes more (an Ogg stream's end behind junk, an MP3 of many
+// frames, a stream decoded whole) is made ready on the sound-file worker (sound_file_worker.h): its handle
+// is given at once and takes every call, but plays nothing and has the length 0 until it is ready (a few
+// frames later for a file of some megabytes); a file that then turns out to hold nothing that plays is
+// told as damaged music (takeDamagedSound).
 enum class SoundUse { Effect, Music };
 
 // A sound from a file image (Ogg Vorbis, Opus, MP3, WAV and the other libsndfile containers); -1 when
@@ -37,6 +46,10 @@ enum class SoundUse { Effect, Music };
 int loadSoundFromMemory(const void* data, std::size_t size, SoundUse use = SoundUse::Effect);
 // The same with an image the sound may keep without copying it.
 int loadSoundFromImage(std::shared_ptr<const std::string> image, SoundUse use);
+// Music from a file that the sound-file worker reads whole (at most maxBytes; a file whose stream is Ogg
+// up to the end of its last page), for a file too large to be read on the caller's thread: the caller
+// reads only its headers. -1 at once when the headers are no sound's; otherwise the handle, in preparation.
+int loadMusicFromSource(std::unique_ptr<ByteSource> source, std::int64_t maxBytes);
 // A second handle on the same sound (the same samples, or the same image with a decoder of its own),
 // with its own position, volume, frequency and loop points; -1 when it cannot be made.
 int duplicateSound(int handle);

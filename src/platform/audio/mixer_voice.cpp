@@ -27,8 +27,33 @@ MixerVoice::MixerVoice(std::unique_ptr<MusicStream> stream) : stream_(std::move(
     routeStream();
 }
 
+MixerVoice::MixerVoice(int fileRate, std::shared_ptr<SoundFileJob> job)
+    : frequency_(fileRate), preparation_(std::move(job)), preparedRate_(fileRate) {}
+
 MixerVoice::~MixerVoice() {
+    if (preparation_) preparation_->stop = true;
     if (resampler_ != nullptr) speex_resampler_destroy(resampler_);
+}
+
+void MixerVoice::finishPreparation(std::unique_ptr<MusicStream> stream,
+                                   std::shared_ptr<const DecodedSound> sound) {
+    preparation_.reset();
+    if (!stream && !sound) {
+        // Nothing to play after all: silent for good (the mixer tells it as damage).
+        unplayable_ = true;
+        playing_ = false;
+        return;
+    }
+    const int64_t position = position_;
+    position_ = 0;
+    stream_ = std::move(stream);
+    sound_ = std::move(sound);
+    setFrequency(askedFrequency_);
+    if (stream_) routeStream();
+    // The position asked for meanwhile, as setPosition and play would have taken it.
+    setPosition(position);
+    if (playing_ && this->position() >= frames()) setPosition(0);
+    resetResampler();
 }
 
 std::shared_ptr<const std::string> MixerVoice::streamImage() const {
@@ -36,23 +61,23 @@ std::shared_ptr<const std::string> MixerVoice::streamImage() const {
 }
 
 int MixerVoice::rate() const {
-    return stream_ ? stream_->rate() : sound_->rate;
+    return stream_ ? stream_->rate() : sound_ ? sound_->rate : preparedRate_;
 }
 
 int64_t MixerVoice::frames() const {
-    return stream_ ? stream_->frames() : sound_->frames;
+    return stream_ ? stream_->frames() : sound_ ? sound_->frames : 0;
 }
 
 int MixerVoice::fileRate() const {
-    return stream_ ? stream_->rate() : sound_->fileRate;
+    return stream_ ? stream_->rate() : sound_ ? sound_->fileRate : preparedRate_;
 }
 
 int64_t MixerVoice::fileFrames() const {
-    return stream_ ? stream_->frames() : sound_->fileFrames;
+    return stream_ ? stream_->frames() : sound_ ? sound_->fileFrames : 0;
 }
 
 int64_t MixerVoice::fromFileFrames(int64_t frames) const {
-    return stream_ ? frames : sound_->fromFileFrames(frames);
+    return sound_ ? sound_->fromFileFrames(frames) : frames;
 }
 
 int64_t MixerVoice::position() const {
@@ -68,6 +93,13 @@ void MixerVoice::resetResampler() {
 
 void MixerVoice::play(bool loop, bool fromTop) {
     looping_ = loop;
+    if (!stream_ && !sound_) {
+        // In preparation: it plays from the position asked for once it is ready.
+        if (fromTop || finished_) position_ = 0;
+        finished_ = false;
+        playing_ = !unplayable_;
+        return;
+    }
     if (fromTop || finished_ || position() >= frames()) {
         if (stream_) {
             stream_->restart(0);
@@ -87,6 +119,13 @@ void MixerVoice::setVolume(int volume) {
 }
 
 void MixerVoice::setFrequency(int hertz) {
+    if (!stream_ && !sound_) {
+        askedFrequency_ = hertz;
+        frequency_ = hertz <= 0          ? preparedRate_
+                     : preparedRate_ > 0 ? std::min(hertz, preparedRate_ * 64)
+                                         : hertz;
+        return;
+    }
     frequency_ = hertz <= 0 ? fileRate() : std::min(hertz, fileRate() * 64);
     // The file played at `frequency` takes frequency / file rate seconds of sound per second; in
     // frames of the samples (at `rate`) per frame of the mixer that is frequency x rate / file rate
@@ -115,6 +154,11 @@ void MixerVoice::setLoopEnd(int64_t frames) {
 }
 
 void MixerVoice::setPosition(int64_t frames) {
+    if (!stream_ && !sound_) {
+        position_ = std::max<int64_t>(0, frames);
+        finished_ = false;
+        return;
+    }
     const int64_t position = std::clamp<int64_t>(frames, 0, this->frames());
     if (stream_) {
         stream_->restart(position);
@@ -219,7 +263,7 @@ int MixerVoice::renderStream(float* scratch, int frames) {
 }
 
 void MixerVoice::mixInto(float* out, int frames, float* scratch) {
-    if (!playing_) return;
+    if (!playing_ || (!stream_ && !sound_)) return;
     const int produced = render(scratch, frames);
     const float gain = gain_;
     if (gain == 0.0f) return;

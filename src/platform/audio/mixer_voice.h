@@ -3,12 +3,19 @@
 // decoded while it plays, see music_stream.h), a position, loop points, a gain and a playback rate.
 // mixInto adds the voice's next frames to a buffer, wrapping at the loop end without a gap and
 // resampling (libspeexdsp) while the rate differs from the file's own.
+//
+// Music whose file must first be read or walked through on the sound-file worker (sound_file_worker.h)
+// is a voice in preparation until the worker hands it its frames: it takes every request (play, stop,
+// position, loop points, volume, frequency) as a ready voice does and applies them then; meanwhile it
+// plays nothing, does not move on and has no length. Its rate is the file's when the open on the game's
+// thread could tell it.
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "platform/audio/music_stream.h"
 #include "platform/audio/sound_decoder.h"
+#include "platform/audio/sound_file_worker.h"
 
 struct SpeexResamplerState_;
 
@@ -18,6 +25,9 @@ class MixerVoice {
   public:
     explicit MixerVoice(std::shared_ptr<const DecodedSound> sound);
     explicit MixerVoice(std::unique_ptr<MusicStream> stream);
+    // A voice in preparation by `job` (a file of `fileRate` Hz; 0 when not known), which the voice stops
+    // when it goes.
+    MixerVoice(int fileRate, std::shared_ptr<SoundFileJob> job);
     ~MixerVoice();
     MixerVoice(const MixerVoice&) = delete;
     MixerVoice& operator=(const MixerVoice&) = delete;
@@ -27,12 +37,18 @@ class MixerVoice {
     const std::shared_ptr<const DecodedSound>& sound() const { return sound_; }
     std::shared_ptr<const std::string> streamImage() const;
 
-    int rate() const;          // the rate of the frames the voice reads
-    int64_t frames() const;    // the sound's length in those frames
-    int fileRate() const;      // the file's own rate: the sound's base frequency
+    int rate() const;        // the rate of the frames the voice reads
+    int64_t frames() const;  // the sound's length in those frames
+    int fileRate() const;    // the file's own rate: the sound's base frequency
     int64_t fileFrames() const;
     // A frame position of the file in frames the voice reads.
     int64_t fromFileFrames(int64_t frames) const;
+
+    // In preparation: the job that prepares it (null once it is ready, or when it never was in
+    // preparation). The job's frames: streamed or decoded whole; neither when the file turned out no
+    // sound that plays, and then the voice stays silent (the mixer tells it as damaged music once).
+    const SoundFileJob* preparation() const { return preparation_.get(); }
+    void finishPreparation(std::unique_ptr<MusicStream> stream, std::shared_ptr<const DecodedSound> sound);
 
     void play(bool loop, bool fromTop);
     void stop() { playing_ = false; }
@@ -71,13 +87,19 @@ class MixerVoice {
     bool looping_ = false;
     bool finished_ = false;  // played to its end: the next play starts from the top
     bool damageToTell_ = false;
-    int64_t position_ = 0;   // decoded samples only: streams keep their own
+    int64_t position_ = 0;  // decoded samples, and a voice in preparation: streams keep their own
     int64_t loopStart_ = 0;
     int64_t loopEnd_ = 0;  // 0: the end of the sound
     int volume_ = 255;
     float gain_ = 1.0f;
     int frequency_ = 0;
     bool resampling_ = false;  // the samples pass the resampler (a changed frequency, or music)
+    // In preparation: the job, the file's rate and the frequency asked for (applied once ready); and
+    // a preparation that found nothing to play.
+    std::shared_ptr<SoundFileJob> preparation_;
+    int preparedRate_ = 0;
+    int askedFrequency_ = -1;
+    bool unplayable_ = false;
     SpeexResamplerState_* resampler_ = nullptr;
 };
 

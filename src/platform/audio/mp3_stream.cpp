@@ -1,5 +1,7 @@
-// MP3 through libmpg123, reading the file (its image, or a byte source) through its handle I/O. One scan of
-// the frame headers at open gives the exact length (encoder delay and padding taken off) and the seek index.
+// MP3 through libmpg123, reading the file (its image, or a byte source) through its handle I/O. The ID3v2
+// tags at the start are skipped by the sizes they declare, so that the library neither reads nor parses
+// them (a tag may hold hundreds of megabytes of pictures). One scan of the frame headers at open gives
+// the exact length (encoder delay and padding taken off) and the seek index.
 #include <mpg123.h>
 
 #include <algorithm>
@@ -14,8 +16,28 @@ namespace {
 
 constexpr int kChunkFrames = 4096;
 
+// Where the ID3v2 tags at the start of what `reader` reads end: each is a 10-byte header ("ID3", the
+// version, flags and a size of four 7-bit bytes), the size's bytes, and a 10-byte footer when flag 0x10
+// says so. A tag that does not fit the file ends it.
+int64_t id3v2TagsEnd(SoundReader& reader) {
+    int64_t at = 0;
+    for (;;) {
+        unsigned char header[10];
+        if (reader.seek(at, SEEK_SET) != at || reader.read(header, 10) != 10) return at;
+        if (header[0] != 'I' || header[1] != 'D' || header[2] != '3' || header[3] == 0xFF ||
+            header[4] == 0xFF)
+            return at;
+        if (((header[6] | header[7] | header[8] | header[9]) & 0x80) != 0) return at;  // not a tag's size
+        const int64_t size = int64_t{header[6]} << 21 | int64_t{header[7]} << 14 | int64_t{header[8]} << 7 |
+                             int64_t{header[9]};
+        at = std::min(reader.size, at + 10 + size + ((header[5] & 0x10) != 0 ? 10 : 0));
+    }
+}
+
 mpg123_ssize_t readImage(void* source, void* out, size_t bytes) {
-    return static_cast<mpg123_ssize_t>(static_cast<SoundReader*>(source)->read(out, bytes));
+    auto* reader = static_cast<SoundReader*>(source);
+    const size_t got = reader->read(out, bytes);
+    return got == 0 && reader->refused() ? -1 : static_cast<mpg123_ssize_t>(got);
 }
 
 off_t seekImage(void* source, off_t offset, int whence) {
@@ -31,7 +53,8 @@ class Mp3Stream final : public StreamDecoder {
     Mp3Stream(const Mp3Stream&) = delete;
     Mp3Stream& operator=(const Mp3Stream&) = delete;
 
-    bool open() {
+    // With `scan` false the length is left unknown (the frames not scanned).
+    bool open(bool scan) {
         int error = 0;
         handle_ = mpg123_new(nullptr, &error);
         if (handle_ == nullptr) return false;
@@ -42,7 +65,7 @@ class Mp3Stream final : public StreamDecoder {
         if (mpg123_replace_reader_handle(handle_, readImage, seekImage, nullptr) != MPG123_OK ||
             mpg123_open_handle(handle_, &reader_) != MPG123_OK)
             return false;
-        const bool scanned = mpg123_scan(handle_) == MPG123_OK;
+        const bool scanned = scan && mpg123_scan(handle_) == MPG123_OK;
         if (!readFormat()) return false;
         const off_t length = mpg123_length(handle_);
         if (scanned && length >= 0 && length <= kLongestStreamFrames) frames_ = length;
@@ -53,8 +76,10 @@ class Mp3Stream final : public StreamDecoder {
         // A format notice or an empty read may come before the samples: a few tries.
         for (int attempt = 0; attempt < 4; ++attempt) {
             size_t done = 0;
-            const size_t bytes = static_cast<size_t>(std::min(frames, kChunkFrames)) * channels_ * sizeof(float);
-            const int result = mpg123_read(handle_, reinterpret_cast<unsigned char*>(buffer_.data()), bytes, &done);
+            const size_t bytes =
+                static_cast<size_t>(std::min(frames, kChunkFrames)) * channels_ * sizeof(float);
+            const int result =
+                mpg123_read(handle_, reinterpret_cast<unsigned char*>(buffer_.data()), bytes, &done);
             if (result == MPG123_NEW_FORMAT) {
                 if (!readFormat()) return kDamaged;
                 continue;
@@ -100,9 +125,17 @@ class Mp3Stream final : public StreamDecoder {
 
 }  // namespace
 
-std::unique_ptr<StreamDecoder> openMp3Stream(const SoundReader& reader) {
+std::unique_ptr<StreamDecoder> openMp3Stream(const SoundReader& input, OpenWork work, bool& needsWalk) {
+    SoundReader reader = input;
+    const int64_t tags = id3v2TagsEnd(reader);
+    reader.begin += tags;
+    reader.size -= tags;
+    reader.position = 0;
+    // The scan reads every frame header: a bounded open scans only a few megabytes of them.
+    const bool scan = work == OpenWork::Whole || reader.size <= kBoundedScanBytes;
+    needsWalk = !scan;
     auto stream = std::make_unique<Mp3Stream>(reader);
-    if (!stream->open()) return nullptr;
+    if (!stream->open(scan)) return nullptr;
     return stream;
 }
 

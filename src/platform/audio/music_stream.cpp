@@ -18,7 +18,12 @@ constexpr int kSeamsPerFill = 8;
 std::unique_ptr<MusicStream> MusicStream::open(std::shared_ptr<const std::string> image) {
     if (!image) return nullptr;
     std::unique_ptr<StreamDecoder> decoder = openStreamDecoder(image->data(), image->size());
-    if (!decoder || decoder->frames() <= 0) return nullptr;
+    return open(std::move(image), std::move(decoder));
+}
+
+std::unique_ptr<MusicStream> MusicStream::open(std::shared_ptr<const std::string> image,
+                                               std::unique_ptr<StreamDecoder> decoder) {
+    if (!image || !decoder || decoder->frames() <= 0) return nullptr;
     return std::unique_ptr<MusicStream>(new MusicStream(std::move(image), std::move(decoder)));
 }
 
@@ -64,7 +69,8 @@ void MusicStream::beginRun(int64_t position) {
 
 void MusicStream::compact() {
     if (read_ == 0) return;
-    std::memmove(buffer_.data(), buffer_.data() + read_ * 2, static_cast<size_t>(buffered()) * 2 * sizeof(float));
+    std::memmove(buffer_.data(), buffer_.data() + read_ * 2,
+                 static_cast<size_t>(buffered()) * 2 * sizeof(float));
     write_ -= read_;
     read_ = 0;
 }

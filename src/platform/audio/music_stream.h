@@ -20,6 +20,9 @@ class MusicStream {
   public:
     // Null when the image holds no sound whose length and seeking a decoder offers.
     static std::unique_ptr<MusicStream> open(std::shared_ptr<const std::string> image);
+    // The same with the image's decoder already open.
+    static std::unique_ptr<MusicStream> open(std::shared_ptr<const std::string> image,
+                                             std::unique_ptr<StreamDecoder> decoder);
 
     const std::shared_ptr<const std::string>& image() const { return image_; }
     int rate() const { return decoder_->rate(); }

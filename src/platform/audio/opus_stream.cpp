@@ -1,4 +1,5 @@
-// Ogg Opus through opusfile, straight from the file image (or through callbacks over a byte source).
+// Ogg Opus through opusfile, straight from the file image (or through callbacks over a byte source, or
+// over an image read from the start without seeking).
 // Opus always decodes at 48 kHz.
 //
 // A seek has to give the samples that decoding from the top gives, or a loop clicks at its seam.
@@ -160,9 +161,10 @@ class OpusStream final : public StreamDecoder {
 };
 
 int readSource(void* source, unsigned char* out, int bytes) {
-    return bytes <= 0
-               ? 0
-               : static_cast<int>(static_cast<SoundReader*>(source)->read(out, static_cast<size_t>(bytes)));
+    if (bytes <= 0) return 0;
+    auto* reader = static_cast<SoundReader*>(source);
+    const size_t got = reader->read(out, static_cast<size_t>(bytes));
+    return got == 0 && reader->refused() ? -1 : static_cast<int>(got);
 }
 
 int seekSource(void* source, opus_int64 offset, int whence) {
@@ -175,15 +177,16 @@ opus_int64 tellSource(void* source) {
 
 }  // namespace
 
-std::unique_ptr<StreamDecoder> openOpusStream(const SoundReader& input) {
+std::unique_ptr<StreamDecoder> openOpusStream(const SoundReader& input, bool seekable) {
     int error = 0;
-    if (input.data != nullptr) {
-        OggOpusFile* file = op_open_memory(input.data, static_cast<size_t>(input.size), &error);
+    if (input.data != nullptr && seekable) {
+        OggOpusFile* file = op_open_memory(input.data + input.begin, static_cast<size_t>(input.size), &error);
         if (file == nullptr) return nullptr;
         return std::make_unique<OpusStream>(file, nullptr);
     }
     auto reader = std::make_unique<SoundReader>(input);
-    const OpusFileCallbacks callbacks{readSource, seekSource, tellSource, nullptr};
+    const OpusFileCallbacks callbacks{readSource, seekable ? seekSource : nullptr,
+                                      seekable ? tellSource : nullptr, nullptr};
     OggOpusFile* file = op_open_callbacks(reader.get(), &callbacks, nullptr, 0, &error);
     if (file == nullptr) return nullptr;
     return std::make_unique<OpusStream>(file, std::move(reader));

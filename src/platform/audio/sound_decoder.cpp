@@ -51,18 +51,21 @@ std::vector<float> resampleStereo(const std::vector<float>& in, int fromRate, in
     return out;
 }
 
-std::unique_ptr<DecodedSound> decodeSound(const void* data, std::size_t size, SampleRateChoice rate) {
-    std::unique_ptr<StreamDecoder> decoder = openStreamDecoder(data, size);
+std::unique_ptr<DecodedSound> decodeSound(const void* data, std::size_t size, SampleRateChoice rate,
+                                          const std::atomic<bool>* stop) {
+    std::unique_ptr<StreamDecoder> decoder = openStreamDecoder(data, size, OpenWork::Whole, stop).decoder;
     if (!decoder) return nullptr;
     auto sound = std::make_unique<DecodedSound>();
     sound->fileRate = decoder->rate();
     // Room for the length the stream tells, up to about six minutes: a damaged file may claim any
     // length, and the vector grows by itself beyond it.
     if (decoder->frames() > 0)
-        sound->samples.reserve(static_cast<size_t>(std::min<int64_t>(decoder->frames(), int64_t{1} << 24)) * 2);
+        sound->samples.reserve(static_cast<size_t>(std::min<int64_t>(decoder->frames(), int64_t{1} << 24)) *
+                               2);
     // Everything that can be read: a damaged stretch is skipped, a stream cut short keeps its start.
     std::vector<float> buffer(static_cast<size_t>(kDecodeChunk) * 2);
     for (;;) {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) return nullptr;
         const int frames = decoder->read(buffer.data(), kDecodeChunk);
         if (frames == StreamDecoder::kHole) continue;
         if (frames <= 0) break;

@@ -4,6 +4,7 @@
 // float, either at the file's own rate (music that cannot be streamed: the mixer resamples while
 // playing) or converted once here to the mixer's rate (effects: many play at once, each copied sample
 // for sample at its own frequency).
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,9 +27,11 @@ struct DecodedSound {
 
 enum class SampleRateChoice { KeepFileRate, MixerRate };
 
-// Null when the bytes are no sound file any decoder reads, or hold no samples.
+// Null when the bytes are no sound file any decoder reads, or hold no samples, or when `stop` was set
+// before the decode was done.
 std::unique_ptr<DecodedSound> decodeSound(const void* data, std::size_t size,
-                                          SampleRateChoice rate = SampleRateChoice::MixerRate);
+                                          SampleRateChoice rate = SampleRateChoice::MixerRate,
+                                          const std::atomic<bool>* stop = nullptr);
 
 // Resamples interleaved stereo from one rate to another at high quality (libspeexdsp).
 std::vector<float> resampleStereo(const std::vector<float>& in, int fromRate, int toRate);

@@ -1,6 +1,8 @@
 // Ogg Vorbis through libvorbisfile's callbacks over the file (its image, or a byte source).
 #include <vorbis/vorbisfile.h>
 
+#include <cerrno>
+
 #include "platform/audio/sound_reader.h"
 #include "platform/audio/stream_decoder.h"
 
@@ -10,7 +12,10 @@ namespace {
 
 size_t readImage(void* out, size_t size, size_t count, void* source) {
     if (size == 0) return 0;
-    return static_cast<SoundReader*>(source)->read(out, size * count) / size;
+    auto* reader = static_cast<SoundReader*>(source);
+    const size_t got = reader->read(out, size * count);
+    if (got == 0 && reader->refused()) errno = EIO;  // libvorbisfile tells an error by errno
+    return got / size;
 }
 
 int seekImage(void* source, ogg_int64_t offset, int whence) {
@@ -30,9 +35,17 @@ class VorbisStream final : public StreamDecoder {
     VorbisStream(const VorbisStream&) = delete;
     VorbisStream& operator=(const VorbisStream&) = delete;
 
-    bool open() {
+    bool open(bool seekable) {
         ov_callbacks callbacks{readImage, seekImage, nullptr, tellImage};
+        if (!seekable) {
+            callbacks.seek_func = nullptr;
+            callbacks.tell_func = nullptr;
+        }
         if (ov_open_callbacks(&reader_, &file_, nullptr, 0, callbacks) != 0) {
+            if (!seekable) {
+                ov_clear(&file_);
+                return false;
+            }
             // A stream cut short may have no last page to seek to: read it from the start as far as
             // it goes, without a length.
             ov_clear(&file_);  // the failed open has cleared it already; this only makes sure
@@ -81,9 +94,9 @@ class VorbisStream final : public StreamDecoder {
 
 }  // namespace
 
-std::unique_ptr<StreamDecoder> openVorbisStream(const SoundReader& reader) {
+std::unique_ptr<StreamDecoder> openVorbisStream(const SoundReader& reader, bool seekable) {
     auto stream = std::make_unique<VorbisStream>(reader);
-    if (!stream->open()) return nullptr;
+    if (!stream->open(seekable)) return nullptr;
     return stream;
 }
 

@@ -1,0 +1,90 @@
+#include "platform/audio/ogg_stream_end.h"
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// Page starts looked at per piece of a file read from a byte source.
+constexpr int64_t kScanPiece = int64_t{1} << 20;
+constexpr int64_t kPageHeader = 27;
+
+// The page checksum's table: CRC-32 with the polynomial 0x04C11DB7, not reflected, starting at 0.
+constexpr std::array<uint32_t, 256> makeChecksumTable() {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t r = i << 24;
+        for (int bit = 0; bit < 8; ++bit) r = (r & 0x80000000u) != 0 ? (r << 1) ^ 0x04C11DB7u : r << 1;
+        table[i] = r;
+    }
+    return table;
+}
+constexpr std::array<uint32_t, 256> kChecksumTable = makeChecksumTable();
+
+// The length of the page at `page` when a whole page with a checksum that holds starts there (`available`
+// bytes follow it in the file), else 0.
+int64_t wholePageLength(const unsigned char* page, int64_t available) {
+    if (available < kPageHeader || std::memcmp(page, "OggS", 4) != 0) return 0;
+    const int segments = page[26];
+    if (available < kPageHeader + segments) return 0;
+    int64_t length = kPageHeader + segments;
+    for (int i = 0; i < segments; ++i) length += page[kPageHeader + i];
+    if (length > available) return 0;
+    // The checksum covers the page with its own four bytes (22 to 25) taken as zero.
+    uint32_t checksum = 0;
+    for (int64_t i = 0; i < length; ++i) {
+        const unsigned char byte = i >= 22 && i < 26 ? 0 : page[i];
+        checksum = (checksum << 8) ^ kChecksumTable[((checksum >> 24) ^ byte) & 0xFF];
+    }
+    const uint32_t stored = static_cast<uint32_t>(page[22]) | static_cast<uint32_t>(page[23]) << 8 |
+                            static_cast<uint32_t>(page[24]) << 16 | static_cast<uint32_t>(page[25]) << 24;
+    return checksum == stored ? length : 0;
+}
+
+// The end (an offset of `bytes`) of the page that starts last at an offset in [from, to) of `bytes`, which
+// holds `available` bytes; -1 when none does.
+int64_t lastPageEndIn(const unsigned char* bytes, int64_t available, int64_t from, int64_t to) {
+    to = std::min(to, available - kPageHeader + 1);
+    while (to > from) {
+        const void* found = memrchr(bytes + from, 'O', static_cast<size_t>(to - from));
+        if (found == nullptr) return -1;
+        const int64_t at = static_cast<const unsigned char*>(found) - bytes;
+        if (const int64_t length = wholePageLength(bytes + at, available - at); length > 0)
+            return at + length;
+        to = at;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int64_t findOggStreamEnd(SoundReader& reader, int64_t tail) {
+    const int64_t size = reader.size;
+    const int64_t lowest = tail < 0 ? 0 : std::max<int64_t>(0, size - tail);
+    // Backwards a piece at a time: the starts in [low, high), with the longest page that may follow.
+    std::vector<unsigned char> piece;
+    for (int64_t high = size; high > lowest;) {
+        if (reader.stopped()) return -1;
+        const int64_t low = std::max(lowest, high - kScanPiece);
+        if (reader.data != nullptr) {
+            if (const int64_t end = lastPageEndIn(reader.data + reader.begin, size, low, high); end >= 0)
+                return end;
+            high = low;
+            continue;
+        }
+        const int64_t length = std::min(size, high + kLongestOggPage) - low;
+        piece.resize(static_cast<size_t>(length));
+        if (reader.seek(low, SEEK_SET) != low ||
+            reader.read(piece.data(), piece.size()) != static_cast<size_t>(length))
+            return -1;
+        if (const int64_t end = lastPageEndIn(piece.data(), length, 0, high - low); end >= 0)
+            return low + end;
+        high = low;
+    }
+    return -1;
+}
+
+}  // namespace platform
