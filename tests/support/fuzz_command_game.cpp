@@ -322,6 +322,13 @@ void playFrames(RuntimeHarness& harness, int frames) {
     }
 }
 
+// Every place of `what` in the text (none when it is empty) replaced by `by`.
+void replaceAll(std::string& text, const std::string& what, const std::string& by) {
+    for (std::size_t at = 0; !what.empty() && (at = text.find(what, at)) != std::string::npos;
+         at += by.size())
+        text.replace(at, what.size(), by);
+}
+
 // A file's bytes as the game's state lists them; a save, whatever its name, unscrambled and without
 // its head, whose scramble keys the runtime draws from the clock when it writes the save.
 std::string saveWithoutItsScramble(const std::string& bytes) {
@@ -541,10 +548,23 @@ std::string CommandGame::checkTheReset() const {
 }
 
 std::string CommandGame::state() const {
+    // The guarded folder's place and the loopback server's address are each process's own: they are
+    // replaced wherever they stand, in the state's text and in the files' bytes alike (a report that
+    // names a file of the folder names it by its whole path), before the files are hashed and their
+    // sizes taken.
+    const LoopbackHttpServer* server = httpServer();
+    const std::string address = server != nullptr ? server->addressUrl() : std::string();
+    const auto withoutTheProcess = [this, &address](std::string text) {
+        replaceAll(text, folder_.root(), "GUARDED");
+        replaceAll(text, address, "LOOPBACK");
+        return text;
+    };
+    const auto listed = [&withoutTheProcess](const std::string& bytes) {
+        return withoutTheProcess(saveWithoutItsScramble(bytes));
+    };
     // A file as the run's start had it is listed as such: the sounds and the movie that the process
-    // made for its folder differ from one process to the next (the encoders stamp them), and the
-    // input's events name the loopback server's port.
-    const std::string startListing = start_.listing(saveWithoutItsScramble);
+    // made for its folder differ from one process to the next (the encoders stamp them).
+    const std::string startListing = start_.listing(listed);
     std::set<std::string> atStart;
     for (std::size_t at = 0; at < startListing.size();) {
         const std::size_t end = std::min(startListing.find('\n', at), startListing.size());
@@ -552,24 +572,16 @@ std::string CommandGame::state() const {
         at = end + 1;
     }
     std::string files;
-    const std::string listing = FolderSnapshot(folder_.gameFolder()).listing(saveWithoutItsScramble);
+    const std::string listing = FolderSnapshot(folder_.gameFolder()).listing(listed);
     for (std::size_t at = 0; at < listing.size();) {
         const std::size_t end = std::min(listing.find('\n', at), listing.size());
         const std::string line = listing.substr(at, end - at);
         files += atStart.count(line) != 0 ? line.substr(0, line.find(' ')) + " as at the start\n" : line + "\n";
         at = end + 1;
     }
-    std::string out = readableGameState() + keptRuntimeState() + "reports " + std::to_string(g_reportsThisRun) +
-                      "\n" + "ended by the game " + std::to_string(g_gameEndedTheRun) + "\n" +
-                      g_fontReportsThisRun + files;
-    // The guarded folder's place and the loopback server's port are each process's own.
-    const auto replaceAll = [&out](const std::string& what, const std::string& by) {
-        for (std::size_t at = 0; !what.empty() && (at = out.find(what, at)) != std::string::npos; at += by.size())
-            out.replace(at, what.size(), by);
-    };
-    replaceAll(folder_.root(), "GUARDED");
-    if (LoopbackHttpServer* server = httpServer()) replaceAll(server->addressUrl(), "LOOPBACK");
-    return out;
+    return withoutTheProcess(readableGameState() + keptRuntimeState() + "reports " +
+                             std::to_string(g_reportsThisRun) + "\n" + "ended by the game " +
+                             std::to_string(g_gameEndedTheRun) + "\n" + g_fontReportsThisRun + files);
 }
 
 // The game of the thread that runs the inputs. A thread-local object, so that at exit it stops the

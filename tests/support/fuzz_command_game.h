@@ -63,8 +63,9 @@ void setFuzzStateCheck(bool on);
 // What the game holds now, as text: what a game can read and what the runtime keeps (as the check
 // compares them), the number of error reports of the last run, whether the game ended it, the font
 // layer's reports, and the files of the game folder with a hash of each (of a save, of what it holds
-// without the scramble keys the clock chose). Two runs of one input give the same text whatever ran
-// before each.
+// without the scramble keys the clock chose). The guarded folder's path and the loopback server's
+// address, each process's own, stand replaced wherever they occur, in the files' bytes too. Two runs of
+// one input give the same text whatever ran before each, in any process.
 std::string fuzzGameState();
 
 // Moves this thread (and the threads it starts later) into a network of its own that has only the
