@@ -173,15 +173,24 @@ void countedReport(bool flush, std::string part1, std::string part2, std::string
 constexpr std::size_t kStringBytesPerRun = std::size_t{1} << 20;
 constexpr std::size_t kStringsWatched = 256;
 
-// The frames' time budget is counted in looks at the clock, a millisecond each, not on the machine's
-// clock: a frame then ends after the same commands in every process, however busy the machine (on the
-// machine's clock a busy input's frames ended at a different command from one run to the next, and
-// with them where its events stood at the end).
-std::int64_t g_looksAtTheClock = 0;
-std::int64_t countedLooks() {
-    return (g_looksAtTheClock++) * 1000;
+// The frames' time budget is counted in the commands run, not on the machine's clock: a frame then
+// ends after the same commands in every process, however busy the machine (on the machine's clock a
+// busy input's frames ended at a different command from one run to the next, and with them where its
+// events stood at the end). Each command counts as about what it took the target on an idle machine,
+// so that a busy frame runs about as many commands as it did on the machine's clock: a costly one (a
+// call, a picture, a message, ...: each looks at the clock after itself) 6 us, a cheap one (and each
+// target of a range) 0.125 us, and each flush to the disk by the game's thread (a save makes two) 2 ms
+// besides, so that a loop of saves ends its frames as it did, not after a thousand saves.
+constexpr std::int64_t kCostlyCommandNanoseconds = 6000;
+constexpr std::int64_t kCheapCommandNanoseconds = 125;
+constexpr std::int64_t kDiskFlushMicroseconds = 2000;
+std::int64_t countedWork() {
+    const FrameBudgetWork work = frameBudgetWork();
+    return (work.costlyCommands * kCostlyCommandNanoseconds + work.cheapCommands * kCheapCommandNanoseconds) /
+               1000 +
+           static_cast<std::int64_t>(platform::diskFlushesOnThisThread()) * kDiskFlushMicroseconds;
 }
-FrameBudgetClock g_frameClock = countedLooks;
+FrameBudgetClock g_frameClock = countedWork;
 
 // A range show or copy in a run is cut to this many numbers (a game's to 100,000): making and later
 // destroying 100,000 pictures takes the target a second of processor time, and reaches no code that a
@@ -661,7 +670,7 @@ void prepareFuzzCommandGame() {
 }
 
 void setFuzzFrameClock(FrameBudgetClock clock) {
-    g_frameClock = clock != nullptr ? clock : countedLooks;
+    g_frameClock = clock != nullptr ? clock : countedWork;
 }
 
 void setFuzzStateCheck(bool on) {
