@@ -34,8 +34,7 @@ bool readFile(const std::filesystem::path& path, std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The paths as given, taken from the current folder before the process moves into its scratch
-    // folder.
+    // The paths as given, from the current folder (the game folder is another: its scratch folder).
     std::vector<std::filesystem::path> roots;
     for (int i = 1; i < argc; ++i) roots.push_back(std::filesystem::absolute(argv[i]));
     prepareFuzzProcess();

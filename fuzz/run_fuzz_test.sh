@@ -1,6 +1,6 @@
 #!/bin/sh
 # The fuzz runner keeps what it finds: run_fuzz_test.sh RUN_FUZZ_SCRIPT WORK_FOLDER
-# A planted target that changes into another folder while it runs (as the command target does) fails
+# A planted target that changes into another folder while it runs (as a target may) fails
 # on chosen inputs; run_fuzz.sh, given its build folder as a relative path, must leave each failing
 # input in the artifact folder, with the log of its failure beside it, in plain and in fork mode, so
 # that a replay of the kept input fails again. Guarded folders of ended processes are removed.

@@ -4,7 +4,6 @@
 // pressed, in a hostile game folder under guard that holds pictures, sounds, a movie and saves, with a
 // loopback HTTP server to download from. Any file created, changed, removed or opened outside the game
 // folder ends the run, as a sanitizer finding does.
-#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -13,7 +12,6 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/files/files.h"
 #include "runner/frame_budget.h"
 #include "support/event_builder.h"
 #include "support/fuzz_command_game.h"
@@ -104,12 +102,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         const std::string flag = (*argv)[i];
         if (flag.rfind("-fork=", 0) == 0 && std::atoi(flag.c_str() + 6) > 0) return 0;
     }
-    // libFuzzer reads its inputs after this, by paths that may be relative to the current folder.
-    const std::string home = platform::currentFolder();
     prepareFuzzProcess();
     readStateCheckOption();
     prepareFuzzCommandGame();
-    if (home.empty() || ::chdir(home.c_str()) != 0) std::perror("commands: back to the current folder");
     return 0;
 }
 

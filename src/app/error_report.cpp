@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
+#include "app/error_log.h"
 #include "app/error_report_links.h"
 #include "base/encoding.h"
 #include "base/main_globals.h"
@@ -23,6 +25,8 @@ namespace {
 constexpr int CommandsPerFrameLimit = 5000000;
 constexpr uint32_t BoxColour = 0x003200;
 constexpr uint32_t TextColour = 0xFFFFFF;
+// The line that ends a report in the log.
+constexpr std::string_view kSeparator = "--------------------";
 
 bool s_reportShowing = false;
 
@@ -35,25 +39,6 @@ struct LoggedReport {
     int repeats = 0;
 };
 LoggedReport s_lastLogged;
-
-std::string errorLogPath() {
-    return exeFolderUtf8() + "Game_ErrorLog.txt";
-}
-
-bool appendLogLine(const std::string& path, const char* line) {
-    // Each line ends in exactly one CR LF; a line feed inside a part (several messages end in one) is
-    // written as CR LF too. A file that cannot be opened is left alone: earlier reports stay readable.
-    // Through the game folder's writing open: a link at the log's name leading out of the folder, or a
-    // named pipe there, is not written, and a log that shares its file with another name (a hard link)
-    // becomes a new file holding its old lines before the line is added, so the other name keeps its
-    // bytes.
-    std::string bytes = platform::toCrLf(line == nullptr ? "" : line) + "\r\n";
-    if (platform::appendFileInGameFolder(path, bytes)) return true;
-    // The log itself cannot be written (no descriptor left, a full disk): the line goes to the
-    // standard error instead, so that the report is not lost.
-    std::fprintf(stderr, "%s\n", line == nullptr ? "" : line);
-    return false;
-}
 
 std::string formatNumber(const char* format, int value) {
     char buffer[256];
@@ -177,15 +162,14 @@ size_t reportLineSplit(const std::string& text) {
 }
 
 bool appendErrorLog(const char* line) {
-    return appendLogLine(errorLogPath(), line);
+    return appendErrorLogEntry(errorLogPath(), {line == nullptr ? "" : line});
 }
 
 void flushRepeatedErrorReport() {
     if (s_lastLogged.repeats > 0) {
         const std::string line =
             formatNumber(translateUiText(u"（同じエラーがさらに %d 回発生しました）"), s_lastLogged.repeats);
-        appendLogLine(s_lastLogged.logPath, line.c_str());
-        appendLogLine(s_lastLogged.logPath, "--------------------");
+        appendErrorLogEntry(s_lastLogged.logPath, {line, kSeparator});
         ErrorReportLinks& links = errorReportLinks();
         *links.debugLogText += utf8ToCodePage(line, gameLocaleName());
         *links.debugLogText += "\r\n";
@@ -239,10 +223,7 @@ static void showErrorReportBox(bool flushPendingSaves, std::string part1, std::s
         if (++s_lastLogged.repeats == INT32_MAX) flushRepeatedErrorReport();
     } else {
         flushRepeatedErrorReport();
-        appendLogLine(logPath, part1.c_str());
-        appendLogLine(logPath, part2.c_str());
-        appendLogLine(logPath, part3.c_str());
-        appendLogLine(logPath, "--------------------");
+        appendErrorLogEntry(logPath, {part1, part2, part3, kSeparator});
         s_lastLogged.logPath = logPath;
         s_lastLogged.key = std::move(key);
     }

@@ -13,8 +13,9 @@ struct RunnerLocation;
 // The global objects do it when they are constructed; tests that replace it call it again.
 void installErrorReportBox();
 
-// Appends one line and CR LF to "Game_ErrorLog.txt" (a line feed inside the line is written as CR LF
-// too); false when the file cannot be opened (it is then left as it is).
+// Appends one line and CR LF to "Game_ErrorLog.txt" as an entry of its own (app/error_log.h: a line
+// feed inside the line is written as CR LF too); false when the log cannot be written (it is then left
+// as it is, and the line goes to the standard error).
 bool appendErrorLog(const char* line);
 
 // A report identical to the one just logged, from the same command, is not written again but counted;

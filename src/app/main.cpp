@@ -1,13 +1,12 @@
 // quorvel entry point: quorvel [GAME_FOLDER] [TOKEN...]
 // When the first argument is an existing folder it is the game folder; otherwise the game folder is the
 // current folder (a first argument that is no token of the command line is said to be missing). The
-// program works from the game folder, which stands for the executable's folder.
+// game folder stands for the executable's folder; once it is kept the program's current folder is "/".
 // The other arguments form the command line ("Test_Of_Main", "-f FOLDER", "Use_Debug_Window").
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +16,6 @@
 #include "app/main_loop.h"
 #include "app/main_routine.h"
 #include "base/main_globals.h"
-#include "platform/files/files.h"
 #include "platform/window.h"
 #include "state/scene_control.h"
 
@@ -50,24 +48,8 @@ int main(int argc, char** argv) {
     // A write past the file-size limit (RLIMIT_FSIZE) fails with EFBIG like any failed write, and is
     // reported as one, instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    int first = 1;
-    if (argc > 1) {
-        // The argument is looked up once: the folder it names is entered and kept as the game folder.
-        // One that the system cannot look up for a reason other than a missing name or a file that is
-        // no folder (too long, a folder on the way that cannot be searched, a loop of links), or that
-        // cannot be entered, is a game folder that cannot be entered.
-        if (platform::setGameFolder(argv[1])) {
-            first = 2;
-        } else if (errno != ENOENT && errno != ENOTDIR) {
-            reportUnusableGameFolder(argv[1]);
-            return 1;
-        } else {
-            // A game folder that does not exist is not taken silently for the current one: whatever
-            // start-up then says of missing data names the current folder.
-            const std::string note = missingGameFolderNote(argv[1], platform::currentFolder());
-            std::fputs(note.c_str(), stderr);
-        }
-    }
+    const int first = keepGameFolderOfCommandLine(argc, argv);
+    if (first < 0) return 1;
     platform::rememberProgramArguments(argc, argv, first);
     std::string commandLine;
     for (int i = first; i < argc; ++i) {

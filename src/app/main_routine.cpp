@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string_view>
 
 #include "app/debug_window.h"
+#include "app/error_log.h"
 #include "app/error_report.h"
 #include "app/frame_pacing.h"
 #include "app/frame_step_services.h"
@@ -101,8 +103,7 @@ void writeStartupLog(std::u16string_view key) {
     const std::string text =
         formatDataMessage(translateUiText(u"コモンイベントファイル \"%s\"が破損しています。"), path);
     if (dataMessageCount() == dataMessagesBefore) showDataMessageBox(text, "Error");
-    appendErrorLog(text.c_str());
-    appendErrorLog("--------------------");
+    appendErrorLogEntry(errorLogPath(), {text, "--------------------"});
     shutdownAndExit(1);
 }
 
@@ -258,15 +259,16 @@ void removePrivateFonts() {
     }
 }
 
-// Keeps the current folder, which the entry point entered (or the program was started in), as the game
-// folder, and reads it: "." is the folder itself, its path is not looked up again, so a folder put at
-// that path meanwhile is never played. A folder that cannot be read, or whose path is too long for the
-// system (over 4,096 bytes), is unusable. (The files below it are looked up from the folder itself, so
-// the length of their whole paths does not matter.) On failure a message names the folder.
+// The game folder that the entry point kept (the harness of tests keeps one too), checked readable: a
+// folder that cannot be read, or whose path is too long for the system (over 4,096 bytes), is
+// unusable. (The files below it are looked up from the folder itself, so the length of their whole
+// paths does not matter.) On failure a message names the folder.
 bool keepGameFolder() {
-    if (platform::setGameFolder(".") && platform::canReadDirectoryInGameFolder("")) return true;
-    const std::string folder = platform::currentFolder();
-    reportUnusableGameFolder(folder.empty() ? std::string(".") : folder);
+    const std::string& folder = platform::gameFolder();
+    if (!folder.empty() && platform::canReadDirectoryInGameFolder("")) return true;
+    std::string named = folder.empty() ? platform::currentFolder() : folder;
+    if (named.size() > 1 && named.back() == '/') named.pop_back();
+    reportUnusableGameFolder(named.empty() ? std::string(".") : named);
     return false;
 }
 
@@ -278,6 +280,52 @@ void reportUnusableGameFolder(const std::string& folder) {
         translateUiText(
             u"以下のゲームフォルダに入れないか、中を読めませんでした、起動を中止します。\r\n\r\n %s"),
         folder));
+}
+
+int keepGameFolderOfCommandLine(int argc, char** argv) {
+    int first = 1;
+    std::string handedPath;
+    const platform::HandOver handOver =
+        argc > 1 ? platform::setGameFolderHandedOver(argv[1], handedPath) : platform::HandOver::NotOne;
+    if (handOver != platform::HandOver::NotOne) {
+        // Started again by the restart: the game folder is the one handed over, never what stands at
+        // its path. One that cannot be kept (removed during play, say) is named by the path the run
+        // before knew it by.
+        if (handOver == platform::HandOver::NotAFolder) {
+            std::fprintf(stderr, "quorvel: the game folder handed over by the restart is no open folder\n");
+        }
+        if (handOver != platform::HandOver::Kept) {
+            reportUnusableGameFolder(handedPath.empty() ? std::string(argv[1]) : handedPath);
+            return -1;
+        }
+        first = 2;
+    } else if (argc > 1) {
+        // The argument is looked up once: the folder it names is kept as the game folder. One that the
+        // system cannot look up for a reason other than a missing name or a file that is no folder (too
+        // long, a folder on the way that cannot be searched, a loop of links), or that cannot be
+        // searched itself, is a game folder that cannot be entered.
+        if (platform::setGameFolder(argv[1])) {
+            first = 2;
+        } else if (errno != ENOENT && errno != ENOTDIR) {
+            reportUnusableGameFolder(argv[1]);
+            return -1;
+        } else {
+            // A game folder that does not exist is not taken silently for the current one: whatever
+            // start-up then says of missing data names the current folder.
+            std::fputs(missingGameFolderNote(argv[1], platform::currentFolder()).c_str(), stderr);
+        }
+    }
+    // Without a game folder given, the current folder is the game folder.
+    if (first == 1 && !platform::setGameFolder(".")) {
+        const std::string folder = platform::currentFolder();
+        reportUnusableGameFolder(folder.empty() ? std::string(".") : folder);
+        return -1;
+    }
+    // Every file of the game is reached through the folder's descriptor: the current folder becomes
+    // "/", so that no library, nor the dynamic loader, nor a program run through a relative or empty
+    // entry of a search path finds anything in the game folder.
+    platform::leaveCurrentFolder();
+    return first;
 }
 
 std::vector<std::string> splitCommandLine(const std::string& commandLine) {
@@ -494,7 +542,7 @@ int startGame(const std::string& commandLine) {
     if (platform::quitRequested()) return 1;
     // A repeat count still held from an earlier run in this process goes to that run's log first.
     flushRepeatedErrorReport();
-    platform::removeFileInGameFolder("Game_ErrorLog.txt");
+    startErrorLog();
     updateWindowCaption(1);
     if (g_isWindowed != 0 && commandLineAsksForDebugWindow(g_commandLine)) createDebugWindow();
     // The MIDI library is used only when the game asks for it: FluidSynth with a soundfont of the game

@@ -30,6 +30,12 @@ std::string missingGameFolderNote(const std::string& argument, const std::string
 
 // The message that the game folder cannot be entered or read, naming it (before start-up as well).
 void reportUnusableGameFolder(const std::string& folder);
+// The entry point's game folder, from the command line `quorvel [GAME_FOLDER] [TOKEN...]`: the folder
+// that the restart hands over (platform::setGameFolderHandedOver), else the folder the first argument
+// names, else the current folder (a first argument that names nothing is noted on the standard error
+// stream), kept as the game folder; then the current folder becomes "/". The index of the first token,
+// or -1 once a game folder that cannot be used was reported.
+int keepGameFolderOfCommandLine(int argc, char** argv);
 // Start-up: everything up to and including the first restart. 0 when the game is ready to run its
 // main loop; -1 after a start-up failure that was reported; 1 when the program was asked to quit
 // (SIGTERM, SIGINT, the window's close box) while it started, which then ends as play does.

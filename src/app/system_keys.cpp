@@ -358,7 +358,6 @@ namespace {
 
 void rebuildGraphics(int mode) {
     FrameStepServices& s = frameStepServices();
-    platform::returnToGameFolder();
     if (s.reloadWindowImages) s.reloadWindowImages();
     reloadCachedGraphics(mode);
     loadTextIcons();

@@ -180,18 +180,17 @@ int diskStreamArchivedTest(StreamValue stream) {
     return findStream(stream) ? 0 : -1;
 }
 
-void diskSetCurrentFolder(const char* path) {
-    if (path == nullptr) return;
-    std::string resolved = platform::resolvePath(path);
-    if (!resolved.empty() && ::chdir(resolved.c_str()) != 0) {
-        // An unknown folder leaves the current folder as it is.
-    }
+void diskSetCurrentFolder(const char*) {
+    // Relative paths are always the game folder's, reached through its kept place: the process's
+    // current folder is never changed for them (nor ever the game folder).
 }
 
 void diskGetCurrentFolder(std::string* out) {
     if (out == nullptr) return;
-    std::vector<char> buffer(4096);
-    out->assign(::getcwd(buffer.data(), buffer.size()) ? buffer.data() : "");
+    // The game folder's path as it was kept, without its last "/" (but for "/" itself).
+    std::string folder = platform::gameFolder();
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    *out = std::move(folder);
 }
 
 void diskGetCurrentFolderWithSize(char* buffer, std::size_t bufferSize) {

@@ -52,7 +52,8 @@ struct StreamFunctionTable {
     int (*idleTest)(StreamValue stream);
     // 7: 1 archive entry, 0 disk file, -1 unknown stream.
     int (*archivedTest)(StreamValue stream);
-    // 8-10: the current folder.
+    // 8-10: the folder relative paths are taken from, which is always the game folder: setting it
+    // changes nothing, getting it gives the game folder's path as it was kept (no last separator).
     void (*setCurrentFolder)(const char* path);
     void (*getCurrentFolder)(std::string* out);
     void (*getCurrentFolderWithSize)(char* buffer, std::size_t bufferSize);
@@ -164,7 +165,8 @@ int archiveFilePriority();
 
 // The absolute form of a path: "\" and "/" separate components, empty and "." components vanish,
 // ".." removes the previous component (never above the root); a relative path is taken from the
-// current folder. The result uses "/" and has no trailing separator (except the root "/").
+// game folder (platform::absolutePath). The result uses "/" and has no trailing separator (except the root
+// "/").
 std::string makeAbsoluteDataPath(const std::string& path);
 
 // ---- Lifecycle ------------------------------------------------------------------------------------

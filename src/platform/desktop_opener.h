@@ -1,7 +1,8 @@
 #pragma once
 // Handing a file to the desktop's program for its type ("xdg-open"), without the game folder's say in
 // which program runs: the opener is found only through the absolute folders of the search path (an
-// empty or relative entry names a folder by the current folder, which is the game folder), and it runs
+// empty or relative entry names a folder by the current folder, which the player may have started the
+// program in: the game folder, or a folder inside it), and it runs
 // from the file's own folder with a search path of those absolute folders only.
 #include <string>
 #include <string_view>

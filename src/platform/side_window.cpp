@@ -138,8 +138,8 @@ bool openWithDefaultProgram(const std::string& path) {
     if (path.empty()) return false;
     if (g_openerForTests) return g_openerForTests(path);
     if (!isStarted() || isHeadless()) return false;
-    // Not SDL's opener, which runs "xdg-open" through the whole search path from the current folder:
-    // the game folder, whose own "xdg-open" an empty or "." entry would run.
+    // Not SDL's opener, which runs "xdg-open" through the whole search path, an empty or "." entry
+    // from the current folder, and from the current folder it inherits.
     const char* searchPath = std::getenv("PATH");
     return openWithDesktopOpener(path, searchPath != nullptr ? searchPath : "");
 }

@@ -1,6 +1,7 @@
 #include "platform/window.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/events_internal.h"
+#include "platform/files/files.h"
 #include "platform/files/files_internal.h"
 #include "platform/frame_surface.h"
 #include "platform/side_window.h"
@@ -526,15 +528,22 @@ int restartProgram() {
     ProgramArguments& saved = programArguments();
     if (saved.arguments.empty()) return -1;
     shutDown();
-    // The new process starts in the game folder's place kept for this run, told the current folder
-    // (".") as its game folder, with the same tokens: whatever stands at the game folder's old path, or
-    // at the path it was started with, is never entered. The kept descriptor closes at the exec.
-    const int gameFolder = gameFolderDescriptor();
-    if (gameFolder < 0 || fchdir(gameFolder) != 0) {
-        std::fprintf(stderr, "quorvel: restart failed: the game folder cannot be entered\n");
+    // The new process is handed the game folder's place kept for this run, a copy of its descriptor
+    // that stays open across the exec (the only one; the kept one closes there), so that whatever
+    // stands at the game folder's old path, or at the path it was started with, is never played. Its
+    // current folder is "/", so that neither the dynamic loader nor a library of the new process ever
+    // looks a name up in the game folder. The path as this run knew it only names the folder in
+    // messages.
+    const int kept = gameFolderDescriptor();
+    const int handed = kept < 0 ? -1 : fcntl(kept, F_DUPFD, 3);
+    if (handed < 0 || !leaveCurrentFolder()) {
+        if (handed >= 0) close(handed);
+        std::fprintf(stderr, "quorvel: restart failed: the game folder cannot be handed over\n");
         return -1;
     }
-    std::vector<std::string> arguments = {saved.arguments[0], "."};
+    std::string path = gameFolder();
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    std::vector<std::string> arguments = {saved.arguments[0], gameFolderHandOverArgument(handed, path)};
     arguments.insert(arguments.end(), saved.arguments.begin() + static_cast<std::ptrdiff_t>(saved.firstToken),
                      saved.arguments.end());
     std::vector<char*> argv;
@@ -542,7 +551,9 @@ int restartProgram() {
     argv.push_back(nullptr);
     std::fflush(nullptr);
     execv("/proc/self/exe", argv.data());
-    std::fprintf(stderr, "quorvel: restart failed: %s\n", std::strerror(errno));
+    const int error = errno;
+    close(handed);
+    std::fprintf(stderr, "quorvel: restart failed: %s\n", std::strerror(error));
     return -1;
 }
 

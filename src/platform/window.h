@@ -116,9 +116,10 @@ void windowToScreen(double windowX, double windowY, int& screenX, int& screenY);
 
 // Restart: remembers the program's arguments (argv[firstToken] on are the tokens; those between the
 // program's name and them named the game folder), and later re-executes the program as the same game.
-// restartProgram shuts the window down, makes the game folder's place kept for the run (not its path)
-// the current folder, and replaces the process with the program started there with "." as its game
-// folder and the same tokens; it returns -1 only when that failed.
+// restartProgram shuts the window down and replaces the process with the program started again with
+// "/" as its current folder, handed the game folder's place kept for the run (its descriptor, never its
+// path; gameFolderHandOverArgument names it in place of the game folder's path) and the same tokens;
+// it returns -1 only when that failed.
 void rememberProgramArguments(int argc, char** argv, int firstToken);
 int restartProgram();
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/error_log.h"
 #include "app/error_report_links.h"
 #include "platform/events.h"
 #include "platform/files/files.h"
@@ -21,6 +22,8 @@
 #include "support/outside_folder.h"
 #include "support/report_test_support.h"
 #include "support/screen_globals.h"
+#include "support/small_disk.h"
+#include "support/temp_folder_test.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -153,27 +156,76 @@ TEST_F(ErrorReportTest, TheLogNeitherFollowsALinkOutNorWaitsOnAPipe) {
 }
 
 // A log that shares its file with another name (a hard link put at the log's name, or one made to the
-// log from outside) is not appended to in place: it becomes a new file at its name with its old lines
-// and the report, and the other name keeps its bytes. The new file, the log's own, is appended to.
-TEST_F(ErrorReportTest, AHardLinkAtTheLogKeepsItsBytes) {
+// log from outside) is never written: it becomes a new file at its name holding what this run wrote to
+// the log and then the report, and nothing of the shared file, however large; the other name keeps its
+// bytes. The new file, the log's own, is appended to.
+TEST_F(ErrorReportTest, AHardLinkAtTheLogKeepsItsBytesAndNoneAreCopied) {
     OutsideFolder outsideFolder;
     ASSERT_TRUE(outsideFolder.made());
     const std::string log = folder.path() + "Game_ErrorLog.txt";
     const std::string outside = outsideFolder.untouchedFile("linked.txt");
+    constexpr off_t kOutsideSize = off_t{512} << 20;  // unwritten past its first bytes
+    ASSERT_EQ(truncate(outside.c_str(), kOutsideSize), 0);
     if (link(outside.c_str(), log.c_str()) != 0) GTEST_SKIP() << "no hard link across these folders";
     EXPECT_TRUE(appendErrorLog("one"));
-    EXPECT_TRUE(outsideFolder.stillUntouched("linked.txt"));
-    EXPECT_EQ(folder.readFile("Game_ErrorLog.txt"), "untouchedone\r\n");
+    EXPECT_EQ(folder.readFile("Game_ErrorLog.txt"), "one\r\n");
     EXPECT_EQ(std::filesystem::hard_link_count(log), 1u);
+    EXPECT_EQ(std::filesystem::file_size(outside), static_cast<std::uintmax_t>(kOutsideSize));
+    std::string head(9, '\0');
+    std::ifstream(outside, std::ios::binary).read(head.data(), 9);
+    EXPECT_EQ(head, "untouched");
 
     // The other way round: another program links the log's file from outside.
     const std::string copy = outsideFolder.path() + "copy.txt";
     ASSERT_EQ(link(log.c_str(), copy.c_str()), 0);
     showErrorReport(false, "a", "b", "c");
     std::ifstream in(copy, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "untouchedone\r\n");
-    EXPECT_EQ(folder.readFile("Game_ErrorLog.txt"),
-              "untouchedone\r\na\r\nb\r\nc\r\n--------------------\r\n");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "one\r\n");
+    EXPECT_EQ(folder.readFile("Game_ErrorLog.txt"), "one\r\na\r\nb\r\nc\r\n--------------------\r\n");
+    EXPECT_EQ(std::filesystem::hard_link_count(log), 1u);
+}
+
+// What this run wrote to the log is kept within its bound: past it the oldest entries are forgotten, and
+// a log replaced then holds the newest entries that fit and the new one (the log's other name keeps
+// them all).
+TEST_F(ErrorReportTest, ALogReplacedPastTheBoundHoldsTheNewestEntries) {
+    const std::string log = folder.path() + "Game_ErrorLog.txt";
+    std::vector<std::string> lines;
+    for (char c : {'a', 'b', 'c'}) lines.push_back(std::string(kKeptErrorLogBytes * 2 / 5, c));
+    for (const std::string& line : lines) ASSERT_TRUE(appendErrorLog(line.c_str()));
+    EXPECT_LE(keptErrorLogBytes(), kKeptErrorLogBytes);
+    const std::string other = folder.path() + "other.txt";
+    ASSERT_EQ(link(log.c_str(), other.c_str()), 0);
+    ASSERT_TRUE(appendErrorLog("d"));
+    EXPECT_TRUE(folder.readFile("Game_ErrorLog.txt") == lines[1] + "\r\n" + lines[2] + "\r\nd\r\n");
+    EXPECT_TRUE(folder.readFile("other.txt") == lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n");
+}
+
+// On a full disk (or past the file-size limit) a report goes into the log whole or not at all: the log
+// holds whole reports only, each its three lines and the separator, and takes the next ones once there
+// is room again.
+TEST_F(ErrorReportTest, AFullDiskLeavesOnlyWholeReportsInTheLog) {
+    const std::string small = folder.path() + "small";
+    std::filesystem::create_directory(small);
+    SmallDisk disk(small);
+    ScopedGameFolder game(small + "/");
+    const auto report = [](int n) {
+        return "report " + std::to_string(n) + std::string(1000, 'x') + "\r\nwhere\r\nwhen\r\n" +
+               "--------------------\r\n";
+    };
+    disk.fill(2500);
+    int shown = 0;
+    for (; shown < 8; ++shown)
+        showErrorReport(false, "report " + std::to_string(shown) + std::string(1000, 'x'), "where", "when");
+    const std::string full = folder.readFile("small/Game_ErrorLog.txt");
+    disk.empty();
+    std::string whole;
+    while (whole.size() < full.size()) whole += report(static_cast<int>(whole.size() / report(0).size()));
+    EXPECT_TRUE(full == whole) << full.size() << " bytes: not whole reports";
+    EXPECT_GE(full.size(), report(0).size());
+    EXPECT_LT(full.size(), 8 * report(0).size());
+    showErrorReport(false, "report 9" + std::string(1000, 'x'), "where", "when");
+    EXPECT_TRUE(folder.readFile("small/Game_ErrorLog.txt") == full + report(9));
 }
 
 std::vector<RunnerLocation> s_chain;

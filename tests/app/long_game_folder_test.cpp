@@ -111,9 +111,11 @@ TEST_P(LongGameFolder, ReadsTestsWritesSavesAndLoadsRunAfterRun) {
         EXPECT_EQ(harness.text(kString + 4), "rewritten");
         EXPECT_EQ(harness.number(kVar + 4), 45);
         // The write went into the file that was there, under its own name.
-        EXPECT_EQ(namesLike("Data/Text", "note.txt"), std::vector<std::string>{"Note.txt"});
-        EXPECT_EQ(fileText("Data/Text/Note.txt"), "rewritten");
-        EXPECT_TRUE(std::filesystem::is_regular_file("Save/SaveData01.sav"));
+        EXPECT_TRUE(insideFolder(game.path(), [] {
+            EXPECT_EQ(namesLike("Data/Text", "note.txt"), std::vector<std::string>{"Note.txt"});
+            EXPECT_EQ(fileText("Data/Text/Note.txt"), "rewritten");
+            EXPECT_TRUE(std::filesystem::is_regular_file("Save/SaveData01.sav"));
+        }));
         // The game's own font is drawn from the game folder.
         platform::FontInfo info;
         EXPECT_TRUE(platform::fontInfo(

@@ -1,5 +1,6 @@
 // The system command run by a game: folders, file copies and screenshots stay inside the game folder,
 // and the map-setting table takes only entries the map view can draw.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,10 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "../data/scratch_folder.h"
+#include "app/main_routine.h"
 #include "platform/files/files.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/window.h"
@@ -220,16 +223,29 @@ TEST(RuntimeSystemCommand, TheLastDrawableMapSettingEntryIsTaken) {
 
 constexpr const char* kMarkerVariable = "QUORVEL_SYSTEM_RESTART_MARKER";
 
-// Runs only inside the process that the restart test below starts again: records where it started.
+// Runs only inside the process that the restart tests below start again: keeps its game folder from its
+// command line as the program's entry point does, and records its current folder and its game folder
+// ("not kept" when it could not be kept), one a line.
 TEST(RuntimeSystemCommand, RestartedProcessWritesMarker) {
     const char* marker = std::getenv(kMarkerVariable);
-    if (!marker) GTEST_SKIP() << "only runs when started again by RestartRunsTheProgramAgain";
-    char folder[PATH_MAX];
-    ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
-    std::ofstream(marker) << folder;
+    if (!marker) GTEST_SKIP() << "only runs when started again by the restart tests";
+    std::string commandLine;
+    ASSERT_TRUE(platform::readFile("/proc/self/cmdline", commandLine));
+    std::vector<std::string> arguments;
+    for (size_t start = 0; start < commandLine.size();) {
+        const size_t end = commandLine.find('\0', start);
+        arguments.push_back(commandLine.substr(start, end - start));
+        start = end == std::string::npos ? commandLine.size() : end + 1;
+    }
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int first = keepGameFolderOfCommandLine(static_cast<int>(arguments.size()), argv.data());
+    std::ofstream(marker) << platform::currentFolder() << '\n'
+                          << (first < 0 ? "not kept" : platform::gameFolder());
 }
 
-// Another program renames the game folder away as it is entered, before start-up keeps it, and puts a
+// Another program renames the game folder away as it is opened, before start-up keeps it, and puts a
 // link to another game folder at its path.
 fs::path g_swapRoot;
 
@@ -238,15 +254,49 @@ void swapGameFolderForALink() {
     fs::create_directory_symlink(g_swapRoot / "other", g_swapRoot / "game");
 }
 
+// Runs the game of the folder "game" below `start` in a child process started there, which restarts
+// it (the game's opening runs the system command's restart); the restarted process runs the marker
+// test above, its error output in `start`/errors.txt. `prepare` runs in the child once the game has
+// run its first frame. The child's exit status.
+int restartedFrom(const std::string& start, bool swapAsOpened, const std::function<void()>& prepare) {
+    const std::string marker = start + "/marker";
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        setenv(kMarkerVariable, marker.c_str(), 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        const int errors =
+            open((start + "/errors.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (errors < 0 || dup2(errors, STDERR_FILENO) < 0 || chdir(start.c_str()) != 0) _exit(90);
+        std::string program = "test_app";
+        std::string folder = "game";
+        std::string filter = "--gtest_filter=RuntimeSystemCommand.RestartedProcessWritesMarker";
+        char* argv[] = {program.data(), folder.data(), filter.data(), nullptr};
+        platform::rememberProgramArguments(3, argv, 2);
+        g_swapRoot = start;
+        if (swapAsOpened) platform::setGameFolderOpenedObserverForTests(swapGameFolderForALink);
+        RuntimeHarness harness;
+        if (harness.start(start + "/game") != 0) _exit(91);
+        platform::setGameFolderOpenedObserverForTests(nullptr);
+        if (swapAsOpened && !fs::is_symlink(start + "/game")) _exit(92);
+        harness.stepFrames(1);
+        prepare();
+        harness.stepFrames(10);
+        _exit(93);  // only reached when the command did not restart
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
 // The restart writes the saves still waiting (a slot variable written in the same frame), shuts the
-// game down (Game.ini is written) and runs the program again, as the same game: in the game folder
-// start-up entered, with the same tokens. The game folder was swapped for a link to another game as it
-// was entered: start-up played the folder entered, and neither the run nor the restarted process
+// game down (Game.ini is written) and runs the program again, as the same game: handed the game folder
+// start-up kept, with "/" as its current folder. The game folder was swapped for a link to another game
+// as it was opened: start-up played the folder opened, and neither the run nor the restarted process
 // reads or writes anything in the other game.
 TEST(RuntimeSystemCommand, RestartRunsTheSameGameAgain) {
     ScratchFolder root;
     const std::string start = fs::canonical(root.path()).string();
-    const std::string marker = start + "/marker";
     fs::create_directory(root / "game");
     EventListBuilder opening;
     opening.add(121, {kDone + 7, 70, 0, 0});
@@ -267,33 +317,28 @@ TEST(RuntimeSystemCommand, RestartRunsTheSameGameAgain) {
         return names;
     };
     const std::vector<std::string> otherBefore = otherFiles();
-
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        setenv(kMarkerVariable, marker.c_str(), 1);
-        if (chdir(start.c_str()) != 0) _exit(90);
-        std::string program = "test_app";
-        std::string folder = "game";
-        std::string filter = "--gtest_filter=RuntimeSystemCommand.RestartedProcessWritesMarker";
-        char* argv[] = {program.data(), folder.data(), filter.data(), nullptr};
-        platform::rememberProgramArguments(3, argv, 2);
-        g_swapRoot = start;
-        platform::setGameFolderEnteredObserverForTests(swapGameFolderForALink);
-        RuntimeHarness harness;
-        if (harness.start(root / "game") != 0) _exit(91);
-        platform::setGameFolderEnteredObserverForTests(nullptr);
-        if (!fs::is_symlink(root / "game")) _exit(92);
-        harness.stepFrames(3);
-        _exit(93);  // only reached when the command did not restart
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(fileText(marker), start + "/moved");
+    EXPECT_EQ(restartedFrom(start, true, [] {}), 0) << fileText(start + "/errors.txt");
+    EXPECT_EQ(fileText(start + "/marker"), "/\n" + start + "/moved/");
     EXPECT_TRUE(fs::exists(root / "moved/Game.ini"));
     EXPECT_GT(fs::file_size(root / "moved/Save/SaveData05.sav"), 100u);
     EXPECT_EQ(otherFiles(), otherBefore);
+}
+
+// A game folder removed during play cannot be played again: the restarted program stops with the
+// message that names the game folder by the path start-up knew it by, and plays nothing else.
+TEST(RuntimeSystemCommand, ARestartIntoARemovedGameFolderNamesItsPath) {
+    ScratchFolder root;
+    const std::string start = fs::canonical(root.path()).string();
+    EventListBuilder opening;
+    opening.add(180, {2});  // the folder is removed after the first frame
+    systemCommand(opening, 14, "");
+    GameFolderPlan plan;
+    plan.commonEvents.push_back(autoStartCommonEvent(opening.build()));
+    ASSERT_TRUE(writeGameFolder(root / "game", plan));
+    EXPECT_EQ(restartedFrom(start, false, [&] { fs::remove_all(start + "/game"); }), 0);
+    EXPECT_EQ(fileText(start + "/marker"), "/\nnot kept");
+    const std::string errors = fileText(start + "/errors.txt");
+    EXPECT_NE(errors.find(" " + start + "/game\n"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find(" .\n"), std::string::npos) << errors;
 }
 }  // namespace

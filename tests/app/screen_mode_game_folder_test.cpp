@@ -1,6 +1,6 @@
 // A game switching the screen mode back and forth keeps its game folder's place: each switch rebuilds
-// the graphics and makes the game folder the current folder again, and nothing else; what stands at the
-// game folder's path meanwhile is never looked at.
+// the graphics, and nothing else; what stands at the game folder's path meanwhile is never looked at,
+// and the current folder is never the game folder.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -49,13 +49,14 @@ TEST(ScreenModeGameFolder, SwitchesBackAndForthKeepTheGameFoldersPlace) {
     const std::string* const folder = &platform::gameFolder();
     const std::string kept = *folder;
     const int descriptor = platform::gameFolderDescriptor();
+    const std::string startedIn = platform::currentFolder();
     stepUntilDone(harness);
     ASSERT_EQ(harness.number(kDone), 1);
     EXPECT_EQ(harness.number(kScreenMode), 0);
     EXPECT_EQ(&platform::gameFolder(), folder);
     EXPECT_EQ(platform::gameFolder(), kept);
     EXPECT_EQ(platform::gameFolderDescriptor(), descriptor);
-    EXPECT_EQ(platform::currentFolder() + "/", kept);
+    EXPECT_EQ(platform::currentFolder(), startedIn);
     harness.stop();
 }
 
@@ -101,7 +102,7 @@ TEST(ScreenModeGameFolder, AGameFolderSwappedForALinkIsNotTakenByARestore) {
         struct stat current, real;
         ASSERT_EQ(stat(".", &current), 0);
         ASSERT_EQ(stat(moved.c_str(), &real), 0);
-        EXPECT_TRUE(current.st_dev == real.st_dev && current.st_ino == real.st_ino);
+        EXPECT_FALSE(current.st_dev == real.st_dev && current.st_ino == real.st_ino);
         harness.stop();
         for (const char* name : {"w.txt", "Sub/w.txt"}) {
             std::ifstream in(moved + "/" + name, std::ios::binary);

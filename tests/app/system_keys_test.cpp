@@ -198,21 +198,21 @@ TEST_F(SystemKeysTest, GraphicsRestoreReloadsEveryOwnersImages) {
     resetFrameStepServices();
 }
 
-// A graphics restore makes the game folder the current folder again without touching its place: the
-// path and the descriptor that other threads (the download worker, the debug log's writer) use stay
-// as they are, and nothing is opened again.
+// A graphics restore leaves the game folder's place alone: the path and the descriptor that other
+// threads (the download worker, the debug log's writer) use stay as they are, nothing is opened again,
+// and the current folder is left where it was (never made the game folder).
 TEST_F(SystemKeysTest, GraphicsRestoresKeepTheGameFoldersPlace) {
     const std::string* const folder = &platform::gameFolder();
     const std::string kept = *folder;
     const int descriptor = platform::gameFolderDescriptor();
+    const std::string startedIn = platform::currentFolder();
     for (int restore = 0; restore < 24; ++restore) {
-        ASSERT_EQ(chdir("/"), 0);
         if (restore % 2 == 0) {
             onGraphicsRestored();
         } else {
             reloadGraphicsAfterModeSwitch();
         }
-        EXPECT_EQ(platform::currentFolder() + "/", kept);
+        EXPECT_EQ(platform::currentFolder(), startedIn);
     }
     EXPECT_EQ(&platform::gameFolder(), folder);
     EXPECT_EQ(platform::gameFolder(), kept);

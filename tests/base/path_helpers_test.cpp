@@ -151,7 +151,10 @@ TEST_F(TempFolder, WriteTextFileUsesCrLf) {
     EXPECT_FALSE(writeTextFile("x", root_ + "no/such/folder/log.txt"));
 }
 
-TEST(ExeFolder, EndsInASeparatorInBothForms) {
+class ExeFolder : public TempFolderTest {};
+
+TEST_F(ExeFolder, EndsInASeparatorInBothForms) {
+    ScopedGameFolder game(root_);
     std::string utf8 = exeFolderUtf8();
     ASSERT_FALSE(utf8.empty());
     EXPECT_EQ(utf8.back(), '/');

@@ -46,13 +46,10 @@ class ArchiveFileLayer : public ArchiveAccessTest {
     std::vector<std::string> files_;
 };
 
-// Puts the current folder back at the end of the scope.
-struct CurrentFolderBack {
-    std::filesystem::path folder = std::filesystem::current_path();
-    ~CurrentFolderBack() {
-        std::error_code ignored;
-        std::filesystem::current_path(folder, ignored);
-    }
+// Gives the game folder set before back at the end of the scope.
+struct GameFolderBack {
+    PreviousGameFolder previous;
+    ~GameFolderBack() { previous.giveBack(); }
 };
 
 int openDescriptorCount() {
@@ -237,7 +234,7 @@ TEST_F(ArchiveFileLayer, NoFolderAboveTheGameFolderIsListedForAnArchive) {
     ScratchFolder above;  // puts the game folder before it back at the end
     above.write("Game/Data/Picture/title.png", "picture");
     // The current folder too, which entering the game folder changes.
-    const CurrentFolderBack back;
+    const GameFolderBack back;
     ASSERT_TRUE(platform::setGameFolder(above / "Game"));
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
@@ -269,7 +266,7 @@ TEST_F(ArchiveFileLayer, ArchivedFilesAreReadAfterTheGameFolderIsRenamed) {
     ASSERT_TRUE(writeArchiveFromFolder(above / "Packed", above / "Game/Data.zelk", {}));
     above.write("Other/Data/Text/intro.txt", "at the old path");
     above.write("Other/Data/loose.txt", "at the old path");
-    const CurrentFolderBack back;
+    const GameFolderBack back;
     ASSERT_TRUE(platform::setGameFolder(above / "Game"));
     EXPECT_EQ(read("Data/Text/intro.txt"), "archived");
     std::filesystem::rename(above / "Game", above / "Moved");

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "data/disk_stream.h"
@@ -240,13 +242,23 @@ TEST(FileLayer, SettingsAndOperationSetSwitch) {
     EXPECT_EQ(g_streamFunctions.open, archiveAwareStreamFunctions().open);
 }
 
+// A relative path is the game folder's, which the table's folder slots give and which setting them
+// never changes (nor the process's current folder).
 TEST(FileLayer, AbsolutePathsDropDotsAndDoubleSeparators) {
     EXPECT_EQ(makeAbsoluteDataPath("/a//b/./c/../d"), "/a/b/d");
     EXPECT_EQ(makeAbsoluteDataPath("\\x\\y\\..\\..\\..\\z"), "/z");
+    ScratchFolder game;
+    const std::string startedIn = platform::currentFolder();
+    const std::string folder = std::filesystem::canonical(game.path()).string();
+    g_streamFunctions.setCurrentFolder("/");
     std::string current;
     g_streamFunctions.getCurrentFolder(&current);
-    EXPECT_EQ(makeAbsoluteDataPath("Data\\BasicData/Game.dat"),
-              makeAbsoluteDataPath(current) + "/Data/BasicData/Game.dat");
+    EXPECT_EQ(current, folder);
+    char buffer[8];
+    g_streamFunctions.getCurrentFolderWithSize(buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer), folder.substr(0, 7));
+    EXPECT_EQ(platform::currentFolder(), startedIn);
+    EXPECT_EQ(makeAbsoluteDataPath("Data\\BasicData/Game.dat"), folder + "/Data/BasicData/Game.dat");
 }
 
 }  // namespace

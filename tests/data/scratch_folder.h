@@ -1,29 +1,25 @@
 #pragma once
 // A unique temporary folder for one test, removed with everything in it at the end. It is the game
-// folder while it lives (data files are read only inside the game folder), while the current folder
-// stays where it was (fixtures are found from there); the game folder set before comes back afterwards.
+// folder while it lives (data files are read only inside the game folder); the game folder set before
+// comes back afterwards.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "platform/files/files.h"
+#include "support/previous_game_folder.h"
 
 class ScratchFolder {
   public:
-    ScratchFolder() : previousGameFolder_(platform::gameFolder()) {
+    ScratchFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "quorvel_data_XXXXXX").string();
         path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-        std::error_code ec;
-        const std::filesystem::path current = std::filesystem::current_path(ec);
         if (!path_.empty()) platform::setGameFolder(path_);
-        if (!ec) std::filesystem::current_path(current, ec);
     }
     ~ScratchFolder() {
+        previousGameFolder_.giveBack();
         std::error_code ec;
-        const std::filesystem::path current = std::filesystem::current_path(ec);
-        platform::setGameFolder(previousGameFolder_);
-        if (!ec) std::filesystem::current_path(current, ec);
         if (!path_.empty()) std::filesystem::remove_all(path_, ec);
     }
     ScratchFolder(const ScratchFolder&) = delete;
@@ -40,6 +36,6 @@ class ScratchFolder {
     }
 
   private:
-    std::string previousGameFolder_;
+    PreviousGameFolder previousGameFolder_;
     std::string path_;
 };

@@ -24,6 +24,7 @@
 #include "state/game_system_state.h"
 #include "support/archive_builder.h"
 #include "support/database_writer.h"
+#include "support/previous_game_folder.h"
 
 namespace {
 
@@ -32,19 +33,17 @@ constexpr int32_t Op(int op, int kind = 1) {
     return (op << 8) | kind;
 }
 
-// A fresh folder below the system's temporary folder: the game folder and the current folder while it
-// lives; the game folder and current folder from before come back at its end, and the folder goes.
+// A fresh folder below the system's temporary folder: the game folder while it lives; the game folder
+// from before comes back at its end, and the folder goes.
 class TemporaryGameFolder {
   public:
-    explicit TemporaryGameFolder(const std::string& name)
-        : previous_(platform::gameFolder()), previousCurrent_(std::filesystem::current_path()) {
+    explicit TemporaryGameFolder(const std::string& name) {
         std::string pattern = (std::filesystem::temp_directory_path() / (name + "_XXXXXX")).string();
         if (::mkdtemp(pattern.data()) != nullptr) made_ = pattern;
         if (!made_.empty() && platform::setGameFolder(made_)) path_ = made_;
     }
     ~TemporaryGameFolder() {
-        platform::setGameFolder(previous_);
-        std::filesystem::current_path(previousCurrent_);  // the folder removed below must not stay current
+        previous_.giveBack();
         std::error_code ec;
         if (!made_.empty()) std::filesystem::remove_all(made_, ec);
     }
@@ -55,8 +54,7 @@ class TemporaryGameFolder {
     const std::string& path() const { return path_; }
 
   private:
-    std::string previous_;
-    std::filesystem::path previousCurrent_;
+    PreviousGameFolder previous_;
     std::string made_;
     std::string path_;
 };

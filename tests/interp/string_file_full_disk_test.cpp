@@ -25,13 +25,11 @@ class StringFileFullDiskTest : public RunnerTest {
         char pattern[] = "/tmp/quorvel-fulldisk-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root_ = pattern;
-        previousCurrent_ = fs::current_path();
         game_ = std::make_unique<ScopedGameFolder>(root_);
         fs::create_directory(root_ + "/Full");
     }
     void TearDown() override {
         game_.reset();
-        fs::current_path(previousCurrent_);
         std::error_code ignored;
         fs::remove_all(root_, ignored);
         RunnerTest::TearDown();
@@ -57,7 +55,6 @@ class StringFileFullDiskTest : public RunnerTest {
     }
 
     std::string root_;
-    fs::path previousCurrent_;
     std::unique_ptr<ScopedGameFolder> game_;
 };
 

@@ -60,9 +60,10 @@ TEST(DesktopOpenerSearchPath, KeepsOnlyAbsoluteFolders) {
         EXPECT_EQ(platform::absoluteSearchPath(each.searchPath), each.absolute) << each.searchPath;
 }
 
-// The opener in the current folder (the game folder), which an empty, "." or relative entry of the
-// search path names, never runs: the one of the first absolute folder that holds one does, from the
-// file's folder, with only the absolute folders as its search path.
+// The opener in the current folder (the game folder here, as when the player started the program in
+// it), which an empty, "." or relative entry of the search path names, never runs: the one of the first
+// absolute folder that holds one does, from the file's folder, with only the absolute folders as its search
+// path.
 TEST_F(OpenerFolders, TheOpenerComesFromAnAbsoluteFolderAndRunsInTheFilesFolder) {
     const std::string record = root_ + "record";
     script("game/xdg-open", ": > " + root_ + "game-ran\n");

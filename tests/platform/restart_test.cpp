@@ -25,24 +25,29 @@ TEST(PlatformRestart, FailsWithoutRememberedArguments) {
     EXPECT_EQ(platform::restartProgram(), -1);
 }
 
-// Runs only inside the restarted process of the test below: records the folder it started in and its
-// arguments, one a line.
+// Runs only inside the restarted process of the test below: records its current folder, the game
+// folder it keeps from the folder handed over and the path it was told, and its arguments, one a line.
 TEST(PlatformRestart, RestartedProcessWritesMarker) {
     const char* marker = std::getenv(MarkerVariable);
-    if (!marker) GTEST_SKIP() << "only runs when restarted by StartsInTheKeptGameFolderWithItsTokens";
-    char folder[PATH_MAX];
-    ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
+    if (!marker) GTEST_SKIP() << "only runs when restarted by StartsWithTheKeptGameFolderAndItsTokens";
     std::string commandLine;
     ASSERT_TRUE(platform::readFile("/proc/self/cmdline", commandLine));
+    const std::string handOver = commandLine.substr(commandLine.find('\0') + 1);
+    std::string path;
+    const bool kept = platform::setGameFolderHandedOver(handOver.c_str(), path) == platform::HandOver::Kept;
     std::replace(commandLine.begin(), commandLine.end(), '\0', '\n');
-    std::ofstream(marker) << folder << '\n' << commandLine;
+    std::ofstream(marker) << platform::currentFolder() << '\n'
+                          << (kept ? platform::gameFolder() : "not kept") << '\n'
+                          << path << '\n'
+                          << commandLine;
 }
 
 // The program is started from one folder with its game folder as argument, plays, and restarts after
-// the game folder was renamed away and another folder put at its path: the new process starts in the
-// game folder where it now lies, told "." as its game folder, with the same tokens; the folder at the
-// old path and the folder started from are not where it starts.
-TEST(PlatformRestart, StartsInTheKeptGameFolderWithItsTokens) {
+// the game folder was renamed away and another folder put at its path: the new process starts in "/",
+// handed the game folder where it now lies by its descriptor, with the path as the run knew it and the
+// same tokens; the folder at the old path and the folder started from are never its game folder, nor
+// its current folder.
+TEST(PlatformRestart, StartsWithTheKeptGameFolderAndItsTokens) {
     char pattern[] = "/tmp/quorvel-restart-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string root = std::filesystem::canonical(pattern).string();
@@ -72,15 +77,19 @@ TEST(PlatformRestart, StartsInTheKeptGameFolderWithItsTokens) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    std::string startedIn, program, gameFolder, filter;
+    std::string startedIn, gameFolder, path, program, handOver, filter;
     std::ifstream lines(marker);
     std::getline(lines, startedIn);
-    std::getline(lines, program);
     std::getline(lines, gameFolder);
+    std::getline(lines, path);
+    std::getline(lines, program);
+    std::getline(lines, handOver);
     std::getline(lines, filter);
-    EXPECT_EQ(startedIn, root + "/moved");
+    EXPECT_EQ(startedIn, "/");
+    EXPECT_EQ(gameFolder, root + "/moved/");
+    EXPECT_EQ(path, root + "/game");
     EXPECT_EQ(program, "test_platform");
-    EXPECT_EQ(gameFolder, ".");
+    EXPECT_TRUE(platform::isGameFolderHandOverArgument(handOver)) << handOver;
     EXPECT_EQ(filter, "--gtest_filter=PlatformRestart.RestartedProcessWritesMarker");
     std::filesystem::remove_all(root);
 }

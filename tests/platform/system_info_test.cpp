@@ -44,7 +44,7 @@ TEST(PlatformSystemInfo, ReadsTheProcessEnvironment) {
 TEST(PlatformSystemInfo, MemoryAndDiskFiguresArePositive) {
     EXPECT_GT(platform::processWorkingSetBytes(), 0);
     EXPECT_GT(platform::availableMemoryBytes(), 0);
-    EXPECT_GT(platform::availableDiskBytes("."), 0);
+    EXPECT_GT(platform::availableDiskBytes("/"), 0);
     EXPECT_EQ(platform::availableDiskBytes("/no/such/folder/anywhere"), -1);
 }
 

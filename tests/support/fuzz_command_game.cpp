@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 
+#include "app/error_log.h"
 #include "app/error_report.h"
 #include "app/main_routine.h"
 #include "base/error_report.h"
@@ -379,25 +380,6 @@ constexpr std::uint32_t kRandomSeed = 12345;
 
 bool g_checkState = false;
 
-// The current folder is the game folder while the game runs, as the runtime expects, and the folder
-// the process was in between runs (libFuzzer reads and writes its inputs by paths that may be relative).
-class InGameFolder {
-  public:
-    explicit InGameFolder(const std::string& game) : home_(platform::currentFolder()) {
-        entered_ = !home_.empty() && ::chdir(game.c_str()) == 0;
-    }
-    ~InGameFolder() {
-        if (entered_ && ::chdir(home_.c_str()) != 0) std::perror(home_.c_str());
-    }
-    InGameFolder(const InGameFolder&) = delete;
-    InGameFolder& operator=(const InGameFolder&) = delete;
-    bool entered() const { return entered_; }
-
-  private:
-    std::string home_;
-    bool entered_ = false;
-};
-
 // The game of this process: the guarded game folder with its files, the runtime started on it once,
 // and the folder's contents at the start, which every run is brought back to.
 class CommandGame {
@@ -451,8 +433,6 @@ CommandGame::CommandGame() : folder_(fuzzGamePlan({}), gameFiles()) {
         std::fprintf(stderr, "quorvel: %s\n", message.c_str());
     });
     if (!folder_.ok()) return;
-    // The game starts, and makes its saves below, in its folder; the process goes back to its own after.
-    const InGameFolder inGame(folder_.gameFolder());
     if (harness_.start(folder_.gameFolder()) != 0) return;
     settle();
     // The start: the files written above and "Game.ini" as start-up wrote it.
@@ -520,12 +500,11 @@ void CommandGame::settle() {
     if (g_downloadJob.busy()) g_downloadJob.release();
     writePendingSaveSlots();
     flushRepeatedErrorReport();
+    forgetErrorLog();
     runHeldSweeps(false);
 }
 
 std::string CommandGame::run(const std::vector<std::vector<EventCommand>>& lists, int frames) {
-    const InGameFolder inGame(folder_.gameFolder());
-    if (!inGame.entered()) return "the game folder could not be entered\n";
     if (!rewind(lists)) return "the game folder could not be brought back to its start\n";
     std::string findings;
     g_gameEndedTheRun = false;

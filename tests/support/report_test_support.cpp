@@ -70,9 +70,6 @@ std::vector<std::string>& ReportCollector::reports() {
 }
 
 TempGameFolder::TempGameFolder() {
-    std::error_code ignored;
-    previousFolder_ = std::filesystem::current_path(ignored).string();
-    previousGameFolder_ = platform::gameFolder();
     previousDataPath_ = g_gameDataPath;
     std::string pattern = (std::filesystem::temp_directory_path() / "quorvel_shell_XXXXXX").string();
     char* made = mkdtemp(pattern.data());
@@ -85,8 +82,7 @@ TempGameFolder::TempGameFolder() {
 TempGameFolder::~TempGameFolder() {
     std::error_code ignored;
     // Later tests in the process find the folders as they were, not the deleted game folder.
-    platform::setGameFolder(previousGameFolder_);
-    std::filesystem::current_path(previousFolder_, ignored);
+    previousGameFolder_.giveBack();
     g_gameDataPath = previousDataPath_;
     std::filesystem::remove_all(path_, ignored);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/error_report.h"
+#include "support/previous_game_folder.h"
 
 struct ReportCapture {
     ReportCapture();
@@ -43,6 +44,7 @@ class TempGameFolder {
 
   private:
     std::string path_;
-    // The current folder, platform game folder and data path before, given back at the end.
-    std::string previousFolder_, previousGameFolder_, previousDataPath_;
+    // The game folder and data path before, given back at the end.
+    PreviousGameFolder previousGameFolder_;
+    std::string previousDataPath_;
 };

@@ -157,9 +157,8 @@ RuntimeHarness::~RuntimeHarness() {
 int RuntimeHarness::start(const std::string& gameFolder, const std::string& commandLine) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    char buffer[4096];
-    previousFolder_ = getcwd(buffer, sizeof buffer) ? buffer : ".";
-    // Entered as the program's entry point enters it; start-up keeps it.
+    previousGameFolder_ = PreviousGameFolder();
+    // Kept as the program's entry point keeps it; start-up reads it.
     if (!platform::setGameFolder(gameFolder)) return -1;
     // Every frame runs the map scene's step, as in the program.
     g_frameStepFunction = &runMapSceneFrameFor<FramePacer>;
@@ -248,9 +247,9 @@ void RuntimeHarness::stop() {
     g_exeFolder = savedExeFolder_;
     g_gameDataPath = savedDataPath_;
     ArchiveExtension = savedExtension_;
-    // Back to the folder the test started in, as the platform's game folder too, so that later tests
-    // in the process do not see the (possibly deleted) game folder.
-    if (!previousFolder_.empty() && !platform::setGameFolder(previousFolder_)) previousFolder_.clear();
+    // Back to the game folder set before, so that later tests in the process do not see the (possibly
+    // deleted) game folder.
+    previousGameFolder_.giveBack();
 }
 
 void RuntimeHarness::requestRestart() {

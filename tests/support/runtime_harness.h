@@ -12,6 +12,7 @@
 #include "data/database.h"
 #include "data/map_file.h"
 #include "data/tileset.h"
+#include "support/previous_game_folder.h"
 
 struct GameFolderPlan {
     std::string title = "quorvel demo";
@@ -100,7 +101,7 @@ class RuntimeHarness {
     // close and the sounds stop as the frame loop then has them. The next stepFrames or stepNextFrame
     // restarts the game, which reads its data again.
     void requestRestart();
-    // Shuts the runtime down (Game.ini is written) and returns to the folder the test started in.
+    // Shuts the runtime down (Game.ini is written) and gives back the game folder set before start.
     void stop();
 
   private:
@@ -108,7 +109,7 @@ class RuntimeHarness {
     // The pacing record of stepNextFrame's frame loop, and whether that loop has been entered.
     FramePacer pacer_{platformFrameClock()};
     bool inFrameLoop_ = false;
-    std::string previousFolder_;
+    PreviousGameFolder previousGameFolder_;
     // Globals that start-up sets, given back at stop so that later tests in the process see them as
     // they were.
     int savedTestPlay_ = 0;

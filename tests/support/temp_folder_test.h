@@ -9,20 +9,21 @@
 #include <string>
 
 #include "platform/files/files.h"
+#include "support/previous_game_folder.h"
 
-// Makes a folder the game folder (and the current folder) for the scope's life, then gives back the
-// game folder that was set before.
+// Makes a folder the game folder for the scope's life, then gives back the game folder that was set
+// before.
 class ScopedGameFolder {
   public:
-    explicit ScopedGameFolder(const std::string& folder) : previous_(platform::gameFolder()) {
+    explicit ScopedGameFolder(const std::string& folder) {
         EXPECT_TRUE(platform::setGameFolder(folder)) << folder;
     }
-    ~ScopedGameFolder() { platform::setGameFolder(previous_); }
+    ~ScopedGameFolder() { previous_.giveBack(); }
     ScopedGameFolder(const ScopedGameFolder&) = delete;
     ScopedGameFolder& operator=(const ScopedGameFolder&) = delete;
 
   private:
-    std::string previous_;
+    PreviousGameFolder previous_;
 };
 
 class TempFolderTest : public ::testing::Test {

@@ -67,10 +67,13 @@ bool kernelWalkAvailable() {
     if (g_forceRealPathCheck.load()) return false;
     int state = g_kernelWalk.load();
     if (state < 0) {
-        // Kernels before 5.6, and sandboxes that filter the call, refuse it for any path.
-        const long descriptor = openat2Call(AT_FDCWD, ".", O_PATH | O_DIRECTORY, 0);
+        // Kernels before 5.6, and sandboxes that filter the call, refuse it for any path: "." from "/"
+        // (never from the current folder) tells.
+        const int top = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const long descriptor = top < 0 ? -1 : openat2Call(top, ".", O_PATH | O_DIRECTORY, 0);
         state = descriptor >= 0 ? 1 : 0;
         if (descriptor >= 0) close(static_cast<int>(descriptor));
+        if (top >= 0) close(top);
         g_kernelWalk.store(state);
     }
     return state == 1;

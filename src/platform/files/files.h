@@ -1,14 +1,16 @@
 #pragma once
-// Files on disk. Paths may use "\" or "/" as separators. Relative paths are relative to the current
-// folder, which the program keeps at the game folder. A path below the game folder is looked up from
-// the game folder's descriptor, so that only its part below the game folder counts against the
-// system's limit on a path's length: a game folder whose own path comes near that limit plays.
+// Files on disk. Paths may use "\" or "/" as separators. A relative path is relative to the game
+// folder, never to the process's current folder, which the program never makes the game folder (so that
+// nothing a library or the dynamic loader looks up by a relative name finds the game's files), and
+// every path below it is looked up from the game folder's descriptor, so that only its part below
+// the game folder counts against the system's limit on a path's length: a game folder whose own path
+// comes near that limit plays. Before a game folder is set, a relative path names nothing.
 // The calls before the section "Files that game data names" take paths anywhere: they are for the
 // system's own files and the paths the player gives, never for a name from game data. A path below the
-// game folder (a relative one while the current folder is the game folder, or an absolute one that
-// starts with the game folder's path) is still taken through the confined walk, as a name from game
-// data is: a link there that leads out of the game folder is not followed, and nothing it leads to is
-// opened, listed or looked at. Only a path elsewhere is taken as the system finds it.
+// game folder (a relative one, or an absolute one that starts with the game folder's path) is still
+// taken through the confined walk, as a name from game data is: a link there that leads out of the game
+// folder is not followed, and nothing it leads to is opened, listed or looked at. Only an absolute path
+// elsewhere is taken as the system finds it.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,27 +23,44 @@ namespace platform {
 // removed, or a folder above it cannot be read).
 std::string currentFolder();
 
-// The game folder: absolute, ending in "/". Until set it is the current folder at the first call. The
-// string stays valid and unchanged for the run, whatever the game folder becomes later.
+// The game folder: absolute, ending in "/"; empty until a game folder is set. The string stays valid
+// and unchanged for the run, whatever the game folder becomes later.
 const std::string& gameFolder();
-// Makes the folder the game folder and the current folder, at start-up (tests switch between folders);
-// false (and nothing changed, errno set) when it cannot be entered: ENOENT or ENOTDIR only when no
-// folder stands at the path; ENAMETOOLONG for a folder whose path (with its last "/") is longer than
-// the system takes in one call (4,095 bytes). Its path is the system's and is taken as it stands: a
-// "\" in it is part of a name. The path is looked up once: the folder found is entered through the
-// descriptor that lookup opened, and that same descriptor is kept as the game folder's place, so a
-// folder put at the path meanwhile is never entered, listed or kept ("." keeps the current folder
-// itself). The game folder's path (gameFolder) is the kernel's name of the folder entered, told after
-// it was entered: text only, every path that starts with it is looked up from the place. The game
-// folder once more (the same device and inode) only becomes the current folder again: its place,
-// which other threads use, is kept as it is. Another folder becomes the game folder with a place of
-// its own (made once for each folder); a place once made stays open for the run.
+// Makes the folder the game folder, at start-up (tests switch between folders); false (and nothing
+// changed, errno set) when it cannot be opened or searched: ENOENT or ENOTDIR only when no folder
+// stands at the path; ENAMETOOLONG for a folder whose path (with its last "/") is longer than the
+// system takes in one call (4,095 bytes). Its path is the system's and is taken as it stands: a "\" in
+// it is part of a name, and a relative one is the current folder's (the command line's game folder;
+// "." is the current folder itself). The path is looked up once: the descriptor that lookup opened is
+// kept as the game folder's place, so a folder put at the path meanwhile is never listed or kept. The
+// game folder's path (gameFolder) is the kernel's name of the folder opened, told after it was opened
+// and without entering it: text only, every path that starts with it is looked up from the place. The
+// current folder is left as it is. The game folder once more (the same device and inode) changes
+// nothing: its place, which other threads use, is kept as it is. Another folder becomes the game
+// folder with a place of its own (made once for each folder); a place once made stays open for the run.
 bool setGameFolder(std::string_view folder);
-// Makes the game folder the current folder again through the place kept since it was set (a graphics
-// restore does, after whatever moved the current folder): its path is not looked at, so a game folder
-// renamed away, with another folder or a link put at its path, stays the game folder. False when no game
-// folder was set or it cannot be entered.
-bool returnToGameFolder();
+// Makes "/" the process's current folder, as the program does once its game folder is kept: a library,
+// the dynamic loader or a program that looks a name up through a relative or empty entry of a search
+// path (PATH, LD_LIBRARY_PATH, ...) then never finds the game's files. False when it could not.
+bool leaveCurrentFolder();
+
+// The restart hands the game folder to the program started again as an inherited descriptor, named on
+// its command line by an argument of the program's own (in place of the game folder's path) that also
+// tells the game folder's path as this run knew it, for messages only. The argument for the
+// descriptor and the path.
+std::string gameFolderHandOverArgument(int descriptor, std::string_view path);
+// Whether the argument has the form of one that gameFolderHandOverArgument makes.
+bool isGameFolderHandOverArgument(std::string_view argument);
+enum class HandOver {
+    Kept,        // the folder handed over is the game folder
+    NotOne,      // the argument is no hand-over argument
+    NotAFolder,  // the descriptor it names is no open folder
+    Unusable     // the folder cannot be told or searched (it was removed, say; errno set)
+};
+// Makes the folder that the argument hands over the game folder, through its descriptor alone (never
+// its path), which is then closed at any later exec. `path` receives the path the argument tells (for
+// messages), whatever the result but NotOne.
+HandOver setGameFolderHandedOver(std::string_view argument, std::string& path);
 
 // The path with every "\" turned into "/", but for the game folder's own path where the path starts
 // with it (a "\" there is part of a folder's name).
@@ -116,11 +135,11 @@ bool listDirectory(std::string_view path, std::vector<DirectoryEntry>& entries,
 // one, with a stat or an open each; tests count them.
 std::uint64_t folderEntriesExamined();
 
-// The path made absolute against the current folder, with "\" turned into "/", "." and empty components
-// dropped and ".." taken lexically (never above "/"). While the current folder is the game folder (as
-// the program keeps it) a relative path is made absolute with the game folder's path (gameFolder), not
-// the current folder's path told again: a game folder renamed or moved during play keeps its path, and
-// every path below it is still looked up from its place.
+// The path made absolute, with "\" turned into "/", "." and empty components dropped and ".." taken
+// lexically (never above "/"). A relative path is made absolute with the game folder's path as it was
+// kept (gameFolder), never told again: a game folder renamed or moved during play keeps its path, and
+// every path below it is still looked up from its place. Before a game folder is set a relative path
+// stays relative (its "." and ".." taken as above), naming nothing.
 std::string absolutePath(std::string_view path);
 
 // Case-insensitive comparison of two paths' texts (as name_folding.h folds them), with "\" and "/"
@@ -201,10 +220,15 @@ int openWritableFileInGameFolder(std::string_view path, int extraFlags = 0, unsi
 // folder open to all with the sticky bit), the file is written in place instead: not whole, a failure
 // half way leaves old and new bytes mixed.
 bool writeFileInGameFolder(std::string_view path, std::string_view bytes);
-// Adds the bytes at the end of the file, creating it when it is missing; its folder must exist. A
-// file with other hard links is not written: it becomes a new file at its name (as writeFileInGameFolder
-// makes one) holding its old bytes and then the new ones, so that its other names keep their bytes.
-bool appendFileInGameFolder(std::string_view path, std::string_view bytes);
+// Adds the bytes at the end of a file of the caller's own (a log), creating it when it is missing; its
+// folder must exist. The bytes go in whole or not at all: a write that falls short (a full disk, the
+// file-size limit) is taken back, the file cut back to the size it had before (only the tail this call
+// wrote), and the call fails. `earlier` is what the caller wrote to the file before, which it keeps: a
+// file with other hard links is never written, it is replaced by a new file at its name (as
+// writeFileInGameFolder makes one) holding `earlier` and then the bytes, and nothing of the shared
+// file, so that its other names keep their bytes and none of them are copied; where the folder refuses
+// that rename (another user's file in a folder open to all with the sticky bit), nothing is written.
+bool appendFileInGameFolder(std::string_view path, std::string_view bytes, std::string_view earlier);
 // Creates one folder below the game folder (not its parents); an existing folder is no error.
 bool makeDirectoryInGameFolder(std::string_view path);
 // Removes a file (or a link itself) below the game folder; a link on the way out of it is not followed.
@@ -290,9 +314,11 @@ void useRealPathContainmentForTests(bool on);
 // Tests make the kernel's confined walk answer with the error (EAGAIN, as when a rename elsewhere on the
 // machine came while it walked a "..") instead of walking; 0 gives the walk back.
 void failKernelWalksForTests(int error);
-// Tests are told when setGameFolder has entered a new folder, before its place is kept (null: no
+// Tests are told when setGameFolder has opened a new folder, before its place is kept (null: no
 // longer), so that they can put another folder at its path at that moment.
-void setGameFolderEnteredObserverForTests(void (*observer)());
+void setGameFolderOpenedObserverForTests(void (*observer)());
+// Tests leave the process without a game folder, as it starts (the places made stay open).
+void forgetGameFolderForTests();
 // Tests are told the path relative to the game folder that a lookup (openInGameFolder) has just found,
 // before it is opened (null: no longer), so that they can exchange the folders on the way at that
 // moment.

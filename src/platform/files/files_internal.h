@@ -21,11 +21,11 @@ struct GameFolderPlace {
     dev_t device;
     ino_t inode;
 };
-// The game folder's place; null when the game folder could not be told. One operation loads it once,
+// The game folder's place; null until a game folder is set. One operation loads it once,
 // so that the path it compares and the descriptor it walks from are the same folder's.
 const GameFolderPlace* gameFolderPlace();
 // The game folder's descriptor (O_PATH); every path below the game folder is looked up from it, never
-// by the game folder's own path. -1 when the game folder could not be told.
+// by the game folder's own path. -1 until a game folder is set.
 int gameFolderDescriptor();
 // Opens a path anywhere with open(2) flags (O_CLOEXEC is added), for paths that do not come from game
 // data: one below the game folder (isBelowGameFolder) through the confined open, so that a link there
@@ -84,10 +84,10 @@ int openByKernelWalk(const std::string& relative, int flags);
 // at a time.
 enum class KernelLookup { Found, Missing, Undecided };
 KernelLookup lookUpByKernelWalk(const std::string& relative);
-// Whether a path names a place below the game folder as written: a relative one while the current
-// folder is the game folder (as the program keeps it), or an absolute one that starts with the game
-// folder's path. The calls on paths anywhere take such a path through the confined walk, so that no
-// link leads them out of the game folder; any other path as the system finds it.
+// Whether a path names a place below the game folder as written: a relative one (which names nothing
+// before a game folder is set: the confined calls then fail), or an absolute one that starts with the
+// game folder's path. The calls on paths anywhere take such a path through the confined walk, so that
+// no link leads them out of the game folder; any other path (absolute) as the system finds it.
 bool isBelowGameFolder(std::string_view path);
 // The descriptor when it is open on a regular file; else closes it and gives -1 with errno `refusal`
 // (a named pipe, a device or a folder opened without blocking is refused before anything is read or

@@ -1,10 +1,13 @@
-// The game folder: where it is kept for the run, as a place other threads may use at any time.
+// The game folder: where it is kept for the run, as a place other threads may use at any time, and how
+// the restart hands it to the program started again. The game folder is never the process's current
+// folder: its files are reached through the place's descriptor alone.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -19,11 +22,10 @@ namespace platform {
 
 namespace {
 
-// The game folder's place, set once it is first told and replaced only when another folder becomes the
-// game folder (at start-up; tests switch between folders).
+// The game folder's place, null until a folder is first made the game folder, and replaced only when
+// another folder becomes the game folder (at start-up; tests switch between folders).
 std::atomic<const GameFolderPlace*> g_gameFolderPlace{nullptr};
-// Taken by whoever sets the game folder (setGameFolder, the first look at it); readers only load the
-// place.
+// Taken by whoever sets the game folder; readers only load the place.
 std::mutex g_gameFolderLock;
 
 // Every place made, kept for the run: a thread may still use one after the game folder changed, and a
@@ -38,21 +40,56 @@ std::vector<const GameFolderPlace*>& placesMade() {
 // folder whose path is longer cannot be named by the paths built on it.
 constexpr size_t kLongestGameFolderPath = PATH_MAX - 1;
 
-// Told between the entering of a folder and the keeping of its place (tests; null: nobody).
-void (*g_enteredObserver)() = nullptr;
+// Told between the opening of a folder and the keeping of its place (tests; null: nobody).
+void (*g_openedObserver)() = nullptr;
 
-// The folder open at `descriptor` (O_PATH), already made the current folder, as a place: the one made
-// before for the same folder under the same path (the descriptor is then closed), or a new one that
-// keeps the descriptor. Its path is the kernel's name of the current folder, told after it was
-// entered, and only ever used as text: the place is the descriptor. Null (the descriptor closed) when
-// the folder cannot be told. Called with g_gameFolderLock held.
-const GameFolderPlace* placeOfEnteredFolder(int descriptor, size_t longestPath = SIZE_MAX) {
-    std::string path = currentFolder();
-    struct stat info;
+// What the kernel appends to the name of a folder that was removed.
+constexpr std::string_view kRemovedSuffix = " (deleted)";
+
+// The kernel's name of the folder open at `descriptor` (its entry in /proc), told without entering it:
+// empty, errno set, when the folder was removed (ENOENT), lies where this process cannot name it, or
+// has a path longer than the kernel tells (ENAMETOOLONG).
+std::string pathOfFolder(int descriptor, const struct stat& info) {
+    if (info.st_nlink == 0) {
+        errno = ENOENT;
+        return std::string();
+    }
+    const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+    std::string path(PATH_MAX, '\0');
+    const ssize_t length = readlink(link.c_str(), path.data(), path.size());
+    if (length < 0) return std::string();
+    if (static_cast<size_t>(length) >= path.size()) {
+        errno = ENAMETOOLONG;
+        return std::string();
+    }
+    path.resize(static_cast<size_t>(length));
+    if (path.empty() || path[0] != '/') {
+        errno = ENOENT;  // a folder outside this process's root has no name here
+        return std::string();
+    }
+    if (path.ends_with(kRemovedSuffix)) {
+        // A removed folder, unless the name truly ends so: then it names the folder itself.
+        struct stat named;
+        if (stat(path.c_str(), &named) != 0 || named.st_dev != info.st_dev || named.st_ino != info.st_ino) {
+            errno = ENOENT;
+            return std::string();
+        }
+    }
+    return path;
+}
+
+// The folder open at `descriptor` as a place: the one made before for the same folder under the same
+// path (the descriptor is then closed), or a new one that keeps the descriptor. Its path is the kernel's
+// name of the folder, told after it was opened, and only ever used as text: the place is the
+// descriptor. Null (the descriptor closed, errno set) when the folder cannot be told, or its path is
+// too long. Called with g_gameFolderLock held.
+const GameFolderPlace* placeOfFolder(int descriptor, const struct stat& info) {
+    std::string path = pathOfFolder(descriptor, info);
     if (!path.empty() && path.back() != '/') path += '/';
-    if (path.empty() || path.size() > longestPath || fstat(descriptor, &info) != 0) {
-        if (path.size() > longestPath) errno = ENAMETOOLONG;
+    if (path.empty() || path.size() > kLongestGameFolderPath) {
+        const int error = path.empty() ? errno : ENAMETOOLONG;
         close(descriptor);
+        errno = error;
         return nullptr;
     }
     for (const GameFolderPlace* place : placesMade()) {
@@ -66,12 +103,39 @@ const GameFolderPlace* placeOfEnteredFolder(int descriptor, size_t longestPath =
     return place;
 }
 
-// The current folder, which is becoming the game folder, as a place. Null when the folder cannot be
-// told. Called with g_gameFolderLock held.
-const GameFolderPlace* placeOfCurrentFolder() {
-    const int descriptor = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    return descriptor < 0 ? nullptr : placeOfEnteredFolder(descriptor);
+// Makes the folder open at `descriptor` (owned: kept or closed) the game folder. The folder must be one
+// this process may search (enter), as every file below it is looked up from it.
+bool keepFolder(int descriptor) {
+    struct stat info;
+    const int inside = openat(descriptor, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (inside < 0 || fstat(descriptor, &info) != 0) {
+        const int error = errno;
+        if (inside >= 0) close(inside);
+        close(descriptor);
+        errno = error;
+        return false;
+    }
+    close(inside);
+    std::lock_guard<std::mutex> guard(g_gameFolderLock);
+    const GameFolderPlace* current = g_gameFolderPlace.load(std::memory_order_acquire);
+    if (current != nullptr && info.st_dev == current->device && info.st_ino == current->inode) {
+        // The game folder once more: its place, which other threads use, stays as it is.
+        close(descriptor);
+        return true;
+    }
+    if (g_openedObserver != nullptr) g_openedObserver();
+    const GameFolderPlace* place = placeOfFolder(descriptor, info);
+    if (place == nullptr) {
+        // The folder was there when it was opened (ENOENT here means it went away since).
+        if (errno == ENOENT || errno == ENOTDIR) errno = ESTALE;
+        return false;
+    }
+    g_gameFolderPlace.store(place, std::memory_order_release);
+    return true;
 }
+
+// The start of the argument that hands the game folder over at a restart.
+constexpr std::string_view kHandOverPrefix = "--quorvel-kept-game-folder=";
 
 }  // namespace
 
@@ -84,17 +148,7 @@ std::string currentFolder() {
 }
 
 const GameFolderPlace* gameFolderPlace() {
-    const GameFolderPlace* place = g_gameFolderPlace.load(std::memory_order_acquire);
-    if (place != nullptr) return place;
-    // A current folder that cannot be told leaves the game folder empty, so that every confined open
-    // fails instead of taking "/" for the game folder; it is asked again at the next look.
-    std::lock_guard<std::mutex> guard(g_gameFolderLock);
-    place = g_gameFolderPlace.load(std::memory_order_acquire);
-    if (place == nullptr) {
-        place = placeOfCurrentFolder();
-        if (place != nullptr) g_gameFolderPlace.store(place, std::memory_order_release);
-    }
-    return place;
+    return g_gameFolderPlace.load(std::memory_order_acquire);
 }
 
 const std::string& gameFolder() {
@@ -115,55 +169,57 @@ bool setGameFolder(std::string_view folder) {
         errno = ENOENT;
         return false;
     }
-    // The path is looked up once: the folder it names now is entered and kept, whatever stands at the
-    // path a moment later.
+    // The path is looked up once: the folder it names now is kept, whatever stands at the path a moment
+    // later.
     const int descriptor = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return false;
-    std::lock_guard<std::mutex> guard(g_gameFolderLock);
-    const GameFolderPlace* current = g_gameFolderPlace.load(std::memory_order_acquire);
+    return keepFolder(descriptor);
+}
+
+bool leaveCurrentFolder() {
+    return chdir("/") == 0;
+}
+
+std::string gameFolderHandOverArgument(int descriptor, std::string_view path) {
+    std::string argument(kHandOverPrefix);
+    argument += std::to_string(descriptor);
+    argument += ':';
+    argument += path;
+    return argument;
+}
+
+bool isGameFolderHandOverArgument(std::string_view argument) {
+    return argument.starts_with(kHandOverPrefix);
+}
+
+HandOver setGameFolderHandedOver(std::string_view argument, std::string& path) {
+    path.clear();
+    if (!argument.starts_with(kHandOverPrefix)) return HandOver::NotOne;
+    argument.remove_prefix(kHandOverPrefix.size());
+    const size_t colon = argument.find(':');
+    int descriptor = -1;
+    const char* const digits = argument.data();
+    const char* const digitsEnd = digits + (colon == std::string_view::npos ? argument.size() : colon);
+    const auto [end, error] = std::from_chars(digits, digitsEnd, descriptor);
+    if (colon == std::string_view::npos || digits == digitsEnd || error != std::errc() || end != digitsEnd ||
+        descriptor < 0) {
+        return HandOver::NotOne;
+    }
+    path = std::string(argument.substr(colon + 1));
+    // The descriptor must be an open folder; it stays open for this run only (closed at any later exec).
     struct stat info;
-    if (current != nullptr && fstat(descriptor, &info) == 0 && info.st_dev == current->device &&
-        info.st_ino == current->inode) {
-        // The game folder once more: it becomes the current folder again through the descriptor kept,
-        // and its place stays as it is.
-        close(descriptor);
-        if (current->path.size() > kLongestGameFolderPath) {
-            errno = ENAMETOOLONG;
-            return false;
-        }
-        return fchdir(current->descriptor) == 0;
-    }
-    // The current folder as it was, given back when the folder entered cannot be kept.
-    const int previous = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const GameFolderPlace* place = nullptr;
-    if (fchdir(descriptor) != 0) {
-        const int error = errno;
-        close(descriptor);
-        errno = error;
-    } else {
-        if (g_enteredObserver != nullptr) g_enteredObserver();
-        place = placeOfEnteredFolder(descriptor, kLongestGameFolderPath);
-        // The folder was there (ENOENT here means it went away after it was entered).
-        if (place == nullptr && (errno == ENOENT || errno == ENOTDIR)) errno = ESTALE;
-        const int error = errno;
-        if (place == nullptr && previous >= 0 && fchdir(previous) != 0) {
-            // The folder left is gone: the current folder stays where it is.
-        }
-        errno = error;
-    }
-    if (previous >= 0) close(previous);
-    if (place == nullptr) return false;
-    g_gameFolderPlace.store(place, std::memory_order_release);
-    return true;
+    if (fstat(descriptor, &info) != 0 || !S_ISDIR(info.st_mode)) return HandOver::NotAFolder;
+    if (fcntl(descriptor, F_SETFD, FD_CLOEXEC) != 0) return HandOver::NotAFolder;
+    return keepFolder(descriptor) ? HandOver::Kept : HandOver::Unusable;
 }
 
-bool returnToGameFolder() {
-    const GameFolderPlace* place = g_gameFolderPlace.load(std::memory_order_acquire);
-    return place != nullptr && fchdir(place->descriptor) == 0;
+void forgetGameFolderForTests() {
+    std::lock_guard<std::mutex> guard(g_gameFolderLock);
+    g_gameFolderPlace.store(nullptr, std::memory_order_release);
 }
 
-void setGameFolderEnteredObserverForTests(void (*observer)()) {
-    g_enteredObserver = observer;
+void setGameFolderOpenedObserverForTests(void (*observer)()) {
+    g_openedObserver = observer;
 }
 
 }  // namespace platform

@@ -29,21 +29,11 @@ size_t belowGameFolder(std::string_view path, const std::string& root) {
 }
 
 // Where the part of a path (its separators normalised) below the game folder starts: 0 for a relative
-// path, after the game folder's path for an absolute one; npos for an absolute path elsewhere.
+// path (relative to the game folder, never to the current folder), after the game folder's path for an
+// absolute one; npos for an absolute path elsewhere.
 size_t gameFolderPrefixOf(std::string_view path, const GameFolderPlace& place) {
     if (path.empty() || path[0] != '/') return 0;
     return belowGameFolder(path, place.path);
-}
-
-// The same for the calls on paths anywhere, which look a relative path up from the current folder: it
-// lies below the game folder while the current folder is the game folder (as the program keeps it).
-size_t placeBelowGameFolder(std::string_view path, const GameFolderPlace& place) {
-    const size_t prefix = gameFolderPrefixOf(path, place);
-    if (prefix != 0 || (!path.empty() && path[0] == '/')) return prefix;
-    struct stat info;
-    const bool inGameFolder =
-        stat(".", &info) == 0 && info.st_dev == place.device && info.st_ino == place.inode;
-    return inGameFolder ? 0 : std::string::npos;
 }
 
 bool pathExists(const std::string& path) {
@@ -186,15 +176,16 @@ bool isSafeRelativePath(std::string_view path) {
 }
 
 bool isBelowGameFolder(std::string_view path) {
+    if (path.empty() || path[0] != '/') return true;
     const GameFolderPlace* place = gameFolderPlace();
-    return place != nullptr && placeBelowGameFolder(path, *place) != std::string::npos;
+    return place != nullptr && gameFolderPrefixOf(path, *place) != std::string::npos;
 }
 
 std::string resolvePath(std::string_view path) {
     std::string normalized = normalizeSeparators(path);
     std::string result;
     const GameFolderPlace* place = gameFolderPlace();
-    const size_t prefix = place == nullptr ? std::string::npos : placeBelowGameFolder(normalized, *place);
+    const size_t prefix = place == nullptr ? std::string::npos : gameFolderPrefixOf(normalized, *place);
     if (prefix != std::string::npos) {
         // Below the game folder: looked up through the confined walk, the game folder's part as written.
         std::string relative;
@@ -203,12 +194,14 @@ std::string resolvePath(std::string_view path) {
         if (!result.empty() && result.back() != '/') result += '/';
         result += relative;
     } else {
-        // Elsewhere (or where the game folder cannot be told) as the system finds it. The usual case:
-        // the path exists as written, found with one call.
-        if (!normalized.empty() && pathExists(normalized)) return normalized;
-        const bool absolute = !normalized.empty() && normalized[0] == '/';
-        result.assign(absolute ? 1 : 0, '/');
-        findComponents(normalized, absolute ? 1 : 0, result, pathExists,
+        // A relative path before a game folder is set names nothing: it is not looked up from the
+        // current folder.
+        if (normalized.empty() || normalized[0] != '/') return normalized;
+        // Elsewhere as the system finds it. The usual case: the path exists as written, found with one
+        // call.
+        if (pathExists(normalized)) return normalized;
+        result.assign(1, '/');
+        findComponents(normalized, 1, result, pathExists,
                        [](const std::string& folder, std::string_view component, std::string& name) {
                            return findNameIgnoringCase(AT_FDCWD, folder, component, name);
                        });
@@ -313,14 +306,14 @@ std::string resolvePathInGameFolder(std::string_view path) {
 
 std::string absolutePath(std::string_view path) {
     std::string full = normalizeSeparators(path);
-    if (full.empty() || full[0] != '/') {
-        // In the game folder (where the program keeps the current folder) its path kept since it was
-        // entered: a path below it is looked up from its place whatever its path is now, while the
-        // current folder's path told again would name the folder's new place after a rename, or another
-        // folder.
+    bool absolute = !full.empty() && full[0] == '/';
+    if (!absolute) {
+        // Below the game folder, by its path kept since it was set: a path below it is looked up from
+        // its place whatever its path is now, while its path told again would name the folder's new
+        // place after a rename. Before a game folder is set the path stays relative.
         const GameFolderPlace* place = gameFolderPlace();
-        const bool inGameFolder = place != nullptr && placeBelowGameFolder(full, *place) == 0;
-        full = (inGameFolder ? place->path : currentFolder() + "/") + full;
+        if (place != nullptr) full.insert(0, place->path);
+        absolute = place != nullptr;
     }
     std::vector<std::string_view> parts;
     size_t position = 0;
@@ -337,10 +330,11 @@ std::string absolutePath(std::string_view path) {
     }
     std::string result;
     for (std::string_view part : parts) {
-        result += '/';
+        if (absolute || !result.empty()) result += '/';
         result += part;
     }
-    if (result.empty() || full.back() == '/') result += '/';
+    if (absolute && (result.empty() || full.back() == '/')) result += '/';
+    if (!absolute && !result.empty() && full.back() == '/') result += '/';
     return result;
 }
 

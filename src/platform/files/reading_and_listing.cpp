@@ -179,7 +179,7 @@ bool listDirectory(std::string_view path, std::vector<DirectoryEntry>& entries, 
     entries.clear();
     if (isBelowGameFolder(path)) return listDirectoryInGameFolder(path, entries, wanted);
     const std::string folder = resolvePath(path);
-    const int descriptor = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return false;
     DIR* directory = fdopendir(descriptor);
     if (directory == nullptr) {

@@ -5,7 +5,11 @@
 // tells the target (its name, or its first bytes and a hash where the name is long), the number (ten
 // digits) tells one name from another, and the check (ten digits, a hash of everything before it)
 // tells this program's name from a file that merely looks like one. Only names with the check are ever
-// swept: a game's or a player's file is never taken for a leftover, whatever its name. A temporary (or
+// swept, and with a mark the download temporary's name it stands for, where that is the same file: a
+// game's or a player's file of any other name is never taken for a leftover. The check is worked out
+// from the name alone, so another program can give a name the check too: a file at a download
+// temporary's name ("x_tmp") that another program hard-links under a mark for it goes with the mark, as
+// a killed download's temporary does; nothing the sweep can see tells the two apart. A temporary (or
 // marked file) is locked (flock) from before it has a name until its writer closes it, so a sweep that
 // can take the lock knows the writer is gone: killed, as a live writer of this process or of another
 // running instance holds its lock.
@@ -155,9 +159,10 @@ bool lockForSweep(int parent, const char* name, int& file, const struct stat& in
 
 // Removes the file a killed writer's mark stands for (`info`, which the sweep holds locked): the name
 // of its target, where that is a name a mark may stand for and still holds the same file. Any other
-// name of the file (a player's file that a forged mark names) stays. The stem of a long target's name
-// is a hash of it, so such a target is looked for among the folder's names that give the same stem.
-// True when a name was removed.
+// name of the file stays, as does a player's file of any other name that a forged mark links (one at a
+// download temporary's name is taken: the check does not tell who made the mark). The stem of a long
+// target's name is a hash of it, so such a target is looked for among the folder's names that give the
+// same stem. True when a name was removed.
 bool removeMarkedFile(DIR* directory, std::string_view mark, const struct stat& info) {
     const int parent = dirfd(directory);
     const std::string stem(mark.substr(0, mark.size() - kTemporarySuffix));

@@ -14,7 +14,8 @@ namespace platform {
 // file before it takes its target's name. A mark ("<stem>.own-...") is a second name of a file that
 // stands at its target's name while its writer writes it: a sweep that finds a mark its writer left
 // removes the file at the target's name too, where that is the same file and the name is one a mark may
-// stand for (isMarkableName), and nothing else ever does.
+// stand for (isMarkableName), and nothing else ever does. The check is worked out from the name, so a
+// mark that another program makes for a file of such a name takes that file all the same.
 enum class CheckedName { Temporary, Mark };
 
 // Whether a mark may stand for a file of the name: a download's temporary file, "<file>_tmp" with a

@@ -221,7 +221,8 @@ Existing existingAt(int parent, const std::string& name) {
 
 // Writes the file at the name in the open folder in place: fill writes from its start and what was
 // beyond the new end is cut off. Not whole: a failure half way leaves a mix of the old and new bytes.
-// False when the file cannot be opened for writing (the error given is kept) or a write fails (its
+// A file with other hard links is never written so: its other names keep their bytes. False when the
+// file cannot be opened for writing or has other links (the error given is kept) or a write fails (its
 // error given back).
 bool rewriteInPlace(int parent, const std::string& name, const std::function<bool(int)>& fill, int& error) {
     const int file = openat(parent, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -231,6 +232,10 @@ bool rewriteInPlace(int parent, const std::string& name, const std::function<boo
     if (ok && !S_ISREG(info.st_mode)) {
         ok = false;
         errno = EISDIR;
+    }
+    if (ok && info.st_nlink > 1) {
+        close(file);
+        return false;
     }
     ok = ok && fill(file);
     const off_t end = ok ? lseek(file, 0, SEEK_CUR) : -1;
@@ -351,8 +356,10 @@ bool writeFileAtomicInGameFolder(std::string_view path, std::string_view bytes) 
 
 namespace {
 
-// Replaces the file at the path below the game folder with what fill writes (see writeFileInGameFolder).
-bool rewriteInGameFolder(std::string_view path, const std::function<bool(int)>& fill) {
+// Replaces the file at the path below the game folder with what fill writes (see writeFileInGameFolder);
+// where the folder refuses the rename, the file is written in place only when inPlaceWhenRefused is set.
+bool rewriteInGameFolder(std::string_view path, const std::function<bool(int)>& fill,
+                         bool inPlaceWhenRefused = true) {
     // The usual case, a file rewritten under the name it has: its folder opened as written and the
     // name looked at there, with no lookup in another letter case.
     std::string name;
@@ -361,7 +368,8 @@ bool rewriteInGameFolder(std::string_view path, const std::function<bool(int)>& 
     if (parent >= 0) {
         const Existing existing = existingAt(parent, name);
         if (existing.exists && !S_ISLNK(existing.info.st_mode))
-            return replaceInFolder(parent, name, existing, fill, Durability::Unflushed, true);
+            return replaceInFolder(parent, name, existing, fill, Durability::Unflushed, true,
+                                   inPlaceWhenRefused);
         linkAtName = existing.exists;
         close(parent);
     }
@@ -373,22 +381,33 @@ bool rewriteInGameFolder(std::string_view path, const std::function<bool(int)>& 
     if (parent >= 0) {
         const Existing existing = existingAt(parent, name);
         if (!existing.exists || !S_ISLNK(existing.info.st_mode))
-            return replaceInFolder(parent, name, existing, fill, Durability::Unflushed, true);
+            return replaceInFolder(parent, name, existing, fill, Durability::Unflushed, true,
+                                   inPlaceWhenRefused);
         close(parent);
     }
     // A link at the name (or a path ending in a separator): the place the path names once links inside
     // the game folder are followed. The file a link leads to is the one replaced, and the links stay.
     std::string relative;
     if (!realPathInGameFolder(path, relative)) return false;
-    return replaceAtomicallyInGameFolder(relative, fill, Durability::Unflushed, true);
+    return replaceAtomicallyInGameFolder(relative, fill, Durability::Unflushed, true, inPlaceWhenRefused);
 }
 
-// Writes the bytes through the descriptor and closes it, keeping the first error's errno.
-bool writeAndClose(int descriptor, std::string_view bytes) {
-    bool ok = writeAll(descriptor, bytes);
-    const int saved = errno;
-    ok = close(descriptor) == 0 && ok;
-    if (!ok && saved != 0) errno = saved;
+// Adds the bytes at the end of the file (open for appending, `size` bytes long before) and closes it,
+// keeping the first error's errno. Whole or not at all: a write that falls short (a full disk, the
+// file-size limit), or whose write-back a network file system reports failed at the close, has the file
+// cut back to its size before, which takes back only the tail this call added.
+bool appendWholeAndClose(int descriptor, off_t size, std::string_view bytes) {
+    bool ok = writeAll(descriptor, bytes) && writtenBack(descriptor);
+    int error = errno;
+    if (!ok) {
+        while (ftruncate(descriptor, size) != 0 && errno == EINTR) {
+        }
+    }
+    if (close(descriptor) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    errno = error;
     return ok;
 }
 
@@ -398,27 +417,28 @@ bool writeFileInGameFolder(std::string_view path, std::string_view bytes) {
     return rewriteInGameFolder(path, [&](int target) { return writeAll(target, bytes); });
 }
 
-bool appendFileInGameFolder(std::string_view path, std::string_view bytes) {
+bool appendFileInGameFolder(std::string_view path, std::string_view bytes, std::string_view earlier) {
     const int file = openWritableFileInGameFolder(path, O_APPEND);
     if (file < 0) return false;
     struct stat info;
-    if (fstat(file, &info) == 0 && info.st_nlink == 1) return writeAndClose(file, bytes);
+    if (fstat(file, &info) != 0) {
+        const int saved = errno;
+        close(file);
+        errno = saved;
+        return false;
+    }
+    if (info.st_nlink == 1) return appendWholeAndClose(file, info.st_size, bytes);
     close(file);
-    // A file with other hard links (another program's file linked at this name): it becomes a new
-    // file at the name, holding its old bytes and then the new ones, so that its other names keep
-    // their bytes. Where its old bytes cannot be read, nothing is written.
-    const int source = openRegularFileInGameFolder(path);
-    if (source < 0) return false;
-    const bool ok = rewriteInGameFolder(path, [&](int target) {
-        return lseek(source, 0, SEEK_SET) == 0 && copyBytes(source, target, nullptr) && writeAll(target, bytes);
-    });
-    const int saved = errno;
-    close(source);
-    errno = saved;
-    return ok;
+    // A file with other hard links (another program's file linked at this name, or the file linked from
+    // elsewhere), or one whose name went meanwhile: a new file takes the name, holding what the caller
+    // wrote before and then the new bytes. Nothing of the shared file is read or copied, whatever its
+    // size, and it is never written: where the folder refuses the rename, nothing is written at all.
+    return rewriteInGameFolder(
+        path, [&](int target) { return writeAll(target, earlier) && writeAll(target, bytes); }, false);
 }
 
-bool copyFileInGameFolder(std::string_view from, std::string_view to, const std::function<bool()>& keepGoing) {
+bool copyFileInGameFolder(std::string_view from, std::string_view to,
+                          const std::function<bool()>& keepGoing) {
     const int source = openRegularFileInGameFolder(from);
     if (source < 0) return false;
     const bool ok = replaceAtomicallyInGameFolder(

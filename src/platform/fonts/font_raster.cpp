@@ -36,7 +36,8 @@ struct FaceKey {
 struct OpenFace {
     FT_Face face = nullptr;
     int users = 0;
-    // The whole file, for a face opened from memory: FreeType reads it until the face is done.
+    // The whole file, for a face opened from memory: FreeType reads it until the face is done. It is a
+    // hold on the kept bytes of the file, whose end (the face erased once done) trims the kept files.
     std::shared_ptr<const LargeBuffer> bytes;
 };
 // Never destroyed, so that fonts still alive when static objects are torn down at exit can release

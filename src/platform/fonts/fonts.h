@@ -73,6 +73,13 @@ std::vector<std::string> privateFontFiles();
 // How many bytes of the game folder's font files have been read, to name faces and to make fonts
 // (tests count them).
 std::uint64_t gameFontBytesRead();
+// A game font file read whole to make a font is kept, while it does not change, for the fonts made of
+// it later. The kept files that no font uses stay within this bound at every moment, however fonts are
+// made, cleared and deleted: past it the files used longest ago are let go of (at the moment a font lets
+// go of its file), so that the largest font file a game can have outlasts a clear of every font.
+constexpr std::uint64_t kKeptUnusedFontBytes = std::uint64_t{256} << 20;
+// The bytes of kept font files that no font uses now (tests look).
+std::uint64_t keptUnusedGameFontBytes();
 
 // Where reports of the font layer go (an unknown face, a font file that cannot be read). Each face
 // name is reported once per run. The default writes to stderr.

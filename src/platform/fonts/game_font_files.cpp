@@ -48,20 +48,49 @@ KeptFiles& kept() {
     return *files;
 }
 
+// The bytes of the kept files that no face uses: a file is in use while a hold on it (see holdKept)
+// lives, each of which shares its buffer.
+std::uint64_t unusedBytes(const KeptFiles& k, const KeptFile** oldest) {
+    std::uint64_t unused = 0;
+    *oldest = nullptr;
+    for (const KeptFile& file : k.files) {
+        if (file.bytes.use_count() > 1) continue;
+        unused += file.bytes->size();
+        if (!*oldest || file.lastUse < (*oldest)->lastUse) *oldest = &file;
+    }
+    return unused;
+}
+
 // Drops the kept files that no face uses, those used longest ago first, until the rest fit the bound.
-// A buffer given up goes back to the large-block module, whose release thread returns its pages.
+// A buffer given up goes back to the large-block module, whose release thread returns its pages: a
+// drop costs the game's thread no more than handing the block over.
 void trimKept() {
     KeptFiles& k = kept();
     for (;;) {
-        std::uint64_t unused = 0;
-        KeptFile* oldest = nullptr;
-        for (KeptFile& file : k.files) {
-            if (file.bytes.use_count() > 1) continue;
-            unused += file.bytes->size();
-            if (!oldest || file.lastUse < oldest->lastUse) oldest = &file;
-        }
-        if (unused <= kKeptUnusedFontBytes || !oldest) return;
+        const KeptFile* oldest = nullptr;
+        if (unusedBytes(k, &oldest) <= kKeptUnusedFontBytes || !oldest) return;
         k.files.erase(k.files.begin() + (oldest - k.files.data()));
+    }
+}
+
+// A face's hold on a kept file's bytes: it shares them with the kept file, and the face letting go of
+// it (the last hold on a file gone, a face done or one that failed to open) trims the kept files there
+// and then, so that the bound on unused bytes holds at every moment, not only after the next read.
+// Null (the bytes not handed out) when the hold cannot be made.
+std::shared_ptr<const LargeBuffer> holdKept(const std::shared_ptr<LargeBuffer>& bytes) {
+    struct LetGo {
+        std::shared_ptr<LargeBuffer> bytes;
+        void operator()(const LargeBuffer*) {
+            bytes.reset();
+            trimKept();
+        }
+    };
+    try {
+        return std::shared_ptr<const LargeBuffer>(bytes.get(), LetGo{bytes});
+    } catch (const std::bad_alloc&) {
+        // The hold was let go of at once (the deleter ran): the file is unused and trimmed.
+        errno = ENOMEM;
+        return nullptr;
     }
 }
 
@@ -151,7 +180,7 @@ std::shared_ptr<const LargeBuffer> gameFontBytes(const std::string& path, std::u
     if (same != k.files.end() && same->identity == identity) {
         ::close(descriptor);
         same->lastUse = ++k.uses;
-        return same->bytes;
+        return holdKept(same->bytes);
     }
     std::shared_ptr<LargeBuffer> bytes;
     const bool read = readOpenFile(descriptor, before, static_cast<std::int64_t>(maxBytes), bytes);
@@ -172,7 +201,11 @@ std::shared_ptr<const LargeBuffer> gameFontBytes(const std::string& path, std::u
         } catch (const std::bad_alloc&) {
             return bytes;  // read, but not kept
         }
+        // Only the hold keeps the file in use from here (a hold that could not be made leaves it unused).
+        std::shared_ptr<const LargeBuffer> held = holdKept(bytes);
+        bytes.reset();
         trimKept();
+        return held;
     }
     return bytes;
 }
@@ -182,5 +215,10 @@ void forgetGameFontBytes() {
 }
 
 }  // namespace fontsys
+
+std::uint64_t keptUnusedGameFontBytes() {
+    const fontsys::KeptFile* oldest = nullptr;
+    return fontsys::unusedBytes(fontsys::kept(), &oldest);
+}
 
 }  // namespace platform

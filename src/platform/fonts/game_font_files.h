@@ -60,9 +60,8 @@ class GameFontStream {
 // kept from an earlier read while the file is the same (device, inode, size and change times), else the
 // file read whole, no further than maxBytes. Null when the file cannot be opened or read.
 std::shared_ptr<const LargeBuffer> gameFontBytes(const std::string& path, std::uint64_t maxBytes);
-// Bytes kept that no face uses stay within this bound (the files used longest ago go first), so that
-// the largest font file a game can have outlasts a clear of every font.
-constexpr std::uint64_t kKeptUnusedFontBytes = std::uint64_t{256} << 20;
+// The bytes handed out are a hold on the kept file: while one lives, the file is in use; once a face
+// lets go of the last one, the kept files are trimmed there and then to kKeptUnusedFontBytes (fonts.h).
 // Forgets every kept file (when fonts stop).
 void forgetGameFontBytes();
 

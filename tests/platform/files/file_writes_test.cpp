@@ -153,7 +153,9 @@ TEST_F(FileWrites, AnOwnerThatCannotBeKeptIsNoError) {
 
 // In a folder open to all with the sticky bit, another user's file that this process may write cannot be
 // replaced (the rename over it is refused): a command write or a copy goes into the file itself, cut to
-// its new length. Where the file may not be written either, the write fails and the old bytes stay.
+// its new length. Where the file may not be written either, or has other hard links (whose bytes an
+// in-place write would change), the write fails and the old bytes stay; so does an append to such a
+// linked file, which is never written in place.
 TEST_F(FileWrites, AnotherUsersFileInAStickyFolderIsWrittenInPlace) {
     if (geteuid() != 0) GTEST_SKIP() << "changing users needs root";
     ScopedGameFolder game(root_);
@@ -161,17 +163,21 @@ TEST_F(FileWrites, AnotherUsersFileInAStickyFolderIsWrittenInPlace) {
     write("Shared/source.txt", "copied");
     ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
     ASSERT_EQ(chmod((root_ + "Shared").c_str(), 01777), 0);
+    enum class Kind { Write, Copy, Append };
     struct Case {
         const char* name;
         mode_t mode;
-        bool copy;
-        const char* written;  // null: the write fails
+        Kind kind;
+        const char* written;              // null: the write fails
+        const char* otherLink = nullptr;  // a second name of the file, in the shared folder
     } cases[] = {
-        {"longer.txt", 0666, false, "a text longer than the old one"},
-        {"shorter.txt", 0666, false, "new"},
-        {"copy.txt", 0666, true, "copied"},
-        {"theirs.txt", 0644, false, nullptr},
-        {"theirs-copy.txt", 0644, true, nullptr},
+        {"longer.txt", 0666, Kind::Write, "a text longer than the old one"},
+        {"shorter.txt", 0666, Kind::Write, "new"},
+        {"copy.txt", 0666, Kind::Copy, "copied"},
+        {"theirs.txt", 0644, Kind::Write, nullptr},
+        {"theirs-copy.txt", 0644, Kind::Copy, nullptr},
+        {"linked.txt", 0666, Kind::Write, nullptr, "linked-other.txt"},
+        {"linked-log.txt", 0666, Kind::Append, nullptr, "linked-log-other.txt"},
     };
     std::vector<ino_t> inodes;
     for (const Case& c : cases) {
@@ -180,6 +186,9 @@ TEST_F(FileWrites, AnotherUsersFileInAStickyFolderIsWrittenInPlace) {
         ASSERT_EQ(chown((root_ + path).c_str(), 4321, 4321), 0);
         ASSERT_EQ(chmod((root_ + path).c_str(), c.mode), 0);
         inodes.push_back(info(path).st_ino);
+        if (c.otherLink) {
+            ASSERT_EQ(link((root_ + path).c_str(), (root_ + "Shared/" + c.otherLink).c_str()), 0);
+        }
     }
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -188,9 +197,19 @@ TEST_F(FileWrites, AnotherUsersFileInAStickyFolderIsWrittenInPlace) {
         int written = 0;
         for (std::size_t i = 0; i < std::size(cases); ++i) {
             const std::string path = "Shared/" + std::string(cases[i].name);
-            const bool ok = cases[i].copy ? platform::copyFileInGameFolder("Shared/source.txt", path)
-                                          : platform::writeFileInGameFolder(
-                                                path, cases[i].written ? cases[i].written : "x");
+            const char* bytes = cases[i].written ? cases[i].written : "x";
+            bool ok = false;
+            switch (cases[i].kind) {
+                case Kind::Write:
+                    ok = platform::writeFileInGameFolder(path, bytes);
+                    break;
+                case Kind::Copy:
+                    ok = platform::copyFileInGameFolder("Shared/source.txt", path);
+                    break;
+                case Kind::Append:
+                    ok = platform::appendFileInGameFolder(path, bytes, "earlier");
+                    break;
+            }
             if (ok) written |= 1 << i;
         }
         _exit(written);
@@ -208,10 +227,58 @@ TEST_F(FileWrites, AnotherUsersFileInAStickyFolderIsWrittenInPlace) {
         EXPECT_EQ(info(path).st_ino, inodes[i]) << c.name;
         EXPECT_EQ(info(path).st_uid, 4321u) << c.name;
         EXPECT_EQ(info(path).st_mode & 07777, c.mode) << c.name;
+        if (c.otherLink) {
+            EXPECT_EQ(read("Shared/" + std::string(c.otherLink)), old) << c.name;
+        }
     }
-    EXPECT_EQ(others("Shared", {"source.txt", "longer.txt", "shorter.txt", "copy.txt", "theirs.txt",
-                                "theirs-copy.txt"}),
+    EXPECT_EQ(others("Shared",
+                     {"source.txt", "longer.txt", "shorter.txt", "copy.txt", "theirs.txt", "theirs-copy.txt",
+                      "linked.txt", "linked-other.txt", "linked-log.txt", "linked-log-other.txt"}),
               std::vector<std::string>());
+}
+
+// An append goes in whole or not at all: one that a full disk (or the file-size limit) cuts short is
+// taken back, the file cut back to what it held before; once there is room, appends go on after it.
+TEST_F(FileWrites, AnAppendGoesInWholeOrNotAtAll) {
+    ScopedGameFolder game(root_);
+    std::filesystem::create_directory(root_ + "full");
+    SmallDisk disk(root_ + "full");
+    write("full/log.txt", "first\n");
+    disk.fill(1000);
+    const bool written = platform::appendFileInGameFolder("full/log.txt", std::string(65536, 'x'), "first\n");
+    const std::string afterFailure = read("full/log.txt");
+    disk.empty();
+    EXPECT_FALSE(written);
+    EXPECT_EQ(afterFailure, "first\n");
+    EXPECT_TRUE(platform::appendFileInGameFolder("full/log.txt", "second\n", "first\n"));
+    EXPECT_EQ(read("full/log.txt"), "first\nsecond\n");
+}
+
+// An append to a file that shares its file with another name, however large the shared file is, makes
+// a new file of what the caller wrote before and the new bytes: nothing of the shared file is read or
+// copied, and its other name keeps it as it was.
+TEST_F(FileWrites, AnAppendToASharedFileCopiesNoneOfIt) {
+    std::filesystem::create_directory(root_ + "game");
+    ScopedGameFolder game(root_ + "game");
+    write("outside.bin", "outside bytes");
+    constexpr off_t kOutsideSize = off_t{512} << 20;  // unwritten past its first bytes
+    ASSERT_EQ(truncate((root_ + "outside.bin").c_str(), kOutsideSize), 0);
+    const struct stat before = info("outside.bin");
+    ASSERT_EQ(link((root_ + "outside.bin").c_str(), (root_ + "game/log.txt").c_str()), 0);
+
+    EXPECT_TRUE(platform::appendFileInGameFolder("log.txt", "new line\n", "this run's line\n"));
+    EXPECT_EQ(read("game/log.txt"), "this run's line\nnew line\n");
+    EXPECT_EQ(info("game/log.txt").st_nlink, 1u);
+    const struct stat after = info("outside.bin");
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, kOutsideSize);
+    EXPECT_EQ(after.st_nlink, 1u);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    std::string head(13, '\0');
+    std::ifstream(root_ + "outside.bin", std::ios::binary).read(head.data(), 13);
+    EXPECT_EQ(head, "outside bytes");
+    EXPECT_EQ(others("game", {"log.txt"}), std::vector<std::string>());
 }
 
 // The replacement is a new file at the name: a file's other hard links keep the old bytes (writing in

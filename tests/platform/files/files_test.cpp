@@ -94,14 +94,14 @@ TEST_F(PlatformFiles, TheWritingOpenTakesOnlyRegularFilesAndNeverWaits) {
     for (const char* path : {"Save", "missing/Save03.sav", "pipe.png", "device.txt"}) {
         EXPECT_EQ(platform::openWritableFileInGameFolder(path), -1) << path;
         EXPECT_FALSE(platform::writeFileInGameFolder(path, "x")) << path;
-        EXPECT_FALSE(platform::appendFileInGameFolder(path, "x")) << path;
+        EXPECT_FALSE(platform::appendFileInGameFolder(path, "x", "")) << path;
     }
     EXPECT_TRUE(fs::is_fifo(root_ + "pipe.png"));
     EXPECT_TRUE(platform::isWritableFile(root_ + "Save/Save01.sav"));
     EXPECT_FALSE(platform::isWritableFile(root_ + "Save"));
 
-    EXPECT_TRUE(platform::appendFileInGameFolder("log.txt", "one"));
-    EXPECT_TRUE(platform::appendFileInGameFolder("log.txt", "two"));
+    EXPECT_TRUE(platform::appendFileInGameFolder("log.txt", "one", ""));
+    EXPECT_TRUE(platform::appendFileInGameFolder("log.txt", "two", "one"));
     EXPECT_EQ(read("log.txt"), "onetwo");
 }
 
@@ -610,18 +610,24 @@ TEST(PlatformPaths, AbsoluteAndComparedPaths) {
     EXPECT_EQ(platform::absolutePath("/a/./b//c/../d"), "/a/b/d");
     EXPECT_EQ(platform::absolutePath("/a\\b\\"), "/a/b/");
     EXPECT_EQ(platform::absolutePath("/../.."), "/");
-    std::string relative = platform::absolutePath("x/y");
-    EXPECT_EQ(relative.front(), '/');
-    EXPECT_TRUE(relative.ends_with("/x/y"));
     EXPECT_TRUE(platform::samePathIgnoringCase("Data\\Save/", "data/save\\"));
     EXPECT_FALSE(platform::samePathIgnoringCase("Data/Save", "Data/Saves"));
     EXPECT_EQ(platform::normalizeSeparators("a\\b/c"), "a/b/c");
 }
 
-TEST(PlatformPaths, GameFolderIsAbsoluteWithASeparator) {
-    std::string folder = platform::gameFolder();
+// The game folder's path is absolute and ends in "/"; a relative path is made absolute below it. A
+// folder that cannot be opened changes nothing.
+class PlatformGameFolderPath : public TempFolderTest {};
+
+TEST_F(PlatformGameFolderPath, IsAbsoluteWithASeparator) {
+    ScopedGameFolder game(root_);
+    const std::string folder = platform::gameFolder();
+    ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.front(), '/');
     EXPECT_EQ(folder.back(), '/');
+    EXPECT_EQ(platform::absolutePath("x/./y"), folder + "x/y");
+    EXPECT_EQ(platform::absolutePath("x/"), folder + "x/");
+    EXPECT_EQ(platform::absolutePath(""), folder);
     EXPECT_FALSE(platform::setGameFolder("/no/such/folder/anywhere"));
     EXPECT_EQ(platform::gameFolder(), folder);
 }

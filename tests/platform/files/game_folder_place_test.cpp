@@ -16,6 +16,7 @@
 
 #include "platform/files/files.h"
 #include "platform/files/files_internal.h"
+#include "support/previous_game_folder.h"
 #include "support/temp_folder_test.h"
 
 namespace {
@@ -40,15 +41,20 @@ class GameFolderPlaceTest : public TempFolderTest, public ::testing::WithParamIn
     std::unique_ptr<ScopedGameFolder> game_;
 };
 
-// A thread reads and writes files below the game folder while the main thread returns to the game
-// folder again and again, as every graphics restore does, from wherever the current folder was moved
-// to; meanwhile another program renames the game folder away and puts a link to a folder outside at its
-// path, and back: the place the thread uses is never changed or closed under it, every return reaches
-// the game folder itself, and nothing outside is read or written (ThreadSanitizer checks the rest in
-// `make tsan`). With either walk.
+// The current folder is never made the game folder, and the game folder is never looked up from it.
+bool isCurrentFolder(const struct stat& folder) {
+    struct stat current;
+    return stat(".", &current) == 0 && current.st_dev == folder.st_dev && current.st_ino == folder.st_ino;
+}
+
+// A thread reads and writes files below the game folder while the main thread sets the game folder
+// again and again, as start-up does; meanwhile another program renames the game folder away and puts a
+// link to a folder outside at its path, and back: the place the thread uses is never changed or closed
+// under it, the current folder is never the game folder, and nothing outside is read or written
+// (ThreadSanitizer checks the rest in `make tsan`). With either walk.
 class GameFolderThreadsTest : public TempFolderTest {};
 
-TEST_F(GameFolderThreadsTest, FilesWorkOnAnotherThreadWhileTheGameFolderIsReturnedTo) {
+TEST_F(GameFolderThreadsTest, FilesWorkOnAnotherThreadWhileTheGameFolderIsSetAgain) {
     write("game/Data/a.txt", "bytes");
     write("outside/Data/a.txt", "secret");
     ScopedGameFolder game(root_ + "game");
@@ -57,10 +63,6 @@ TEST_F(GameFolderThreadsTest, FilesWorkOnAnotherThreadWhileTheGameFolderIsReturn
     const int descriptor = platform::gameFolderDescriptor();
     struct stat gameInfo;
     ASSERT_EQ(stat(kept.c_str(), &gameInfo), 0);
-    auto inGameFolder = [&gameInfo] {
-        struct stat current;
-        return stat(".", &current) == 0 && current.st_dev == gameInfo.st_dev && current.st_ino == gameInfo.st_ino;
-    };
     constexpr int kRounds = 100;
     for (const bool componentWalk : {false, true}) {
         SCOPED_TRACE(componentWalk ? "component walk" : "kernel walk");
@@ -81,10 +83,11 @@ TEST_F(GameFolderThreadsTest, FilesWorkOnAnotherThreadWhileTheGameFolderIsReturn
             if (swapped) {
                 fs::rename(root_ + "game", root_ + "game.moved");
                 fs::create_directory_symlink(root_ + "outside", root_ + "game");
+                EXPECT_TRUE(platform::setGameFolder(root_ + "game.moved"));
+            } else {
+                EXPECT_TRUE(platform::setGameFolder(root_ + "game"));
             }
-            ASSERT_EQ(chdir("/"), 0);
-            EXPECT_TRUE(platform::returnToGameFolder());
-            EXPECT_TRUE(inGameFolder());
+            EXPECT_FALSE(isCurrentFolder(gameInfo));
             if (swapped) {
                 fs::remove(root_ + "game");
                 fs::rename(root_ + "game.moved", root_ + "game");
@@ -98,9 +101,9 @@ TEST_F(GameFolderThreadsTest, FilesWorkOnAnotherThreadWhileTheGameFolderIsReturn
     EXPECT_EQ(&platform::gameFolder(), folder);
     EXPECT_EQ(platform::gameFolder(), kept);
     EXPECT_EQ(platform::gameFolderDescriptor(), descriptor);
-    EXPECT_EQ(platform::currentFolder() + "/", kept);
     EXPECT_EQ(read("outside/Data/a.txt"), "secret");
-    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(root_ + "outside"), fs::recursive_directory_iterator()),
+    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(root_ + "outside"),
+                            fs::recursive_directory_iterator()),
               2);
 }
 
@@ -182,7 +185,7 @@ TEST_P(GameFolderPlaceTest, LinksInsideAreFollowedAndLinksOutRefusedAlike) {
     errno = 0;
     EXPECT_LT(platform::openWritableFileInGameFolder("absfile", O_NOFOLLOW), 0);
     EXPECT_EQ(errno, ELOOP);
-    EXPECT_TRUE(platform::appendFileInGameFolder("Abs/log.txt", "line"));
+    EXPECT_TRUE(platform::appendFileInGameFolder("Abs/log.txt", "line", ""));
     EXPECT_EQ(read("game/Real/log.txt"), "line");
     EXPECT_TRUE(platform::writeFileAtomicInGameFolder("Abs/save.bin", "save"));
     EXPECT_EQ(read("game/Real/save.bin"), "save");
@@ -244,44 +247,42 @@ TEST_P(GameFolderPlaceTest, ANameFoundIsOpenedFromTheFolderItWasFoundIn) {
 
 INSTANTIATE_TEST_SUITE_P(KernelWalkAndComponentWalk, GameFolderPlaceTest, ::testing::Bool());
 
-// The folder entered is the one kept: another program renames it away and puts a link to another
-// folder at its path after the path was looked up, before its place is kept. The game folder stays the
-// folder entered (under its new name), and the current folder keeping it as the game folder again, as
-// start-up does after the entry point entered it, keeps the same place.
-std::string g_enteredRoot;
+// The folder opened is the one kept: another program renames it away and puts a link to another folder
+// at its path after the path was looked up, before its place is kept. The game folder stays the folder
+// opened (under its new name), and setting it again by its new path keeps the same place.
+std::string g_openedRoot;
 
-void swapEnteredFolder() {
-    fs::rename(g_enteredRoot + "game", g_enteredRoot + "moved");
-    fs::create_directory_symlink(g_enteredRoot + "other", g_enteredRoot + "game");
+void swapOpenedFolder() {
+    fs::rename(g_openedRoot + "game", g_openedRoot + "moved");
+    fs::create_directory_symlink(g_openedRoot + "other", g_openedRoot + "game");
 }
 
 class GameFolderEntryTest : public TempFolderTest {};
 
-TEST_F(GameFolderEntryTest, AFolderPutAtThePathWhileItIsEnteredIsNeverKept) {
-    write("game/a.txt", "entered");
+TEST_F(GameFolderEntryTest, AFolderPutAtThePathWhileItIsOpenedIsNeverKept) {
+    write("game/a.txt", "opened");
     write("other/b.txt", "other");
     const std::string real = fs::canonical(root_).string() + "/";
-    g_enteredRoot = real;
-    platform::setGameFolderEnteredObserverForTests(swapEnteredFolder);
+    g_openedRoot = real;
+    const std::string startedIn = platform::currentFolder();
+    platform::setGameFolderOpenedObserverForTests(swapOpenedFolder);
     ScopedGameFolder game(root_ + "game");
-    platform::setGameFolderEnteredObserverForTests(nullptr);
+    platform::setGameFolderOpenedObserverForTests(nullptr);
     ASSERT_TRUE(fs::is_symlink(root_ + "game")) << "the swap never came";
-    struct stat moved, current, kept;
+    struct stat moved, kept;
     ASSERT_EQ(stat((root_ + "moved").c_str(), &moved), 0);
-    const auto same = [&moved](const struct stat& info) {
-        return info.st_dev == moved.st_dev && info.st_ino == moved.st_ino;
-    };
-    ASSERT_EQ(stat(".", &current), 0);
-    EXPECT_TRUE(same(current));
     ASSERT_EQ(fstat(platform::gameFolderDescriptor(), &kept), 0);
-    EXPECT_TRUE(same(kept));
+    EXPECT_TRUE(kept.st_dev == moved.st_dev && kept.st_ino == moved.st_ino);
     EXPECT_EQ(platform::gameFolder(), real + "moved/");
+    // The current folder stays where it was.
+    EXPECT_EQ(platform::currentFolder(), startedIn);
+    EXPECT_FALSE(isCurrentFolder(moved));
     std::vector<platform::DirectoryEntry> entries;
     ASSERT_TRUE(platform::listDirectoryInGameFolder("", entries));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, "a.txt");
     const int descriptor = platform::gameFolderDescriptor();
-    EXPECT_TRUE(platform::setGameFolder("."));
+    EXPECT_TRUE(platform::setGameFolder(root_ + "moved"));
     EXPECT_EQ(platform::gameFolderDescriptor(), descriptor);
     EXPECT_EQ(platform::absolutePath("a.txt"), real + "moved/a.txt");
     EXPECT_TRUE(platform::writeFileInGameFolder("w.txt", "written"));
@@ -290,21 +291,120 @@ TEST_F(GameFolderEntryTest, AFolderPutAtThePathWhileItIsEnteredIsNeverKept) {
 }
 
 // Once the game folder is renamed during play, a relative path still names a place below it by the
-// path kept (not the current folder's path told again), so it is looked up from the folder kept.
-TEST_F(GameFolderEntryTest, RelativePathsAreMadeAbsoluteWithTheKeptPath) {
+// path kept, so it is looked up from the folder kept: whatever the current folder is, even the folder
+// put at the game folder's old path, a relative path is never looked up from it.
+TEST_F(GameFolderEntryTest, RelativePathsAreTheGameFoldersWhateverTheCurrentFolder) {
     write("game/Data/a.txt", "inside");
     ScopedGameFolder game(root_ + "game");
     const std::string kept = platform::gameFolder();
     fs::rename(root_ + "game", root_ + "moved");
     write("game/Data/a.txt", "at the old path");
-    EXPECT_EQ(platform::absolutePath("Data\\a.txt"), kept + "Data/a.txt");
-    std::string bytes;
-    EXPECT_TRUE(platform::readFileInGameFolder(platform::absolutePath("Data/a.txt"), bytes));
-    EXPECT_EQ(bytes, "inside");
-    // Away from the game folder a relative path is the current folder's.
+    write("game/Data/only.txt", "at the old path");
+    const std::string startedIn = platform::currentFolder();
     ASSERT_EQ(chdir((root_ + "game").c_str()), 0);
-    EXPECT_EQ(platform::absolutePath("Data/a.txt"), fs::canonical(root_).string() + "/game/Data/a.txt");
-    EXPECT_TRUE(platform::returnToGameFolder());
+    EXPECT_EQ(platform::absolutePath("Data\\a.txt"), kept + "Data/a.txt");
+    for (const std::string& path : {std::string("Data/a.txt"), platform::absolutePath("Data/a.txt")}) {
+        SCOPED_TRACE(path);
+        std::string bytes;
+        EXPECT_TRUE(platform::readFileInGameFolder(path, bytes));
+        EXPECT_EQ(bytes, "inside");
+        EXPECT_TRUE(platform::readFile(path, bytes));
+        EXPECT_EQ(bytes, "inside");
+    }
+    EXPECT_FALSE(platform::fileExists("Data/only.txt"));
+    EXPECT_FALSE(platform::existsInGameFolder("Data/only.txt"));
+    ASSERT_EQ(chdir(startedIn.c_str()), 0);
+}
+
+// Before a game folder is set a relative path names nothing: it is not looked up from the current
+// folder, which holds the file.
+TEST_F(GameFolderEntryTest, WithoutAGameFolderARelativePathNamesNothing) {
+    write("a.txt", "in the current folder");
+    const PreviousGameFolder previous;
+    platform::forgetGameFolderForTests();
+    const std::string startedIn = platform::currentFolder();
+    ASSERT_EQ(chdir(root_.c_str()), 0);
+    std::string bytes;
+    EXPECT_FALSE(platform::readFile("a.txt", bytes));
+    EXPECT_FALSE(platform::fileExists("a.txt"));
+    EXPECT_FALSE(platform::readFileInGameFolder("a.txt", bytes));
+    EXPECT_FALSE(platform::writeFileInGameFolder("b.txt", "x"));
+    EXPECT_FALSE(fs::exists(root_ + "b.txt"));
+    EXPECT_EQ(platform::resolvePath("A.TXT"), "A.TXT");
+    EXPECT_EQ(platform::absolutePath("x/../Data\\a.txt"), "Data/a.txt");
+    EXPECT_EQ(platform::gameFolder(), "");
+    EXPECT_EQ(platform::gameFolderDescriptor(), -1);
+    ASSERT_EQ(chdir(startedIn.c_str()), 0);
+    previous.giveBack();
+}
+
+// The restart hands the game folder over by a descriptor named on the new command line: the folder is
+// kept through the descriptor alone (renamed away, with another folder put at its old path), the
+// descriptor is closed at any later exec, and the path the argument tells only names it in messages. An
+// argument of another form is none; a descriptor that is no open folder, or a folder removed
+// meanwhile, is refused with the path told.
+class GameFolderHandOverTest : public TempFolderTest {};
+
+TEST_F(GameFolderHandOverTest, TheFolderHandedOverIsKeptByItsDescriptorAlone) {
+    write("game/a.txt", "handed over");
+    const PreviousGameFolder previous;
+    const int handed = open((root_ + "game").c_str(), O_PATH | O_DIRECTORY);
+    ASSERT_GE(handed, 0);
+    const std::string argument = platform::gameFolderHandOverArgument(handed, root_ + "game");
+    EXPECT_TRUE(platform::isGameFolderHandOverArgument(argument));
+    EXPECT_FALSE(platform::isGameFolderHandOverArgument(root_ + "game"));
+    fs::rename(root_ + "game", root_ + "moved");
+    write("game/a.txt", "at the old path");
+    std::string path;
+    ASSERT_EQ(platform::setGameFolderHandedOver(argument, path), platform::HandOver::Kept);
+    EXPECT_EQ(path, root_ + "game");
+    EXPECT_EQ(platform::gameFolderDescriptor(), handed);
+    EXPECT_EQ(fcntl(handed, F_GETFD), FD_CLOEXEC);
+    EXPECT_EQ(platform::gameFolder(), fs::canonical(root_ + "moved").string() + "/");
+    std::string bytes;
+    EXPECT_TRUE(platform::readFileInGameFolder("a.txt", bytes));
+    EXPECT_EQ(bytes, "handed over");
+    previous.giveBack();
+
+    // Arguments of another form are no hand-over; they name a folder as any other argument does.
+    const int file = open((root_ + "game/a.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    const std::string prefix = platform::gameFolderHandOverArgument(0, "").substr(0, argument.find('=') + 1);
+    const struct {
+        std::string argument;
+        platform::HandOver result;
+    } cases[] = {
+        {root_ + "game", platform::HandOver::NotOne},
+        {prefix, platform::HandOver::NotOne},
+        {prefix + "x:/a", platform::HandOver::NotOne},
+        {prefix + "3", platform::HandOver::NotOne},
+        {prefix + ":/a", platform::HandOver::NotOne},
+        {prefix + "-1:/a", platform::HandOver::NotOne},
+        {prefix + "99999999999:/a", platform::HandOver::NotOne},
+        {prefix + std::to_string(file) + ":/named", platform::HandOver::NotAFolder},
+        {prefix + "1000000:/named", platform::HandOver::NotAFolder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        EXPECT_EQ(platform::setGameFolderHandedOver(c.argument, path), c.result);
+        if (c.result == platform::HandOver::NotAFolder) {
+            EXPECT_EQ(path, "/named");
+        }
+        EXPECT_EQ(platform::gameFolder(), previous.folder());
+    }
+    EXPECT_EQ(fcntl(file, F_GETFD), FD_CLOEXEC);  // not taken: still open, as it was
+    close(file);
+
+    // A folder removed before it is handed over cannot be kept, and is named by the path told.
+    fs::create_directory(root_ + "removed");
+    const int removed = open((root_ + "removed").c_str(), O_PATH | O_DIRECTORY);
+    ASSERT_GE(removed, 0);
+    fs::remove(root_ + "removed");
+    EXPECT_EQ(platform::setGameFolderHandedOver(
+                  platform::gameFolderHandOverArgument(removed, root_ + "removed"), path),
+              platform::HandOver::Unusable);
+    EXPECT_EQ(path, root_ + "removed");
+    EXPECT_EQ(platform::gameFolder(), previous.folder());
 }
 
 // The component walk holds each folder it reached: a folder on the way swapped for a link out of the

@@ -159,7 +159,7 @@ TEST_F(FolderNames, TheProgramsOwnWritesKeepTheListing) {
     for (int frame = 0; frame < 20; ++frame) {
         const std::string k = std::to_string(frame);
         ASSERT_TRUE(platform::writeFileInGameFolder("Big/New" + k + ".txt", k));
-        ASSERT_TRUE(platform::appendFileInGameFolder("Big/Log.txt", k));
+        ASSERT_TRUE(platform::appendFileInGameFolder("Big/Log.txt", k, ""));
         for (int read = 0; read < 3; ++read) {
             EXPECT_TRUE(platform::readFileInGameFolder("Big/CONFIG.TXT", bytes));
             EXPECT_EQ(bytes, "c");
@@ -882,7 +882,7 @@ TEST_F(FolderNames, TheProgramsOwnChangesAreSeenAtOnce) {
     ASSERT_TRUE(platform::makeDirectoryInGameFolder("Data/Sub"));
     ageFolder("Data");
     EXPECT_TRUE(platform::directoryExists("DATA/SUB"));
-    ASSERT_TRUE(platform::appendFileInGameFolder("Data/Log.txt", "l"));
+    ASSERT_TRUE(platform::appendFileInGameFolder("Data/Log.txt", "l", ""));
     ageFolder("Data");
     EXPECT_TRUE(platform::fileExists("data/LOG.TXT"));
 }

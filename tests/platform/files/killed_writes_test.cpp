@@ -361,3 +361,45 @@ TEST_F(KilledWrites, ADownloadsTemporaryGoesBeforeItsMarkAndAMarkTakesNothingBut
 }
 
 }  // namespace
+// What a second name with the program's check (a mark) takes with it, when another program makes one
+// (the check is worked out from the name) and hard-links a player's file under it: the file at the name
+// the mark was made for, where that name is a download temporary's ("<file>_tmp" and up to ten digits),
+// and nothing of any other name. The mark itself always goes.
+TEST_F(KilledWrites, AForgedMarkTakesAFileOnlyAtADownloadTemporarysName) {
+    ScopedGameFolder game(root_);
+    Back back;
+    const int folder = open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    struct Case {
+        const char* name;
+        bool taken;
+    } cases[] = {
+        {"x_tmp", true},         {"x_tmp123", true},          {"Save_tmp", true},   {"x_tmp0123456789", true},
+        {"_tmp", false},         {"x_tmp01234567890", false}, {"x_tmp.txt", false}, {"x_tmpa", false},
+        {"notes.tmp-12", false}, {"flag_TMP", false},
+    };
+    for (const Case& c : cases) {
+        write(c.name, "the player's own");
+        std::string mark;
+        const int made = platform::createNamedTemporary(folder, c.name, mark, platform::CheckedName::Mark);
+        ASSERT_GE(made, 0) << c.name;
+        close(made);
+        ASSERT_EQ(unlinkat(folder, mark.c_str(), 0), 0);
+        ASSERT_EQ(linkat(folder, c.name, folder, mark.c_str(), 0), 0) << c.name;
+    }
+    platform::startTemporarySweeps();
+    platform::removeStaleTemporaryFilesInGameFolder("");
+    close(folder);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(root_))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        if (!c.taken) expected.push_back(c.name);
+        EXPECT_EQ(platform::isMarkableName(c.name), c.taken) << c.name;
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+}
+

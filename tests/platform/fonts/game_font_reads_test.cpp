@@ -1,6 +1,7 @@
 // What the game's font files cost to read: naming a file's faces at start-up reads only the tables the
 // names need, whatever the file's size, and within the budget of the whole start; a font made again
-// after every font was deleted takes the bytes read before, unless the file has changed since.
+// after every font was deleted takes the bytes read before, unless the file has changed since; the
+// bytes kept that no font uses stay within their bound.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -44,6 +45,22 @@ std::string collectionOf(const std::string& font, std::uint32_t faces) {
         face.replace(at, 4, be32(offset + header));
     }
     return ttc + face;
+}
+
+// The fixture face under another family name of the same length (its name table holds the family once,
+// in UTF-16).
+std::string renamedFont(const std::string& font, const std::string& family) {
+    auto utf16 = [](const std::string& ascii) {
+        std::string wide;
+        for (char c : ascii) wide += std::string{'\0', c};
+        return wide;
+    };
+    const std::string from = utf16(kGameFontFamily);
+    const std::string to = utf16(family);
+    std::string renamed = font;
+    const std::size_t at = renamed.find(from);
+    if (at == std::string::npos || from.size() != to.size()) return std::string();
+    return renamed.replace(at, from.size(), to);
 }
 
 class GameFontReads : public GameFontFolderTest {
@@ -121,6 +138,56 @@ TEST_F(GameFontReads, AFontMadeAgainReadsItsFileOnlyWhenItChanged) {
     ASSERT_TRUE(platform::fontInfo(remade, &info));
     EXPECT_NE(info.family, kGameFontFamily);
     EXPECT_GT(platform::fontStringWidth(remade, "Abc"), 0);
+}
+
+// Three large font files in use when every font is deleted (a screen-mode switch), made again and let
+// go of one at a time: the bytes kept that no font uses stay within the bound at every step, the file
+// used longest ago let go of first. The files run on unwritten past the face (read, they cost memory
+// but no disk).
+TEST_F(GameFontReads, KeptUnusedBytesStayWithinTheBoundAtEveryLetGo) {
+    constexpr off_t kSize = off_t{100} << 20;  // two fit the bound, three do not
+    static_assert(2 * kSize <= platform::kKeptUnusedFontBytes && 3 * kSize > platform::kKeptUnusedFontBytes);
+    const std::vector<std::string> families = {"Quorvel Large Font 1", "Quorvel Large Font 2",
+                                               "Quorvel Large Font 3"};
+    for (size_t i = 0; i < families.size(); ++i) {
+        const std::string name = "large" + std::to_string(i) + ".ttf";
+        const std::string bytes = renamedFont(font_, families[i]);
+        ASSERT_FALSE(bytes.empty());
+        write(name, bytes);
+        ASSERT_EQ(::truncate(path(name).c_str(), kSize), 0);
+    }
+    ASSERT_EQ(platform::addPrivateFontFolder(data()).size(), families.size());
+    const auto makeFonts = [&] {
+        std::vector<int> fonts;
+        for (const std::string& family : families) {
+            fonts.push_back(platform::createFont(family, 20, 6, platform::FontAntialiased, 0));
+            platform::FontInfo info;
+            EXPECT_TRUE(platform::fontInfo(fonts.back(), &info));
+            EXPECT_EQ(info.family, family);
+            EXPECT_GT(platform::fontStringWidth(fonts.back(), "Abc"), 0);
+        }
+        return fonts;
+    };
+    const auto bound = [] { return platform::keptUnusedGameFontBytes() <= platform::kKeptUnusedFontBytes; };
+
+    std::uint64_t before = platform::gameFontBytesRead();
+    makeFonts();
+    EXPECT_EQ(platform::gameFontBytesRead() - before, 3 * static_cast<std::uint64_t>(kSize));
+    EXPECT_EQ(platform::keptUnusedGameFontBytes(), 0u);
+    platform::deleteAllFonts();
+    EXPECT_EQ(platform::keptUnusedGameFontBytes(), 2 * static_cast<std::uint64_t>(kSize));
+
+    // Made again: the two files kept are not read; the first, let go of, is read again.
+    before = platform::gameFontBytesRead();
+    std::vector<int> fonts = makeFonts();
+    EXPECT_EQ(platform::gameFontBytesRead() - before, static_cast<std::uint64_t>(kSize));
+    EXPECT_EQ(platform::keptUnusedGameFontBytes(), 0u);
+    for (const int font : fonts) {
+        EXPECT_TRUE(platform::deleteFont(font));
+        EXPECT_TRUE(bound()) << platform::keptUnusedGameFontBytes();
+    }
+    platform::deleteAllFonts();
+    EXPECT_TRUE(bound()) << platform::keptUnusedGameFontBytes();
 }
 
 // What naming costs is taken from one budget: the files it has no room left for are skipped and
