@@ -24,10 +24,10 @@ constexpr int kFramesPerInput = 12;
 // An input that takes more processor time is kept as a finding (libFuzzer's own timeout, whose alarm
 // can hang the process, only backs this up).
 constexpr int kSecondsPerInput = 8;
-// Each frame's commands run for at most this long (the game's own budget is a second): the frames of
-// an input that keeps its events busy end early as a game's would and go on in the next, so twelve of
-// them stay far below the input's limit, and only an input that stalls inside one command is a
-// finding.
+// Each frame's commands run for at most this long, on the harness's clock of the commands run (the
+// game's own budget is a second): the frames of an input that keeps its events busy end early as a
+// game's would and go on in the next, so twelve of them stay far below the input's limit, and only an
+// input that stalls inside one command is a finding.
 constexpr std::int64_t kFrameMicroseconds = 5000;
 // Longer inputs add nothing: the decoder takes at most so many lists of so many commands.
 constexpr std::size_t kMaxInputBytes = 16384;

@@ -35,7 +35,12 @@ double floorCut(double value) {
 // Current value of an effect that runs from start to target over total frames.
 int32_t effectNow(int32_t target, int32_t start, int32_t remaining, int32_t total) {
     if (remaining < 1) return target;
-    return static_cast<int32_t>(target - int64_t(target - start) * remaining / std::max(1, total));
+    return static_cast<int32_t>(target - (int64_t(target) - start) * remaining / std::max(1, total));
+}
+
+// a + b in wrapping 32-bit arithmetic: an effect's offset added to a value a game set as far as it likes.
+int32_t wrappedSum(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
 // A packed tone channel (R x 65536 + G x 256 + B, each 0..200).
@@ -57,7 +62,8 @@ struct Working {
 
     double lerp(double target, double origin) const { return target + (origin - target) * r / t; }
     int32_t ilerp(int32_t target, int32_t origin) const {
-        return static_cast<int32_t>(target + int64_t(origin - target) * static_cast<int64_t>(r) / static_cast<int64_t>(t));
+        return static_cast<int32_t>(target + (int64_t(origin) - target) * static_cast<int64_t>(r) /
+                                                 static_cast<int64_t>(t));
     }
     double theta() const { return ilerp(angleT, angleO) * TenthDegreeToRadian; }
 };
@@ -118,8 +124,8 @@ void applyEffects(const Picture& p, Working& w) {
     if (p.fxAngleOpacityActive) {
         const int32_t angle = effectNow(p.fxAngleTarget, p.fxAngleStart, p.fxAngleRemaining, p.fxAngleTotal);
         const int32_t opacity = effectNow(p.fxOpacityTarget, p.fxOpacityStart, p.fxOpacityRemaining, p.fxOpacityTotal);
-        w.angleT += angle, w.angleO += angle;
-        w.opacityT += opacity, w.opacityO += opacity;
+        w.angleT = wrappedSum(w.angleT, angle), w.angleO = wrappedSum(w.angleO, angle);
+        w.opacityT = wrappedSum(w.opacityT, opacity), w.opacityO = wrappedSum(w.opacityO, opacity);
     }
     // 7. Pivot offset.
     if (p.fxPivotActive) {

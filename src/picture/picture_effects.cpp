@@ -28,7 +28,7 @@ int32_t packEffectColour(int32_t r, int32_t g, int32_t b) {
 
 // The value of an effect running from start to target over total frames with remaining frames left.
 int32_t effectValue(int32_t target, int32_t start, int32_t total, int32_t remaining) {
-    return static_cast<int32_t>(target - int64_t(target - start) * remaining / std::max(1, total));
+    return static_cast<int32_t>(target - (int64_t(target) - start) * remaining / std::max(1, total));
 }
 
 // Restarts an interpolated x, y pair towards (x, y) over f frames from the values now in effect.

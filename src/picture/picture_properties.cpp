@@ -61,9 +61,9 @@ bool Picture::isMouseOver() {
     draw(false);
     const double mx = g_inputState.mouseX, my = g_inputState.mouseY;
     const int32_t r = std::max(0, remainingFrames), t = std::max(1, totalFrames);
-    const int64_t angle = angleTarget + int64_t(angleOrigin - angleTarget) * r / t;
-    const int64_t angleOffset =
-        fxAngleTarget - int64_t(fxAngleTarget - fxAngleStart) * fxAngleRemaining / std::max(fxAngleTotal, 1);
+    const int64_t angle = angleTarget + (int64_t(angleOrigin) - angleTarget) * r / t;
+    const int64_t angleOffset = fxAngleTarget - (int64_t(fxAngleTarget) - fxAngleStart) * fxAngleRemaining /
+                                                    std::max(fxAngleTotal, 1);
     const double theta = angle * Pi / 1800 + angleOffset * Pi / 1800;
     if (gameDataVersion() >= 230 && !isWindow && (fourCorner || theta != 0)) {
         if (fourCorner) {
@@ -109,7 +109,7 @@ int32_t Picture::getProperty(int32_t index) {
     const int32_t r = std::max(0, remainingFrames), t = std::max(1, totalFrames);
     auto real = [&](double target, double origin) { return (origin - target) * r / t + target; };
     auto whole = [&](int32_t target, int32_t origin) {
-        return static_cast<int32_t>(target + int64_t(origin - target) * r / t);
+        return static_cast<int32_t>(target + (int64_t(origin) - target) * r / t);
     };
     const double sx = mapAnchored ? g_mapState.scrollX / 4 : 0;
     const double sy = mapAnchored ? g_mapState.scrollY / 4 : 0;

@@ -69,7 +69,7 @@ void anchorPosition(Picture& p, bool mapOption, bool relative, double& x, double
 }
 
 int32_t lerpInt(int32_t target, int32_t origin, int32_t r, int32_t t) {
-    return static_cast<int32_t>(target + int64_t(origin - target) * r / std::max(1, t));
+    return static_cast<int32_t>(target + (int64_t(origin) - target) * r / std::max(1, t));
 }
 double lerpTrunc(double target, double origin, int32_t r, int32_t t) {
     return std::trunc(target + (origin - target) * r / std::max(1, t));

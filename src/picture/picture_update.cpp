@@ -31,7 +31,7 @@ enum DelayKind : int32_t {
 };
 
 int32_t foldInt(int32_t target, int32_t origin, int32_t r, int32_t t) {
-    return static_cast<int32_t>(int64_t(origin - target) * r / std::max(1, t) + target);
+    return static_cast<int32_t>((int64_t(origin) - target) * r / std::max(1, t) + target);
 }
 
 // Runs one due entry of the queue.

@@ -14,10 +14,19 @@ bool s_timing = false;
 int64_t s_frameStart = 0;
 int s_countAtStart = 0;    // the command count this frame starts from
 int s_carriedCount = 0;    // the count the last split frame ended with
+FrameBudgetWork s_work;
+
+bool lookAtTheClock() {
+    g_commandsUntilClockCheck = kCommandsPerClockCheck;
+    if (s_timing && !g_frameBudgetSpent && s_clock() - s_frameStart > s_budget) g_frameBudgetSpent = true;
+    return g_frameBudgetSpent;
+}
 
 }  // namespace
 
 void beginFrameBudget() {
+    // The cheap commands counted since the last look, which the new frame's count starts over from.
+    s_work.cheapCommands += kCommandsPerClockCheck - g_commandsUntilClockCheck;
     s_timing = true;
     g_frameBudgetSpent = false;
     g_commandsUntilClockCheck = kCommandsPerClockCheck;
@@ -42,10 +51,19 @@ int frameCommandCountAtStart() {
 }
 
 bool checkFrameBudget() {
-    g_commandsUntilClockCheck = kCommandsPerClockCheck;
-    if (s_timing && !g_frameBudgetSpent && s_clock() - s_frameStart > s_budget)
-        g_frameBudgetSpent = true;
-    return g_frameBudgetSpent;
+    // The cheap commands counted since the last look, and the costly one that looks now.
+    s_work.cheapCommands += kCommandsPerClockCheck - g_commandsUntilClockCheck;
+    ++s_work.costlyCommands;
+    return lookAtTheClock();
+}
+
+bool checkFrameBudgetAfterCheapCommands() {
+    s_work.cheapCommands += kCommandsPerClockCheck - g_commandsUntilClockCheck;
+    return lookAtTheClock();
+}
+
+FrameBudgetWork frameBudgetWork() {
+    return s_work;
 }
 
 FrameBudgetClock setFrameBudgetClock(FrameBudgetClock clock) {

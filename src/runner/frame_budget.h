@@ -43,12 +43,25 @@ int frameCommandCountAtStart();
 // Looks at the clock (after a costly command): true when the budget of the frame is spent.
 bool checkFrameBudget();
 
+// Looks at the clock once the cheap commands counted since the last look reach kCommandsPerClockCheck.
+bool checkFrameBudgetAfterCheapCommands();
+
 // Counts cheap commands and looks at the clock every kCommandsPerClockCheck of them: true when the
 // budget is spent.
 inline bool countTowardFrameBudget(int commands) {
     if ((g_commandsUntilClockCheck -= commands) > 0) return g_frameBudgetSpent;
-    return checkFrameBudget();
+    return checkFrameBudgetAfterCheapCommands();
 }
+
+// The commands counted toward the budget in this process (inside timed frames and outside them), as
+// known at the last look at the clock: the costly ones, each followed by a look, and the cheap ones,
+// counted in batches. A clock that derives its time from the commands run (the command fuzz target's,
+// which must end a frame at the same command in every process) reads them.
+struct FrameBudgetWork {
+    int64_t costlyCommands = 0;
+    int64_t cheapCommands = 0;
+};
+FrameBudgetWork frameBudgetWork();
 
 // Sets the budget of each frame (kFrameBudgetMicroseconds unless set; 0 or less puts that back) and
 // returns the one set before. The command fuzz target runs a dozen frames within a few seconds of

@@ -233,4 +233,42 @@ TEST_F(FrameBudgetTest, NoSplitOutsideATimedFrame) {
     EXPECT_EQ(var(1), 5);
 }
 
+// A clock made of the work counted (a millisecond for each costly command, a tenth of one for each
+// cheap one, as the command fuzz target counts its own) ends a frame at the same command however long
+// the commands took: loop { v1 += 1; costly; v2 += v1 } finds a budget of 10 ms spent at its eighth
+// costly command, with 8 costly and 23 cheap commands counted (the loop's start and, for each pass,
+// its two additions and its end, but the last pass's second addition and end), in every run.
+TEST_F(FrameBudgetTest, AClockOfTheWorkCountedEndsAFrameAtTheSameCommandEveryTime) {
+    setFrameBudgetClock([] {
+        const FrameBudgetWork work = frameBudgetWork();
+        return work.costlyCommands * 1000 + work.cheapCommands * 100;
+    });
+    const int64_t previousBudget = setFrameBudgetMicroseconds(10000);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        g_variableStore.variableSets[0].assign(10, 0);
+        reports().clear();
+        EventListBuilder b;
+        b.add(179, {100}).in();
+        add(b, 1);
+        b.add(141);
+        add(b, 2, 1).out();
+        b.add(498);
+        EventRunner runner;
+        runner.beginOwnRun(closed(b), -1, -1);
+        // A look outside a frame takes in the cheap commands counted before (by earlier tests).
+        checkFrameBudget();
+        const FrameBudgetWork before = frameBudgetWork();
+        timedFrame({&runner});
+        const FrameBudgetWork after = frameBudgetWork();
+        EXPECT_EQ(reports().size(), 8u);
+        EXPECT_EQ(var(1), 8);
+        EXPECT_EQ(var(2), 28);  // 1 + 2 + ... + 7
+        EXPECT_EQ(after.costlyCommands - before.costlyCommands, 8);
+        EXPECT_EQ(after.cheapCommands - before.cheapCommands, 23);
+        EXPECT_FALSE(runner.isIdle());
+    }
+    setFrameBudgetMicroseconds(previousBudget);
+}
+
 }  // namespace

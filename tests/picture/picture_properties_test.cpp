@@ -172,6 +172,29 @@ TEST_F(PictureProperties, MouseHitTests) {
     EXPECT_EQ(erased.getProperty(8), 0);
 }
 
+// Values moving between the farthest ints a picture can be given (an angle from the largest to the
+// smallest, an opacity from 0 to the smallest, the same for an angle effect) are read, hit-tested and
+// drawn midway without their difference, or the effect's offset added to them, overflowing an int.
+TEST_F(PictureProperties, ValuesMidwayBetweenTheFarthestIntsAreTheirMiddle) {
+    Picture& p = shown(1, "box.png", 0, 0);
+    p.angleOrigin = INT32_MAX;
+    p.angleTarget = INT32_MIN;
+    p.opacityOrigin = 0;
+    p.opacityTarget = INT32_MIN;
+    p.totalFrames = 4;
+    p.remainingFrames = 2;
+    EXPECT_EQ(p.getProperty(6), -1);
+    EXPECT_EQ(p.getProperty(5), INT32_MIN / 2);
+    p.fxAngleStart = INT32_MAX;
+    p.fxAngleTarget = INT32_MIN;
+    p.fxAngleRemaining = 1;
+    p.fxAngleTotal = 2;
+    p.fxAngleOpacityActive = true;
+    mouseAt(1000, 1000);
+    EXPECT_EQ(p.getProperty(8), 0);
+    p.draw(true);
+}
+
 TEST_F(PictureProperties, RangeCopyReplacesAndKeepsTheOldPictureBehind) {
     shown(5, "box.png", 7, 8);
     shown(11, "b.png", 0, 0);

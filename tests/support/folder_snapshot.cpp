@@ -219,7 +219,7 @@ int restoreFolder(int folder, const Entry& wanted) {
     return changes;
 }
 
-void listEntries(const Entry& folder, const std::string& prefix, FolderSnapshot::ListedBytes listed,
+void listEntries(const Entry& folder, const std::string& prefix, const FolderSnapshot::ListedBytes& listed,
                  std::string& out) {
     for (const auto& [name, entry] : folder.children) {
         const std::string path = prefix + name;
@@ -228,12 +228,12 @@ void listEntries(const Entry& folder, const std::string& prefix, FolderSnapshot:
         out += path;
         out += mode;
         if (entry.kind == Kind::File) {
-            const std::string relisted = listed != nullptr ? listed(entry.data) : std::string();
+            const std::string relisted = listed ? listed(entry.data) : std::string();
+            const std::string& bytes = listed ? relisted : entry.data;
             std::uint64_t hash = 14695981039346656037ull;
-            for (char c : listed != nullptr ? relisted : entry.data)
-                hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+            for (char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
             char digest[48];
-            std::snprintf(digest, sizeof digest, " file %zu %016llx\n", entry.data.size(),
+            std::snprintf(digest, sizeof digest, " file %zu %016llx\n", bytes.size(),
                           static_cast<unsigned long long>(hash));
             out += digest;
         } else if (entry.kind == Kind::Link) {
@@ -281,7 +281,7 @@ int FolderSnapshot::restore(const std::string& folder) const {
     return restoreFolder(top.fd, root_);
 }
 
-std::string FolderSnapshot::listing(ListedBytes listed) const {
+std::string FolderSnapshot::listing(const ListedBytes& listed) const {
     std::string out;
     listEntries(root_, "", listed, out);
     return out;

@@ -4,9 +4,10 @@
 // removed, a file whose bytes or bits differ is written again, what is missing is made. Only what
 // differs is touched, and no link in the folder is followed, so nothing outside it is read or changed.
 // The command fuzz target brings its game folder back to the start between two inputs this way.
+#include <sys/types.h>
+#include <functional>
 #include <map>
 #include <string>
-#include <sys/types.h>
 
 class FolderSnapshot {
   public:
@@ -27,14 +28,14 @@ class FolderSnapshot {
     // folder was as the snapshot holds it); -1 when the folder cannot be opened or a change failed.
     int restore(const std::string& folder) const;
 
-    // The bytes the listing hashes for a file, given its bytes: a file that holds something that
-    // follows the clock can be listed by what does not.
-    using ListedBytes = std::string (*)(const std::string& bytes);
+    // The bytes the listing gives for a file, given its bytes: a file that holds something that
+    // follows the clock, or the process, can be listed by what does not.
+    using ListedBytes = std::function<std::string(const std::string& bytes)>;
 
-    // One line per entry, in name order: its path, kind, permission bits and, for a file, its size and
+    // One line per entry, in name order: its path, kind, permission bits and, for a file, the size and
     // a hash of its bytes, or of what `listed` makes of them (for a link, its target). Two snapshots of
     // the same tree give the same text.
-    std::string listing(ListedBytes listed = nullptr) const;
+    std::string listing(const ListedBytes& listed = {}) const;
 
     struct Entry {
         enum class Kind { File, Folder, Link };

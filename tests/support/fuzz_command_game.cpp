@@ -179,15 +179,24 @@ void countedReport(bool flush, std::string part1, std::string part2, std::string
 constexpr std::size_t kStringBytesPerRun = std::size_t{1} << 20;
 constexpr std::size_t kStringsWatched = 256;
 
-// The frames' time budget is counted in looks at the clock, a millisecond each, not on the machine's
-// clock: a frame then ends after the same commands in every process, however busy the machine (on the
-// machine's clock a busy input's frames ended at a different command from one run to the next, and
-// with them where its events stood at the end).
-std::int64_t g_looksAtTheClock = 0;
-std::int64_t countedLooks() {
-    return (g_looksAtTheClock++) * 1000;
+// The frames' time budget is counted in the commands run, not on the machine's clock: a frame then
+// ends after the same commands in every process, however busy the machine (on the machine's clock a
+// busy input's frames ended at a different command from one run to the next, and with them where its
+// events stood at the end). Each command counts as about what it took the target on an idle machine,
+// so that a busy frame runs about as many commands as it did on the machine's clock: a costly one (a
+// call, a picture, a message, ...: each looks at the clock after itself) 6 us, a cheap one (and each
+// target of a range) 0.125 us, and each flush to the disk by the game's thread (a save makes two) 2 ms
+// besides, so that a loop of saves ends its frames as it did, not after a thousand saves.
+constexpr std::int64_t kCostlyCommandNanoseconds = 6000;
+constexpr std::int64_t kCheapCommandNanoseconds = 125;
+constexpr std::int64_t kDiskFlushMicroseconds = 2000;
+std::int64_t countedWork() {
+    const FrameBudgetWork work = frameBudgetWork();
+    return (work.costlyCommands * kCostlyCommandNanoseconds + work.cheapCommands * kCheapCommandNanoseconds) /
+               1000 +
+           static_cast<std::int64_t>(platform::diskFlushesOnThisThread()) * kDiskFlushMicroseconds;
 }
-FrameBudgetClock g_frameClock = countedLooks;
+FrameBudgetClock g_frameClock = countedWork;
 
 // A range show or copy in a run is cut to this many numbers (a game's to 100,000): making and later
 // destroying 100,000 pictures takes the target a second of processor time, and reaches no code that a
@@ -337,6 +346,13 @@ void playFrames(RuntimeHarness& harness, int frames) {
         // A sound file's length found by a walk reaches the game at the next frame in every process.
         platform::waitForSoundFileWorkForTests();
     }
+}
+
+// Every place of `what` in the text (none when it is empty) replaced by `by`.
+void replaceAll(std::string& text, const std::string& what, const std::string& by) {
+    for (std::size_t at = 0; !what.empty() && (at = text.find(what, at)) != std::string::npos;
+         at += by.size())
+        text.replace(at, what.size(), by);
 }
 
 // A file's bytes as the game's state lists them; a save, whatever its name, unscrambled and without
@@ -536,10 +552,23 @@ std::string CommandGame::checkTheReset() const {
 }
 
 std::string CommandGame::state() const {
+    // The guarded folder's place and the loopback server's address are each process's own: they are
+    // replaced wherever they stand, in the state's text and in the files' bytes alike (a report that
+    // names a file of the folder names it by its whole path), before the files are hashed and their
+    // sizes taken.
+    const LoopbackHttpServer* server = httpServer();
+    const std::string address = server != nullptr ? server->addressUrl() : std::string();
+    const auto withoutTheProcess = [this, &address](std::string text) {
+        replaceAll(text, folder_.root(), "GUARDED");
+        replaceAll(text, address, "LOOPBACK");
+        return text;
+    };
+    const auto listed = [&withoutTheProcess](const std::string& bytes) {
+        return withoutTheProcess(saveWithoutItsScramble(bytes));
+    };
     // A file as the run's start had it is listed as such: the sounds and the movie that the process
-    // made for its folder differ from one process to the next (the encoders stamp them), and the
-    // input's events name the loopback server's port.
-    const std::string startListing = start_.listing(saveWithoutItsScramble);
+    // made for its folder differ from one process to the next (the encoders stamp them).
+    const std::string startListing = start_.listing(listed);
     std::set<std::string> atStart;
     for (std::size_t at = 0; at < startListing.size();) {
         const std::size_t end = std::min(startListing.find('\n', at), startListing.size());
@@ -547,7 +576,7 @@ std::string CommandGame::state() const {
         at = end + 1;
     }
     std::string files;
-    const std::string listing = FolderSnapshot(folder_.gameFolder()).listing(saveWithoutItsScramble);
+    const std::string listing = FolderSnapshot(folder_.gameFolder()).listing(listed);
     for (std::size_t at = 0; at < listing.size();) {
         const std::size_t end = std::min(listing.find('\n', at), listing.size());
         const std::string line = listing.substr(at, end - at);
@@ -555,18 +584,9 @@ std::string CommandGame::state() const {
             atStart.count(line) != 0 ? line.substr(0, line.find(' ')) + " as at the start\n" : line + "\n";
         at = end + 1;
     }
-    std::string out = readableGameState() + keptRuntimeState() + "reports " +
-                      std::to_string(g_reportsThisRun) + "\n" + "ended by the game " +
-                      std::to_string(g_gameEndedTheRun) + "\n" + g_fontReportsThisRun + files;
-    // The guarded folder's place and the loopback server's port are each process's own.
-    const auto replaceAll = [&out](const std::string& what, const std::string& by) {
-        for (std::size_t at = 0; !what.empty() && (at = out.find(what, at)) != std::string::npos;
-             at += by.size())
-            out.replace(at, what.size(), by);
-    };
-    replaceAll(folder_.root(), "GUARDED");
-    if (LoopbackHttpServer* server = httpServer()) replaceAll(server->addressUrl(), "LOOPBACK");
-    return out;
+    return withoutTheProcess(readableGameState() + keptRuntimeState() + "reports " +
+                             std::to_string(g_reportsThisRun) + "\n" + "ended by the game " +
+                             std::to_string(g_gameEndedTheRun) + "\n" + g_fontReportsThisRun + files);
 }
 
 // The game of the thread that runs the inputs. A thread-local object, so that at exit it stops the
@@ -646,7 +666,7 @@ void prepareFuzzCommandGame() {
 }
 
 void setFuzzFrameClock(FrameBudgetClock clock) {
-    g_frameClock = clock != nullptr ? clock : countedLooks;
+    g_frameClock = clock != nullptr ? clock : countedWork;
 }
 
 void setFuzzStateCheck(bool on) {

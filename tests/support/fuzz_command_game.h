@@ -39,15 +39,15 @@ void prepareFuzzCommandGame();
 
 // Runs the command lists that the bytes describe from the game's start for a number of frames with keys
 // pressed; the findings of the guard, empty when nothing outside the game folder was touched. The
-// frames' time budget is counted in looks at the clock, and each frame ends with the sweeps its writes
+// frames' time budget is counted in the commands run, and each frame ends with the sweeps its writes
 // started and waits for a download's worker, so that a run ends the same in every process. The
 // game's state (its variables, say) stays as the run left it until the next run. A run the game ended
 // returns as any other (fuzzGameState tells it).
 std::string runGuardedCommands(std::span<const std::uint8_t> bytes, int frames);
 
-// The clock the frames' time budget is measured on during runs (null: the harness's own, which counts a
-// millisecond for each look at it, so that a frame ends after the same commands in every process,
-// however busy the machine).
+// The clock the frames' time budget is measured on during runs (null: the harness's own, which counts
+// the commands run, each as about what it takes on an idle machine, so that a frame ends after the same
+// commands in every process, however busy the machine).
 void setFuzzFrameClock(FrameBudgetClock clock);
 
 // With the check on, each run compares, right after the game's restart, what a game can read (every
@@ -63,8 +63,9 @@ void setFuzzStateCheck(bool on);
 // What the game holds now, as text: what a game can read and what the runtime keeps (as the check
 // compares them), the number of error reports of the last run, whether the game ended it, the font
 // layer's reports, and the files of the game folder with a hash of each (of a save, of what it holds
-// without the scramble keys the clock chose). Two runs of one input give the same text whatever ran
-// before each.
+// without the scramble keys the clock chose). The guarded folder's path and the loopback server's
+// address, each process's own, stand replaced wherever they occur, in the files' bytes too. Two runs of
+// one input give the same text whatever ran before each, in any process.
 std::string fuzzGameState();
 
 // Moves this thread (and the threads it starts later) into a network of its own that has only the

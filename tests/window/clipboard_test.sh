@@ -7,11 +7,12 @@
 # Skipped (status 77), saying why, when a tool it needs is missing.
 # Arguments: the quorvel program, the game writer (make_clipboard_game), a scratch folder.
 set -u
+. "$(dirname "$0")/x_server.sh"
 program=$1
 writer=$2
 work=$3
 # Without the tools the test cannot run: it says which is missing and counts as skipped (status 77).
-for tool in xvfb-run xclip; do
+for tool in Xvfb xclip; do
     if ! command -v "$tool" > /dev/null 2>&1; then
         echo "skipped: $tool is not installed (scripts/install-deps installs it)"
         exit 77
@@ -70,9 +71,7 @@ wait $pid 2> /dev/null
 exit 0
 INNER
 chmod +x "$inner"
-# Its own range of display numbers: the window test starts its server at the same moment, and two
-# servers looking for a free number from the same one can take the same.
-xvfb-run -n 140 -a -s "-screen 0 800x600x24" "$inner" "$program" "$work/game" "$work" || exit 1
+run_in_x_server "$work" "$inner" "$program" "$work/game" "$work" || exit 1
 
 failed=0
 if [ "$(cat "$work/state.txt" 2> /dev/null)" != running ]; then

@@ -5,11 +5,12 @@
 # Skipped (status 77), saying why, when a tool it needs is missing.
 # Arguments: the quorvel program, the demo writer, a scratch folder.
 set -u
+. "$(dirname "$0")/x_server.sh"
 program=$1
 writer=$2
 work=$3
 # Without the tools the test cannot run: it says which is missing and counts as skipped (status 77).
-for tool in xvfb-run xdotool import identify; do
+for tool in Xvfb xdotool import identify; do
     if ! command -v "$tool" > /dev/null 2>&1; then
         echo "skipped: $tool is not installed (scripts/install-deps installs it)"
         exit 77
@@ -66,7 +67,7 @@ echo "mean red, green, blue of the window: $means (of 1000)"
 set -- $means
 [ "$2" -gt "$1" ] && [ "$2" -gt "$3" ] && [ "$2" -ge 150 ]
 EOF
-xvfb-run -a -s "-screen 0 800x600x24" "$inner" "$program" "$work/game" "$work" || exit 1
+run_in_x_server "$work" "$inner" "$program" "$work/game" "$work" || exit 1
 [ -f "$work/screen.png" ] || { echo "no screen was grabbed"; exit 1; }
 
 if ! sh "$work/shows_map.sh" "$work/screen.png"; then

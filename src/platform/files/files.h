@@ -152,6 +152,9 @@ std::uint64_t folderListingsForLookups();
 // How many times a file or folder has been flushed to the disk (fsync) by the calls below (tests count
 // them: the game's command writes flush nothing).
 std::uint64_t diskFlushes();
+// The same for the flushes made by the calling thread alone (a harness that counts the work of the
+// game's thread, whatever other threads write meanwhile).
+std::uint64_t diskFlushesOnThisThread();
 // How many times the real path of a place has been resolved, each of its links followed, for the calls
 // below (tests count them: where the kernel confines the walk, rewriting a file that is not a link
 // resolves none).

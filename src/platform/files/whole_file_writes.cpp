@@ -69,6 +69,7 @@ bool copyBytes(int source, int target, const std::function<bool()>& keepGoing) {
 
 std::atomic<void (*)(AtomicWriteStep)> g_atomicWriteObserver{nullptr};
 std::atomic<std::uint64_t> g_diskFlushes{0};
+thread_local std::uint64_t t_diskFlushes = 0;
 
 void reachedStep(AtomicWriteStep step) {
     if (auto observer = g_atomicWriteObserver.load(std::memory_order_relaxed)) observer(step);
@@ -120,11 +121,16 @@ void setAtomicWriteObserver(void (*observer)(AtomicWriteStep step)) {
 
 bool flushToDisk(int descriptor) {
     g_diskFlushes.fetch_add(1, std::memory_order_relaxed);
+    ++t_diskFlushes;
     return fsync(descriptor) == 0;
 }
 
 std::uint64_t diskFlushes() {
     return g_diskFlushes.load(std::memory_order_relaxed);
+}
+
+std::uint64_t diskFlushesOnThisThread() {
+    return t_diskFlushes;
 }
 
 namespace {

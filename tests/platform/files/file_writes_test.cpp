@@ -17,6 +17,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/files/files.h"
@@ -54,6 +55,7 @@ TEST_F(FileWrites, CommandWritesFlushNothingWhileSavesAndSettingsDo) {
         SCOPED_TRACE(named ? "named temporaries" : "unnamed temporaries");
         platform::useNamedTemporaryFilesForTests(named);
         const std::uint64_t start = platform::diskFlushes();
+        const std::uint64_t startHere = platform::diskFlushesOnThisThread();
         ASSERT_TRUE(platform::writeFileInGameFolder("Data/log.txt", "one"));
         ASSERT_TRUE(platform::writeFileInGameFolder("data/OLD.txt", "new"));
         ASSERT_TRUE(platform::copyFileInGameFolder("Data/old.txt", "Data/copy.txt"));
@@ -70,6 +72,12 @@ TEST_F(FileWrites, CommandWritesFlushNothingWhileSavesAndSettingsDo) {
         EXPECT_EQ(platform::diskFlushes() - start, 4u);
         EXPECT_EQ(others("Data", {"old.txt", "log.txt", "copy.txt", "text.txt"}), std::vector<std::string>());
         EXPECT_EQ(others("Save", {"keep", "Save01.sav"}), std::vector<std::string>());
+        // Another thread's save counts in all, not for this thread.
+        std::thread([] {
+            EXPECT_TRUE(platform::writeFileAtomicInGameFolder("Save/Save01.sav", "other"));
+        }).join();
+        EXPECT_EQ(platform::diskFlushes() - start, 6u);
+        EXPECT_EQ(platform::diskFlushesOnThisThread() - startHere, 4u);
     }
 }
 
