@@ -44,6 +44,9 @@ inline ProgramOutcome runProgram(const std::string& folder, const std::string& o
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("QUORVEL_FRAMES", std::to_string(options.frames).c_str(), 1);
         if (options.language != nullptr) setenv("LC_ALL", options.language, 1);
+        // A movie's open is cut short past its time limit; on a busy machine that would refuse a movie
+        // these tests expect shown, so what they check never depends on the machine's speed.
+        setenv("QUORVEL_NO_MOVIE_TIME_LIMIT", "1", 1);
         if (options.guardSeconds != 0) alarm(options.guardSeconds);
         execl(QUORVEL_PROGRAM, QUORVEL_PROGRAM, folder.c_str(), static_cast<char*>(nullptr));
         _exit(98);
