@@ -276,12 +276,14 @@ MidiFileFault copyTracks(const std::vector<TrackSpan>& tracks, bool fileTempos, 
         // The tracks of a tick lie far apart, in the file and among the readers: while this one's events
         // are read, the reader of a track some visits on is fetched, and the next bytes of a nearer one
         // whose reader was fetched before. A list walked where it lies tells only its next track, but
-        // comes in increasing order: the bytes of a track some tracks on are fetched instead.
+        // comes in increasing order: the bytes of a track some tracks on are fetched instead. A track
+        // visited alone (each track playing after the one before) fetches nothing: the track some
+        // tracks on does not play for a long while, and its fetch only cost the visit.
         if (const uint32_t later = order.ahead(2 * kVisitsAhead); later < merged.size())
             __builtin_prefetch(&merged[later]);
         if (const uint32_t sooner = order.ahead(kVisitsAhead); sooner < merged.size()) {
             __builtin_prefetch(merged[sooner].reader.position());
-        } else if (track + kTracksAhead < merged.size()) {
+        } else if (order.walking() && track + kTracksAhead < merged.size()) {
             __builtin_prefetch(merged[track + kTracksAhead].reader.position());
         }
         TrackReader& reader = merged[track].reader;

@@ -89,6 +89,9 @@ class MidiMergeOrder {
         return walk_ == kNone && at_ + count - 1 < batch_.size() ? batch_[at_ + count - 1] : kNone;
     }
 
+    // Whether the visits go on through a list of the tick under way walked where it lies.
+    bool walking() const { return walk_ != kNone; }
+
     // The steps taken so far: tracks added, gathered and visited, words of the bitmap and ticks of the
     // queue and the heap looked at, tracks compared, and tracks moved while sorting. Tests count them.
     uint64_t steps() const { return steps_; }
