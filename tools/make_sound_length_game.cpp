@@ -9,7 +9,8 @@
 // 29 and 30 and keeps the longest; the opening event asks each file's length ("<<GET_SOUNDTIME>>"),
 // plays it as BGM by name, waits until the play reports a length and a second more, and writes one line
 // per file to "result.txt": name, answer, frames the answer took, longest frame (ms) while asking,
-// longest frame while playing, length the play reports, frames until it reported it. Then the game ends.
+// longest frame while playing, length the play reports, frames until it reported it, and the longest
+// frame of the file's whole turn (from the previous file's stop on). Then the game ends.
 #include <sndfile.h>
 
 #include <cmath>
@@ -242,6 +243,7 @@ int main(int argc, char** argv) {
     clock.add(121, {V0 + 10, SV + 30, 0, op(1, 0, false, true)});
     clock.add(121, {V0 + 12, V0 + 10, V0 + 11, op(0, 1, false, false)});
     clock.add(121, {V0 + 13, V0 + 12, 0, op(6, 0, false, true)});
+    clock.add(121, {V0 + 23, V0 + 12, 0, op(6, 0, false, true)});
     clock.add(121, {V0 + 11, V0 + 10, 0, op(0, 0, false, true)});
     clock.add(121, {V0 + 14, 1, 0, op(1, 0, true, true)});
     CommonEvent frames;
@@ -252,6 +254,7 @@ int main(int argc, char** argv) {
     EventListBuilder opening;
     opening.add(121, {V0, 1, 0, op(0, 0, true, true)});
     for (const SoundFile& file : files) {
+        opening.add(121, {V0 + 23, 0, 0, op(0, 0, true, true)});
         opening.add(180, {30});
         opening.add(121, {V0 + 13, 0, 0, op(0, 0, true, true)});
         opening.add(121, {V0 + 15, V0 + 14, 0, op(0, 0, false, true)});
@@ -280,7 +283,7 @@ int main(int argc, char** argv) {
         opening.add(121, {V0 + 21, V0 + 13, 0, op(0, 0, false, true)});
         opening.add(140, {0 | (0 << 4) | (65535 << 8), 0, 0, 0});
         opening.add(122, {S0 + 20, (1 << 8) | 0, 0},
-                    {file.name + " \\s[10] \\v[16] \\v[20] \\v[21] \\v[22] \\v[19]\n"});
+                    {file.name + " \\s[10] \\v[16] \\v[20] \\v[21] \\v[22] \\v[19] \\v[23]\n"});
     }
     opening.add(122, {S0 + 20, 6 << 8, 0}, {"result.txt"});
     opening.add(175, {});

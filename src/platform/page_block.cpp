@@ -1,7 +1,9 @@
 #include "platform/page_block.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -15,6 +17,15 @@ void* takePages(size_t bytes) {
 
 void givePagesBack(void* pages, size_t bytes) {
     ::munmap(pages, bytes);
+}
+
+void emptyPagesBeforeFree(const void* data, size_t bytes) {
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t first = (start + page - 1) / page * page;
+    const uintptr_t end = (start + bytes) / page * page;
+    if (data == nullptr || page == 0 || end <= first) return;
+    ::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
 }
 
 PageBlock::PageBlock(size_t bytes) {

@@ -13,6 +13,12 @@ namespace platform {
 // std::bad_alloc when the system has no room.
 void* takePages(size_t bytes);
 void givePagesBack(void* pages, size_t bytes);
+// Gives the system the whole pages inside the `bytes` at `data` (a buffer of the allocator's, about to be
+// freed by its only owner) while they stay mapped: that takes the address space's lock only for reading,
+// where unmapping hundreds of megabytes of written pages holds it for writing for a tenth of a second or
+// more, and every other thread's page faults (the game's thread's among them) wait meanwhile. The free
+// that follows then unmaps pages already gone, at once. What the buffer held reads as zeros afterwards.
+void emptyPagesBeforeFree(const void* data, size_t bytes);
 
 class PageBlock {
   public:

@@ -155,19 +155,20 @@ TEST_F(SoundFileWalkTest, AnMp3sId3v2TagsAreSkippedByTheSizesTheyDeclare) {
 }
 
 TEST_F(SoundFileWalkTest, AFlacWithoutItsSampleCountIsTimedByDecodingItAndPlaysDecodedWhole) {
-    const std::vector<float> pcm = sineStereo(440, 44100, 44100 * 3 / 2);
+    // Three seconds: the samples decoded whole outgrow a buffer whose pages are emptied before it is freed.
+    const std::vector<float> pcm = sineStereo(440, 44100, 44100 * 3);
     const std::string flac = flacWithoutItsCount(pcm, 44100);
     ASSERT_FALSE(flac.empty());
     CountedSource bounded(flac);
     EXPECT_EQ(platform::boundedSoundFileLengthMilliseconds(bounded), platform::kLengthNeedsWalk);
-    EXPECT_EQ(length(flac), 1500);
+    EXPECT_EQ(length(flac), 3000);
     // Its music has its rate from the start, and its length once the worker has decoded it.
     const int handle = loadMusic(flac);
     ASSERT_NE(handle, -1);
     EXPECT_EQ(platform::soundFrequency(handle), 44100);
-    EXPECT_EQ(platform::soundLengthMilliseconds(handle), 1500);
+    EXPECT_EQ(platform::soundLengthMilliseconds(handle), 3000);
     const int counted = loadMusic(encodeWithSndfile(pcm, 44100, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
-    EXPECT_EQ(played(handle, 48000), played(counted, 48000));
+    EXPECT_EQ(played(handle, 48000 * 3), played(counted, 48000 * 3));
 }
 
 TEST_F(SoundFileWalkTest, AWalkStopsWithinAPieceOnceItsStopIsSet) {

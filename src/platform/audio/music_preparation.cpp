@@ -10,6 +10,7 @@
 #include "platform/audio/sound_decoder.h"
 #include "platform/audio/sound_reader.h"
 #include "platform/audio/stream_decoder.h"
+#include "platform/page_block.h"
 
 namespace platform {
 
@@ -17,6 +18,23 @@ namespace {
 
 // Bytes read at a time, between looks at the stop.
 constexpr int64_t kReadPiece = int64_t{4} << 20;
+
+// Buffers from this size on have their pages emptied before the worker frees them (page_block.h): a
+// file image or decoded sound of hundreds of megabytes freed as it is would stall the game's thread.
+constexpr size_t kEmptiedBeforeFreeBytes = size_t{16} << 20;
+
+void dropImage(std::shared_ptr<const std::string>& image) {
+    if (image && image.use_count() == 1 && image->size() >= kEmptiedBeforeFreeBytes)
+        emptyPagesBeforeFree(image->data(), image->size());
+    image.reset();
+}
+
+void dropSound(std::shared_ptr<const DecodedSound>& sound) {
+    const size_t bytes = sound ? sound->samples.capacity() * sizeof(float) : 0;
+    if (sound && sound.use_count() == 1 && bytes >= kEmptiedBeforeFreeBytes)
+        emptyPagesBeforeFree(sound->samples.data(), bytes);
+    sound.reset();
+}
 
 }  // namespace
 
@@ -42,7 +60,11 @@ std::shared_ptr<const std::string> MusicPreparation::readFile() {
         if (part <= 0) break;
         got += part;
     }
-    if (stop.load(std::memory_order_relaxed)) return nullptr;
+    if (stop.load(std::memory_order_relaxed)) {
+        std::shared_ptr<const std::string> dropped = std::move(bytes);
+        dropImage(dropped);
+        return nullptr;
+    }
     bytes->resize(static_cast<size_t>(got));  // a file cut short meanwhile gives what is left
     return bytes;
 }
@@ -62,15 +84,17 @@ void MusicPreparation::run() {
                 sound = decodeSound(image->data(), image->size(), SampleRateChoice::KeepFileRate, &stop);
             }
         }
+        dropImage(image);
     } catch (const std::bad_alloc&) {
         stream.reset();
         sound.reset();
     }
     source_.reset();
     image_.reset();
-    if (stop.load(std::memory_order_relaxed)) return;
-    // What the voice does not take (it was deleted meanwhile) is freed here, off the game's thread.
-    installPreparedMusic(handle, this, stream, sound);
+    // What the voice does not take (it was deleted meanwhile, or the job stopped) is freed here, off the
+    // game's thread.
+    if (!stop.load(std::memory_order_relaxed)) installPreparedMusic(handle, this, stream, sound);
+    dropSound(sound);
 }
 
 }  // namespace platform

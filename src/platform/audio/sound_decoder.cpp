@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/audio/stream_decoder.h"
+#include "platform/page_block.h"
 
 namespace platform {
 
@@ -12,6 +13,23 @@ namespace {
 
 // Frames asked of the decoder at a time.
 constexpr int kDecodeChunk = 4096;
+
+constexpr size_t kEmptiedBeforeFreeBytes = size_t{1} << 20;
+
+// Appends `count` samples to `samples`, doubling its room when they do not fit. The buffer outgrown has
+// its pages emptied before it is freed: a stream decoded whole on the sound-file worker may take
+// hundreds of megabytes, and unmapping them written would stall the other threads' page faults.
+void appendSamples(std::vector<float>& samples, const float* from, size_t count) {
+    if (samples.size() + count > samples.capacity()) {
+        std::vector<float> larger;
+        larger.reserve(std::max(samples.capacity() * 2, samples.size() + count));
+        larger.insert(larger.end(), samples.begin(), samples.end());
+        if (samples.capacity() * sizeof(float) >= kEmptiedBeforeFreeBytes)
+            emptyPagesBeforeFree(samples.data(), samples.capacity() * sizeof(float));
+        samples.swap(larger);
+    }
+    samples.insert(samples.end(), from, from + count);
+}
 
 }  // namespace
 
@@ -65,11 +83,14 @@ std::unique_ptr<DecodedSound> decodeSound(const void* data, std::size_t size, Sa
     // Everything that can be read: a damaged stretch is skipped, a stream cut short keeps its start.
     std::vector<float> buffer(static_cast<size_t>(kDecodeChunk) * 2);
     for (;;) {
-        if (stop != nullptr && stop->load(std::memory_order_relaxed)) return nullptr;
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+            emptyPagesBeforeFree(sound->samples.data(), sound->samples.capacity() * sizeof(float));
+            return nullptr;
+        }
         const int frames = decoder->read(buffer.data(), kDecodeChunk);
         if (frames == StreamDecoder::kHole) continue;
         if (frames <= 0) break;
-        sound->samples.insert(sound->samples.end(), buffer.begin(), buffer.begin() + frames * 2);
+        appendSamples(sound->samples, buffer.data(), static_cast<size_t>(frames) * 2);
     }
     if (sound->samples.empty() || sound->fileRate <= 0) return nullptr;
     sound->fileFrames = static_cast<int64_t>(sound->samples.size() / 2);

@@ -1,5 +1,8 @@
 #include "platform/audio/sound_file_worker.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -24,7 +27,13 @@ Worker& worker() {
     return *w;
 }
 
+// The worker's niceness: a walk through a file of hundreds of megabytes keeps a core busy for seconds,
+// and on a machine with no core to spare it would take that time from the threads that draw the frame.
+constexpr int kWorkerNiceness = 10;
+
 void work() {
+    // Linux gives each thread its own niceness: this one alone yields to the others.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNiceness);
     Worker& w = worker();
     std::unique_lock<std::mutex> guard(w.lock);
     for (;;) {

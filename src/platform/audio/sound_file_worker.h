@@ -3,7 +3,9 @@
 // wait for: a length that only a walk through the file tells (a FLAC without its count, an MP3 without a
 // header that gives it, an Ogg stream whose end lies behind junk), and music that must be read whole or
 // walked before it can play. Jobs run one at a time, in the order given; the thread starts with the first
-// job. A job shares with whoever gave it only what it locks or sets once (see each job).
+// job, and runs at a lower priority than the program's other threads, so that a long walk takes no
+// processor time from the frame. A job shares with whoever gave it only what it locks or sets once (see
+// each job).
 //
 // stopSoundFileWorker (at the end of the audio, so at quit) tells every job to stop, drops those not
 // started and waits for the running one, which looks at its stop often enough to end within a few
