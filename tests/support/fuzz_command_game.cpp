@@ -184,17 +184,32 @@ constexpr std::size_t kStringsWatched = 256;
 // busy input's frames ended at a different command from one run to the next, and with them where its
 // events stood at the end). Each command counts as about what it took the target on an idle machine,
 // so that a busy frame runs about as many commands as it did on the machine's clock: a costly one (a
-// call, a picture, a message, ...: each looks at the clock after itself) 6 us, a cheap one (and each
+// call, a picture, a message, ...: each looks at the clock after itself) 5 us, a cheap one (and each
 // target of a range) 0.125 us, and each flush to the disk by the game's thread (a save makes two) 2 ms
-// besides, so that a loop of saves ends its frames as it did, not after a thousand saves.
-constexpr std::int64_t kCostlyCommandNanoseconds = 6000;
+// besides, so that a loop of saves ends its frames as it did, not after a thousand saves. A loop of
+// calls then runs about 1,000 of them a frame. The counts lean to the dearer commands of each kind (a
+// text drawn, a range's target that reads a name or a string) rather than the cheapest (a call, a
+// compiled loop's step): the fuzz build's sanitizers make those some 10 to 30 times slower, and at
+// 1-4 us and 25 ns a loop of texts and a long range each took an input to or past its 8 s of processor
+// time there (with libFuzzer's coverage counting).
+constexpr std::int64_t kCostlyCommandNanoseconds = 5000;
 constexpr std::int64_t kCheapCommandNanoseconds = 125;
 constexpr std::int64_t kDiskFlushMicroseconds = 2000;
-std::int64_t countedWork() {
+std::int64_t countedNanoseconds() {
     const FrameBudgetWork work = frameBudgetWork();
-    return (work.costlyCommands * kCostlyCommandNanoseconds + work.cheapCommands * kCheapCommandNanoseconds) /
-               1000 +
-           static_cast<std::int64_t>(platform::diskFlushesOnThisThread()) * kDiskFlushMicroseconds;
+    return work.costlyCommands * kCostlyCommandNanoseconds + work.cheapCommands * kCheapCommandNanoseconds +
+           static_cast<std::int64_t>(platform::diskFlushesOnThisThread()) * kDiskFlushMicroseconds * 1000;
+}
+// Where the count stood when the run began: each run counts from 0, so that rounding the count down to
+// whole microseconds cuts the same fraction whatever ran before it.
+std::int64_t g_countedAtRunStart = 0;
+std::int64_t countedWork() {
+    return (countedNanoseconds() - g_countedAtRunStart) / 1000;
+}
+void startCountedWork() {
+    // The cheap commands counted since the last look (outside a frame: nothing is timed) are taken in.
+    checkFrameBudgetAfterCheapCommands();
+    g_countedAtRunStart = countedNanoseconds();
 }
 FrameBudgetClock g_frameClock = countedWork;
 
@@ -526,6 +541,7 @@ std::string CommandGame::run(const std::vector<std::vector<EventCommand>>& lists
     g_gameEndedTheRun = false;
     const DataFailureExit programExit = setDataFailureExit(endTheRun);
     try {
+        startCountedWork();
         restartForRun();
         if (g_checkState) findings += checkTheReset();
         playFrames(harness_, frames);
