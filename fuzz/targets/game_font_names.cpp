@@ -15,18 +15,7 @@
 #include "fuzz_support.h"
 #include "platform/fonts/fonts.h"
 #include "support/font_fixtures.h"
-
-// Built with AddressSanitizer, the leak check is told to pass over what starting the fonts keeps.
-#if defined(__SANITIZE_ADDRESS__)
-#define QUORVEL_LEAK_CHECK 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORVEL_LEAK_CHECK 1
-#endif
-#endif
-#ifdef QUORVEL_LEAK_CHECK
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "support/leak_check_pause.h"
 
 namespace {
 
@@ -36,9 +25,7 @@ constexpr char kFolder[] = "Fonts";
 // parts of its patterns by offsets the leak check cannot follow.
 bool fontsReady() {
     static const bool started = [] {
-#ifdef QUORVEL_LEAK_CHECK
-        const __lsan::ScopedDisabler keptForTheProcess;
-#endif
+        const LeakCheckPause keptForTheProcess;
         platform::setFontReportHandler([](const std::string&) {});
         return platform::startFonts();
     }();

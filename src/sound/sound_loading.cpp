@@ -92,6 +92,15 @@ LoadedMusic loadMusic(std::unique_ptr<platform::ByteSource> source) {
     return loaded;
 }
 
+// A sound of the kind: an effect from the bytes read whole (decoded at load), music from the opened
+// source as loadMusic decides.
+LoadedMusic loadOfKind(int kind, std::string bytes, std::unique_ptr<platform::ByteSource> source) {
+    if (kind != SoundSe) return loadMusic(std::move(source));
+    LoadedMusic effect;
+    effect.handle = loadSound(kind, std::make_shared<const std::string>(std::move(bytes)));
+    return effect;
+}
+
 void setMidiState(std::vector<int32_t>& table, int32_t row, int32_t value) {
     // Rows outside the table (negative scratch rows of a short list) are not recorded.
     if (row >= 0 && static_cast<size_t>(row) < table.size()) table[static_cast<size_t>(row)] = value;
@@ -138,12 +147,7 @@ bool SoundManager::loadFile(int kind, int32_t row) {
                     currentEventLocationText());
         return false;
     }
-    LoadedMusic music;
-    if (kind == SoundSe) {
-        music.handle = loadSound(kind, std::make_shared<const std::string>(std::move(bytes)));
-    } else {
-        music = loadMusic(std::move(source));
-    }
+    const LoadedMusic music = loadOfKind(kind, std::move(bytes), std::move(source));
     const int handle = music.handle;
     if (handle == -1) return false;
     adoptSound(handle, kind != SoundSe);
@@ -208,12 +212,7 @@ void SoundManager::loadByName(int kind, int32_t row, const std::string& name) {
         return;
     }
     if (kind == SoundBgm) midiDeleteListItem(row + 1);
-    LoadedMusic music;
-    if (kind == SoundSe) {
-        music.handle = loadSound(kind, std::make_shared<const std::string>(std::move(bytes)));
-    } else {
-        music = loadMusic(std::move(source));
-    }
+    const LoadedMusic music = loadOfKind(kind, std::move(bytes), std::move(source));
     const int handle = music.handle;
     if (handle == -1) return;
     adoptSound(handle, kind != SoundSe);

@@ -43,6 +43,7 @@
 #include "support/event_builder.h"
 #include "support/folder_snapshot.h"
 #include "support/font_fixtures.h"
+#include "support/leak_check_pause.h"
 #include "support/fuzz_commands.h"
 #include "support/fuzz_game_state.h"
 #include "support/guarded_game_folder.h"
@@ -51,19 +52,6 @@
 #include "support/old_save_writer.h"
 #include "support/sample_payloads.h"
 #include "support/sound_fixtures.h"
-
-// Built with AddressSanitizer (the fuzz and test builds), the leak check is told to pass over what the
-// game's start keeps.
-#if defined(__SANITIZE_ADDRESS__)
-#define QUORVEL_LEAK_CHECK 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORVEL_LEAK_CHECK 1
-#endif
-#endif
-#ifdef QUORVEL_LEAK_CHECK
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -452,12 +440,10 @@ class CommandGame {
 };
 
 CommandGame::CommandGame() : folder_(fuzzGamePlan({}), gameFiles()) {
-#ifdef QUORVEL_LEAK_CHECK
     // What the start keeps lives as long as the process; fontconfig holds parts of its patterns by
     // offsets the leak check cannot follow, so its configuration and the game's fonts added to it would
     // look lost at every check while the game runs (libFuzzer checks after each input).
-    const __lsan::ScopedDisabler keptForTheProcess;
-#endif
+    const LeakCheckPause keptForTheProcess;
     g_downloadJob.setTiming({downloadClock, noDownloadWait});
     platform::setFontReportHandler([](const std::string& message) {
         g_fontReportsThisRun += message + "\n";
