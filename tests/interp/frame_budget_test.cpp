@@ -46,6 +46,17 @@ class FrameBudgetTest : public RunnerTest {
         return varOp(b, 2000000 + target, source == 0 ? 1 : 2000000 + source, 0, opWord(1, 0));
     }
 
+    // loop times { v1 += 1; costly; v2 += v1 }, closed: a list whose every pass spends budget.
+    static std::vector<EventCommand> costlyLoop(int times) {
+        EventListBuilder b;
+        b.add(179, {times}).in();
+        add(b, 1);
+        b.add(141);
+        add(b, 2, 1).out();
+        b.add(498);
+        return closed(b);
+    }
+
   private:
     FrameBudgetClock previousClock_ = nullptr;
 };
@@ -53,14 +64,8 @@ class FrameBudgetTest : public RunnerTest {
 // loop 5 { v1 += 1; costly; v2 += v1 }: the frame that spends its budget stops after the costly
 // command, and the next one starts with the command after it; nothing is skipped or run twice.
 TEST_F(FrameBudgetTest, ASplitFrameGoesOnAtTheNextCommand) {
-    EventListBuilder b;
-    b.add(179, {5}).in();
-    add(b, 1);
-    b.add(141);
-    add(b, 2, 1).out();
-    b.add(498);
     EventRunner runner;
-    runner.beginOwnRun(closed(b), -1, -1);
+    runner.beginOwnRun(costlyLoop(5), -1, -1);
 
     struct Frame {
         int32_t v1, v2;
@@ -248,14 +253,8 @@ TEST_F(FrameBudgetTest, AClockOfTheWorkCountedEndsAFrameAtTheSameCommandEveryTim
         SCOPED_TRACE(run);
         g_variableStore.variableSets[0].assign(10, 0);
         reports().clear();
-        EventListBuilder b;
-        b.add(179, {100}).in();
-        add(b, 1);
-        b.add(141);
-        add(b, 2, 1).out();
-        b.add(498);
         EventRunner runner;
-        runner.beginOwnRun(closed(b), -1, -1);
+        runner.beginOwnRun(costlyLoop(100), -1, -1);
         // A look outside a frame takes in the cheap commands counted before (by earlier tests).
         checkFrameBudget();
         const FrameBudgetWork before = frameBudgetWork();
