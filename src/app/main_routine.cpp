@@ -264,10 +264,9 @@ void removePrivateFonts() {
 // unusable. (The files below it are looked up from the folder itself, so the length of their whole
 // paths does not matter.) On failure a message names the folder.
 bool keepGameFolder() {
-    const std::string& folder = platform::gameFolder();
+    const std::string folder = platform::gameFolderName();
     if (!folder.empty() && platform::canReadDirectoryInGameFolder("")) return true;
-    std::string named = folder.empty() ? platform::currentFolder() : folder;
-    if (named.size() > 1 && named.back() == '/') named.pop_back();
+    const std::string named = folder.empty() ? platform::currentFolder() : folder;
     reportUnusableGameFolder(named.empty() ? std::string(".") : named);
     return false;
 }

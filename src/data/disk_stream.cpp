@@ -190,10 +190,8 @@ void diskSetCurrentFolder(const char*) {
 
 void diskGetCurrentFolder(std::string* out) {
     if (out == nullptr) return;
-    // The game folder's path as it was kept, without its last "/" (but for "/" itself).
-    std::string folder = platform::gameFolder();
-    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    *out = std::move(folder);
+    // The game folder's path as it was kept.
+    *out = platform::gameFolderName();
 }
 
 void diskGetCurrentFolderWithSize(char* buffer, std::size_t bufferSize) {

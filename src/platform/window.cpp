@@ -541,9 +541,8 @@ int restartProgram() {
         std::fprintf(stderr, "quorvel: restart failed: the game folder cannot be handed over\n");
         return -1;
     }
-    std::string path = gameFolder();
-    if (path.size() > 1 && path.back() == '/') path.pop_back();
-    std::vector<std::string> arguments = {saved.arguments[0], gameFolderHandOverArgument(handed, path)};
+    std::vector<std::string> arguments = {saved.arguments[0],
+                                          gameFolderHandOverArgument(handed, gameFolderName())};
     arguments.insert(arguments.end(), saved.arguments.begin() + static_cast<std::ptrdiff_t>(saved.firstToken),
                      saved.arguments.end());
     std::vector<char*> argv;

@@ -26,6 +26,9 @@ std::string currentFolder();
 // The game folder: absolute, ending in "/"; empty until a game folder is set. The string stays valid
 // and unchanged for the run, whatever the game folder becomes later.
 const std::string& gameFolder();
+// The game folder's path as a folder is named in messages and to the game: without its last "/" ("/"
+// itself stays "/"); empty until a game folder is set.
+std::string gameFolderName();
 // Makes the folder the game folder, at start-up (tests switch between folders); false (and nothing
 // changed, errno set) when it cannot be opened or searched: ENOENT or ENOTDIR only when no folder
 // stands at the path; ENAMETOOLONG for a folder whose path (with its last "/") is longer than the

@@ -157,6 +157,12 @@ const std::string& gameFolder() {
     return place != nullptr ? place->path : none;
 }
 
+std::string gameFolderName() {
+    std::string name = gameFolder();
+    if (name.size() > 1 && name.back() == '/') name.pop_back();
+    return name;
+}
+
 int gameFolderDescriptor() {
     const GameFolderPlace* place = gameFolderPlace();
     return place != nullptr ? place->descriptor : -1;
