@@ -1,5 +1,7 @@
 #include "platform/audio/ogg_stream_end.h"
 
+#include <ogg/ogg.h>
+
 #include <array>
 #include <cstring>
 #include <vector>
@@ -15,29 +17,16 @@ constexpr int64_t kScanPiece = int64_t{1} << 20;
 constexpr int64_t kBoundedChecksumBytes = int64_t{4} << 20;
 constexpr int64_t kPageHeader = 27;
 
-// The page checksum's table: CRC-32 with the polynomial 0x04C11DB7, not reflected, starting at 0.
-constexpr std::array<uint32_t, 256> makeChecksumTable() {
-    std::array<uint32_t, 256> table{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t r = i << 24;
-        for (int bit = 0; bit < 8; ++bit) r = (r & 0x80000000u) != 0 ? (r << 1) ^ 0x04C11DB7u : r << 1;
-        table[i] = r;
-    }
-    return table;
-}
-constexpr std::array<uint32_t, 256> kChecksumTable = makeChecksumTable();
-
-// Whether the checksum of the `length` bytes of the page at `page` holds: it covers the page with its own
-// four bytes (22 to 25) taken as zero.
+// Whether the checksum of the `length` bytes of the page at `page` holds. libogg computes it on a copy of
+// the page's header (it writes the checksum there); the body is only read.
 bool checksumHolds(const unsigned char* page, int64_t length) {
-    uint32_t checksum = 0;
-    for (int64_t i = 0; i < length; ++i) {
-        const unsigned char byte = i >= 22 && i < 26 ? 0 : page[i];
-        checksum = (checksum << 8) ^ kChecksumTable[((checksum >> 24) ^ byte) & 0xFF];
-    }
-    const uint32_t stored = static_cast<uint32_t>(page[22]) | static_cast<uint32_t>(page[23]) << 8 |
-                            static_cast<uint32_t>(page[24]) << 16 | static_cast<uint32_t>(page[25]) << 24;
-    return checksum == stored;
+    const int64_t headerLength = kPageHeader + page[26];
+    std::array<unsigned char, kPageHeader + 255> header;
+    std::memcpy(header.data(), page, static_cast<size_t>(headerLength));
+    ogg_page copy{header.data(), static_cast<long>(headerLength),
+                  const_cast<unsigned char*>(page + headerLength), static_cast<long>(length - headerLength)};
+    ogg_page_checksum_set(&copy);
+    return std::memcmp(header.data() + 22, page + 22, 4) == 0;
 }
 
 // What a search may still spend on checksums: a file made of page headers that each claim a long body
