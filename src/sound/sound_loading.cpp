@@ -21,12 +21,6 @@
 
 namespace {
 
-// Reads a sound file whole; false when it cannot be opened. A file larger than any file of its kind
-// gives an empty image (nothing of it is read), which no decoder and no MIDI check takes.
-bool readSoundFile(const std::string& path, std::string& image, std::int64_t maxBytes = kMaxSoundFileBytes) {
-    return readWholeDataFile(path.c_str(), image, maxBytes) != WholeFileRead::Missing;
-}
-
 // A MIDI file is read into large blocks (platform/large_blocks.h): the library keeps a copy of what it
 // registers, and the memory read goes back to the system off the game's thread once it is looked at.
 bool readMidiFile(const std::string& path, platform::LargeBuffer& image) {
@@ -40,17 +34,6 @@ void reportDamagedMidi(const std::string& name) {
 
 bool endsInMidi(std::string_view path) {
     return nameEndsWith(path, {".mid", ".MID"});
-}
-
-// BGM and BGS are long and played one at a time: decoded while they play, from the image read here.
-// Effects are decoded whole at load.
-platform::SoundUse soundUse(int kind) {
-    return kind == SoundSe ? platform::SoundUse::Effect : platform::SoundUse::Music;
-}
-
-// The handle of a file image, which music keeps (no copy).
-int loadSound(int kind, const std::shared_ptr<const std::string>& image) {
-    return platform::loadSoundFromImage(image, soundUse(kind));
 }
 
 // Music files up to this size are read here, in the frame of the play, and their length and position are
@@ -92,12 +75,25 @@ LoadedMusic loadMusic(std::unique_ptr<platform::ByteSource> source) {
     return loaded;
 }
 
-// A sound of the kind: an effect from the bytes read whole (decoded at load), music from the opened
-// source as loadMusic decides.
-LoadedMusic loadOfKind(int kind, std::string bytes, std::unique_ptr<platform::ByteSource> source) {
+// A sound file opened for a load: read piece by piece as the load decides, and what tells the file.
+struct OpenedSoundFile {
+    std::unique_ptr<platform::ByteSource> source;
+    SoundFileKey key;
+};
+bool openSoundFile(const std::string& path, OpenedSoundFile& file) {
+    file.source = openDataByteSource(path, kMaxSoundFileBytes, &file.key.identity);
+    if (!file.source) return false;
+    file.key.path = path;
+    file.key.size = file.source->size();
+    return true;
+}
+
+// A sound of the kind from its opened file: an effect as the platform decides (read here and decoded at
+// load when it is small and short, else on the sound-file worker), music as loadMusic decides.
+LoadedMusic loadOfKind(int kind, std::unique_ptr<platform::ByteSource> source) {
     if (kind != SoundSe) return loadMusic(std::move(source));
     LoadedMusic effect;
-    effect.handle = loadSound(kind, std::make_shared<const std::string>(std::move(bytes)));
+    effect.handle = platform::loadEffectFromSource(std::move(source), kMaxSoundFileBytes);
     return effect;
 }
 
@@ -116,11 +112,9 @@ bool SoundManager::loadFile(int kind, int32_t row) {
     if (rowHandles[kind][row] != 0) return true;
     const std::string name = soundRowText(kind, row);
     const std::string path = g_gameDataPath + name;
-    // Music is opened here and read as loadMusic decides; an effect is read whole and decoded at load.
-    std::string bytes;
-    std::unique_ptr<platform::ByteSource> source;
-    if (kind == SoundSe ? !readSoundFile(path, bytes)
-                        : !(source = openDataByteSource(path, kMaxSoundFileBytes))) {
+    // The file is opened here and read as its kind's load decides: nothing of it before the checks below.
+    OpenedSoundFile file;
+    if (!openSoundFile(path, file)) {
         const std::string heading = translateUiTextCopy(u"音声ファイル読み込みエラー");
         if (name.empty()) {
             reportSound(heading,
@@ -147,16 +141,32 @@ bool SoundManager::loadFile(int kind, int32_t row) {
                     currentEventLocationText());
         return false;
     }
-    const LoadedMusic music = loadOfKind(kind, std::move(bytes), std::move(source));
-    const int handle = music.handle;
+    const int handle = loadOpenedFile(kind, name, std::move(file.source), file.key, true);
     if (handle == -1) return false;
-    adoptSound(handle, kind != SoundSe);
     rowHandles[kind][row] = handle;
+    return true;
+}
+
+int32_t SoundManager::loadOpenedFile(int kind, const std::string& name,
+                                     std::unique_ptr<platform::ByteSource> source, const SoundFileKey& key,
+                                     bool loopTags) {
+    // A file whose load failed before is not read again until it changes: silent, as the first failure.
+    if (loadMemory.failed(key)) return -1;
+    const LoadedMusic music = loadOfKind(kind, std::move(source));
+    const int handle = music.handle;
+    if (handle == -1) {
+        loadMemory.rememberFailure(key);
+        return -1;
+    }
+    adoptSound(handle, kind != SoundSe);
+    loadMemory.used(handle);
+    loadMemory.effectsChanged = true;
+    if (platform::soundInPreparation(handle)) loadMemory.awaitPreparation(handle, {key, name, kind});
     baseFrequency[handle] = platform::soundFrequency(handle);
-    if (music.tagBytes)
+    if (loopTags && music.tagBytes)
         parseLoopTags(handle, reinterpret_cast<const unsigned char*>(music.tagBytes->data()),
                       music.tagBytes->size());
-    return true;
+    return handle;
 }
 
 void SoundManager::loadByName(int kind, int32_t row, const std::string& name) {
@@ -175,13 +185,12 @@ void SoundManager::loadByName(int kind, int32_t row, const std::string& name) {
                                        path.c_str()),
                     currentEventLocationText());
     }
-    std::string bytes;
-    std::unique_ptr<platform::ByteSource> source;
+    OpenedSoundFile file;
     platform::LargeBuffer midiBytes;
     const bool midiRow = kind == SoundBgm && midiStateOf(row) == 1;
     // A MIDI file on the disk is opened here and handed to the library open, which reads it unless it
-    // holds the same file unchanged; an archived one is read here. Music is opened here and read as
-    // loadMusic decides; an effect is read whole.
+    // holds the same file unchanged; an archived one is read here. Other sounds are opened here and read
+    // as their kind's load decides.
     int descriptor = -1;
     bool opened;
     if (midiRow && midiReadsFiles()) {
@@ -189,11 +198,8 @@ void SoundManager::loadByName(int kind, int32_t row, const std::string& name) {
                  WholeFileRead::Missing;
     } else if (midiRow) {
         opened = readMidiFile(path, midiBytes);
-    } else if (kind == SoundSe) {
-        opened = readSoundFile(path, bytes);
     } else {
-        source = openDataByteSource(path, kMaxSoundFileBytes);
-        opened = source != nullptr;
+        opened = openSoundFile(path, file);
     }
     if (!opened) {
         reportSound(translateUiTextCopy(u"音声ファイル読み込みエラー"),
@@ -212,15 +218,8 @@ void SoundManager::loadByName(int kind, int32_t row, const std::string& name) {
         return;
     }
     if (kind == SoundBgm) midiDeleteListItem(row + 1);
-    const LoadedMusic music = loadOfKind(kind, std::move(bytes), std::move(source));
-    const int handle = music.handle;
-    if (handle == -1) return;
-    adoptSound(handle, kind != SoundSe);
-    cache[path] = handle;
-    baseFrequency[handle] = platform::soundFrequency(handle);
-    if (kind == SoundBgm && music.tagBytes)
-        parseLoopTags(handle, reinterpret_cast<const unsigned char*>(music.tagBytes->data()),
-                      music.tagBytes->size());
+    const int handle = loadOpenedFile(kind, path, std::move(file.source), file.key, kind == SoundBgm);
+    if (handle != -1) cache[path] = handle;
 }
 
 void SoundManager::loadMidi() {

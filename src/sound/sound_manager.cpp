@@ -184,6 +184,7 @@ bool SoundManager::stopAll(bool force) {
         g_seFileCache.clear();
         // Every sound is gone, and with it what was recorded per sound.
         ownedSounds.clear();
+        loadMemory.forgetHandles();
         baseFrequency.clear();
         loopStart.clear();
         loopEnd.clear();
@@ -256,6 +257,7 @@ void SoundManager::releaseUnheldSounds() {
         baseFrequency.erase(sound.handle);
         loopStart.erase(sound.handle);
         loopEnd.erase(sound.handle);
+        loadMemory.forget(sound.handle);
         return true;
     });
 }

@@ -12,8 +12,12 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/byte_source.h"
+#include "sound/sound_load_memory.h"
 
 enum SoundKind : int { SoundBgm = 0, SoundBgs = 1, SoundSe = 2 };
 
@@ -145,6 +149,12 @@ class SoundManager {
         bool music;
     };
     std::vector<OwnedSound> ownedSounds;
+    // Failed loads, loads in preparation and the effects' last uses (sound_load_memory.h).
+    SoundLoadMemory loadMemory;
+    // The most bytes the effects kept loaded (rows and file caches) may hold together; past it the
+    // least recently used of those not playing nor waiting to play are let go (keepEffectsWithinBudget).
+    static constexpr int64_t kLoadedEffectBytes = int64_t{256} << 20;
+    int64_t loadedEffectBudget = kLoadedEffectBytes;  // tests make it smaller
 
   private:
     void playBgm(int32_t id, int32_t fade, int32_t position);
@@ -162,6 +172,15 @@ class SoundManager {
     void updateSoundEffects();
     // Music whose data turned out damaged while it played has stopped: one report for each stop.
     void reportDamagedMusic();
+    // Loads made ready on the worker that ended: a failure is remembered for its file, and an effect
+    // refused as too long is reported.
+    void notePreparedSounds();
+    // Lets go of the least recently used effects kept loaded while they hold more than kLoadedEffectBytes.
+    void keepEffectsWithinBudget();
+    // Loads an opened file of the kind (its loop tags read when `loopTags`, for music): the handle, or -1
+    // when it plays nothing (also at once for a file that failed before and is unchanged).
+    int32_t loadOpenedFile(int kind, const std::string& name, std::unique_ptr<platform::ByteSource> source,
+                           const SoundFileKey& key, bool loopTags);
     // Records a sound this manager made (see ownedSounds).
     void adoptSound(int32_t handle, bool music);
     // Deletes every owned sound that no row, file cache, current or fading handle, queued effect or

@@ -287,6 +287,7 @@ void SoundManager::playSe(int32_t id, int32_t fade, int32_t tag) {
     } else if (!seQueue.pushRowSound(handle, fade)) {
         return;
     }
+    loadMemory.used(rowHandle);
     const int32_t item1 = soundRowNumber(SoundSe, id, 1);
     const int32_t volume = item1 != 0 ? std::max(1, percentOf(item1, master)) : master;
     platform::setSoundVolume(handle, kitVolume(volume));

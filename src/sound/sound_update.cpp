@@ -1,6 +1,8 @@
 // The per-frame sound step: the BGM and BGS cross-fades, the MIDI master volume while MIDI music
 // fades, the sound-effect queue, and the report of music that stopped on damaged data.
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "base/main_globals.h"
 #include "platform/audio/audio.h"
@@ -62,7 +64,9 @@ void SoundManager::updateFades() {
     updateBgsFade();
     updateSoundEffects();
     reportDamagedMusic();
+    notePreparedSounds();
     releaseUnheldSounds();
+    keepEffectsWithinBudget();
 }
 
 void SoundManager::updateBgmFade() {
@@ -177,12 +181,61 @@ void SoundManager::reportDamagedMusic() {
     for (int handle = platform::takeDamagedSound(); handle != -1; handle = platform::takeDamagedSound()) {
         // The file name of the row (or the name a play by file name cached) that holds the handle.
         std::string name;
-        for (int kind : {SoundBgm, SoundBgs}) {
+        for (int kind : {SoundBgm, SoundBgs, SoundSe}) {
             for (const auto& [row, rowHandle] : rowHandles[kind])
                 if (rowHandle == handle && name.empty()) name = soundRowText(kind, row);
         }
-        for (const auto& [path, cached] : g_bgmFileCache)
-            if (cached == handle && name.empty()) name = path;
+        for (const std::map<std::string, int32_t>* cache : {&g_bgmFileCache, &g_seFileCache})
+            for (const auto& [path, cached] : *cache)
+                if (cached == handle && name.empty()) name = path;
         reportSound(translateUiTextCopy(u"サウンドデータを正常に読み込めませんでした"), name, std::string());
+    }
+}
+
+void SoundManager::notePreparedSounds() {
+    platform::PreparedNews news;
+    while (platform::takePreparedSound(news)) {
+        loadMemory.effectsChanged = true;
+        const std::optional<SoundLoadMemory::Preparation> load = loadMemory.endPreparation(news.handle);
+        if (!load || news.end == platform::PreparedEnd::Ready) continue;
+        loadMemory.rememberFailure(load->key);
+        // Music that plays nothing is reported as damaged music; an effect with nothing to play is
+        // refused silently as at a load, but one too long to be held decoded is told.
+        if (load->kind == SoundSe && news.end == platform::PreparedEnd::TooLong)
+            reportSound(translateUiTextCopy(u"サウンドデータを正常に読み込めませんでした"), load->name, std::string());
+    }
+}
+
+void SoundManager::keepEffectsWithinBudget() {
+    if (!loadMemory.effectsChanged) return;
+    loadMemory.effectsChanged = false;
+    // The effects kept loaded: every handle of an effect row or of the effect file cache, once.
+    struct Kept {
+        int32_t handle;
+        int64_t bytes;
+        uint64_t lastUse;
+    };
+    std::vector<Kept> kept;
+    for (const auto& [row, handle] : rowHandles[SoundSe])
+        if (handle != 0) kept.push_back({handle, 0, 0});
+    for (const auto& [path, handle] : g_seFileCache) kept.push_back({handle, 0, 0});
+    std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.handle < b.handle; });
+    kept.erase(std::unique(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.handle == b.handle; }),
+               kept.end());
+    int64_t total = 0;
+    for (Kept& effect : kept) {
+        effect.bytes = std::max<int64_t>(0, platform::soundHeldBytes(effect.handle));
+        effect.lastUse = loadMemory.lastUse(effect.handle);
+        total += effect.bytes;
+    }
+    if (total <= loadedEffectBudget) return;
+    // The least recently used first, of those that may go: not playing, not waiting in the queue.
+    std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.lastUse < b.lastUse; });
+    for (const Kept& effect : kept) {
+        if (total <= loadedEffectBudget) break;
+        if (effect.bytes == 0 || platform::soundPlayingState(effect.handle) == 1 || seQueue.holds(effect.handle))
+            continue;
+        stopAndDelete(SoundSe, effect.handle);
+        total -= effect.bytes;
     }
 }

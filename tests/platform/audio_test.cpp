@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/audio/sound_decoder.h"
+#include "platform/audio/sound_file_worker.h"
 #include "platform/large_blocks.h"
 #include "support/sound_fixtures.h"
 
@@ -28,8 +29,11 @@ class AudioTest : public ::testing::Test {
         platform::renderAudio(out.data(), frames);
         return out;
     }
+    // An effect, ready to play: one longer than a second is decoded on the sound-file worker.
     static int load(const std::string& bytes) {
-        return platform::loadSoundFromMemory(bytes.data(), bytes.size());
+        const int handle = platform::loadSoundFromMemory(bytes.data(), bytes.size());
+        platform::waitForSoundFileWorkForTests();
+        return handle;
     }
 };
 
@@ -245,6 +249,7 @@ TEST_F(AudioTest, ALargeSoundIsFreedOffTheThreadThatDeletesIt) {
         }
         const int handle = platform::loadSoundFromMemory(c.file.data(), c.file.size(), c.use);
         ASSERT_GT(handle, 0);
+        platform::waitForSoundFileWorkForTests();
         platform::playSound(handle, true, true);
         render(1024);
         if (c.all) {

@@ -50,17 +50,6 @@ class SoundFileWalkTest : public ::testing::Test {
     }
 };
 
-// A FLAC whose stream header gives its sample count as 0, "unknown", as the format allows.
-std::string flacWithoutItsCount(const std::vector<float>& pcm, int rate) {
-    std::string flac = encodeWithSndfile(pcm, rate, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
-    // "fLaC", the block header, then STREAMINFO: 10 bytes of sizes, then 20 bits of rate, 3 of channels,
-    // 5 of sample size and 36 of sample count.
-    if (flac.size() < 26 || flac.compare(0, 4, "fLaC") != 0) return std::string();
-    flac[21] = static_cast<char>(flac[21] & 0xF0);
-    for (size_t i = 22; i < 26; ++i) flac[i] = 0;
-    return flac;
-}
-
 TEST_F(SoundFileWalkTest, AnOggStreamEndsAtItsLastPageWhateverFollowsIt) {
     const std::vector<float> pcm = sineStereo(330, 48000, 48000 * 3 / 2, 0.3f);
     const struct {

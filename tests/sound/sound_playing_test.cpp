@@ -5,6 +5,7 @@
 #include "base/shared_globals.h"
 #include "data/game_settings.h"
 #include "platform/audio/audio.h"
+#include "platform/audio/sound_file_worker.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_test_game.h"
 #include "sound/sound_values.h"
@@ -211,6 +212,8 @@ TEST_F(SoundPlayingTest, EffectsPlayedEveryFrameKeepOneEntryPerSoundAndRestartFr
             ASSERT_EQ(state(handle), 1) << frame;
             ASSERT_EQ(platform::soundPositionMilliseconds(handle), 0) << frame;
         }
+        // Effects of eight seconds are decoded on the sound-file worker: they play once it is done.
+        if (frame == 0) platform::waitForSoundFileWorkForTests();
         platform::renderAudio(block.data(), 800);  // a frame's worth of sound: the positions move on
         ASSERT_GT(platform::soundPositionMilliseconds(rowHandle(SoundSe, 0)), 0) << frame;
     }

@@ -57,6 +57,19 @@ class CountedSource final : public platform::ByteSource {
     int64_t position_ = 0;
 };
 
+// A byte source that reads through one its caller keeps: for the counts of a source handed to code that
+// frees what it is given.
+class BorrowedSource final : public platform::ByteSource {
+  public:
+    explicit BorrowedSource(platform::ByteSource& source) : source_(source) {}
+    int64_t read(void* buffer, int64_t size) override { return source_.read(buffer, size); }
+    int64_t seek(int64_t offset, int origin) override { return source_.seek(offset, origin); }
+    int64_t size() override { return source_.size(); }
+
+  private:
+    platform::ByteSource& source_;
+};
+
 // A file of `size` bytes in /tmp, removed from its folder at once, holding `pieces` (offset, bytes) and
 // holes (zeros that hold no disk) between them.
 class SparseFile {

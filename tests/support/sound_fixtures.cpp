@@ -193,3 +193,35 @@ void setUpSoundListGame(std::int32_t rows) {
     g_soundManager.sizeTables();
     setUpSoundScratchRows();
 }
+
+std::string flacWithoutItsCount(const std::vector<float>& stereo, int rate) {
+    std::string flac = encodeWithSndfile(stereo, rate, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    // "fLaC", the block header, then STREAMINFO: 10 bytes of sizes, then 20 bits of rate, 3 of channels,
+    // 5 of sample size and 36 of sample count.
+    if (flac.size() < 26 || flac.compare(0, 4, "fLaC") != 0) return std::string();
+    flac[21] = static_cast<char>(flac[21] & 0xF0);
+    for (size_t i = 22; i < 26; ++i) flac[i] = 0;
+    return flac;
+}
+
+std::string encodeByteWav(int frames, int rate) {
+    std::string wav;
+    auto put = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) wav.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    const auto size = static_cast<uint32_t>(frames);
+    wav += "RIFF";
+    put(36 + size, 4);
+    wav += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);  // PCM
+    put(1, 2);  // mono
+    put(static_cast<uint32_t>(rate), 4);
+    put(static_cast<uint32_t>(rate), 4);  // bytes a second
+    put(1, 2);                            // bytes a frame
+    put(8, 2);                            // bits a sample
+    wav += "data";
+    put(size, 4);
+    for (int f = 0; f < frames; ++f) wav.push_back(static_cast<char>(128 + (f % 32)));
+    return wav;
+}

@@ -18,6 +18,12 @@ std::vector<float> rampStereo(int frames);
 std::string encodeWithSndfile(const std::vector<float>& stereo, int rate, int format, int channels = 2);
 // A float WAV: decoded back sample for sample.
 std::string encodeFloatWav(const std::vector<float>& stereo, int rate);
+// A FLAC whose stream header gives its sample count as 0, "unknown", as the format allows; empty when
+// the system's libsndfile writes no FLAC.
+std::string flacWithoutItsCount(const std::vector<float>& stereo, int rate);
+// An 8-bit mono PCM WAV of `frames` frames (a quiet ramp) at any rate, 1 Hz included, written byte by
+// byte: what libsndfile's writer refuses to make.
+std::string encodeByteWav(int frames, int rate);
 // Ogg Vorbis at the given quality (-0.1 .. 1.0) with comment lines ("LOOPSTART=48000").
 std::string encodeOggVorbis(const std::vector<float>& stereo, int rate,
                             const std::vector<std::string>& comments = {}, float quality = 0.4f);

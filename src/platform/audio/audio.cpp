@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <vector>
 
 #include "platform/audio/audio_internal.h"
 #include "platform/audio/mixer_voice.h"
-#include "platform/audio/music_preparation.h"
+#include "platform/audio/sound_preparation.h"
 #include "platform/audio/sound_file_worker.h"
 #include "platform/audio/stream_decoder.h"
 #include "platform/handle_table.h"
@@ -52,6 +53,7 @@ struct AudioState {
     HandleCounter streamCounter;
     HandleTable<AudioStream> streams{streamCounter};
     std::vector<int> damaged;  // handles whose music stopped on damaged data, oldest first
+    std::deque<PreparedNews> prepared;  // preparations that ended, oldest first
 };
 
 // Never destroyed: the sound manager's destructor, a global of the program, still deletes every sound
@@ -127,9 +129,17 @@ class FreedVoices {
     std::size_t bytes_ = 0;
 };
 
+// A voice that goes no longer waits for its preparation: the last one to go stops it (the lock held).
+std::unique_ptr<MixerVoice> removeVoice(AudioState& s, int handle) {
+    std::unique_ptr<MixerVoice> voice = s.voices.remove(handle);
+    if (voice && voice->preparation() != nullptr && --voice->preparation()->waitingVoices <= 0)
+        voice->preparation()->stop = true;
+    return voice;
+}
+
 // Takes every voice out of the mixer (the lock held).
 void takeAllVoices(AudioState& s, FreedVoices& freed) {
-    for (int handle : s.voices.handles()) freed.add(s.voices.remove(handle));
+    for (int handle : s.voices.handles()) freed.add(removeVoice(s, handle));
 }
 
 void deviceCallback(void*, Uint8* stream, int bytes) {
@@ -199,6 +209,7 @@ void stopAudio() {
     takeAllVoices(s, freed);
     s.streams.clear();
     s.damaged.clear();
+    s.prepared.clear();
     s.started = false;
 }
 
@@ -209,57 +220,83 @@ bool audioStarted() {
 
 int loadSoundFromMemory(const void* data, std::size_t size, SoundUse use) {
     if (!audioStarted() || data == nullptr) return -1;
-    if (use == SoundUse::Music)
-        return loadSoundFromImage(std::make_shared<const std::string>(static_cast<const char*>(data), size),
-                                  use);
-    // Decoding takes a while; the device keeps playing meanwhile.
-    std::shared_ptr<const DecodedSound> sound = decodeSound(data, size, SampleRateChoice::MixerRate);
-    if (!sound) return -1;
-    Guard guard(audioLock());
-    if (!state().started) return -1;
-    return state().voices.add(std::make_unique<MixerVoice>(std::move(sound)));
+    return loadSoundFromImage(std::make_shared<const std::string>(static_cast<const char*>(data), size), use);
 }
 
 namespace {
 
 // Adds a voice in preparation by `job` and starts the job; the handle, or -1.
-int addPreparedVoice(int fileRate, std::shared_ptr<MusicPreparation> job) {
+int addPreparedVoice(int fileRate, std::shared_ptr<SoundPreparation> job) {
     int handle = -1;
     {
         Guard guard(audioLock());
         if (!state().started) return -1;
         handle = state().voices.add(std::make_unique<MixerVoice>(fileRate, job));
+        if (handle == -1) return -1;
+        job->waitingVoices = 1;
     }
-    job->handle = handle;
     startSoundFileJob(std::move(job));
     return handle;
+}
+
+int addVoice(std::unique_ptr<MixerVoice> voice) {
+    if (!voice) return -1;
+    Guard guard(audioLock());
+    if (!state().started) return -1;
+    return state().voices.add(std::move(voice));
+}
+
+// Music from its image: a bounded open (the headers, an Ogg stream's last pages, the frame headers of a
+// short MP3) while the device plays on; what needs more is made ready on the worker.
+int loadMusicImage(std::shared_ptr<const std::string> image) {
+    OpenedDecoder opened = openStreamDecoder(image->data(), image->size(), OpenWork::Bounded);
+    if (opened.needsWalk) {
+        const int rate = opened.decoder ? opened.decoder->rate() : 0;
+        opened = {};
+        return addPreparedVoice(rate, std::make_shared<SoundPreparation>(SoundUse::Music, std::move(image)));
+    }
+    if (std::unique_ptr<MusicStream> stream = MusicStream::open(image, opened.keep()))
+        return addVoice(std::make_unique<MixerVoice>(std::move(stream)));
+    return -1;
+}
+
+// An effect from its image, after a bounded open: decoded here when it is short, played from the image
+// when it is too long to be held decoded, and otherwise (or when its length takes a walk) made ready on
+// the worker.
+int loadEffectImage(std::shared_ptr<const std::string> image) {
+    OpenedDecoder opened = openStreamDecoder(image->data(), image->size(), OpenWork::Bounded);
+    if (!opened.decoder && !opened.needsWalk) return -1;
+    const int rate = opened.decoder ? opened.decoder->rate() : 0;
+    const int64_t frames = opened.decoder && !opened.needsWalk ? opened.decoder->frames() : -1;
+    if (frames > 0) {
+        const int64_t bytes = decodedSampleBytes(frames, rate, SampleRateChoice::MixerRate);
+        if (bytes > kMostEffectSampleBytes) {
+            std::unique_ptr<MusicStream> stream = MusicStream::open(image, opened.keep());
+            return stream ? addVoice(std::make_unique<MixerVoice>(std::move(stream))) : -1;
+        }
+        if (bytes / 8 <= kEffectDecodeAtOnceFrames) {
+            std::shared_ptr<const DecodedSound> sound =
+                decodeSound(*opened.decoder, SampleRateChoice::MixerRate, kMostEffectSampleBytes);
+            return sound ? addVoice(std::make_unique<MixerVoice>(std::move(sound))) : -1;
+        }
+    }
+    opened = {};
+    return addPreparedVoice(rate, std::make_shared<SoundPreparation>(SoundUse::Effect, std::move(image)));
+}
+
+// The file's rate as its headers tell it, without walking through it; 0 when they do not. False when
+// the headers are no sound's.
+bool probeRate(ByteSource& source, int& rate) {
+    const OpenedDecoder opened = openStreamDecoder(source, OpenWork::Bounded);
+    rate = opened.decoder ? opened.decoder->rate() : 0;
+    return opened.decoder || opened.needsWalk;
 }
 
 }  // namespace
 
 int loadSoundFromImage(std::shared_ptr<const std::string> image, SoundUse use) {
     if (!audioStarted() || !image) return -1;
-    std::unique_ptr<MixerVoice> voice;
-    if (use == SoundUse::Music) {
-        // A bounded open (the headers, an Ogg stream's last pages, the frame headers of a short MP3): the
-        // device plays on. What needs more is made ready on the worker.
-        OpenedDecoder opened = openStreamDecoder(image->data(), image->size(), OpenWork::Bounded);
-        if (opened.needsWalk) {
-            const int rate = opened.decoder ? opened.decoder->rate() : 0;
-            opened = {};
-            return addPreparedVoice(rate, std::make_shared<MusicPreparation>(std::move(image)));
-        }
-        if (std::unique_ptr<MusicStream> stream = MusicStream::open(image, opened.keep())) {
-            voice = std::make_unique<MixerVoice>(std::move(stream));
-        }
-    } else if (std::shared_ptr<const DecodedSound> sound =
-                   decodeSound(image->data(), image->size(), SampleRateChoice::MixerRate)) {
-        voice = std::make_unique<MixerVoice>(std::move(sound));
-    }
-    if (!voice) return -1;
-    Guard guard(audioLock());
-    if (!state().started) return -1;
-    return state().voices.add(std::move(voice));
+    return use == SoundUse::Music ? loadMusicImage(std::move(image)) : loadEffectImage(std::move(image));
 }
 
 int loadMusicFromSource(std::unique_ptr<ByteSource> source, std::int64_t maxBytes) {
@@ -267,23 +304,82 @@ int loadMusicFromSource(std::unique_ptr<ByteSource> source, std::int64_t maxByte
     const int64_t size = source->size();
     if (size < 0 || size > maxBytes) return -1;
     int rate = 0;
-    {
-        // The headers, for the rate; the rest is the worker's.
-        const OpenedDecoder opened = openStreamDecoder(*source, OpenWork::Bounded);
-        if (!opened.decoder && !opened.needsWalk) return -1;
-        if (opened.decoder) rate = opened.decoder->rate();
-    }
-    return addPreparedVoice(rate, std::make_shared<MusicPreparation>(std::move(source), maxBytes));
+    if (!probeRate(*source, rate)) return -1;
+    return addPreparedVoice(rate, std::make_shared<SoundPreparation>(SoundUse::Music, std::move(source), maxBytes));
 }
 
-void installPreparedMusic(int handle, const SoundFileJob* job, std::unique_ptr<MusicStream>& stream,
-                          std::shared_ptr<const DecodedSound>& sound) {
-    Guard guard(audioLock());
-    MixerVoice* v = voice(handle);
-    if (v == nullptr || v->preparation() != job) return;
-    const bool playable = stream || sound;
-    v->finishPreparation(std::move(stream), std::move(sound));
-    if (!playable) state().damaged.push_back(handle);
+int loadEffectFromSource(std::unique_ptr<ByteSource> source, std::int64_t maxBytes) {
+    if (!audioStarted() || !source) return -1;
+    const int64_t size = source->size();
+    if (size < 4 || size > maxBytes) return -1;
+    if (size <= kEffectReadAtOnceBytes) {
+        auto image = std::make_shared<std::string>(static_cast<size_t>(size), '\0');
+        int64_t got = 0;
+        while (got < size) {
+            const int64_t part = source->read(image->data() + got, size - got);
+            if (part <= 0) break;
+            got += part;
+        }
+        if (got != size) return -1;
+        return loadEffectImage(std::move(image));
+    }
+    int rate = 0;
+    if (source->seek(0, SEEK_SET) != 0 || !probeRate(*source, rate) || source->seek(0, SEEK_SET) != 0) return -1;
+    return addPreparedVoice(rate,
+                            std::make_shared<SoundPreparation>(SoundUse::Effect, std::move(source), maxBytes));
+}
+
+namespace {
+
+// A stream of its own over `image` for a further voice that waits for `job`, opened as the worker opens
+// the first (the lock not held).
+std::unique_ptr<MusicStream> anotherStream(const std::shared_ptr<const std::string>& image, SoundFileJob& job) {
+    OpenedDecoder opened = openStreamDecoder(image->data(), image->size(), OpenWork::Whole, &job.stop);
+    if (job.stop.load()) return nullptr;
+    return MusicStream::open(image, opened.keep());
+}
+
+}  // namespace
+
+void installPreparedSound(SoundPreparation& job, PreparedSound& made) {
+    const bool playable = made.stream || made.sound;
+    if (playable) made.end = PreparedEnd::Ready;
+    const std::shared_ptr<const std::string> image = made.stream ? made.stream->image() : nullptr;
+    std::unique_ptr<MusicStream> next = std::move(made.stream);
+    for (;;) {
+        std::unique_lock<std::recursive_mutex> guard(audioLock());
+        AudioState& s = state();
+        if (!s.started) return;
+        // The voices still waiting; each takes its share, a stream only while there is one for it.
+        bool waiting = false;
+        for (int handle : s.voices.handles()) {
+            MixerVoice* v = s.voices.find(handle);
+            if (v == nullptr || v->preparation() != &job) continue;
+            if (image && !next) {
+                waiting = true;
+                continue;
+            }
+            const bool music = job.use() == SoundUse::Music;
+            v->finishPreparation(std::move(next), made.sound);
+            next.reset();
+            s.prepared.push_back({handle, made.end});
+            if (!playable && music) s.damaged.push_back(handle);
+        }
+        if (!waiting) return;
+        guard.unlock();
+        next = anotherStream(image, job);
+        if (!next) {
+            // No second stream after all (the job stopped, or memory ran out): the others stay silent.
+            guard.lock();
+            for (int handle : s.voices.handles()) {
+                MixerVoice* v = s.voices.find(handle);
+                if (v == nullptr || v->preparation() != &job) continue;
+                v->finishPreparation(nullptr, nullptr);
+                s.prepared.push_back({handle, PreparedEnd::NoSound});
+            }
+            return;
+        }
+    }
 }
 
 int duplicateSound(int handle) {
@@ -293,15 +389,16 @@ int duplicateSound(int handle) {
         MixerVoice* source = voice(handle);
         if (source == nullptr) return -1;
         if (source->sound()) return state().voices.add(std::make_unique<MixerVoice>(source->sound()));
+        if (const std::shared_ptr<SoundPreparation>& job = source->preparationJob()) {
+            // In preparation: the copy waits for the same preparation.
+            const int copy = state().voices.add(std::make_unique<MixerVoice>(source->fileRate(), job));
+            if (copy != -1) ++job->waitingVoices;
+            return copy;
+        }
         image = source->streamImage();
     }
-    // Streamed music: a decoder of its own over the same image, opened while the device plays on.
-    std::unique_ptr<MusicStream> stream = MusicStream::open(std::move(image));
-    if (!stream) return -1;
-    auto copy = std::make_unique<MixerVoice>(std::move(stream));
-    Guard guard(audioLock());
-    if (!state().started) return -1;
-    return state().voices.add(std::move(copy));
+    // Streamed: a decoder of its own over the same image, opened as music is.
+    return image ? loadMusicImage(std::move(image)) : -1;
 }
 
 bool deleteSound(int handle) {
@@ -309,7 +406,7 @@ bool deleteSound(int handle) {
     {
         Guard guard(audioLock());
         if (!state().started) return false;
-        std::unique_ptr<MixerVoice> voice = state().voices.remove(handle);
+        std::unique_ptr<MixerVoice> voice = removeVoice(state(), handle);
         if (!voice) return false;
         freed.add(std::move(voice));
     }
@@ -356,6 +453,25 @@ int takeDamagedSound() {
         if (voice(handle) != nullptr) return handle;  // a handle deleted meanwhile is passed over
     }
     return -1;
+}
+
+bool takePreparedSound(PreparedNews& news) {
+    Guard guard(audioLock());
+    std::deque<PreparedNews>& prepared = state().prepared;
+    while (!prepared.empty()) {
+        news = prepared.front();
+        prepared.pop_front();
+        if (voice(news.handle) != nullptr) return true;  // a handle deleted meanwhile is passed over
+    }
+    return false;
+}
+
+bool soundInPreparation(int handle) {
+    return readVoice<bool>(handle, false, [](const MixerVoice& v) { return v.preparation() != nullptr; });
+}
+
+std::int64_t soundHeldBytes(int handle) {
+    return readVoice<int64_t>(handle, -1, [](const MixerVoice& v) { return static_cast<int64_t>(heldBytes(v)); });
 }
 
 bool setSoundVolume(int handle, int volume) {

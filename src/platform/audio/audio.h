@@ -31,15 +31,24 @@ bool audioStarted();
 // many play cheaply; music keeps its file image and is decoded while it plays, at its own rate and
 // resampled as it goes, so that a long track starts at once and holds a few megabytes (a file whose
 // length or seeking no decoder offers, such as one cut short, is decoded whole instead). Both loop
-// sample-exactly in the file's frames.
+// sample-exactly in the file's frames. An effect too long to be held decoded (kMostEffectSampleBytes,
+// as its header tells) is kept and played as music is.
 //
-// A music load costs the caller a bounded share of a frame whatever the file (stream_decoder.h,
-// OpenWork::Bounded). Music whose length takes more (an Ogg stream's end behind junk, an MP3 of many
-// frames, a stream decoded whole) is made ready on the sound-file worker (sound_file_worker.h): its handle
-// is given at once and takes every call, but plays nothing and has the length 0 until it is ready (a few
-// frames later for a file of some megabytes); a file that then turns out to hold nothing that plays is
-// told as damaged music (takeDamagedSound).
+// A load costs the caller a bounded share of a frame whatever the file (stream_decoder.h,
+// OpenWork::Bounded). A sound that takes more (an Ogg stream's end behind junk, an MP3 of many frames,
+// a stream decoded whole, an effect longer than a few seconds or in a file of more than
+// kEffectReadAtOnceBytes) is made ready on the sound-file worker (sound_preparation.h): its handle is
+// given at once and takes every call, but plays nothing and has the length 0 until it is ready (a few
+// frames later for a file of some megabytes); a play asked for meanwhile starts then. How each such
+// preparation ended is told once (takePreparedSound); music that then turns out to hold nothing that
+// plays is also told as damaged music (takeDamagedSound).
 enum class SoundUse { Effect, Music };
+
+// An effect file up to this size is read on the caller's thread; a larger one on the worker.
+inline constexpr std::int64_t kEffectReadAtOnceBytes = std::int64_t{1} << 20;
+// An effect of up to this many frames at the mixer's rate (a second) is decoded on the caller's
+// thread, which takes a few milliseconds; a longer one on the worker.
+inline constexpr std::int64_t kEffectDecodeAtOnceFrames = 48000;
 
 // A sound from a file image (Ogg Vorbis, Opus, MP3, WAV and the other libsndfile containers); -1 when
 // the bytes are no sound the decoders read. Music keeps a copy of the bytes.
@@ -50,8 +59,33 @@ int loadSoundFromImage(std::shared_ptr<const std::string> image, SoundUse use);
 // up to the end of its last page), for a file too large to be read on the caller's thread: the caller
 // reads only its headers. -1 at once when the headers are no sound's; otherwise the handle, in preparation.
 int loadMusicFromSource(std::unique_ptr<ByteSource> source, std::int64_t maxBytes);
-// A second handle on the same sound (the same samples, or the same image with a decoder of its own),
-// with its own position, volume, frequency and loop points; -1 when it cannot be made.
+// An effect from the file `source` reads (at most maxBytes): read here when it is small, else decoded
+// from the source on the worker (read whole there only when it is too long to be held decoded). -1 at
+// once when it is no sound as far as the caller's share of work tells.
+int loadEffectFromSource(std::unique_ptr<ByteSource> source, std::int64_t maxBytes);
+
+// How a preparation on the worker ended.
+enum class PreparedEnd {
+    Ready,
+    NoSound,  // nothing in the file plays
+    TooLong,  // decoded whole, the sound would pass its cap of samples
+};
+struct PreparedNews {
+    int handle = -1;
+    PreparedEnd end = PreparedEnd::Ready;
+};
+// The next handle whose preparation ended, each once, oldest first; false when there is none. A handle
+// deleted meanwhile is passed over.
+bool takePreparedSound(PreparedNews& news);
+// Whether the handle is still in preparation.
+bool soundInPreparation(int handle);
+// The bytes the sound holds: its samples, or its file image (shared with its duplicates); 0 in
+// preparation, -1 for an unknown handle.
+std::int64_t soundHeldBytes(int handle);
+
+// A second handle on the same sound (the same samples, or the same image with a decoder of its own, or
+// in preparation the same preparation), with its own position, volume, frequency and loop points; -1
+// when it cannot be made. A decoder whose open takes more than a bounded share is opened on the worker.
 int duplicateSound(int handle);
 // The audio lock is held only to take the sound out of the mixer: a sound of a mebibyte or more (its
 // samples or file image) is freed on the large blocks' release thread (large_blocks.h), a smaller one

@@ -27,11 +27,10 @@ MixerVoice::MixerVoice(std::unique_ptr<MusicStream> stream) : stream_(std::move(
     routeStream();
 }
 
-MixerVoice::MixerVoice(int fileRate, std::shared_ptr<SoundFileJob> job)
+MixerVoice::MixerVoice(int fileRate, std::shared_ptr<SoundPreparation> job)
     : frequency_(fileRate), preparation_(std::move(job)), preparedRate_(fileRate) {}
 
 MixerVoice::~MixerVoice() {
-    if (preparation_) preparation_->stop = true;
     if (resampler_ != nullptr) speex_resampler_destroy(resampler_);
 }
 

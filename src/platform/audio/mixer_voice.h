@@ -4,18 +4,18 @@
 // mixInto adds the voice's next frames to a buffer, wrapping at the loop end without a gap and
 // resampling (libspeexdsp) while the rate differs from the file's own.
 //
-// Music whose file must first be read or walked through on the sound-file worker (sound_file_worker.h)
-// is a voice in preparation until the worker hands it its frames: it takes every request (play, stop,
-// position, loop points, volume, frequency) as a ready voice does and applies them then; meanwhile it
-// plays nothing, does not move on and has no length. Its rate is the file's when the open on the game's
-// thread could tell it.
+// A sound whose file must first be read, walked through or decoded on the sound-file worker
+// (sound_preparation.h) is a voice in preparation until the worker hands it its frames: it takes every
+// request (play, stop, position, loop points, volume, frequency) as a ready voice does and applies them
+// then; meanwhile it plays nothing, does not move on and has no length. Its rate is the file's when the
+// open on the game's thread could tell it. A duplicate made of it waits for the same preparation.
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "platform/audio/music_stream.h"
 #include "platform/audio/sound_decoder.h"
-#include "platform/audio/sound_file_worker.h"
+#include "platform/audio/sound_preparation.h"
 
 struct SpeexResamplerState_;
 
@@ -25,9 +25,9 @@ class MixerVoice {
   public:
     explicit MixerVoice(std::shared_ptr<const DecodedSound> sound);
     explicit MixerVoice(std::unique_ptr<MusicStream> stream);
-    // A voice in preparation by `job` (a file of `fileRate` Hz; 0 when not known), which the voice stops
-    // when it goes.
-    MixerVoice(int fileRate, std::shared_ptr<SoundFileJob> job);
+    // A voice in preparation by `job` (a file of `fileRate` Hz; 0 when not known). The mixer counts the
+    // voices that wait for a job, and stops it when none is left.
+    MixerVoice(int fileRate, std::shared_ptr<SoundPreparation> job);
     ~MixerVoice();
     MixerVoice(const MixerVoice&) = delete;
     MixerVoice& operator=(const MixerVoice&) = delete;
@@ -47,7 +47,8 @@ class MixerVoice {
     // In preparation: the job that prepares it (null once it is ready, or when it never was in
     // preparation). The job's frames: streamed or decoded whole; neither when the file turned out no
     // sound that plays, and then the voice stays silent (the mixer tells it as damaged music once).
-    const SoundFileJob* preparation() const { return preparation_.get(); }
+    SoundPreparation* preparation() const { return preparation_.get(); }
+    const std::shared_ptr<SoundPreparation>& preparationJob() const { return preparation_; }
     void finishPreparation(std::unique_ptr<MusicStream> stream, std::shared_ptr<const DecodedSound> sound);
 
     void play(bool loop, bool fromTop);
@@ -96,7 +97,7 @@ class MixerVoice {
     bool resampling_ = false;  // the samples pass the resampler (a changed frequency, or music)
     // In preparation: the job, the file's rate and the frequency asked for (applied once ready); and
     // a preparation that found nothing to play.
-    std::shared_ptr<SoundFileJob> preparation_;
+    std::shared_ptr<SoundPreparation> preparation_;
     int preparedRate_ = 0;
     int askedFrequency_ = -1;
     bool unplayable_ = false;
