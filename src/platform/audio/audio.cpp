@@ -129,11 +129,15 @@ class FreedVoices {
     std::size_t bytes_ = 0;
 };
 
-// A voice that goes no longer waits for its preparation: the last one to go stops it (the lock held).
+// A voice that goes no longer waits for its preparation: the last one to go stops it, and the job (with
+// the file it reads) is left to the worker, which drops it, rather than to whoever frees the voice
+// (the lock held).
 std::unique_ptr<MixerVoice> removeVoice(AudioState& s, int handle) {
     std::unique_ptr<MixerVoice> voice = s.voices.remove(handle);
-    if (voice && voice->preparation() != nullptr && --voice->preparation()->waitingVoices <= 0)
-        voice->preparation()->stop = true;
+    if (voice && voice->preparation() != nullptr) {
+        if (--voice->preparation()->waitingVoices <= 0) voice->preparation()->stop = true;
+        voice->letGoOfPreparation();
+    }
     return voice;
 }
 

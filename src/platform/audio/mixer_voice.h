@@ -49,6 +49,8 @@ class MixerVoice {
     // sound that plays, and then the voice stays silent (the mixer tells it as damaged music once).
     SoundPreparation* preparation() const { return preparation_.get(); }
     const std::shared_ptr<SoundPreparation>& preparationJob() const { return preparation_; }
+    // Taken out of the mixer: the voice no longer waits for the job.
+    void letGoOfPreparation() { preparation_.reset(); }
     void finishPreparation(std::unique_ptr<MusicStream> stream, std::shared_ptr<const DecodedSound> sound);
 
     void play(bool loop, bool fromTop);
