@@ -196,6 +196,9 @@ TEST_F(SoundFileWalkTest, AWalkStopsWithinAPieceOnceItsStopIsSet) {
     const std::string ogg = encodeOggVorbis(pcm, 44100);
     const std::string flac = flacWithoutItsCount(pcm, 44100);
     ASSERT_FALSE(flac.empty());
+    std::string pageHeaders;
+    while (static_cast<int64_t>(pageHeaders.size()) < 4 * kMiB)
+        pageHeaders += "OggS" + std::string(28, '\xFF');
     const struct {
         const char* name;
         SparseFile file;
@@ -204,6 +207,11 @@ TEST_F(SoundFileWalkTest, AWalkStopsWithinAPieceOnceItsStopIsSet) {
         // The search for the stream's end, in the middle of the tail.
         {"ogg behind 64 MiB of zeros", SparseFile(static_cast<int64_t>(ogg.size()) + 64 * kMiB, {{0, ogg}}),
          8 * kMiB},
+        // The same through a tail of page headers, which the search checks with its linear method.
+        {"ogg behind 4 MiB of page headers",
+         SparseFile(static_cast<int64_t>(ogg.size()) + 4 * kMiB,
+                    {{0, ogg}, {static_cast<int64_t>(ogg.size()), pageHeaders}}),
+         2 * kMiB},
         // The decode that counts the frames, half way through.
         {"flac without its count", SparseFile(static_cast<int64_t>(flac.size()), {{0, flac}}),
          static_cast<int64_t>(flac.size()) / 2},
