@@ -84,12 +84,18 @@ class OggChecksum {
     uint32_t step(uint32_t crc, unsigned char byte) const {
         return (crc << 8) ^ high_[0][(crc >> 24) ^ byte];
     }
-    // The checksums of the first 0 to `count` bytes at `bytes`, into `crcs` (`count` + 1 of them).
-    void prefixes(const unsigned char* bytes, size_t count, uint32_t* crcs) const {
+    // The checksums and the sums of the first 0 to `count` bytes at `bytes`, into `crcs` and `sums`
+    // (`count` + 1 of each; one loop, whose sums fill the wait for each look-up).
+    void prefixes(const unsigned char* bytes, size_t count, uint32_t* crcs, uint32_t* sums) const {
         const uint32_t* table = high_[0];
         uint32_t crc = 0;
+        uint32_t sum = 0;
         crcs[0] = 0;
-        for (size_t i = 0; i < count; ++i) crcs[i + 1] = crc = (crc << 8) ^ table[(crc >> 24) ^ bytes[i]];
+        sums[0] = 0;
+        for (size_t i = 0; i < count; ++i) {
+            crcs[i + 1] = crc = (crc << 8) ^ table[(crc >> 24) ^ bytes[i]];
+            sums[i + 1] = sum += bytes[i];
+        }
     }
     // The checksum of four bytes, the first in the high bits of `bytes`.
     uint32_t ofFourBytes(uint32_t bytes) const { return timesX32(bytes); }
@@ -240,11 +246,7 @@ class PieceSearch {
         const size_t n = static_cast<size_t>(length_);
         crcs_.resize(n + 1);
         sums_.resize(n + 1);
-        checksum.prefixes(bytes_, n, crcs_.data());
-        uint32_t* sums = sums_.data();
-        uint32_t sum = 0;
-        sums[0] = 0;
-        for (size_t i = 0; i < n; ++i) sums[i + 1] = sum += bytes_[i];
+        checksum.prefixes(bytes_, n, crcs_.data(), sums_.data());
         if (cost_ != nullptr) cost_->work += 2 * length_;
         linear_ = true;
         return true;
