@@ -30,7 +30,6 @@ std::unique_ptr<StreamDecoder> openOggDecoder(const SoundReader& reader, OpenWor
         needsWalk = true;
         seekable = false;
         if (oggStreamRate(ogg) == 0) return nullptr;
-        ogg.position = 0;
     } else {
         return nullptr;  // no page anywhere in the file: nothing the libraries could read either
     }
