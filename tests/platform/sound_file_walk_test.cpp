@@ -105,35 +105,55 @@ TEST_F(SoundFileWalkTest, AnMp3sId3v2TagsAreSkippedByTheSizesTheyDeclare) {
     };
     const int64_t huge = 200 * kMiB;
     const std::string two = tag(100, 0) + std::string(100, 'T') + tag(50, 0x10) + std::string(60, 'F');
+    // Back-to-back empty tags: a bounded open follows a few and leaves the rest to a whole open.
+    std::string fewTags;
+    for (int i = 0; i < platform::kBoundedId3v2Tags; ++i) fewTags += tag(0, 0);
+    std::string manyTags;
+    while (manyTags.size() < 1 << 20) manyTags += tag(0, 0);
     const struct {
         const char* name;
         int64_t size;
         std::vector<std::pair<int64_t, std::string>> pieces;
         int64_t length;
+        int64_t boundedLength;
     } cases[] = {
         // The tag's 200 MiB are a hole of the file: read, they would cost their time all the same.
         {"a tag of 200 MiB",
          10 + huge + static_cast<int64_t>(mp3.size()),
          {{0, tag(huge, 0)}, {10 + huge, mp3}},
+         expected,
          expected},
         {"two tags, the second with a footer",
          static_cast<int64_t>(two.size() + mp3.size()),
          {{0, two + mp3}},
+         expected,
          expected},
         {"a tag that runs past the file's end",
          static_cast<int64_t>(10 + mp3.size()),
          {{0, tag(static_cast<int64_t>(mp3.size()) + 100, 0) + mp3}},
+         -1,
          -1},
+        {"as many empty tags as a bounded open follows",
+         static_cast<int64_t>(fewTags.size() + mp3.size()),
+         {{0, fewTags + mp3}},
+         expected,
+         expected},
+        {"a megabyte of empty tags",
+         static_cast<int64_t>(manyTags.size() + mp3.size()),
+         {{0, manyTags + mp3}},
+         expected,
+         platform::kLengthNeedsWalk},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const SparseFile file(c.size, c.pieces);
         ASSERT_TRUE(file.ok());
         CountedSource bounded = file.source();
-        EXPECT_EQ(platform::boundedSoundFileLengthMilliseconds(bounded), c.length);
+        EXPECT_EQ(platform::boundedSoundFileLengthMilliseconds(bounded), c.boundedLength);
+        EXPECT_LT(bounded.bytesRead, static_cast<int64_t>(mp3.size()) + kMiB / 4);
         CountedSource whole = file.source();
         EXPECT_EQ(platform::soundFileLengthMilliseconds(whole), c.length);
-        EXPECT_LT(bounded.bytesRead + whole.bytesRead, 2 * static_cast<int64_t>(mp3.size()) + kMiB);
+        EXPECT_LT(whole.bytesRead, static_cast<int64_t>(c.pieces.back().second.size() + mp3.size()) + kMiB);
     }
     // Behind its tags, the MP3 plays what it plays without them.
     const int reference = loadMusic(mp3);
@@ -165,6 +185,9 @@ TEST_F(SoundFileWalkTest, AWalkStopsWithinAPieceOnceItsStopIsSet) {
     const std::string ogg = encodeOggVorbis(pcm, 44100);
     const std::string flac = flacWithoutItsCount(pcm, 44100);
     ASSERT_FALSE(flac.empty());
+    std::string pageHeaders;
+    while (static_cast<int64_t>(pageHeaders.size()) < 4 * kMiB)
+        pageHeaders += "OggS" + std::string(28, '\xFF');
     const struct {
         const char* name;
         SparseFile file;
@@ -173,6 +196,11 @@ TEST_F(SoundFileWalkTest, AWalkStopsWithinAPieceOnceItsStopIsSet) {
         // The search for the stream's end, in the middle of the tail.
         {"ogg behind 64 MiB of zeros", SparseFile(static_cast<int64_t>(ogg.size()) + 64 * kMiB, {{0, ogg}}),
          8 * kMiB},
+        // The same through a tail of page headers, which the search checks with its linear method.
+        {"ogg behind 4 MiB of page headers",
+         SparseFile(static_cast<int64_t>(ogg.size()) + 4 * kMiB,
+                    {{0, ogg}, {static_cast<int64_t>(ogg.size()), pageHeaders}}),
+         2 * kMiB},
         // The decode that counts the frames, half way through.
         {"flac without its count", SparseFile(static_cast<int64_t>(flac.size()), {{0, flac}}),
          static_cast<int64_t>(flac.size()) / 2},

@@ -18,20 +18,33 @@ constexpr int kChunkFrames = 4096;
 
 // Where the ID3v2 tags at the start of what `reader` reads end: each is a 10-byte header ("ID3", the
 // version, flags and a size of four 7-bit bytes), the size's bytes, and a 10-byte footer when flag 0x10
-// says so. A tag that does not fit the file ends it.
-int64_t id3v2TagsEnd(SoundReader& reader) {
+// says so. A tag that does not fit the file ends it. -1 when more than `most` tags come first (`most`
+// negative: no limit), or when the reader's stop is seen (it is looked at for every tag).
+int64_t id3v2TagsEnd(SoundReader& reader, int most) {
     int64_t at = 0;
-    for (;;) {
+    for (int tags = 0;; ++tags) {
         unsigned char header[10];
         if (reader.seek(at, SEEK_SET) != at || reader.read(header, 10) != 10) return at;
         if (header[0] != 'I' || header[1] != 'D' || header[2] != '3' || header[3] == 0xFF ||
             header[4] == 0xFF)
             return at;
         if (((header[6] | header[7] | header[8] | header[9]) & 0x80) != 0) return at;  // not a tag's size
+        if ((most >= 0 && tags == most) || reader.stopped()) return -1;
         const int64_t size = int64_t{header[6]} << 21 | int64_t{header[7]} << 14 | int64_t{header[8]} << 7 |
                              int64_t{header[9]};
         at = std::min(reader.size, at + 10 + size + ((header[5] & 0x10) != 0 ? 10 : 0));
     }
+}
+
+// `input` from where its ID3v2 tags end (following at most `most` of them); false when there are more.
+bool skipId3v2Tags(const SoundReader& input, int most, SoundReader& reader) {
+    reader = input;
+    const int64_t tags = id3v2TagsEnd(reader, most);
+    if (tags < 0) return false;
+    reader.begin += tags;
+    reader.size -= tags;
+    reader.position = 0;
+    return true;
 }
 
 mpg123_ssize_t readImage(void* source, void* out, size_t bytes) {
@@ -126,17 +139,26 @@ class Mp3Stream final : public StreamDecoder {
 }  // namespace
 
 std::unique_ptr<StreamDecoder> openMp3Stream(const SoundReader& input, OpenWork work, bool& needsWalk) {
-    SoundReader reader = input;
-    const int64_t tags = id3v2TagsEnd(reader);
-    reader.begin += tags;
-    reader.size -= tags;
-    reader.position = 0;
+    // A bounded open follows a few tags: a file of many small ones is left to a whole open.
+    SoundReader reader;
+    needsWalk = false;
+    if (!skipId3v2Tags(input, work == OpenWork::Bounded ? kBoundedId3v2Tags : -1, reader)) {
+        needsWalk = work == OpenWork::Bounded;
+        return nullptr;
+    }
     // The scan reads every frame header: a bounded open scans only a few megabytes of them.
     const bool scan = work == OpenWork::Whole || reader.size <= kBoundedScanBytes;
     needsWalk = !scan;
     auto stream = std::make_unique<Mp3Stream>(reader);
     if (!stream->open(scan)) return nullptr;
     return stream;
+}
+
+int mp3StreamRate(const SoundReader& input) {
+    SoundReader reader;
+    if (!skipId3v2Tags(input, kBoundedId3v2Tags, reader)) return 0;
+    Mp3Stream stream(reader);
+    return stream.open(false) ? stream.rate() : 0;
 }
 
 }  // namespace platform

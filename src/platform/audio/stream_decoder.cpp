@@ -16,7 +16,9 @@ bool looksLikeMp3(const unsigned char* bytes, size_t size) {
 }
 
 // An Ogg stream's decoder, over the file up to the end of its last page. A bounded open that finds no
-// page among the last bytes reads the stream from its start without a length, for its rate.
+// page among the last bytes of a longer file reads the stream from its start without a length, for its
+// rate, when its first pages are whole: the libraries' own search past damage at the start costs a
+// checksum of up to a page for every four bytes of page headers.
 std::unique_ptr<StreamDecoder> openOggDecoder(const SoundReader& reader, OpenWork work, bool& needsWalk) {
     SoundReader ogg = reader;
     const int64_t end = findOggStreamEnd(ogg, work == OpenWork::Bounded ? kBoundedOggTailBytes : -1);
@@ -24,9 +26,10 @@ std::unique_ptr<StreamDecoder> openOggDecoder(const SoundReader& reader, OpenWor
     bool seekable = true;
     if (end > 0) {
         ogg.size = end;
-    } else if (work == OpenWork::Bounded) {
+    } else if (work == OpenWork::Bounded && reader.size > kBoundedOggTailBytes) {
         needsWalk = true;
         seekable = false;
+        if (oggStreamRate(ogg) == 0) return nullptr;
     } else {
         return nullptr;  // no page anywhere in the file: nothing the libraries could read either
     }
@@ -64,11 +67,24 @@ OpenedDecoder openDecoder(const SoundReader& reader, const unsigned char* head, 
     return opened;
 }
 
-// A reader over `source` from its start, with its first four bytes in `head`; false when it holds fewer.
-bool sourceReader(ByteSource& source, SoundReader& reader, unsigned char* head) {
+// A reader over `source` from its start (its reads limited by `guard`, when given), with its first four
+// bytes in `head`; false when it holds fewer.
+bool sourceReader(ByteSource& source, SoundReader& reader, unsigned char* head,
+                  std::shared_ptr<ReadGuard> guard = nullptr) {
     reader = SoundReader::ofSource(source, source.size());
+    reader.guard = std::move(guard);
     return reader.size >= 4 && reader.seek(0, SEEK_SET) == 0 && reader.read(head, 4) == 4 &&
            reader.seek(0, SEEK_SET) == 0;
+}
+
+// The rate of a FLAC stream's information block, which comes first after "fLaC"; 0 when there is none.
+int flacRate(SoundReader& reader) {
+    unsigned char header[42];
+    if (reader.seek(0, SEEK_SET) != 0 || reader.read(header, sizeof header) != sizeof header) return 0;
+    // The block header: type 0, 34 bytes; then sizes of blocks and frames, and 20 bits of rate.
+    if ((header[4] & 0x7F) != 0 || header[5] != 0 || header[6] != 0 || header[7] != 34) return 0;
+    const int rate = header[18] << 12 | header[19] << 4 | header[20] >> 4;
+    return rate <= 1000000 ? rate : 0;
 }
 
 }  // namespace
@@ -97,6 +113,26 @@ OpenedDecoder openStreamDecoder(ByteSource& source, OpenWork work, const std::at
     unsigned char head[4];
     if (!sourceReader(source, reader, head)) return {};
     return openDecoder(reader, head, work, stop);
+}
+
+int soundFileRate(ByteSource& source) {
+    auto guard = std::make_shared<ReadGuard>();
+    guard->bytesLeft = kRateProbeBytes;
+    SoundReader reader;
+    unsigned char head[4];
+    if (!sourceReader(source, reader, head, guard)) return 0;
+    int rate = 0;
+    if (std::memcmp(head, "OggS", 4) == 0) {
+        rate = oggStreamRate(reader);
+    } else if (looksLikeMp3(head, 4)) {
+        rate = mp3StreamRate(reader);
+    } else if (std::memcmp(head, "fLaC", 4) == 0) {
+        rate = flacRate(reader);
+    } else if (std::unique_ptr<StreamDecoder> decoder = openSndfileStream(reader)) {
+        rate = decoder->rate();
+    }
+    // What was found past a refused read is not trusted.
+    return guard->overrun ? 0 : rate;
 }
 
 int64_t soundFileLengthMilliseconds(ByteSource& source, const std::atomic<bool>* stop) {

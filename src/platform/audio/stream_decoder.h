@@ -48,12 +48,14 @@ enum class OpenWork {
     // every frame header of an MP3 scanned.
     Whole,
     // A small share, the same whatever the file's size, for the game's thread: at most kBoundedOpenBytes
-    // read, an Ogg stream's end looked for only among the last kBoundedOggTailBytes, an MP3 scanned only
-    // when its frames take at most kBoundedScanBytes. What needs more is left to an open with Whole.
+    // read, an Ogg stream's end looked for only among the last kBoundedOggTailBytes, an MP3's ID3v2 tags
+    // followed when there are at most kBoundedId3v2Tags of them, and its frames scanned only when they
+    // take at most kBoundedScanBytes. What needs more is left to an open with Whole.
     Bounded,
 };
 inline constexpr int64_t kBoundedOpenBytes = int64_t{16} << 20;
 inline constexpr int64_t kBoundedOggTailBytes = int64_t{1} << 20;
+inline constexpr int kBoundedId3v2Tags = 64;
 inline constexpr int64_t kBoundedScanBytes = int64_t{12} << 20;
 
 struct ReadGuard;
@@ -94,6 +96,15 @@ inline constexpr int64_t kLengthNeedsWalk = -2;
 // kLengthNeedsWalk.
 int64_t boundedSoundFileLengthMilliseconds(ByteSource& source);
 
+// The rate of the sound file that `source` reads (at its start), told by its headers alone, with at most
+// kRateProbeBytes read: a WAV's or another libsndfile container's header, a FLAC's stream information,
+// the identification headers of an Ogg stream's first pages, an MP3's first frame behind at most
+// kBoundedId3v2Tags ID3v2 tags; no Ogg end search, no MP3 scan. It is the rate a decoder opened on the
+// file gives (for chained Ogg streams, the first one's); 0 when the headers within the bound do not tell
+// it.
+int soundFileRate(ByteSource& source);
+inline constexpr int64_t kRateProbeBytes = int64_t{256} << 10;
+
 struct SoundReader;
 // The decoders of each family, for openStreamDecoder; null when the bytes are not theirs. An Ogg reader
 // ends where the stream's last page ends (not seekable: one whose end was not looked for, read from the
@@ -102,6 +113,10 @@ std::unique_ptr<StreamDecoder> openVorbisStream(const SoundReader& reader, bool 
 std::unique_ptr<StreamDecoder> openOpusStream(const SoundReader& reader, bool seekable);
 std::unique_ptr<StreamDecoder> openMp3Stream(const SoundReader& reader, OpenWork work, bool& needsWalk);
 std::unique_ptr<StreamDecoder> openSndfileStream(const SoundReader& reader);
+// The rates that soundFileRate tells for an Ogg stream (from the identification headers of its first
+// pages) and an MP3 (its first frame behind its ID3v2 tags, without a scan); 0 when not told.
+int oggStreamRate(const SoundReader& reader);
+int mp3StreamRate(const SoundReader& reader);
 
 // A length that a header claims and no sound has: beyond it the length counts as unknown.
 inline constexpr int64_t kLongestStreamFrames = int64_t{1} << 36;
