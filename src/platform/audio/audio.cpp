@@ -288,9 +288,12 @@ int loadEffectImage(std::shared_ptr<const std::string> image) {
     return addPreparedVoice(rate, std::make_shared<SoundPreparation>(SoundUse::Effect, std::move(image)));
 }
 
-// The file's rate as its headers tell it, without walking through it; 0 when they do not. False when
-// the headers are no sound's.
+// The file's rate as its headers tell it (soundFileRate: a small read, no walk); when they do not, a
+// bounded open tells whether the file is a sound at all. False when it is not.
 bool probeRate(ByteSource& source, int& rate) {
+    rate = soundFileRate(source);
+    if (rate > 0) return true;
+    if (source.seek(0, SEEK_SET) != 0) return false;
     const OpenedDecoder opened = openStreamDecoder(source, OpenWork::Bounded);
     rate = opened.decoder ? opened.decoder->rate() : 0;
     return opened.decoder || opened.needsWalk;
@@ -308,7 +311,7 @@ int loadMusicFromSource(std::unique_ptr<ByteSource> source, std::int64_t maxByte
     const int64_t size = source->size();
     if (size < 0 || size > maxBytes) return -1;
     int rate = 0;
-    if (!probeRate(*source, rate)) return -1;
+    if (!probeRate(*source, rate) || source->seek(0, SEEK_SET) != 0) return -1;
     return addPreparedVoice(rate, std::make_shared<SoundPreparation>(SoundUse::Music, std::move(source), maxBytes));
 }
 
