@@ -131,13 +131,17 @@ SoundLengthAnswer askSoundFileLength(const std::string& name) {
     // A sound that could not play is no sound: as a play would, the length needs the mixer running.
     const bool midi = nameEndsWith(name, {".mid", ".MID"});
     if (!midi && !platform::audioStarted()) return {true, -1};
-    platform::FileIdentity identity;
-    std::unique_ptr<platform::ByteSource> source =
-        openNamedSoundFile(name, midi ? kMaxMidiFileBytes : kMaxSoundFileBytes, identity);
-    if (!source) return {true, -1};
     // A sampled sound's length is read only as far as the format needs: a header that tells the length,
-    // or the pages or frame headers that do; a walk through the whole file is the worker's.
-    if (!midi) return g_soundLengthQuestions.ask(name, identity, std::move(source));
+    // or the pages or frame headers that do; a walk through the whole file is the worker's. The question
+    // opens the file when its turn comes.
+    if (!midi) {
+        return g_soundLengthQuestions.ask(name, [](const std::string& asked, platform::FileIdentity& identity) {
+            return openNamedSoundFile(asked, kMaxSoundFileBytes, identity);
+        });
+    }
+    platform::FileIdentity identity;
+    std::unique_ptr<platform::ByteSource> source = openNamedSoundFile(name, kMaxMidiFileBytes, identity);
+    if (!source) return {true, -1};
     int64_t length = -1;
     try {
         length = midiFileLengthMilliseconds(*source);
