@@ -183,6 +183,7 @@ void SoundLengthQuestions::newFrame() {
     lastFrameWork_ = frameWork_;
     frameWork_ = {};
     turnsThisFrame_ = 0;
+    collectWalks();
     const bool anyUnasked = std::any_of(questions_.begin(), questions_.end(), [this](const auto& entry) {
         return entry.second.askedInFrame + kFramesUnasked < frame_;
     });
@@ -203,8 +204,7 @@ void SoundLengthQuestions::newFrame() {
 // A question dropped: its walk stopped, a walked answer kept.
 void SoundLengthQuestions::drop(Question& question) {
     if (question.walk) question.walk->stop = true;
-    if (question.state == State::Answered && question.walked)
-        remember(question.identity, question.milliseconds);
+    if (question.state == State::Answered && question.walked) remember(question.identity, question.milliseconds);
 }
 
 void SoundLengthQuestions::dropAll() {
