@@ -114,7 +114,8 @@ bool SoundLengthQuestions::takeTurn(const std::string& name, Question& question,
                 return true;
             }
         }
-        platform::CountingByteSource counted(std::move(file), first ? -1 : kFrameReadBudget - frameWork_.bytes);
+        platform::CountingByteSource counted(std::move(file),
+                                             first ? -1 : kFrameReadBudget - frameWork_.bytes);
         const int64_t bounded = platform::boundedSoundFileLengthMilliseconds(counted);
         frameWork_.bytes += counted.bytesRead();
         if (counted.stoppedByLimit()) return false;
@@ -129,6 +130,11 @@ bool SoundLengthQuestions::takeTurn(const std::string& name, Question& question,
             question.file = counted.release();
         }
     } catch (const std::bad_alloc&) {
+        if (question.walk) {
+            question.walk->stop = true;
+            question.walk.reset();
+            std::erase(walking_, name);
+        }
         question.file.reset();
         answer(question, -1, false);
     }
@@ -138,8 +144,8 @@ bool SoundLengthQuestions::takeTurn(const std::string& name, Question& question,
 void SoundLengthQuestions::startWalk(const std::string& name, Question& question,
                                      std::unique_ptr<platform::ByteSource> file) {
     question.walk = std::make_shared<Walk>(std::move(file));
-    question.state = State::Walking;
     walking_.push_back(name);
+    question.state = State::Walking;
     platform::startSoundFileJob(question.walk);
 }
 
@@ -204,7 +210,8 @@ void SoundLengthQuestions::newFrame() {
 // A question dropped: its walk stopped, a walked answer kept.
 void SoundLengthQuestions::drop(Question& question) {
     if (question.walk) question.walk->stop = true;
-    if (question.state == State::Answered && question.walked) remember(question.identity, question.milliseconds);
+    if (question.state == State::Answered && question.walked)
+        remember(question.identity, question.milliseconds);
 }
 
 void SoundLengthQuestions::dropAll() {

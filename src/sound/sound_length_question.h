@@ -51,7 +51,7 @@ class SoundLengthQuestions {
     // Opens the file that a question names, from its start: null when there is none; `identity`
     // receives the disk file's (no file's, size -1, for an archive entry).
     using Opener = std::function<std::unique_ptr<platform::ByteSource>(const std::string& name,
-                                                                         platform::FileIdentity& identity)>;
+                                                                       platform::FileIdentity& identity)>;
 
     // The opens and the bytes of bounded opens of a frame's questions, on the game's thread.
     struct FrameWork {
@@ -84,17 +84,17 @@ class SoundLengthQuestions {
         Queued,     // in the queue, not opened yet
         NeedsWalk,  // at the queue's head, opened: waits for a free place for its walk
         Walking,
-        Answered,   // the answer is there, for the asker's next ask
+        Answered,  // the answer is there, for the asker's next ask
     };
     struct Question {
         State state = State::Queued;
-        bool opened = false;                          // the file was there when taken from the queue
-        platform::FileIdentity identity;              // and its identity then
-        std::unique_ptr<platform::ByteSource> file;   // NeedsWalk: the file opened, for the walk
-        std::shared_ptr<Walk> walk;                   // Walking
-        int32_t milliseconds = -1;                    // Answered
-        bool walked = false;                          // Answered by a walk
-        uint64_t answeredInAsk = 0;                   // the ask that found it (0: a walk's)
+        bool opened = false;                         // the file was there when taken from the queue
+        platform::FileIdentity identity;             // and its identity then
+        std::unique_ptr<platform::ByteSource> file;  // NeedsWalk: the file opened, for the walk
+        std::shared_ptr<Walk> walk;                  // Walking
+        int32_t milliseconds = -1;                   // Answered
+        bool walked = false;                         // Answered by a walk
+        uint64_t answeredInAsk = 0;                  // the ask that found it (0: a walk's)
         uint64_t askedInFrame = 0;
     };
 

@@ -286,10 +286,11 @@ class SoundLengthQueue : public ::testing::Test {
     void SetUp() override {
         for (size_t k = 0; k < 4; ++k) {
             const std::string& ogg = quarterSecondOggs()[k];
-            plain.push_back(std::make_unique<SparseFile>(static_cast<int64_t>(ogg.size()),
-                                                          std::vector<std::pair<int64_t, std::string>>{{0, ogg}}));
-            tailed.push_back(std::make_unique<SparseFile>(static_cast<int64_t>(ogg.size() + kShortTail),
-                                                           std::vector<std::pair<int64_t, std::string>>{{0, ogg}}));
+            plain.push_back(std::make_unique<SparseFile>(
+                static_cast<int64_t>(ogg.size()), std::vector<std::pair<int64_t, std::string>>{{0, ogg}}));
+            tailed.push_back(
+                std::make_unique<SparseFile>(static_cast<int64_t>(ogg.size() + kShortTail),
+                                             std::vector<std::pair<int64_t, std::string>>{{0, ogg}}));
             ASSERT_TRUE(plain.back()->ok() && tailed.back()->ok());
             std::string withTail = ogg;
             withTail.resize(ogg.size() + kShortTail);
@@ -332,8 +333,8 @@ class SoundLengthQueue : public ::testing::Test {
     }
 
     SoundLengthQuestions::Opener opener() {
-        return [this](const std::string& name, platform::FileIdentity& identity)
-                   -> std::unique_ptr<platform::ByteSource> {
+        return [this](const std::string& name,
+                      platform::FileIdentity& identity) -> std::unique_ptr<platform::ByteSource> {
             ++opens;
             if (std::find(firstOpens.begin(), firstOpens.end(), name) == firstOpens.end())
                 firstOpens.push_back(name);
