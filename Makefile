@@ -68,7 +68,7 @@ release-test: deps
 # a thread using files below the game folder while the main thread returns to the game folder, and
 # threads looking up names in one kept folder at once. Address-space randomisation is turned off for the run: the sanitizer's
 # memory layout needs it on newer kernels.
-TSAN_TESTS := '^(DownloadTest|LargeBlocks|MidiSynthTest|MidiByNameTest|DamagedMidi|SoundPlayingTest|MusicStreamTest|SoundFileWalkTest|SoundLengthWalk|EffectLoadingTest|EffectLoadTest|MovieTest|GameFolderThreadsTest|FolderNamesThreads|KilledWrites)\.'
+TSAN_TESTS := '^(DownloadTest|LargeBlocks|MidiSynthTest|MidiByNameTest|DamagedMidi|SoundPlayingTest|MusicStreamTest|SoundFileWalkTest|SoundLengthWalk|SoundLengthQueue|EffectLoadingTest|EffectLoadTest|MovieTest|GameFolderThreadsTest|FolderNamesThreads|KilledWrites)\.'
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TSAN=ON -DQUORVEL_TESTS=ON \
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++

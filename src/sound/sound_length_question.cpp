@@ -50,52 +50,182 @@ SoundLengthQuestions::~SoundLengthQuestions() {
     dropAll();
 }
 
-SoundLengthAnswer SoundLengthQuestions::ask(const std::string& name, const platform::FileIdentity& identity,
-                                            std::unique_ptr<platform::ByteSource> source) {
-    const bool identified = identity.size >= 0;
-    if (identified) {
-        for (const Answer& answer : answers_)
-            if (answer.identity == identity) return {true, answer.milliseconds};
+SoundLengthAnswer SoundLengthQuestions::ask(const std::string& name, const Opener& open) {
+    ++asks_;
+    // The map's elements stay where they are while others come and go.
+    const auto [found, added] = questions_.try_emplace(name);
+    Question& question = found->second;
+    if (added) queue_.push_back(name);
+    question.askedInFrame = frame_;
+    takeTurns(open);
+    if (question.state != State::Answered) return {false, -1};
+    // An answer found in an earlier ask holds while the file is the one it was found for; the file
+    // changed since is a new question.
+    if (question.answeredInAsk != asks_ && !sameFileStill(name, question, open)) {
+        question = Question{};
+        question.askedInFrame = frame_;
+        queue_.push_back(name);
+        takeTurns(open);
+        if (question.state != State::Answered) return {false, -1};
     }
-    // The question in flight about the same file: by its identity, or for an archive entry by its name.
-    const auto same = std::find_if(questions_.begin(), questions_.end(), [&](const Question& q) {
-        return identified ? q.identity == identity : q.identity.size < 0 && q.name == name;
-    });
-    if (same != questions_.end()) {
-        if (!same->walk->answered()) return {false, -1};
-        const int32_t milliseconds = same->walk->milliseconds();
-        if (identified && same->walk->walked()) remember(identity, milliseconds);
-        questions_.erase(same);
-        return {true, milliseconds};
-    }
-    try {
-        const int64_t bounded = platform::boundedSoundFileLengthMilliseconds(*source);
-        if (bounded != platform::kLengthNeedsWalk) return {true, clampLength(bounded)};
-        if (questions_.size() >= kMostQuestions) {
-            // An answer nobody took gives its place up; without one the question waits for a place.
-            const auto untaken = std::find_if(questions_.begin(), questions_.end(),
-                                              [](const Question& q) { return q.walk->answered(); });
-            if (untaken == questions_.end()) return {false, -1};
-            if (untaken->identity.size >= 0 && untaken->walk->walked())
-                remember(untaken->identity, untaken->walk->milliseconds());
-            questions_.erase(untaken);
+    const SoundLengthAnswer answer{true, question.milliseconds};
+    if (question.walked) remember(question.identity, question.milliseconds);
+    questions_.erase(found);
+    return answer;
+}
+
+void SoundLengthQuestions::takeTurns(const Opener& open) {
+    collectWalks();
+    while (!queue_.empty()) {
+        const std::string& name = queue_.front();
+        Question& question = questions_.at(name);
+        if (question.state == State::NeedsWalk) {
+            if (walking_.size() >= kMostWalks) return;
+            startWalk(name, question, std::move(question.file));
+            queue_.pop_front();
+            continue;
         }
-        auto walk = std::make_shared<Walk>(std::move(source));
-        questions_.push_back({name, identity, walk});
-        platform::startSoundFileJob(std::move(walk));
-    } catch (const std::bad_alloc&) {
-        return {true, -1};
+        if (turnsThisFrame_ > 0 &&
+            (turnsThisFrame_ >= kMostTurnsPerFrame || frameWork_.bytes >= kFrameReadBudget))
+            return;
+        if (!takeTurn(name, question, open)) return;
+        if (question.state != State::NeedsWalk) queue_.pop_front();
     }
-    return {false, -1};
+}
+
+// Opens the question's file and reads what a bounded open reads, within what is left of the frame's
+// budget (all it needs for the first of the frame): answered, waiting for its walk, or (false) stopped by
+// the budget, to go first in the next frame.
+bool SoundLengthQuestions::takeTurn(const std::string& name, Question& question, const Opener& open) {
+    const bool first = turnsThisFrame_ == 0;
+    ++turnsThisFrame_;
+    ++frameWork_.opens;
+    try {
+        std::unique_ptr<platform::ByteSource> file = open(name, question.identity);
+        question.opened = file != nullptr;
+        if (!file) {
+            answer(question, -1, false);
+            return true;
+        }
+        if (question.identity.size >= 0) {
+            for (const auto& [identity, milliseconds] : answers_) {
+                if (identity != question.identity) continue;
+                answer(question, milliseconds, false);
+                return true;
+            }
+        }
+        platform::CountingByteSource counted(std::move(file),
+                                             first ? -1 : kFrameReadBudget - frameWork_.bytes);
+        const int64_t bounded = platform::boundedSoundFileLengthMilliseconds(counted);
+        frameWork_.bytes += counted.bytesRead();
+        if (counted.stoppedByLimit()) return false;
+        if (bounded != platform::kLengthNeedsWalk) {
+            answer(question, clampLength(bounded), false);
+            return true;
+        }
+        if (walking_.size() < kMostWalks) {
+            startWalk(name, question, counted.release());
+        } else {
+            question.state = State::NeedsWalk;
+            question.file = counted.release();
+        }
+    } catch (const std::bad_alloc&) {
+        if (question.walk) {
+            question.walk->stop = true;
+            question.walk.reset();
+            std::erase(walking_, name);
+        }
+        question.file.reset();
+        answer(question, -1, false);
+    }
+    return true;
+}
+
+void SoundLengthQuestions::startWalk(const std::string& name, Question& question,
+                                     std::unique_ptr<platform::ByteSource> file) {
+    question.walk = std::make_shared<Walk>(std::move(file));
+    walking_.push_back(name);
+    question.state = State::Walking;
+    platform::startSoundFileJob(question.walk);
+}
+
+// Walks done give their places up.
+void SoundLengthQuestions::collectWalks() {
+    std::erase_if(walking_, [this](const std::string& name) {
+        Question& question = questions_.at(name);
+        if (!question.walk->answered()) return false;
+        answer(question, question.walk->milliseconds(), question.walk->walked());
+        question.answeredInAsk = 0;  // from a file opened in an earlier ask
+        question.walk.reset();
+        return true;
+    });
+}
+
+void SoundLengthQuestions::answer(Question& question, int32_t milliseconds, bool walked) {
+    question.state = State::Answered;
+    question.milliseconds = milliseconds;
+    question.walked = walked && question.identity.size >= 0;
+    question.answeredInAsk = asks_;
+}
+
+// Whether the file is still the one the question's answer was found for: the same disk file, or still
+// none. An archive entry has no identity to tell (and an entry stored compressed is decoded at its open):
+// it is taken as it was.
+bool SoundLengthQuestions::sameFileStill(const std::string& name, const Question& question,
+                                         const Opener& open) {
+    if (question.opened && question.identity.size < 0) return true;
+    ++frameWork_.opens;
+    platform::FileIdentity now;
+    try {
+        const bool opened = open(name, now) != nullptr;
+        return opened ? question.opened && now == question.identity : !question.opened;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+void SoundLengthQuestions::newFrame() {
+    ++frame_;
+    lastFrameWork_ = frameWork_;
+    frameWork_ = {};
+    turnsThisFrame_ = 0;
+    collectWalks();
+    const bool anyUnasked = std::any_of(questions_.begin(), questions_.end(), [this](const auto& entry) {
+        return entry.second.askedInFrame + kFramesUnasked < frame_;
+    });
+    if (!anyUnasked) return;
+    for (auto it = questions_.begin(); it != questions_.end();) {
+        if (it->second.askedInFrame + kFramesUnasked < frame_) {
+            drop(it->second);
+            it = questions_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const auto gone = [this](const std::string& name) { return !questions_.contains(name); };
+    std::erase_if(queue_, gone);
+    std::erase_if(walking_, gone);
+}
+
+// A question dropped: its walk stopped, a walked answer kept.
+void SoundLengthQuestions::drop(Question& question) {
+    if (question.walk) question.walk->stop = true;
+    if (question.state == State::Answered && question.walked)
+        remember(question.identity, question.milliseconds);
 }
 
 void SoundLengthQuestions::dropAll() {
-    for (const Question& question : questions_) question.walk->stop = true;
+    for (auto& entry : questions_)
+        if (entry.second.walk) entry.second.walk->stop = true;
     questions_.clear();
+    queue_.clear();
+    walking_.clear();
     answers_.clear();
+    turnsThisFrame_ = 0;
+    frameWork_ = {};
 }
 
 void SoundLengthQuestions::remember(const platform::FileIdentity& identity, int32_t milliseconds) {
     if (answers_.size() >= kMostAnswers) answers_.pop_front();
-    answers_.push_back({identity, milliseconds});
+    answers_.emplace_back(identity, milliseconds);
 }

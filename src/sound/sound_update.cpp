@@ -1,5 +1,6 @@
 // The per-frame sound step: the BGM and BGS cross-fades, the MIDI master volume while MIDI music
-// fades, the sound-effect queue, and the report of music that stopped on damaged data.
+// fades, the sound-effect queue, the report of music that stopped on damaged data, and the frame's
+// share of the length questions.
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "base/main_globals.h"
 #include "platform/audio/audio.h"
 #include "sound/midi_library.h"
+#include "sound/sound_length_question.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_rows.h"
 #include "state/game_state_links.h"
@@ -67,6 +69,8 @@ void SoundManager::updateFades() {
     notePreparedSounds();
     releaseUnheldSounds();
     keepEffectsWithinBudget();
+    // The frame's events have asked their length questions: the next frame's share begins.
+    g_soundLengthQuestions.newFrame();
 }
 
 void SoundManager::updateBgmFade() {

@@ -102,6 +102,12 @@ std::unique_ptr<platform::ByteSource> openNamedSoundFile(const std::string& name
     return nullptr;
 }
 
+// The sampled sound file that a length question names, opened when the question's turn comes.
+std::unique_ptr<platform::ByteSource> openSampledSoundFile(const std::string& name,
+                                                           platform::FileIdentity& identity) {
+    return openNamedSoundFile(name, kMaxSoundFileBytes, identity);
+}
+
 // A MIDI file's length (the file within the play limit): its header is looked at first, so that a file
 // that is no MIDI file is refused before the rest is read. One that is is read into large
 // blocks (platform/large_blocks.h), whose memory goes back to the system off this thread, and timed
@@ -131,13 +137,13 @@ SoundLengthAnswer askSoundFileLength(const std::string& name) {
     // A sound that could not play is no sound: as a play would, the length needs the mixer running.
     const bool midi = nameEndsWith(name, {".mid", ".MID"});
     if (!midi && !platform::audioStarted()) return {true, -1};
-    platform::FileIdentity identity;
-    std::unique_ptr<platform::ByteSource> source =
-        openNamedSoundFile(name, midi ? kMaxMidiFileBytes : kMaxSoundFileBytes, identity);
-    if (!source) return {true, -1};
     // A sampled sound's length is read only as far as the format needs: a header that tells the length,
-    // or the pages or frame headers that do; a walk through the whole file is the worker's.
-    if (!midi) return g_soundLengthQuestions.ask(name, identity, std::move(source));
+    // or the pages or frame headers that do; a walk through the whole file is the worker's. The question
+    // opens the file when its turn comes.
+    if (!midi) return g_soundLengthQuestions.ask(name, openSampledSoundFile);
+    platform::FileIdentity identity;
+    std::unique_ptr<platform::ByteSource> source = openNamedSoundFile(name, kMaxMidiFileBytes, identity);
+    if (!source) return {true, -1};
     int64_t length = -1;
     try {
         length = midiFileLengthMilliseconds(*source);

@@ -10,6 +10,7 @@
 #include "platform/audio/audio.h"
 #include "platform/graphics/graphics.h"
 #include "sound/midi_library.h"
+#include "sound/sound_length_question.h"
 #include "sound/sound_manager.h"
 #include "state/game_system_state.h"
 #include "support/database_writer.h"
@@ -27,6 +28,8 @@ void SoundTestGame::TearDown() {
 void startSoundTestWorld() {
     ASSERT_TRUE(platform::startGraphics(64, 64));
     ASSERT_TRUE(platform::startAudio(platform::AudioOutput::Offline));
+    // Each test's game starts with no length questions, as a restart leaves it.
+    g_soundLengthQuestions.dropAll();
     g_uiLanguage = 0;
     g_frameStep = 1;
     g_midiAvailable = 1;
