@@ -279,9 +279,13 @@ int loadEffectImage(std::shared_ptr<const std::string> image) {
             return stream ? addVoice(std::make_unique<MixerVoice>(std::move(stream))) : -1;
         }
         if (bytes / 8 <= kEffectDecodeAtOnceFrames) {
-            std::shared_ptr<const DecodedSound> sound =
-                decodeSound(*opened.decoder, SampleRateChoice::MixerRate, kMostEffectSampleBytes);
-            return sound ? addVoice(std::make_unique<MixerVoice>(std::move(sound))) : -1;
+            // Decoded here, within twice the length the header tells: a stream that holds more than its
+            // header says is left to the worker, which decodes it within the effects' cap.
+            DecodeEnd end = DecodeEnd::NoSound;
+            std::shared_ptr<const DecodedSound> sound = decodeSound(
+                *opened.decoder, SampleRateChoice::MixerRate, 2 * kEffectDecodeAtOnceFrames * 8 + 65536, nullptr, &end);
+            if (sound) return addVoice(std::make_unique<MixerVoice>(std::move(sound)));
+            if (end != DecodeEnd::TooLong) return -1;
         }
     }
     opened = {};
