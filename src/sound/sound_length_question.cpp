@@ -16,15 +16,22 @@ int32_t clampLength(int64_t milliseconds) {
 
 }  // namespace
 
+const SoundLengthReaders& sampledSoundLengthReaders() {
+    static const SoundLengthReaders readers{0, platform::boundedSoundFileLengthMilliseconds,
+                                            platform::soundFileLengthMilliseconds};
+    return readers;
+}
+
 // The walk of one question, on the worker: the answer is written once, before `done`.
 class SoundLengthQuestions::Walk final : public platform::SoundFileJob {
   public:
-    explicit Walk(std::unique_ptr<platform::ByteSource> source) : source_(std::move(source)) {}
+    Walk(std::unique_ptr<platform::ByteSource> source, int64_t (*whole)(platform::ByteSource&, const std::atomic<bool>*))
+        : source_(std::move(source)), whole_(whole) {}
 
     void run() override {
         int64_t length = -1;
         try {
-            length = platform::soundFileLengthMilliseconds(*source_, &stop);
+            length = whole_(*source_, &stop);
         } catch (const std::bad_alloc&) {
             length = -1;
         }
@@ -42,6 +49,7 @@ class SoundLengthQuestions::Walk final : public platform::SoundFileJob {
 
   private:
     std::unique_ptr<platform::ByteSource> source_;
+    int64_t (*whole_)(platform::ByteSource&, const std::atomic<bool>*);
     int32_t milliseconds_ = -1;
     std::atomic<bool> done_{false};
 };
@@ -50,12 +58,16 @@ SoundLengthQuestions::~SoundLengthQuestions() {
     dropAll();
 }
 
-SoundLengthAnswer SoundLengthQuestions::ask(const std::string& name, const Opener& open) {
+SoundLengthAnswer SoundLengthQuestions::ask(const std::string& name, const Opener& open,
+                                            const SoundLengthReaders& readers) {
     ++asks_;
     // The map's elements stay where they are while others come and go.
     const auto [found, added] = questions_.try_emplace(name);
     Question& question = found->second;
-    if (added) queue_.push_back(name);
+    if (added) {
+        question.readers = readers;
+        queue_.push_back(name);
+    }
     question.askedInFrame = frame_;
     takeTurns(open);
     if (question.state != State::Answered) return {false, -1};
@@ -63,13 +75,14 @@ SoundLengthAnswer SoundLengthQuestions::ask(const std::string& name, const Opene
     // changed since is a new question.
     if (question.answeredInAsk != asks_ && !sameFileStill(name, question, open)) {
         question = Question{};
+        question.readers = readers;
         question.askedInFrame = frame_;
         queue_.push_back(name);
         takeTurns(open);
         if (question.state != State::Answered) return {false, -1};
     }
     const SoundLengthAnswer answer{true, question.milliseconds};
-    if (question.walked) remember(question.identity, question.milliseconds);
+    if (question.walked) remember(question);
     questions_.erase(found);
     return answer;
 }
@@ -108,15 +121,15 @@ bool SoundLengthQuestions::takeTurn(const std::string& name, Question& question,
             return true;
         }
         if (question.identity.size >= 0) {
-            for (const auto& [identity, milliseconds] : answers_) {
-                if (identity != question.identity) continue;
-                answer(question, milliseconds, false);
+            for (const KeptAnswer& kept : answers_) {
+                if (kept.identity != question.identity || kept.kind != question.readers.kind) continue;
+                answer(question, kept.milliseconds, false);
                 return true;
             }
         }
         platform::CountingByteSource counted(std::move(file),
                                              first ? -1 : kFrameReadBudget - frameWork_.bytes);
-        const int64_t bounded = platform::boundedSoundFileLengthMilliseconds(counted);
+        const int64_t bounded = question.readers.bounded(counted);
         frameWork_.bytes += counted.bytesRead();
         if (counted.stoppedByLimit()) return false;
         if (bounded != platform::kLengthNeedsWalk) {
@@ -143,7 +156,7 @@ bool SoundLengthQuestions::takeTurn(const std::string& name, Question& question,
 
 void SoundLengthQuestions::startWalk(const std::string& name, Question& question,
                                      std::unique_ptr<platform::ByteSource> file) {
-    question.walk = std::make_shared<Walk>(std::move(file));
+    question.walk = std::make_shared<Walk>(std::move(file), question.readers.whole);
     walking_.push_back(name);
     question.state = State::Walking;
     platform::startSoundFileJob(question.walk);
@@ -210,8 +223,7 @@ void SoundLengthQuestions::newFrame() {
 // A question dropped: its walk stopped, a walked answer kept.
 void SoundLengthQuestions::drop(Question& question) {
     if (question.walk) question.walk->stop = true;
-    if (question.state == State::Answered && question.walked)
-        remember(question.identity, question.milliseconds);
+    if (question.state == State::Answered && question.walked) remember(question);
 }
 
 void SoundLengthQuestions::dropAll() {
@@ -225,7 +237,7 @@ void SoundLengthQuestions::dropAll() {
     frameWork_ = {};
 }
 
-void SoundLengthQuestions::remember(const platform::FileIdentity& identity, int32_t milliseconds) {
+void SoundLengthQuestions::remember(const Question& question) {
     if (answers_.size() >= kMostAnswers) answers_.pop_front();
-    answers_.emplace_back(identity, milliseconds);
+    answers_.push_back({question.identity, question.readers.kind, question.milliseconds});
 }

@@ -19,6 +19,7 @@
 // (its asker went away with a load or an erased event) is dropped, its walk stopped and its answer
 // kept; a restart drops them all and forgets the answers kept. The worker's jobs share with the game's
 // thread only the answer, written before the job's done flag is set.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -36,6 +37,17 @@ struct SoundLengthAnswer {
     bool ready = true;
     int32_t milliseconds = -1;
 };
+
+// How a question's length is read from the file: a bounded share of work (platform::kLengthNeedsWalk
+// when that does not tell it), and the whole walk, on the worker, which looks at its stop. `kind` tells
+// the answers of one reader from another's for the same file.
+struct SoundLengthReaders {
+    int kind = 0;
+    int64_t (*bounded)(platform::ByteSource& source) = nullptr;
+    int64_t (*whole)(platform::ByteSource& source, const std::atomic<bool>* stop) = nullptr;
+};
+// A sampled sound's (stream_decoder.h: the header, an Ogg stream's last pages, a short MP3's frames).
+const SoundLengthReaders& sampledSoundLengthReaders();
 
 class SoundLengthQuestions {
   public:
@@ -64,9 +76,10 @@ class SoundLengthQuestions {
     SoundLengthQuestions(const SoundLengthQuestions&) = delete;
     SoundLengthQuestions& operator=(const SoundLengthQuestions&) = delete;
 
-    // The length of the sampled sound file `name`, or not yet. `open` opens it, and the other
-    // questions this ask takes from the queue.
-    SoundLengthAnswer ask(const std::string& name, const Opener& open);
+    // The length of the sound file `name` as `readers` read it, or not yet. `open` opens it, and the
+    // other questions this ask takes from the queue.
+    SoundLengthAnswer ask(const std::string& name, const Opener& open,
+                          const SoundLengthReaders& readers = sampledSoundLengthReaders());
     // Once a frame, after the frame's questions were asked: a new frame's share, and the questions not
     // asked again for kFramesUnasked frames dropped.
     void newFrame();
@@ -96,6 +109,12 @@ class SoundLengthQuestions {
         bool walked = false;                         // Answered by a walk
         uint64_t answeredInAsk = 0;                  // the ask that found it (0: a walk's)
         uint64_t askedInFrame = 0;
+        SoundLengthReaders readers;
+    };
+    struct KeptAnswer {
+        platform::FileIdentity identity;
+        int kind;
+        int32_t milliseconds;
     };
 
     void takeTurns(const Opener& open);
@@ -105,12 +124,12 @@ class SoundLengthQuestions {
     void answer(Question& question, int32_t milliseconds, bool walked);
     bool sameFileStill(const std::string& name, const Question& question, const Opener& open);
     void drop(Question& question);
-    void remember(const platform::FileIdentity& identity, int32_t milliseconds);
+    void remember(const Question& question);
 
     std::unordered_map<std::string, Question> questions_;
     std::deque<std::string> queue_;     // the Queued and NeedsWalk questions, in the order asked
     std::vector<std::string> walking_;  // the Walking ones: at most kMostWalks
-    std::deque<std::pair<platform::FileIdentity, int32_t>> answers_;
+    std::deque<KeptAnswer> answers_;
     uint64_t frame_ = 0;
     uint64_t asks_ = 0;
     size_t turnsThisFrame_ = 0;

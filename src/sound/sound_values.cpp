@@ -1,6 +1,7 @@
 #include "sound/sound_values.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "data/file_size_limits.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/midi_file_check.h"
+#include "platform/audio/stream_decoder.h"
 #include "platform/large_blocks.h"
 #include "sound/midi_library.h"
 #include "sound/sound_manager.h"
@@ -109,10 +111,11 @@ std::unique_ptr<platform::ByteSource> openSampledSoundFile(const std::string& na
 }
 
 // A MIDI file's length (the file within the play limit): its header is looked at first, so that a file
-// that is no MIDI file is refused before the rest is read. One that is is read into large
-// blocks (platform/large_blocks.h), whose memory goes back to the system off this thread, and timed
-// without the copy that a play makes.
-int64_t midiFileLengthMilliseconds(platform::ByteSource& source) {
+// that is no MIDI file is refused before the rest is read. One that is is read (piece by piece, looking
+// at the stop between pieces) into large blocks (platform/large_blocks.h), whose memory goes back to the
+// system off the reading thread, and timed without the copy that a play makes.
+int64_t midiFileLengthMilliseconds(platform::ByteSource& source, const std::atomic<bool>* stop) {
+    constexpr int64_t kPiece = int64_t{1} << 20;
     const int64_t size = source.size();
     char head[4];
     if (size < 8 || source.seek(0, SEEK_SET) != 0 || source.read(head, 4) != 4 ||
@@ -121,7 +124,8 @@ int64_t midiFileLengthMilliseconds(platform::ByteSource& source) {
     platform::LargeBuffer image(static_cast<size_t>(size));
     std::memcpy(image.data(), head, 4);
     for (int64_t got = 4; got < size;) {
-        const int64_t part = source.read(image.data() + got, size - got);
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) return -1;
+        const int64_t part = source.read(image.data() + got, std::min(kPiece, size - got));
         if (part <= 0) return -1;
         got += part;
     }
@@ -131,24 +135,39 @@ int64_t midiFileLengthMilliseconds(platform::ByteSource& source) {
     return length;
 }
 
+// A MIDI file of up to this size is read and timed in the frame it is asked (a few milliseconds at
+// most); a larger one, up to the play limit, on the sound-file worker.
+constexpr int64_t kMidiTimedAtOnceBytes = int64_t{1} << 20;
+
+int64_t boundedMidiFileLengthMilliseconds(platform::ByteSource& source) {
+    const int64_t size = source.size();
+    char head[4];
+    if (size < 8 || source.seek(0, SEEK_SET) != 0 || source.read(head, 4) != 4 ||
+        std::memcmp(head, "MThd", 4) != 0)
+        return -1;
+    if (size > kMidiTimedAtOnceBytes) return platform::kLengthNeedsWalk;
+    return midiFileLengthMilliseconds(source, nullptr);
+}
+
+const SoundLengthReaders& midiLengthReaders() {
+    static const SoundLengthReaders readers{1, boundedMidiFileLengthMilliseconds, midiFileLengthMilliseconds};
+    return readers;
+}
+
+// The MIDI file that a length question names, opened when the question's turn comes.
+std::unique_ptr<platform::ByteSource> openMidiFile(const std::string& name, platform::FileIdentity& identity) {
+    return openNamedSoundFile(name, kMaxMidiFileBytes, identity);
+}
+
 }  // namespace
 
 SoundLengthAnswer askSoundFileLength(const std::string& name) {
     // A sound that could not play is no sound: as a play would, the length needs the mixer running.
     const bool midi = nameEndsWith(name, {".mid", ".MID"});
     if (!midi && !platform::audioStarted()) return {true, -1};
-    // A sampled sound's length is read only as far as the format needs: a header that tells the length,
-    // or the pages or frame headers that do; a walk through the whole file is the worker's. The question
-    // opens the file when its turn comes.
-    if (!midi) return g_soundLengthQuestions.ask(name, openSampledSoundFile);
-    platform::FileIdentity identity;
-    std::unique_ptr<platform::ByteSource> source = openNamedSoundFile(name, kMaxMidiFileBytes, identity);
-    if (!source) return {true, -1};
-    int64_t length = -1;
-    try {
-        length = midiFileLengthMilliseconds(*source);
-    } catch (const std::bad_alloc&) {
-        return {true, -1};
-    }
-    return {true, static_cast<int32_t>(std::clamp<int64_t>(length, -1, INT32_MAX))};
+    // A length is read only as far as the format needs: a header that tells the length, or the pages or
+    // frame headers that do, or a MIDI file of up to a megabyte read whole; a walk through a larger file
+    // is the worker's. The question opens the file when its turn comes.
+    if (midi) return g_soundLengthQuestions.ask(name, openMidiFile, midiLengthReaders());
+    return g_soundLengthQuestions.ask(name, openSampledSoundFile);
 }

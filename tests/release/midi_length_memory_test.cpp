@@ -14,6 +14,7 @@
 #include "data/file_size_limits.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/midi_synth.h"
+#include "platform/audio/sound_file_worker.h"
 #include "platform/files/files.h"
 #include "platform/large_blocks.h"
 #include "sound/sound_values.h"
@@ -26,26 +27,6 @@ namespace {
 constexpr long long MiB = 1 << 20;
 // What the process may hold beyond the large blocks: the allocator's rounding and its own pages.
 constexpr long long Slack = 16 * MiB;
-
-// A format-1 file of about `bytes`: a tempo track (120 bpm, then 240 bpm from tick 960) and a track of
-// chords of four notes, one on each tick (480 to the quarter note). `milliseconds` receives its length.
-std::string largeMidiFile(size_t bytes, int64_t& milliseconds) {
-    const std::string tempos("\x00\xFF\x51\x03\x07\xA1\x20\x87\x40\xFF\x51\x03\x03\xD0\x90\x00\xFF\x2F\x00",
-                             19);
-    std::string track;
-    track.reserve(bytes);
-    track.append("\x00\xC0\x00", 3);
-    int64_t ticks = 0;
-    for (; track.size() + 64 < bytes; ++ticks) {
-        const char root = static_cast<char>(36 + ticks % 48);
-        for (int i = 0; i < 4; ++i) track += {'\x00', '\x90', static_cast<char>(root + 4 * i), '\x50'};
-        for (int i = 0; i < 4; ++i)
-            track += {static_cast<char>(i == 0 ? 1 : 0), '\x80', static_cast<char>(root + 4 * i), '\x00'};
-    }
-    track.append("\x00\xFF\x2F\x00", 4);
-    milliseconds = (1000000 + (ticks - 960) * 250000 / 480) / 1000;
-    return midiHeader(1, 2, 480) + midiChunk("MTrk", tempos) + midiChunk("MTrk", track);
-}
 
 long long residentBytes() {
     long long total = 0, resident = 0;
@@ -82,7 +63,14 @@ TEST(ResidentMemory, LargeMidiFilesWhoseLengthsAreAskedGiveTheirMemoryBackWithAn
         clock.advance(platform::kSpareLargeBlockTime);
         const long long before = residentBytes();
         for (size_t k = 0; k < names.size(); ++k) {
-            const SoundLengthAnswer answer = askSoundFileLength(names[k]);
+            // Files of more than a megabyte are timed on the sound-file worker: asked again, frame by
+            // frame, until the answer is there.
+            SoundLengthAnswer answer = askSoundFileLength(names[k]);
+            for (int frame = 0; frame < 100 && !answer.ready; ++frame) {
+                platform::waitForSoundFileWorkForTests();
+                g_soundLengthQuestions.newFrame();
+                answer = askSoundFileLength(names[k]);
+            }
             EXPECT_TRUE(answer.ready) << names[k];
             EXPECT_EQ(answer.milliseconds, lengths[k]) << names[k];
         }

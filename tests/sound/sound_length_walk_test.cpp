@@ -28,9 +28,11 @@
 #include "platform/audio/stream_decoder.h"
 #include "sound/sound_length_question.h"
 #include "sound/sound_manager.h"
+#include "sound/sound_test_game.h"
 #include "sound/sound_values.h"
 #include "support/counted_source.h"
 #include "support/event_builder.h"
+#include "support/midi_fixtures.h"
 #include "support/runtime_harness.h"
 #include "support/sound_fixtures.h"
 
@@ -529,6 +531,33 @@ TEST_F(SoundLengthQueue, AnAnswerIsHandedOutOnlyForTheFileAsItIs) {
         expectEveryAnswerRight({name});
         EXPECT_EQ(questions.questionsInFlight(), 0u);
     }
+}
+
+}  // namespace
+
+namespace {
+
+class MidiLengthQuestion : public SoundTestGame {};
+
+// A MIDI file of up to a megabyte is read and timed in the frame it is asked; a larger one (up to the
+// 16 MiB a play takes) on the sound-file worker, the question asked again frame by frame, with the same
+// answer a play reports.
+TEST_F(MidiLengthQuestion, ASmallFileIsTimedAtOnceALargeOneOnTheWorker) {
+    int64_t small = 0, large = 0;
+    folder.writeFile("small.mid", largeMidiFile(200 * 1024, small));
+    folder.writeFile("large.mid", largeMidiFile(size_t{3} << 20, large));
+    SoundLengthAnswer answer = askSoundFileLength("small.mid");
+    EXPECT_TRUE(answer.ready);
+    EXPECT_EQ(answer.milliseconds, small);
+    answer = askSoundFileLength("large.mid");
+    EXPECT_FALSE(answer.ready);
+    for (int frame = 0; frame < 100 && !answer.ready; ++frame) {
+        platform::waitForSoundFileWorkForTests();
+        g_soundLengthQuestions.newFrame();
+        answer = askSoundFileLength("large.mid");
+    }
+    EXPECT_TRUE(answer.ready);
+    EXPECT_EQ(answer.milliseconds, large);
 }
 
 }  // namespace

@@ -199,3 +199,21 @@ std::string fourMegabyteFile(int& ticks) {
     track.append("\x00\x80\x45\x00\x00\xFF\x2F\x00", 8);
     return midiHeader(0, 1, kFourMegabyteDivision) + midiChunk("MTrk", track);
 }
+
+std::string largeMidiFile(size_t bytes, int64_t& milliseconds) {
+    const std::string tempos("\x00\xFF\x51\x03\x07\xA1\x20\x87\x40\xFF\x51\x03\x03\xD0\x90\x00\xFF\x2F\x00",
+                             19);
+    std::string track;
+    track.reserve(bytes);
+    track.append("\x00\xC0\x00", 3);
+    int64_t ticks = 0;
+    for (; track.size() + 64 < bytes; ++ticks) {
+        const char root = static_cast<char>(36 + ticks % 48);
+        for (int i = 0; i < 4; ++i) track += {'\x00', '\x90', static_cast<char>(root + 4 * i), '\x50'};
+        for (int i = 0; i < 4; ++i)
+            track += {static_cast<char>(i == 0 ? 1 : 0), '\x80', static_cast<char>(root + 4 * i), '\x00'};
+    }
+    track.append("\x00\xFF\x2F\x00", 4);
+    milliseconds = (1000000 + (ticks - 960) * 250000 / 480) / 1000;
+    return midiHeader(1, 2, 480) + midiChunk("MTrk", tempos) + midiChunk("MTrk", track);
+}

@@ -49,3 +49,6 @@ std::vector<UnusualMidiFile> silentMidiFiles();
 // tick: four megabytes of events played in about four seconds. `ticks` receives the controller count.
 constexpr int kFourMegabyteDivision = 32767;
 std::string fourMegabyteFile(int& ticks);
+// A format-1 file of about `bytes`: a tempo track (120 bpm, then 240 bpm from tick 960) and a track of
+// chords of four notes, one on each tick (480 to the quarter note). `milliseconds` receives its length.
+std::string largeMidiFile(size_t bytes, int64_t& milliseconds);
