@@ -13,6 +13,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/audio/sound_decoder.h"
+#include "platform/audio/sound_file_worker.h"
 #include "ratio_reporter.h"
 #include "support/sound_fixtures.h"
 
@@ -38,6 +39,8 @@ struct MixFixture {
             const int handle = platform::loadSoundFromMemory(file.data(), file.size());
             if (handle != -1) sources.push_back(handle);
         }
+        // Effects of six seconds are decoded on the sound-file worker: mixed once they are ready.
+        platform::waitForSoundFileWorkForTests();
         for (int v = 0; v < kVoices && !sources.empty(); ++v) {
             const int handle = platform::duplicateSound(sources[static_cast<size_t>(v) % sources.size()]);
             platform::setSoundVolume(handle, 200);
