@@ -25,7 +25,8 @@ const SoundLengthReaders& sampledSoundLengthReaders() {
 // The walk of one question, on the worker: the answer is written once, before `done`.
 class SoundLengthQuestions::Walk final : public platform::SoundFileJob {
   public:
-    Walk(std::unique_ptr<platform::ByteSource> source, int64_t (*whole)(platform::ByteSource&, const std::atomic<bool>*))
+    Walk(std::unique_ptr<platform::ByteSource> source,
+         int64_t (*whole)(platform::ByteSource&, const std::atomic<bool>*))
         : source_(std::move(source)), whole_(whole) {}
 
     void run() override {

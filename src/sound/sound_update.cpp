@@ -206,7 +206,8 @@ void SoundManager::notePreparedSounds() {
         // Music that plays nothing is reported as damaged music; an effect with nothing to play is
         // refused silently as at a load, but one too long to be held decoded is told.
         if (load->kind == SoundSe && news.end == platform::PreparedEnd::TooLong)
-            reportSound(translateUiTextCopy(u"サウンドデータを正常に読み込めませんでした"), load->name, std::string());
+            reportSound(translateUiTextCopy(u"サウンドデータを正常に読み込めませんでした"), load->name,
+                        std::string());
     }
 }
 
@@ -224,7 +225,8 @@ void SoundManager::keepEffectsWithinBudget() {
         if (handle != 0) kept.push_back({handle, 0, 0});
     for (const auto& [path, handle] : g_seFileCache) kept.push_back({handle, 0, 0});
     std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.handle < b.handle; });
-    kept.erase(std::unique(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.handle == b.handle; }),
+    kept.erase(std::unique(kept.begin(), kept.end(),
+                           [](const Kept& a, const Kept& b) { return a.handle == b.handle; }),
                kept.end());
     int64_t total = 0;
     for (Kept& effect : kept) {
@@ -237,7 +239,8 @@ void SoundManager::keepEffectsWithinBudget() {
     std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.lastUse < b.lastUse; });
     for (const Kept& effect : kept) {
         if (total <= loadedEffectBudget) break;
-        if (effect.bytes == 0 || platform::soundPlayingState(effect.handle) == 1 || seQueue.holds(effect.handle))
+        if (effect.bytes == 0 || platform::soundPlayingState(effect.handle) == 1 ||
+            seQueue.holds(effect.handle))
             continue;
         stopAndDelete(SoundSe, effect.handle);
         total -= effect.bytes;

@@ -155,7 +155,8 @@ const SoundLengthReaders& midiLengthReaders() {
 }
 
 // The MIDI file that a length question names, opened when the question's turn comes.
-std::unique_ptr<platform::ByteSource> openMidiFile(const std::string& name, platform::FileIdentity& identity) {
+std::unique_ptr<platform::ByteSource> openMidiFile(const std::string& name,
+                                                   platform::FileIdentity& identity) {
     return openNamedSoundFile(name, kMaxMidiFileBytes, identity);
 }
 

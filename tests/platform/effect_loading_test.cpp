@@ -47,14 +47,14 @@ TEST_F(EffectLoadingTest, EachEffectIsKeptAsItsLengthAndSizeAsk) {
     const std::string shortWav = encodeFloatWav(sineStereo(440, 44100, 22050), 44100);
     const std::string longWav = encodeFloatWav(sineStereo(440, 48000, 48000 * 3), 48000);
     // 200 s of 8 kHz mono: 1.6 MB of file, 77 MB decoded at the mixer's rate.
-    const std::string overCap = encodeWithSndfile(sineStereo(440, 8000, 8000 * 200), 8000,
-                                                  SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1);
+    const std::string overCap =
+        encodeWithSndfile(sineStereo(440, 8000, 8000 * 200), 8000, SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1);
     const std::string oneHertz = encodeByteWav(4096, 1);
     const std::string hundredHertz = encodeByteWav(65536, 100);
     struct Case {
         const char* what;
         const std::string& file;
-        bool waits;        // in preparation right after the load
+        bool waits;         // in preparation right after the load
         int64_t heldBytes;  // once ready
         int rate;
     };
@@ -161,7 +161,6 @@ TEST_F(EffectLoadingTest, DuplicatesWaitForTheSamePreparation) {
     EXPECT_FALSE(platform::soundInPreparation(copy));
     EXPECT_EQ(platform::soundHeldBytes(copy), 48000 * 3 * 8);
     EXPECT_TRUE(sounds(render(4800)));
-
 }
 
 // A preparation looks at its stop between pieces: a file read whole (music, or an effect too long to be
@@ -189,8 +188,8 @@ TEST_F(EffectLoadingTest, APreparationStopsWithinAPieceOfItsStop) {
         SparseFile sparse(static_cast<int64_t>(file.size()) + c.dataBytes, {{0, file}});
         ASSERT_TRUE(sparse.ok());
         CountedSource counted = sparse.source();
-        auto job = std::make_shared<platform::SoundPreparation>(c.use, std::make_unique<BorrowedSource>(counted),
-                                                                int64_t{1} << 30);
+        auto job = std::make_shared<platform::SoundPreparation>(
+            c.use, std::make_unique<BorrowedSource>(counted), int64_t{1} << 30);
         counted.raiseOnRead = &job->stop;
         counted.raiseAfter = int64_t{8} << 20;
         job->run();

@@ -56,7 +56,8 @@ TEST_F(EffectLoadTest, AFailedLoadIsNotReadAgainUntilItsFileChanges) {
     // A WAV header over a megabyte that no decoder reads (read on the game's thread), the start of an Ogg
     // stream followed by two megabytes without a page (found out on the worker), and a MIDI file named as
     // an effect.
-    folder.writeFile("nothing.wav", std::string("RIFF\xff\xff\xff\x7fWAVE", 12) + std::string(1 << 20, '\x7f'));
+    folder.writeFile("nothing.wav",
+                     std::string("RIFF\xff\xff\xff\x7fWAVE", 12) + std::string(1 << 20, '\x7f'));
     folder.writeFile("nothing.ogg", "OggS" + std::string(2 << 20, '\x7f'));
     folder.writeFile("tune.mid", std::string(2 << 20, 'M'));
     setRow(SoundSe, 0, "nothing.ogg");

@@ -13,7 +13,8 @@
 
 #ifdef QUORVEL_ALLOCATION_HOOKS
 // The sanitizer runtimes' hook interface (gcc ships the runtime but not this header).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onAllocation)(const volatile void*, std::size_t),
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onAllocation)(const volatile void*,
+                                                                              std::size_t),
                                                          void (*onFree)(const volatile void*));
 #endif
 

@@ -9,8 +9,8 @@
 
 #include "platform/audio/audio_internal.h"
 #include "platform/audio/mixer_voice.h"
-#include "platform/audio/sound_preparation.h"
 #include "platform/audio/sound_file_worker.h"
+#include "platform/audio/sound_preparation.h"
 #include "platform/audio/stream_decoder.h"
 #include "platform/handle_table.h"
 #include "platform/large_blocks.h"
@@ -52,7 +52,7 @@ struct AudioState {
     AudioSource source = nullptr;
     HandleCounter streamCounter;
     HandleTable<AudioStream> streams{streamCounter};
-    std::vector<int> damaged;  // handles whose music stopped on damaged data, oldest first
+    std::vector<int> damaged;           // handles whose music stopped on damaged data, oldest first
     std::deque<PreparedNews> prepared;  // preparations that ended, oldest first
 };
 
@@ -282,8 +282,9 @@ int loadEffectImage(std::shared_ptr<const std::string> image) {
             // Decoded here, within twice the length the header tells: a stream that holds more than its
             // header says is left to the worker, which decodes it within the effects' cap.
             DecodeEnd end = DecodeEnd::NoSound;
-            std::shared_ptr<const DecodedSound> sound = decodeSound(
-                *opened.decoder, SampleRateChoice::MixerRate, 2 * kEffectDecodeAtOnceFrames * 8 + 65536, nullptr, &end);
+            std::shared_ptr<const DecodedSound> sound =
+                decodeSound(*opened.decoder, SampleRateChoice::MixerRate,
+                            2 * kEffectDecodeAtOnceFrames * 8 + 65536, nullptr, &end);
             if (sound) return addVoice(std::make_unique<MixerVoice>(std::move(sound)));
             if (end != DecodeEnd::TooLong) return -1;
         }
@@ -316,7 +317,8 @@ int loadMusicFromSource(std::unique_ptr<ByteSource> source, std::int64_t maxByte
     if (size < 0 || size > maxBytes) return -1;
     int rate = 0;
     if (!probeRate(*source, rate) || source->seek(0, SEEK_SET) != 0) return -1;
-    return addPreparedVoice(rate, std::make_shared<SoundPreparation>(SoundUse::Music, std::move(source), maxBytes));
+    return addPreparedVoice(rate,
+                            std::make_shared<SoundPreparation>(SoundUse::Music, std::move(source), maxBytes));
 }
 
 int loadEffectFromSource(std::unique_ptr<ByteSource> source, std::int64_t maxBytes) {
@@ -335,16 +337,18 @@ int loadEffectFromSource(std::unique_ptr<ByteSource> source, std::int64_t maxByt
         return loadEffectImage(std::move(image));
     }
     int rate = 0;
-    if (source->seek(0, SEEK_SET) != 0 || !probeRate(*source, rate) || source->seek(0, SEEK_SET) != 0) return -1;
-    return addPreparedVoice(rate,
-                            std::make_shared<SoundPreparation>(SoundUse::Effect, std::move(source), maxBytes));
+    if (source->seek(0, SEEK_SET) != 0 || !probeRate(*source, rate) || source->seek(0, SEEK_SET) != 0)
+        return -1;
+    return addPreparedVoice(
+        rate, std::make_shared<SoundPreparation>(SoundUse::Effect, std::move(source), maxBytes));
 }
 
 namespace {
 
 // A stream of its own over `image` for a further voice that waits for `job`, opened as the worker opens
 // the first (the lock not held).
-std::unique_ptr<MusicStream> anotherStream(const std::shared_ptr<const std::string>& image, SoundFileJob& job) {
+std::unique_ptr<MusicStream> anotherStream(const std::shared_ptr<const std::string>& image,
+                                           SoundFileJob& job) {
     OpenedDecoder opened = openStreamDecoder(image->data(), image->size(), OpenWork::Whole, &job.stop);
     if (job.stop.load()) return nullptr;
     return MusicStream::open(image, opened.keep());
@@ -482,7 +486,8 @@ bool soundInPreparation(int handle) {
 }
 
 std::int64_t soundHeldBytes(int handle) {
-    return readVoice<int64_t>(handle, -1, [](const MixerVoice& v) { return static_cast<int64_t>(heldBytes(v)); });
+    return readVoice<int64_t>(handle, -1,
+                              [](const MixerVoice& v) { return static_cast<int64_t>(heldBytes(v)); });
 }
 
 bool setSoundVolume(int handle, int volume) {

@@ -29,8 +29,8 @@ class Samples {
     Samples(std::vector<float>& samples, int64_t maxBytes, int64_t expectedFrames)
         : samples_(samples), mostFloats_(static_cast<size_t>(std::max<int64_t>(0, maxBytes) / 4)) {
         if (expectedFrames > 0)
-            samples_.reserve(std::min(static_cast<size_t>(std::min<int64_t>(expectedFrames, INT64_MAX / 4)) * 2,
-                                      mostFloats_));
+            samples_.reserve(std::min(
+                static_cast<size_t>(std::min<int64_t>(expectedFrames, INT64_MAX / 4)) * 2, mostFloats_));
     }
 
     // False (and nothing added) when the samples would pass the cap.
@@ -67,8 +67,8 @@ class RateConversion {
   public:
     RateConversion(int fromRate, int toRate) : fromRate_(fromRate), toRate_(toRate) {
         int error = 0;
-        state_ = speex_resampler_init(2, static_cast<spx_uint32_t>(fromRate), static_cast<spx_uint32_t>(toRate),
-                                      kEffectConversionQuality, &error);
+        state_ = speex_resampler_init(2, static_cast<spx_uint32_t>(fromRate),
+                                      static_cast<spx_uint32_t>(toRate), kEffectConversionQuality, &error);
         if (state_ != nullptr) speex_resampler_skip_zeros(state_);
     }
     ~RateConversion() {
@@ -88,20 +88,23 @@ class RateConversion {
         const int64_t expected = inFrames_ * toRate_ / fromRate_;
         const std::vector<float> tail(static_cast<size_t>(speex_resampler_get_input_latency(state_) + 16) * 2,
                                       0.0f);
-        if (produced_ < expected && !convert(tail.data(), static_cast<int64_t>(tail.size() / 2), out, stop, expected))
+        if (produced_ < expected &&
+            !convert(tail.data(), static_cast<int64_t>(tail.size() / 2), out, stop, expected))
             return false;
         out.truncate(static_cast<size_t>(std::min(produced_, expected)) * 2);
         return true;
     }
 
   private:
-    bool convert(const float* in, int64_t frames, Samples& out, const std::atomic<bool>* stop, int64_t until) {
+    bool convert(const float* in, int64_t frames, Samples& out, const std::atomic<bool>* stop,
+                 int64_t until) {
         int64_t used = 0;
         while (used < frames && produced_ < until) {
             if (stop != nullptr && stop->load(std::memory_order_relaxed)) return false;
             auto inLength = static_cast<spx_uint32_t>(std::min<int64_t>(frames - used, 1 << 16));
             auto outLength = static_cast<spx_uint32_t>(std::min<int64_t>(kConvertChunk, until - produced_));
-            speex_resampler_process_interleaved_float(state_, in + used * 2, &inLength, scratch_.data(), &outLength);
+            speex_resampler_process_interleaved_float(state_, in + used * 2, &inLength, scratch_.data(),
+                                                      &outLength);
             if (inLength == 0 && outLength == 0) break;
             if (!out.append(scratch_.data(), static_cast<size_t>(outLength) * 2)) return false;
             used += inLength;
@@ -127,7 +130,8 @@ bool stopped(const std::atomic<bool>* stop) {
 int64_t decodedSampleBytes(int64_t fileFrames, int fileRate, SampleRateChoice rate) {
     if (fileRate <= 0 || fileFrames < 0) return INT64_MAX;
     // Lengths stay below 2^36 frames (kLongestStreamFrames): the products fit in 64 bits.
-    const int64_t frames = rate == SampleRateChoice::MixerRate ? fileFrames * kMixerRate / fileRate : fileFrames;
+    const int64_t frames =
+        rate == SampleRateChoice::MixerRate ? fileFrames * kMixerRate / fileRate : fileFrames;
     return frames > INT64_MAX / 8 ? INT64_MAX : frames * 8;
 }
 
@@ -183,7 +187,8 @@ std::unique_ptr<DecodedSound> decodeSound(const void* data, std::size_t size, Sa
     if (end != nullptr) *end = DecodeEnd::NoSound;
     std::unique_ptr<StreamDecoder> decoder = openStreamDecoder(data, size, OpenWork::Whole, stop).decoder;
     if (!decoder) return nullptr;
-    return decodeSound(*decoder, rate, rate == SampleRateChoice::MixerRate ? kMostEffectSampleBytes : kMostMusicSampleBytes,
+    return decodeSound(*decoder, rate,
+                       rate == SampleRateChoice::MixerRate ? kMostEffectSampleBytes : kMostMusicSampleBytes,
                        stop, end);
 }
 

@@ -48,9 +48,9 @@ int64_t decodedSampleBytes(int64_t fileFrames, int fileRate, SampleRateChoice ra
 // How a decode ended.
 enum class DecodeEnd {
     Decoded,
-    NoSound,   // no decoder reads the bytes, or they hold no samples
-    TooLong,   // the samples would pass the cap
-    Stopped,   // `stop` was set before the decode was done
+    NoSound,  // no decoder reads the bytes, or they hold no samples
+    TooLong,  // the samples would pass the cap
+    Stopped,  // `stop` was set before the decode was done
 };
 
 // The whole sound `decoder` reads from where it stands, at most maxBytes of samples; null unless `end`

@@ -115,8 +115,8 @@ void SoundPreparation::prepareEffect() {
             }
         } else {
             DecodeEnd end = DecodeEnd::NoSound;
-            made.sound = decodeSound(*opened.decoder, SampleRateChoice::MixerRate, kMostEffectSampleBytes, &stop,
-                                     &end);
+            made.sound = decodeSound(*opened.decoder, SampleRateChoice::MixerRate, kMostEffectSampleBytes,
+                                     &stop, &end);
             if (end == DecodeEnd::TooLong) made.end = PreparedEnd::TooLong;
         }
     }
