@@ -113,10 +113,11 @@ void setAtomicWriteObserver(void (*observer)(AtomicWriteStep step));
 
 // Writes the bytes as the file `name` (one name, no folder) into a folder of this user's own, made once
 // for the run with a name chosen at random (mode 0700, below $XDG_RUNTIME_DIR where only the user and
-// the system may change the folders on its way, else below $TMPDIR or /tmp), in place of the copy of
-// that name written before, and gives the copy's path; "" when it could not be written. For handing a
-// file to another program: no other user can put anything at that path, so the program reads these
-// bytes whatever happens to the file they came from. Not a game file; it stays after the run.
+// the system may change the folders on its way, else below $TMPDIR or /tmp; never in the game folder
+// or below it), in place of the copy of that name written before, and gives the copy's path; "" when it
+// could not be written. For handing a file to another program: no other user and no game command can
+// put anything at that path, so the program reads these bytes whatever happens to the file they came
+// from. Not a game file; it stays after the run.
 std::string writePrivateCopy(std::string_view name, std::string_view bytes);
 
 // Every line feed not already preceded by a carriage return becomes CR LF.
