@@ -107,15 +107,15 @@ bool quitRequested() {
     if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
     const unsigned mainWindow = detail::mainWindowId();
     if (mainWindow == 0) return false;
-    // The window's close box, or the window destroyed by another program (a window system's event).
-    SDL_Event events[128];
-    const int count = SDL_PeepEvents(events, 128, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_SYSWMEVENT);
-    for (int i = 0; i < count; ++i) {
-        if (events[i].type == SDL_WINDOWEVENT && events[i].window.windowID == mainWindow &&
-            events[i].window.event == SDL_WINDOWEVENT_CLOSE)
+    SDL_Event events[64];
+    int count = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < count; ++i)
+        if (events[i].window.windowID == mainWindow && events[i].window.event == SDL_WINDOWEVENT_CLOSE)
             return true;
+    // The window destroyed by another program, among the window system's own events.
+    count = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_SYSWMEVENT, SDL_SYSWMEVENT);
+    for (int i = 0; i < count; ++i)
         if (detail::destroysMainWindow(events[i])) return true;
-    }
     return false;
 }
 

@@ -10,8 +10,9 @@ namespace platform {
 
 // Whether the loader's variables, as given (null: unset), have it look into the current folder: an
 // empty or relative entry of LD_LIBRARY_PATH (":" or ";" between entries; one starting with "$ORIGIN"
-// names the program's own folder; an empty value is no list at all), or an LD_PRELOAD entry that is a relative path (" " or ":" between
-// entries; a bare file name is looked for along the library path, which the first case covers).
+// names the program's own folder; an empty value is no list at all), or an LD_PRELOAD entry that is a
+// relative path (" " or ":" between entries; a bare file name is looked for along the library path,
+// which the first case covers).
 bool loaderSearchReachesCurrentFolder(const char* libraryPath, const char* preload);
 
 // Whether the current folder is the game folder or lies below it (before the program leaves it).

@@ -147,10 +147,11 @@ TEST_F(ErrorReportTest, AReportCutShortBesideAnotherWriterIsSaidToBeSoInTheNext)
     other.run(120, line1, line2, [] { EXPECT_FALSE(appendErrorLog(std::string(100, 'r').c_str())); });
     ASSERT_TRUE(appendErrorLog("third"));
     ASSERT_TRUE(appendErrorLog("fourth"));
-    EXPECT_EQ(folder.readFile("Game_ErrorLog.txt"),
-              "first\r\n" + line1 + std::string(44, 'r') + line2 +
-                  "(An earlier entry of this run was cut short in this log: the disk was full or the file too "
-                  "large.)\r\nthird\r\nfourth\r\n");
+    EXPECT_EQ(
+        folder.readFile("Game_ErrorLog.txt"),
+        "first\r\n" + line1 + std::string(44, 'r') + line2 +
+            "(An earlier entry of this run was cut short in this log: the disk was full or the file too "
+            "large.)\r\nthird\r\nfourth\r\n");
 }
 
 // A log name that is a link leading out of the game folder, or a named pipe, is not written: nothing

@@ -434,14 +434,11 @@ bool appendWholeAndClose(int descriptor, off_t size, std::string_view bytes, boo
             continue;
         }
         const off_t end = lseek(descriptor, 0, SEEK_CUR);
-        if (end < 0) {
-            // Where the bytes went is not known: none of them is taken back.
-            onePiece = false;
-        } else {
-            if (first < 0) first = end - count;
-            else if (end - count != last) onePiece = false;
-            last = end;
-        }
+        // Where the bytes went is not known, or they came after another writer's: none of them is
+        // taken back.
+        if (end < 0 || (first >= 0 && end - count != last)) onePiece = false;
+        if (first < 0) first = end - count;
+        last = end;
         written += static_cast<size_t>(count);
         reachedStep(AtomicWriteStep::AppendWritten);
     }
