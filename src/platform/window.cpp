@@ -160,6 +160,7 @@ bool openWindow() {
         g_window.window = nullptr;
         return false;
     }
+    detail::noteMainWindow(g_window.window);
     SDL_ShowWindow(g_window.window);
     if (g_window.maximized) SDL_MaximizeWindow(g_window.window);
     SDL_SetWindowGrab(g_window.window, g_window.mouseClip ? SDL_TRUE : SDL_FALSE);
@@ -169,6 +170,7 @@ bool openWindow() {
 void closeWindow() {
     detail::closeFrameSurface(g_window.surface);
     detail::destroyWindowSettled(g_window.window);
+    detail::noteMainWindow(nullptr);
     g_window.window = nullptr;
 }
 

@@ -17,6 +17,10 @@ namespace platform::detail {
 // there, which ends the process too); nothing when the video driver is not X11.
 void guardWindowSystemErrors();
 
+// The game's main window (null: none), whose requests refused because another program destroyed it
+// are expected and not written.
+void noteMainWindow(SDL_Window* window);
+
 // Whether the event tells that the window was destroyed by another program (on X any client may
 // destroy any window, as `xdotool windowclose` does; SDL tells only that it was hidden). From then on
 // the server's refusals of requests that still name the window are expected, and not written.
