@@ -16,6 +16,14 @@ struct KeptLog {
 };
 KeptLog s_kept;
 
+// Set when an entry failed part-way and its written part had to stay in the log (another program had
+// appended to it meanwhile, so taking the part back would have cut off that program's bytes): the next
+// entry written to that log says so first.
+std::string s_cutShortIn;
+
+constexpr std::string_view kCutShortNote =
+    "(An earlier entry of this run was cut short in this log: the disk was full or the file too large.)";
+
 // Keeps an entry written to the log at the path; the oldest entries go past the bound, in one move.
 void keep(const std::string& path, const std::string& entry) {
     if (s_kept.path != path) s_kept = KeptLog{path, {}, {}};
@@ -42,10 +50,15 @@ void startErrorLog() {
 
 void forgetErrorLog() {
     s_kept = KeptLog{};
+    s_cutShortIn.clear();
 }
 
 bool appendErrorLogEntry(const std::string& path, std::initializer_list<std::string_view> lines) {
     std::string entry;
+    if (!s_cutShortIn.empty() && s_cutShortIn == path) {
+        entry += kCutShortNote;
+        entry += "\r\n";
+    }
     for (std::string_view line : lines) {
         entry += platform::toCrLf(line);
         entry += "\r\n";
@@ -55,10 +68,13 @@ bool appendErrorLogEntry(const std::string& path, std::initializer_list<std::str
     // holding what this run wrote to it, so the other name keeps its bytes and none of them are copied.
     const std::string_view earlier =
         s_kept.path == path ? std::string_view(s_kept.bytes) : std::string_view();
-    if (platform::appendFileInGameFolder(path, entry, earlier)) {
+    bool partLeft = false;
+    if (platform::appendFileInGameFolder(path, entry, earlier, &partLeft)) {
+        if (s_cutShortIn == path) s_cutShortIn.clear();
         keep(path, entry);
         return true;
     }
+    if (partLeft) s_cutShortIn = path;
     for (std::string_view line : lines)
         std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
     return false;

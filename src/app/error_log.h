@@ -2,10 +2,12 @@
 // "Game_ErrorLog.txt", the error log of the game folder: deleted at every start, then added to one
 // entry at a time (a report's lines, the count of a repeated report, a line of its own). Each entry
 // goes in whole or not at all: one that a full disk cuts short is taken back, and its lines go to the
-// standard error instead. What this run wrote to the log is kept in memory too, up to
-// kKeptErrorLogBytes, for a log that comes to share its file with another name (a hard link): such a
-// log is never written, it is replaced by a new file holding what this run wrote and then the new
-// entry, never the shared file's other bytes.
+// standard error instead. Another program may append to the same file (a second run of the game, a
+// tool writing into the log): its bytes are never taken back, so an entry cut short after such bytes
+// came stays as far as it got, and the next entry this run writes begins with a line saying so. What
+// this run wrote to the log is kept in memory too, up to kKeptErrorLogBytes, for a log that comes to
+// share its file with another name (a hard link): such a log is never written, it is replaced by a new
+// file holding what this run wrote and then the new entry, never the shared file's other bytes.
 #include <cstddef>
 #include <initializer_list>
 #include <string>

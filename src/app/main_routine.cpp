@@ -53,6 +53,7 @@
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/graphics_draw.h"
 #include "platform/graphics/graphics_mask.h"
+#include "platform/loader_search_paths.h"
 #include "platform/message_box.h"
 #include "platform/system_info.h"
 #include "platform/window.h"
@@ -320,6 +321,9 @@ int keepGameFolderOfCommandLine(int argc, char** argv) {
         reportUnusableGameFolder(folder.empty() ? std::string(".") : folder);
         return -1;
     }
+    // The dynamic loader has already read its variables: started inside the game folder, an empty or
+    // relative entry there reached into it before this program ran, which the program can only say.
+    std::fputs(platform::loaderReachNote().c_str(), stderr);
     // Every file of the game is reached through the folder's descriptor: the current folder becomes
     // "/", so that no library, nor the dynamic loader, nor a program run through a relative or empty
     // entry of a search path finds anything in the game folder.

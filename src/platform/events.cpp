@@ -24,6 +24,7 @@ void dispatch(const SDL_Event& event) {
             g_closing = true;
             break;
         case SDL_WINDOWEVENT:
+        case SDL_SYSWMEVENT:
             if (detail::onWindowEvent(event)) g_closing = true;
             break;
         case SDL_KEYDOWN:
@@ -107,10 +108,14 @@ bool quitRequested() {
     const unsigned mainWindow = detail::mainWindowId();
     if (mainWindow == 0) return false;
     SDL_Event events[64];
-    const int count = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    int count = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
     for (int i = 0; i < count; ++i)
         if (events[i].window.windowID == mainWindow && events[i].window.event == SDL_WINDOWEVENT_CLOSE)
             return true;
+    // The window destroyed by another program, among the window system's own events.
+    count = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_SYSWMEVENT, SDL_SYSWMEVENT);
+    for (int i = 0; i < count; ++i)
+        if (detail::destroysMainWindow(events[i])) return true;
     return false;
 }
 

@@ -4,8 +4,12 @@
 
 namespace platform::detail {
 
-// Window messages: focus, size, maximise and close. Returns true when the main window was closed.
+// Window messages: focus, size, maximise and close, and the window system's own events. Returns true
+// when the main window was closed, or destroyed by another program.
 bool onWindowEvent(const SDL_Event& event);
+// Whether the event (a window system's event) tells that the main window was destroyed by another
+// program.
+bool destroysMainWindow(const SDL_Event& event);
 // Window and mouse messages of the second window (side_window.h); true when the event was its own.
 bool onSideWindowEvent(const SDL_Event& event);
 // Keyboard, mouse and touch messages.

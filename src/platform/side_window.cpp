@@ -9,6 +9,7 @@
 #include "platform/frame_surface.h"
 #include "platform/graphics/graphics.h"
 #include "platform/window.h"
+#include "platform/window_system_guard.h"
 
 namespace platform {
 namespace {
@@ -90,7 +91,7 @@ bool openSideWindow(const std::string& utf8Caption, int width, int height, bool 
 
 void closeSideWindow() {
     detail::closeFrameSurface(g_side.surface);
-    if (g_side.window) SDL_DestroyWindow(g_side.window);
+    detail::destroyWindowSettled(g_side.window);
     g_side.window = nullptr;
 }
 

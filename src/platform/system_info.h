@@ -17,6 +17,9 @@ int64_t processWorkingSetBytes();
 int64_t availableMemoryBytes();
 // Space available to this user on the file system holding `path`, in bytes; -1 when unknown.
 int64_t availableDiskBytes(const std::string& path);
+// The largest file this process may write (its file-size limit, RLIMIT_FSIZE), in bytes; -1 when there
+// is no limit or it is unknown.
+int64_t fileSizeLimit();
 
 // Reads a "Key:   1234 kB" line of a /proc status-style text; -1 when missing. (Exposed for tests.)
 int64_t procKilobytesField(const std::string& text, const std::string& key);

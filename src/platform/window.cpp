@@ -160,6 +160,7 @@ bool openWindow() {
         g_window.window = nullptr;
         return false;
     }
+    detail::noteMainWindow(g_window.window);
     SDL_ShowWindow(g_window.window);
     if (g_window.maximized) SDL_MaximizeWindow(g_window.window);
     SDL_SetWindowGrab(g_window.window, g_window.mouseClip ? SDL_TRUE : SDL_FALSE);
@@ -168,7 +169,8 @@ bool openWindow() {
 
 void closeWindow() {
     detail::closeFrameSurface(g_window.surface);
-    if (g_window.window) SDL_DestroyWindow(g_window.window);
+    detail::destroyWindowSettled(g_window.window);
+    detail::noteMainWindow(nullptr);
     g_window.window = nullptr;
 }
 
@@ -176,7 +178,18 @@ void closeWindow() {
 
 namespace detail {
 
+bool destroysMainWindow(const SDL_Event& event) {
+    return g_window.window && destroysWindow(event, g_window.window);
+}
+
 bool onWindowEvent(const SDL_Event& event) {
+    if (event.type == SDL_SYSWMEVENT) {
+        if (!destroysMainWindow(event)) return false;
+        // Nothing can be shown any more: the game ends as when the window is closed, its saves and files
+        // written whole, rather than going on with no window that only a signal could end.
+        std::fprintf(stderr, "quorvel: the game's window was destroyed by another program; the game ends\n");
+        return true;
+    }
     if (event.type != SDL_WINDOWEVENT || !g_window.window) return false;
     if (event.window.windowID != SDL_GetWindowID(g_window.window)) return false;
     switch (event.window.event) {

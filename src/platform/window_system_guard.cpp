@@ -14,9 +14,21 @@ namespace {
 // Errors written to the standard error stream before the rest go unmentioned.
 constexpr int kErrorsWritten = 10;
 int g_errorsSeen = 0;
+// Set once the main window was destroyed by another program: the requests that still name it until
+// the game has ended are refused, as expected, and not written.
+bool g_windowDestroyed = false;
+// The main window's X id (0: none): a request naming it that is refused because no such window is left
+// tells that another program destroyed it. SDL sends such requests while it takes in the events that
+// come before the one telling of the destruction; they are not written either.
+XID g_mainWindow = 0;
+
+bool namesGoneMainWindow(const XErrorEvent& error) {
+    return g_mainWindow != 0 && error.resourceid == g_mainWindow &&
+           (error.error_code == BadWindow || error.error_code == BadDrawable);
+}
 
 int reportAndGoOn(Display* display, XErrorEvent* error) {
-    if (g_errorsSeen++ < kErrorsWritten) {
+    if (!g_windowDestroyed && !namesGoneMainWindow(*error) && g_errorsSeen++ < kErrorsWritten) {
         char text[160] = "";
         XGetErrorText(display, error->error_code, text, sizeof text);
         std::fprintf(stderr,
@@ -34,7 +46,43 @@ bool onX11() {
 }  // namespace
 
 void guardWindowSystemErrors() {
-    if (onX11()) XSetErrorHandler(reportAndGoOn);
+    if (!onX11()) return;
+    XSetErrorHandler(reportAndGoOn);
+    // The X events come as SDL events too, for the one SDL does not tell: the window destroyed.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    g_windowDestroyed = false;
+}
+
+void noteMainWindow(SDL_Window* window) {
+    g_mainWindow = 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window != nullptr && onX11() && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
+        info.subsystem == SDL_SYSWM_X11)
+        g_mainWindow = info.info.x11.window;
+}
+
+bool destroysWindow(const SDL_Event& event, SDL_Window* window) {
+    if (event.type != SDL_SYSWMEVENT || window == nullptr || event.syswm.msg == nullptr ||
+        event.syswm.msg->subsystem != SDL_SYSWM_X11 || event.syswm.msg->msg.x11.event.type != DestroyNotify)
+        return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
+    if (event.syswm.msg->msg.x11.event.xdestroywindow.window != info.info.x11.window) return false;
+    g_windowDestroyed = true;
+    return true;
+}
+
+void destroyWindowSettled(SDL_Window* window) {
+    if (window == nullptr) return;
+    Display* display = nullptr;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (onX11() && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
+        display = info.info.x11.display;
+    SDL_DestroyWindow(window);
+    if (display != nullptr) XSync(display, False);
 }
 
 size_t largestWindowSystemRequest(SDL_Window* window) {
@@ -53,6 +101,16 @@ size_t largestWindowSystemRequest(SDL_Window* window) {
 #else
 
 void guardWindowSystemErrors() {}
+
+void noteMainWindow(SDL_Window*) {}
+
+bool destroysWindow(const SDL_Event&, SDL_Window*) {
+    return false;
+}
+
+void destroyWindowSettled(SDL_Window* window) {
+    if (window != nullptr) SDL_DestroyWindow(window);
+}
 
 size_t largestWindowSystemRequest(SDL_Window*) {
     return 0;

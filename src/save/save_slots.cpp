@@ -1,6 +1,5 @@
 // Saving the running game into a slot, the variables of save slots read and written without loading
 // the save, and the flush that writes the slots those writes changed.
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,11 +144,8 @@ namespace {
 int64_t roomForSave(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     int64_t room = platform::availableDiskBytes(slash == std::string::npos ? "." : path.substr(0, slash + 1));
-    rlimit limit{};
-    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-        const int64_t cap = static_cast<int64_t>(std::min<rlim_t>(limit.rlim_cur, INT64_MAX));
-        room = room < 0 ? cap : std::min(room, cap);
-    }
+    const int64_t cap = platform::fileSizeLimit();
+    if (cap >= 0) room = room < 0 ? cap : std::min(room, cap);
     return room;
 }
 

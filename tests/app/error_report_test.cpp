@@ -19,6 +19,7 @@
 #include "state/runner_globals.h"
 #include "state/scene_control.h"
 #include "support/named_pipe_trap.h"
+#include "support/other_appender.h"
 #include "support/outside_folder.h"
 #include "support/report_test_support.h"
 #include "support/screen_globals.h"
@@ -132,6 +133,25 @@ TEST_F(ErrorReportTest, AFailedLogOpenKeepsWhatIsThere) {
     std::filesystem::remove_all(folder.path() + "Game_ErrorLog.txt");
     EXPECT_TRUE(appendErrorLog("line"));
     EXPECT_EQ(folder.readFile("Game_ErrorLog.txt"), "line\r\n");
+}
+
+// Beside another program appending to the log (a second run of the game, a tool), a report that the
+// file-size limit cuts short after that program's line came stays as far as it got, since taking it
+// back would cut off the line; the next report begins by saying so, and the one after it does not.
+TEST_F(ErrorReportTest, AReportCutShortBesideAnotherWriterIsSaidToBeSoInTheNext) {
+    OtherAppender other(folder.path() + "Game_ErrorLog.txt");
+    if (!other.usable()) GTEST_SKIP() << "the file-size limit cannot be lifted here";
+    ASSERT_TRUE(appendErrorLog("first"));
+    const std::string line1 = "other 1 " + std::string(59, 'o') + "\r\n";  // the log then ends at 76
+    const std::string line2 = "other 2\r\n";
+    other.run(120, line1, line2, [] { EXPECT_FALSE(appendErrorLog(std::string(100, 'r').c_str())); });
+    ASSERT_TRUE(appendErrorLog("third"));
+    ASSERT_TRUE(appendErrorLog("fourth"));
+    EXPECT_EQ(
+        folder.readFile("Game_ErrorLog.txt"),
+        "first\r\n" + line1 + std::string(44, 'r') + line2 +
+            "(An earlier entry of this run was cut short in this log: the disk was full or the file too "
+            "large.)\r\nthird\r\nfourth\r\n");
 }
 
 // A log name that is a link leading out of the game folder, or a named pipe, is not written: nothing

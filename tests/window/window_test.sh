@@ -27,16 +27,11 @@ set -u
 program=$1
 game=$2
 work=$3
+. "$4/x_server.sh"
 # A real window: the test run may have asked for headless video.
 env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "$program" "$game" > "$work/program.log" 2>&1 &
 pid=$!
-window=""
-tries=0
-while [ -z "$window" ] && [ $tries -lt 120 ]; do
-    sleep 0.5
-    window=$(xdotool search --name "quorvel demo" 2>/dev/null | head -n 1)
-    tries=$((tries + 1))
-done
+window=$(wait_for_window "quorvel demo")
 if [ -z "$window" ]; then
     echo "no window named after the game appeared"
     cat "$work/program.log"
@@ -67,7 +62,7 @@ echo "mean red, green, blue of the window: $means (of 1000)"
 set -- $means
 [ "$2" -gt "$1" ] && [ "$2" -gt "$3" ] && [ "$2" -ge 150 ]
 EOF
-run_in_x_server "$work" "$inner" "$program" "$work/game" "$work" || exit 1
+run_in_x_server "$work" "$inner" "$program" "$work/game" "$work" "$(dirname "$0")" || exit 1
 [ -f "$work/screen.png" ] || { echo "no screen was grabbed"; exit 1; }
 
 if ! sh "$work/shows_map.sh" "$work/screen.png"; then

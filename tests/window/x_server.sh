@@ -1,4 +1,4 @@
-# A virtual X server of a window test's own, sourced by the window tests:
+# A virtual X server of a window test's own, and a wait for a window, sourced by the window tests:
 #     run_in_x_server FOLDER COMMAND [ARGUMENT...]
 # runs the command with DISPLAY naming a server started for it alone, and stops the server after it.
 # The server takes its display number itself (Xvfb -displayfd: it binds the first number that is free
@@ -31,4 +31,25 @@ run_in_x_server() {
     kill $x_server 2> /dev/null
     wait $x_server 2> /dev/null
     return $x_status
+}
+
+# Under the server: prints the id of the first window whose name holds NAME once it appears (a minute
+# at most, a guard against a hang); prints nothing and fails when none came, or when the program of the
+# process id PID (if given) ended before.
+#     wait_for_window NAME [PID]
+wait_for_window() {
+    w_tries=0
+    while [ $w_tries -lt 120 ]; do
+        sleep 0.5
+        w_window=$(xdotool search --name "$1" 2> /dev/null | head -n 1)
+        if [ -n "$w_window" ]; then
+            echo "$w_window"
+            return 0
+        fi
+        if [ $# -ge 2 ] && ! kill -0 "$2" 2> /dev/null; then
+            return 1
+        fi
+        w_tries=$((w_tries + 1))
+    done
+    return 1
 }

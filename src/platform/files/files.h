@@ -97,16 +97,27 @@ bool readFile(std::string_view path, std::string& bytes);
 // the crash left on disk. The temporary file has no name until it is complete (TemporaryNamed comes
 // right before the rename) where the file system offers unnamed files; elsewhere it is named from the
 // start and TemporaryNamed is not told. TemporarySynced is told only by the replacements that flush
-// (writeFileAtomicInGameFolder).
-enum class AtomicWriteStep { TemporaryCreated, TemporaryFilled, TemporarySynced, TemporaryNamed, Renamed };
+// (writeFileAtomicInGameFolder). An append to a file with no other links (appendFileInGameFolder)
+// tells AppendBegun once, before its first write, and AppendWritten after each write that added bytes,
+// where a test lets another writer append to the same file.
+enum class AtomicWriteStep {
+    TemporaryCreated,
+    TemporaryFilled,
+    TemporarySynced,
+    TemporaryNamed,
+    Renamed,
+    AppendBegun,
+    AppendWritten
+};
 void setAtomicWriteObserver(void (*observer)(AtomicWriteStep step));
 
 // Writes the bytes as the file `name` (one name, no folder) into a folder of this user's own, made once
 // for the run with a name chosen at random (mode 0700, below $XDG_RUNTIME_DIR where only the user and
-// the system may change the folders on its way, else below $TMPDIR or /tmp), in place of the copy of
-// that name written before, and gives the copy's path; "" when it could not be written. For handing a
-// file to another program: no other user can put anything at that path, so the program reads these
-// bytes whatever happens to the file they came from. Not a game file; it stays after the run.
+// the system may change the folders on its way, else below $TMPDIR or /tmp; never in the game folder
+// or below it), in place of the copy of that name written before, and gives the copy's path; "" when it
+// could not be written. For handing a file to another program: no other user and no game command can
+// put anything at that path, so the program reads these bytes whatever happens to the file they came
+// from. Not a game file; it stays after the run.
 std::string writePrivateCopy(std::string_view name, std::string_view bytes);
 
 // Every line feed not already preceded by a carriage return becomes CR LF.
@@ -224,14 +235,20 @@ int openWritableFileInGameFolder(std::string_view path, int extraFlags = 0, unsi
 // half way leaves old and new bytes mixed.
 bool writeFileInGameFolder(std::string_view path, std::string_view bytes);
 // Adds the bytes at the end of a file of the caller's own (a log), creating it when it is missing; its
-// folder must exist. The bytes go in whole or not at all: a write that falls short (a full disk, the
-// file-size limit) is taken back, the file cut back to the size it had before (only the tail this call
-// wrote), and the call fails. `earlier` is what the caller wrote to the file before, which it keeps: a
-// file with other hard links is never written, it is replaced by a new file at its name (as
-// writeFileInGameFolder makes one) holding `earlier` and then the bytes, and nothing of the shared
-// file, so that its other names keep their bytes and none of them are copied; where the folder refuses
-// that rename (another user's file in a folder open to all with the sticky bit), nothing is written.
-bool appendFileInGameFolder(std::string_view path, std::string_view bytes, std::string_view earlier);
+// folder must exist. Other programs may append to the same file meanwhile, and what they add is never
+// taken back. The bytes go in whole or not at all where this call alone can tell: bytes that would pass
+// the file-size limit are not begun (EFBIG); a write that falls short (a full disk, the limit reached
+// because another writer grew the file) is taken back when the bytes this call wrote stand in one piece
+// at the file's end, the file cut back to where they began, and the call fails. When another writer's
+// bytes came in between or after them, they stay: the call fails and sets *partLeft (when given), so
+// that the caller can say in its next bytes that these were cut short. `earlier` is what the caller
+// wrote to the file before, which it keeps: a file with other hard links is never written, it is
+// replaced by a new file at its name (as writeFileInGameFolder makes one) holding `earlier` and then
+// the bytes, and nothing of the shared file, so that its other names keep their bytes and none of them
+// are copied; where the folder refuses that rename (another user's file in a folder open to all with
+// the sticky bit), nothing is written.
+bool appendFileInGameFolder(std::string_view path, std::string_view bytes, std::string_view earlier,
+                            bool* partLeft = nullptr);
 // Creates one folder below the game folder (not its parents); an existing folder is no error.
 bool makeDirectoryInGameFolder(std::string_view path);
 // Removes a file (or a link itself) below the game folder; a link on the way out of it is not followed.

@@ -19,11 +19,14 @@ namespace {
 
 // Every folder on the path (a real path, without links), the last included, is owned by root or this
 // user and, unless it has the sticky bit, writable by no one else: nothing below it can be renamed or
-// replaced by another user.
+// replaced by another user. And none of them is the game folder, so that the copies never lie where
+// the game's own commands list, replace and write files.
 bool onlyOursToChange(const std::string& path) {
-    auto safe = [](const std::string& folder) {
+    const GameFolderPlace* game = gameFolderPlace();
+    auto safe = [game](const std::string& folder) {
         struct stat info;
         if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+        if (game && info.st_dev == game->device && info.st_ino == game->inode) return false;
         if (info.st_uid != 0 && info.st_uid != geteuid()) return false;
         return (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (info.st_mode & S_ISVTX) != 0;
     };
@@ -35,7 +38,8 @@ bool onlyOursToChange(const std::string& path) {
 }
 
 // The folder the copies are kept in: made once (and again when it was removed), below the user's
-// runtime folder where that is the user's alone, else below the temporary folder.
+// runtime folder where that is the user's alone, else below the temporary folder, else below /tmp; a
+// base that is the game folder or lies inside it is passed over for the next.
 struct CopyFolder {
     std::mutex lock;
     std::string path;  // ends in "/"

@@ -17,6 +17,7 @@
 #include "platform/files/files.h"
 #include "platform/files/files_internal.h"
 #include "platform/files/temporary_files.h"
+#include "platform/system_info.h"
 
 namespace platform {
 
@@ -392,16 +393,66 @@ bool rewriteInGameFolder(std::string_view path, const std::function<bool(int)>& 
     return replaceAtomicallyInGameFolder(relative, fill, Durability::Unflushed, true, inPlaceWhenRefused);
 }
 
-// Adds the bytes at the end of the file (open for appending, `size` bytes long before) and closes it,
-// keeping the first error's errno. Whole or not at all: a write that falls short (a full disk, the
-// file-size limit), or whose write-back a network file system reports failed at the close, has the file
-// cut back to its size before, which takes back only the tail this call added.
-bool appendWholeAndClose(int descriptor, off_t size, std::string_view bytes) {
-    bool ok = writeAll(descriptor, bytes) && writtenBack(descriptor);
-    int error = errno;
-    if (!ok) {
-        while (ftruncate(descriptor, size) != 0 && errno == EINTR) {
+// Adds the bytes at the end of the file (open for appending, its size `size` when last looked at) and
+// closes it, keeping the first error's errno. Whole or not at all as far as this call alone can tell:
+// other programs may append to the same file meanwhile (another instance of the game, a tool writing
+// into the log), and their bytes are never taken back. A report that would pass the file-size limit is
+// not begun, as the kernel would cut it short there. A write that falls short (a full disk, the limit
+// reached because another writer grew the file), or whose write-back a network file system reports
+// failed at the close, is taken back only when this call wrote something, all in one piece, and the
+// file still ends where its last write left it; then the file is cut back to where that piece began.
+// Otherwise what was written stays, and partLeft says so. (No system call cuts a file only if it still
+// ends at a given place: a writer that appends in the moment between the look at the end and the cut
+// is the one case left, and a report that would pass the limit is not begun, so under a file-size
+// limit that moment hardly ever comes.)
+bool appendWholeAndClose(int descriptor, off_t size, std::string_view bytes, bool& partLeft) {
+    partLeft = false;
+    const std::int64_t limit = fileSizeLimit();
+    if (limit >= 0 && static_cast<std::int64_t>(size) + static_cast<std::int64_t>(bytes.size()) > limit) {
+        close(descriptor);
+        errno = EFBIG;
+        return false;
+    }
+    // Where this call's bytes begin and end in the file, and whether they stand in one piece: with
+    // O_APPEND each write goes to the file's end at that moment, after whatever another writer added.
+    off_t first = -1;
+    off_t last = -1;
+    bool onePiece = true;
+    bool ok = true;
+    size_t written = 0;
+    reachedStep(AtomicWriteStep::AppendBegun);
+    while (ok && written < bytes.size()) {
+        const ssize_t count = write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (count < 0) {
+            ok = errno == EINTR;
+            continue;
         }
+        if (count == 0) {
+            // A file that takes nothing more without saying why: as full as a full disk.
+            errno = ENOSPC;
+            ok = false;
+            continue;
+        }
+        const off_t end = lseek(descriptor, 0, SEEK_CUR);
+        // Where the bytes went is not known, or they came after another writer's: none of them is
+        // taken back.
+        if (end < 0 || (first >= 0 && end - count != last)) onePiece = false;
+        if (first < 0) first = end - count;
+        last = end;
+        written += static_cast<size_t>(count);
+        reachedStep(AtomicWriteStep::AppendWritten);
+    }
+    ok = ok && writtenBack(descriptor);
+    int error = errno;
+    if (!ok && written > 0) {
+        struct stat now;
+        const bool stillOurs = onePiece && first >= 0 && fstat(descriptor, &now) == 0 && now.st_size == last;
+        int cut = -1;
+        if (stillOurs) {
+            while ((cut = ftruncate(descriptor, first)) != 0 && errno == EINTR) {
+            }
+        }
+        partLeft = cut != 0;
     }
     if (close(descriptor) != 0 && ok) {
         ok = false;
@@ -417,7 +468,9 @@ bool writeFileInGameFolder(std::string_view path, std::string_view bytes) {
     return rewriteInGameFolder(path, [&](int target) { return writeAll(target, bytes); });
 }
 
-bool appendFileInGameFolder(std::string_view path, std::string_view bytes, std::string_view earlier) {
+bool appendFileInGameFolder(std::string_view path, std::string_view bytes, std::string_view earlier,
+                            bool* partLeft) {
+    if (partLeft) *partLeft = false;
     const int file = openWritableFileInGameFolder(path, O_APPEND);
     if (file < 0) return false;
     struct stat info;
@@ -427,7 +480,12 @@ bool appendFileInGameFolder(std::string_view path, std::string_view bytes, std::
         errno = saved;
         return false;
     }
-    if (info.st_nlink == 1) return appendWholeAndClose(file, info.st_size, bytes);
+    if (info.st_nlink == 1) {
+        bool left = false;
+        const bool ok = appendWholeAndClose(file, info.st_size, bytes, left);
+        if (partLeft) *partLeft = left;
+        return ok;
+    }
     close(file);
     // A file with other hard links (another program's file linked at this name, or the file linked from
     // elsewhere), or one whose name went meanwhile: a new file takes the name, holding what the caller

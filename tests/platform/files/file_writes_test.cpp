@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/files/files.h"
+#include "support/other_appender.h"
 #include "support/small_disk.h"
 #include "support/temp_folder_test.h"
 
@@ -252,6 +253,58 @@ TEST_F(FileWrites, AnAppendGoesInWholeOrNotAtAll) {
     EXPECT_EQ(afterFailure, "first\n");
     EXPECT_TRUE(platform::appendFileInGameFolder("full/log.txt", "second\n", "first\n"));
     EXPECT_EQ(read("full/log.txt"), "first\nsecond\n");
+}
+
+// Under a file-size limit, beside another program appending to the same file: an append that the
+// limit cuts short is taken back only when the file still ends with its own bytes, and only those; the
+// other program's lines stay whole whatever comes between them and the game's bytes, and an append
+// whose part had to stay says so. One that would pass the limit is not begun.
+TEST_F(FileWrites, AnAppendCutShortNeverTakesBackAnotherWritersBytes) {
+    ScopedGameFolder game(root_);
+    OtherAppender other(root_ + "log.txt");
+    if (!other.usable()) GTEST_SKIP() << "the file-size limit cannot be lifted here";
+    const std::string start = "first\n";
+    const std::string report = std::string(100, 'r') + "\n";
+    const std::string before = "other 1 " + std::string(141, 'o') + "\n";  // ends at 156 bytes
+    const std::string past = "other 1 " + std::string(241, 'o') + "\n";    // ends past the limit
+    const std::string after = "other 2\n";
+    struct Case {
+        const char* name;
+        rlim_t limit;
+        std::string before, after;
+        bool written, partLeft, begun;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"no other line, room for the report", 1000, "", "", true, false, true, start + report},
+        {"the other's line after the game's whole report", 1000, "", after, true, false, true,
+         start + report + after},
+        {"the game's report cut short at the end: taken back", 200, before, "", false, false, true,
+         start + before},
+        {"the other's line after the game's cut part: the part stays", 200, before, after, false, true, true,
+         start + before + report.substr(0, 44) + after},
+        {"the other's line takes the file past the limit: nothing written", 200, past, after, false, false,
+         true, start + past},
+        {"a report that would pass the limit is not begun", 100, before, after, false, false, false, start},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("log.txt", start);
+        bool partLeft = !c.partLeft;
+        bool written = false;
+        int error = 0;
+        other.run(c.limit, c.before, c.after, [&] {
+            written = platform::appendFileInGameFolder("log.txt", report, start, &partLeft);
+            error = errno;
+        });
+        EXPECT_EQ(written, c.written);
+        if (!c.written) {
+            EXPECT_EQ(error, EFBIG);
+        }
+        EXPECT_EQ(partLeft, c.partLeft);
+        EXPECT_EQ(other.appendsBegun(), c.begun ? 1 : 0);
+        EXPECT_EQ(read("log.txt"), c.expected);
+    }
 }
 
 // An append to a file that shares its file with another name, however large the shared file is, makes
