@@ -19,6 +19,7 @@
 #include "base/replay_recorder.h"
 #include "data/data_message.h"
 #include "platform/files/files.h"
+#include "support/claimed_temp_folder.h"
 #include "support/sample_payloads.h"
 
 // One allocation above 1,100 MB is a finding, in the fuzzer and in the replay alike, however they are
@@ -38,6 +39,9 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 namespace {
 
 std::string g_scratch;
+// The folder that holds the scratch folder, claimed by this process for its life: a sweep of
+// run_fuzz.sh removes it only once the process has ended.
+ClaimedTempFolder* g_scratchClaim = nullptr;
 
 void dropMessage(const std::string&, const std::string&) {}
 void dropReport(bool, std::string, std::string, std::string) {}
@@ -49,16 +53,21 @@ void dropReplayReport(const std::string&) {}
     throw UnusableDataFile{};
 }
 void removeScratch() {
-    std::error_code ignored;
-    if (!g_scratch.empty()) std::filesystem::remove_all(g_scratch, ignored);
+    delete g_scratchClaim;
+    g_scratchClaim = nullptr;
 }
 
 }  // namespace
 
 void prepareFuzzProcess() {
     if (!g_scratch.empty()) return;
-    g_scratch = (std::filesystem::temp_directory_path() / ("quorvel-fuzz-" + std::to_string(getpid()))).string();
-    g_scratch += '/';
+    g_scratchClaim = new ClaimedTempFolder("quorvel-fuzz-");
+    if (g_scratchClaim->path().empty()) {
+        std::fprintf(stderr, "the scratch folder could not be made in the temporary folder\n");
+        std::abort();
+    }
+    // A folder of its own inside the claimed one, so that the lock file is no file of the game folder.
+    g_scratch = g_scratchClaim->path() + "/game/";
     std::filesystem::create_directories(g_scratch);
     // Files are read only inside the game folder: the scratch folder is it.
     platform::setGameFolder(g_scratch);
