@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "base/error_report.h"
 #include "base/save_cursor.h"
@@ -275,4 +277,38 @@ FuzzSeeds encodedSeeds(FuzzEncoder encode) {
                            fuzzU32(static_cast<std::uint32_t>(payloads[i].size())) +
                                fuzzBytes(encode(payloads[i].data(), payloads[i].size())));
     return seeds;
+}
+
+void runFuzzInput(const std::string& bytes) {
+    std::vector<std::uint8_t> input(bytes.begin(), bytes.end());
+    LLVMFuzzerTestOneInput(input.empty() ? nullptr : input.data(), input.size());
+}
+
+bool forEachInputFile(const std::vector<std::filesystem::path>& roots,
+                      const std::function<void(const std::filesystem::path&, const std::string&)>& each) {
+    for (const std::filesystem::path& root : roots) {
+        // A target without regression inputs has no folder of them.
+        if (!std::filesystem::exists(root)) {
+            std::fprintf(stderr, "no inputs at %s\n", root.c_str());
+            continue;
+        }
+        std::vector<std::filesystem::path> files;
+        if (std::filesystem::is_directory(root)) {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+                if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
+                    files.push_back(entry.path());
+        } else {
+            files.push_back(root);
+        }
+        std::sort(files.begin(), files.end());
+        for (const auto& file : files) {
+            std::ifstream in(file, std::ios::binary);
+            if (!in) {
+                std::fprintf(stderr, "cannot read %s\n", file.c_str());
+                return false;
+            }
+            each(file, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        }
+    }
+    return true;
 }
