@@ -262,7 +262,7 @@ struct CountedPauses {
     std::condition_variable changed;
     int pausing = 0;     // the length of the pause the worker is in, in milliseconds; 0 when none
     bool over = false;   // set by the main thread once the pause's length has passed
-    std::int64_t startedAt = -1;  // main thread: the counted clock at the frame's end that first saw it
+    std::int64_t startedAt = -1;  // main thread: the counted clock at the poll that first saw it pausing
 };
 CountedPauses g_pauses;
 

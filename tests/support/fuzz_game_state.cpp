@@ -352,6 +352,11 @@ std::string readableGameState() {
         }
         out += "\n";
     }
+    // How many string variables and self-variable tables there are, empty ones too: a save holds them all.
+    std::size_t selfTables = 0;
+    for (const auto& events : store.mapSelfVariables) selfTables += events.size();
+    out += "string variables " + std::to_string(store.stringVariables.size()) + " self tables " +
+           std::to_string(store.mapSelfVariables.size()) + " " + std::to_string(selfTables) + "\n";
     for (std::size_t i = 0; i < store.stringVariables.size(); ++i)
         if (!store.stringVariables[i].empty())
             out += "S" + std::to_string(i) + " " +
