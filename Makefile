@@ -1,13 +1,14 @@
 # quorvel: `make run` plays the demo game, `make test` runs every test, `make test-shuffled` runs each
-# test program whole in shuffled order, `make release-test` the shipped configuration's own tests,
-# `make bench` the benchmarks, `make fuzz` fuzzes every loader for FUZZ_SECONDS each (clang and its
-# fuzzer runtime).
+# test program whole in shuffled order, `make release-test` the shipped configuration's own tests (and
+# builds the benchmarks), `make bench` the benchmarks, `make fuzz` fuzzes every loader for FUZZ_SECONDS
+# each (clang and its fuzzer runtime).
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 TSAN_DIR := build/tsan-clang
 RELEASE_TEST_DIR := build/release-test
-BENCH_DIR := build/bench
+# The benchmarks are built in the release-test folder, from the same objects as its tests.
+BENCH_DIR := $(RELEASE_TEST_DIR)
 FUZZ_DIR := build/fuzz
 # ON turns compiler warnings into errors (CI sets it; a user's newer compiler should only warn).
 WERROR ?= OFF
@@ -25,7 +26,7 @@ DEMO_DIR := build/demo-game
 # failing order can be repeated with SHUFFLE_SEED=<seed>.
 SHUFFLE_SEED ?=
 
-.PHONY: all deps build run test test-shuffled release-test tsan bench fuzz format clean
+.PHONY: all deps build run test-build test test-shuffled release-test tsan bench fuzz format clean
 
 all: build
 
@@ -41,24 +42,27 @@ run: build
 	@mkdir -p $(DEMO_DIR)
 	$(RELEASE_DIR)/quorvel $(DEMO_DIR)
 
-test: deps
+# The test configuration (sanitizers), built; `make test` and `make test-shuffled` build it first.
+test-build: deps
 	cmake -S . -B $(TEST_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_TESTS=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
+
+test: test-build
 	cd $(TEST_DIR) && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
 		ctest --output-on-failure -j $(JOBS) --timeout 300
 
 # Every test program run whole, its tests in shuffled order: no test may depend on what another left.
-test-shuffled: deps
-	cmake -S . -B $(TEST_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_TESTS=ON
-	cmake --build $(TEST_DIR) -j $(JOBS)
+test-shuffled: test-build
 	./tests/run_shuffled.sh $(TEST_DIR) $(JOBS) $(SHUFFLE_SEED)
 
 # The shipped configuration (Release, mimalloc, as `make build`) with the tests of what only it does:
 # its allocator, the memory given back to the system, and the program itself running out of memory
-# and failing to start.
+# and failing to start. Every benchmark is built there too (not run), so that one that no longer builds
+# fails here, from the objects the tests use.
+RELEASE_TEST_CONFIG := $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=ON -DQUORVEL_BENCH=ON
 release-test: deps
-	cmake -S . -B $(RELEASE_TEST_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=ON
-	cmake --build $(RELEASE_TEST_DIR) -j $(JOBS) --target quorvel test_release
+	cmake -S . -B $(RELEASE_TEST_DIR) $(RELEASE_TEST_CONFIG)
+	cmake --build $(RELEASE_TEST_DIR) -j $(JOBS) --target quorvel test_release benchmarks
 	cd $(RELEASE_TEST_DIR) && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
 		ctest --output-on-failure -j $(JOBS) --timeout 300 -R '^(Allocator|OutOfMemory|Program|ResidentMemory)\.'
 
@@ -78,7 +82,7 @@ tsan: deps
 		setarch $$(uname -m) -R ctest --output-on-failure --timeout 300 -R $(TSAN_TESTS)
 
 bench: deps
-	cmake -S . -B $(BENCH_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=ON
+	cmake -S . -B $(BENCH_DIR) $(RELEASE_TEST_CONFIG)
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target benchmarks
 	@for b in $(BENCH_DIR)/bench_*; do echo "== $$b"; SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy $$b || exit 1; done
 

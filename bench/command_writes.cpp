@@ -22,27 +22,31 @@ namespace {
 constexpr int kFilesPerFrame = 50;
 const std::string kBytes = "score=12345\r\nname=player\r\n";
 
-// A fresh game folder below /tmp for the run, removed at the end.
+// The game folder of the run: a fresh one below /tmp, removed at the end.
+std::string g_folder;
 struct BenchFolder {
     BenchFolder() {
         char pattern[] = "/tmp/quorvel-bench-XXXXXX";
         if (mkdtemp(pattern) == nullptr) std::abort();
-        path = pattern;
-        std::filesystem::create_directories(path + "/Data");
-        if (!platform::setGameFolder(path)) std::abort();
+        g_folder = pattern;
+        std::filesystem::create_directories(g_folder + "/Data");
+        if (!platform::setGameFolder(g_folder)) std::abort();
     }
-    ~BenchFolder() { std::filesystem::remove_all(path); }
-    std::string path;
+    ~BenchFolder() { std::filesystem::remove_all(g_folder); }
 };
 
+// A file's name in the game folder, and its path (the game folder is not the current folder).
 std::string fileName(int i) {
     return "Data/File" + std::to_string(i) + ".txt";
+}
+std::string filePath(int i) {
+    return g_folder + "/" + fileName(i);
 }
 
 void BM_PlainWrite(benchmark::State& state) {
     std::vector<int> files;
     for (int i = 0; i < kFilesPerFrame; ++i) {
-        files.push_back(open(fileName(i).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        files.push_back(open(filePath(i).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         if (files.back() < 0) std::abort();
     }
     for (auto _ : state) {
@@ -57,7 +61,7 @@ void BM_PlainWrite(benchmark::State& state) {
 void BM_InPlaceWrite(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < kFilesPerFrame; ++i) {
-            const int file = open(fileName(i).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            const int file = open(filePath(i).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             if (file < 0 || write(file, kBytes.data(), kBytes.size()) != static_cast<ssize_t>(kBytes.size()))
                 std::abort();
             close(file);
@@ -69,7 +73,7 @@ void BM_InPlaceWrite(benchmark::State& state) {
 // over the target, with no path looked up, nothing checked and nothing kept. What the command writes
 // cost beyond it is their own; what it costs beyond the in-place writes is the file system's.
 void BM_BareReplacement(benchmark::State& state) {
-    const int folder = open("Data", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int folder = open((g_folder + "/Data").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) std::abort();
     for (auto _ : state) {
         for (int i = 0; i < kFilesPerFrame; ++i) {

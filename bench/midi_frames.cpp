@@ -335,7 +335,9 @@ void BM_FrameWaitWithMidiStartedByName(benchmark::State& state) {
             const Clock::time_point begin = Clock::now();
             const double processorBegin = threadProcessorMilliseconds();
             if (asking) {
-                result.askedLength = soundFileLengthMilliseconds("many.mid");
+                // A MIDI file's length is answered at once (only a sampled sound's may need a walk).
+                const SoundLengthAnswer answer = askSoundFileLength("many.mid");
+                result.askedLength = answer.ready ? answer.milliseconds : -1;
                 result.askManyTracks.note(millisecondsSince(begin),
                                           threadProcessorMilliseconds() - processorBegin);
             } else if (starting) {

@@ -11,14 +11,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "base/error_report.h"
 #include "base/save_cursor.h"
 #include "base/replay_recorder.h"
 #include "data/data_message.h"
 #include "platform/files/files.h"
+#include "support/claimed_temp_folder.h"
 #include "support/sample_payloads.h"
 
 // One allocation above 1,100 MB is a finding, in the fuzzer and in the replay alike, however they are
@@ -38,6 +41,9 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 namespace {
 
 std::string g_scratch;
+// The folder that holds the scratch folder, claimed by this process for its life: a sweep of
+// run_fuzz.sh removes it only once the process has ended.
+ClaimedTempFolder* g_scratchClaim = nullptr;
 
 void dropMessage(const std::string&, const std::string&) {}
 void dropReport(bool, std::string, std::string, std::string) {}
@@ -49,16 +55,21 @@ void dropReplayReport(const std::string&) {}
     throw UnusableDataFile{};
 }
 void removeScratch() {
-    std::error_code ignored;
-    if (!g_scratch.empty()) std::filesystem::remove_all(g_scratch, ignored);
+    delete g_scratchClaim;
+    g_scratchClaim = nullptr;
 }
 
 }  // namespace
 
 void prepareFuzzProcess() {
     if (!g_scratch.empty()) return;
-    g_scratch = (std::filesystem::temp_directory_path() / ("quorvel-fuzz-" + std::to_string(getpid()))).string();
-    g_scratch += '/';
+    g_scratchClaim = new ClaimedTempFolder("quorvel-fuzz-");
+    if (g_scratchClaim->path().empty()) {
+        std::fprintf(stderr, "the scratch folder could not be made in the temporary folder\n");
+        std::abort();
+    }
+    // A folder of its own inside the claimed one, so that the lock file is no file of the game folder.
+    g_scratch = g_scratchClaim->path() + "/game/";
     std::filesystem::create_directories(g_scratch);
     // Files are read only inside the game folder: the scratch folder is it.
     platform::setGameFolder(g_scratch);
@@ -266,4 +277,38 @@ FuzzSeeds encodedSeeds(FuzzEncoder encode) {
                            fuzzU32(static_cast<std::uint32_t>(payloads[i].size())) +
                                fuzzBytes(encode(payloads[i].data(), payloads[i].size())));
     return seeds;
+}
+
+void runFuzzInput(const std::string& bytes) {
+    std::vector<std::uint8_t> input(bytes.begin(), bytes.end());
+    LLVMFuzzerTestOneInput(input.empty() ? nullptr : input.data(), input.size());
+}
+
+bool forEachInputFile(const std::vector<std::filesystem::path>& roots,
+                      const std::function<void(const std::filesystem::path&, const std::string&)>& each) {
+    for (const std::filesystem::path& root : roots) {
+        // A target without regression inputs has no folder of them.
+        if (!std::filesystem::exists(root)) {
+            std::fprintf(stderr, "no inputs at %s\n", root.c_str());
+            continue;
+        }
+        std::vector<std::filesystem::path> files;
+        if (std::filesystem::is_directory(root)) {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+                if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
+                    files.push_back(entry.path());
+        } else {
+            files.push_back(root);
+        }
+        std::sort(files.begin(), files.end());
+        for (const auto& file : files) {
+            std::ifstream in(file, std::ios::binary);
+            if (!in) {
+                std::fprintf(stderr, "cannot read %s\n", file.c_str());
+                return false;
+            }
+            each(file, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        }
+    }
+    return true;
 }

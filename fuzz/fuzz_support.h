@@ -7,12 +7,23 @@
 // file builds the libFuzzer binary (make fuzz) and the replay binary with replay_main.cpp (make test).
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+// The target's entry (libFuzzer's).
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+// Runs the target on a copy of exactly the input's size, so that a read past its end is caught.
+void runFuzzInput(const std::string& bytes);
+// Hands each file under the paths (a file, or a folder walked whole; names starting with "." left out),
+// in name order, with its bytes to `each`; a path that does not exist is said on the error output and
+// passed over. False when a file could not be read.
+bool forEachInputFile(const std::vector<std::filesystem::path>& roots,
+                      const std::function<void(const std::filesystem::path&, const std::string&)>& each);
 
 // Named seed inputs of one target, written by the fixture writers of tests/support.
 using FuzzSeeds = std::vector<std::pair<std::string, std::string>>;

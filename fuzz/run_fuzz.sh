@@ -23,19 +23,15 @@ else
 fi
 
 # The guarded game folders and scratch folders of fuzz processes that have ended (a killed or timed-out
-# run cannot remove its own): each name carries the process ID, and only folders of this user whose
-# process no longer runs are removed.
+# run cannot remove its own): each is claimed by a lock on its file "lock" that its process holds for
+# its life (tests/support/claimed_temp_folder.h), so only folders of this user whose lock can be taken
+# here are removed; one in use stays, whatever process namespace or machine it belongs to.
 remove_stale_folders() {
-  local tmp=${TMPDIR:-/tmp} folder pid
+  local tmp=${TMPDIR:-/tmp} folder
   for folder in "$tmp"/quorvel_guarded_*_* "$tmp"/quorvel-fuzz-*; do
     [ -d "$folder" ] && [ ! -L "$folder" ] && [ -O "$folder" ] || continue
-    pid=${folder##*/}
-    pid=${pid#quorvel_guarded_}
-    pid=${pid#quorvel-fuzz-}
-    pid=${pid%%_*}
-    case $pid in '' | *[!0-9]*) continue ;; esac
-    [ -d "/proc/$pid" ] && continue
-    rm -rf -- "$folder"
+    [ -f "$folder/lock" ] && [ ! -L "$folder/lock" ] || continue
+    flock --nonblock "$folder/lock" rm -rf -- "$folder"
   done
 }
 

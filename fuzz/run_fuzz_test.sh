@@ -41,11 +41,14 @@ clang++ -g -fsanitize=fuzzer planted.cpp -o build/fuzz/fuzz_planted > clang.log 
 printf PLANTED > build/fuzz-seeds/planted/seed
 export PLANTED_ELSEWHERE="$work/elsewhere" TMPDIR="$work/tmp"
 
-# A guarded folder left by a process that has ended, and one of a running process (this shell).
-sh -c 'exit 0' &
-dead=$!
-wait $dead
-mkdir -p "tmp/quorvel_guarded_${dead}_stale/outside" "tmp/quorvel_guarded_$$_live"
+# A guarded folder left by a process that has ended (its lock free), and one in use: this shell holds
+# its lock until it ends. The names carry process IDs that say nothing (the one in use names one that
+# no process has, as a process of another pid namespace would have it).
+command -v flock > /dev/null 2>&1 || exit 77
+mkdir -p "tmp/quorvel_guarded_1_stale/outside" "tmp/quorvel_guarded_0_live"
+: > "tmp/quorvel_guarded_1_stale/lock"
+exec 9> "tmp/quorvel_guarded_0_live/lock"
+flock --nonblock 9 || fail "the lock of the folder in use could not be taken"
 
 # Plain mode: the seed fails at once.
 bash "$script" build 5 64 planted > plain.log 2>&1
@@ -56,8 +59,8 @@ found=$(find build/fuzz-artifacts/planted -type f ! -name '*.log' | head -n 1)
 grep -q PL "$found" || fail "the kept input is not the planted one"
 if PLANTED_ELSEWHERE= build/fuzz/fuzz_planted "$found" > replay.log 2>&1; then fail "the kept input does not fail again"; fi
 grep -q "planted failure reached" "$found.log" || fail "no log of the failure beside the kept input"
-[ ! -e "tmp/quorvel_guarded_${dead}_stale" ] || fail "the stale guarded folder stayed"
-[ -d "tmp/quorvel_guarded_$$_live" ] || fail "the guarded folder of a running process was removed"
+[ ! -e "tmp/quorvel_guarded_1_stale" ] || fail "the stale guarded folder stayed"
+[ -d "tmp/quorvel_guarded_0_live" ] || fail "the guarded folder of a running process was removed"
 
 # Fork mode: the jobs go on after a finding; the failure's log is still kept beside each input.
 rm -rf build/fuzz-artifacts build/fuzz-corpus

@@ -615,15 +615,17 @@ void restartGame() {
     g_sceneControl.makeScreenBuffers();
     setUpSoundScratchRows();
 
+    // The old game's runners go before its variables: one that goes with its text input open gives the
+    // text back to the old game's variable, not to the new game's.
+    g_mainEventRunner = EventRunner();
+    g_mapState = Game_MapState();
     g_variableDatabase = Database();
     loadDatabase(g_variableDatabase, "BasicData/CDataBase");
     g_variableStore = Game_VariableStore();
     g_gameSystemState = GameSystemState();
-    g_mainEventRunner = EventRunner();
     // A fresh player (with its five fresh followers) shows the player graphic the game settings name.
     g_player = Game_Player();
     g_player.setGraphic(gameSettingText(7));
-    g_mapState = Game_MapState();
     g_pictureList.clear(true);
     resetSystemRequests();
     g_variableStore.systemState = &g_gameSystemState;

@@ -73,7 +73,7 @@ std::string uiText(std::u16string_view key) {
 DownloadJob::DownloadJob() {
     startHistory_.fill(-100);
     published_.fill(0);
-    timing_ = DownloadTiming{platformNow, platformWait};
+    timing_ = DownloadTiming{platformNow, platformWait, pauseUnlessAbandoned};
 }
 
 DownloadJob::~DownloadJob() {
@@ -94,6 +94,7 @@ DownloadJob::~DownloadJob() {
 void DownloadJob::setTiming(DownloadTiming timing) {
     timing_.nowMilliseconds = timing.nowMilliseconds ? timing.nowMilliseconds : platformNow;
     timing_.wait = timing.wait ? timing.wait : platformWait;
+    timing_.pause = timing.pause ? timing.pause : pauseUnlessAbandoned;
 }
 
 int32_t DownloadJob::uptimeSeconds() const {
@@ -144,6 +145,7 @@ bool DownloadJob::start(const std::string& url, const std::string& target, bool 
     request->targetPath = singleSlashes(g_exeFolder + target);
     request->resultVariable = resultVariable;
     request->clock = timing_.nowMilliseconds;
+    request->pause = timing_.pause;
     request->startTick = timing_.nowMilliseconds();
     bytesPerSecond_ = 0;
     if (!request->isLocalhost) applyStartThrottle();

@@ -33,12 +33,18 @@ inline constexpr const char* DownloadUserAgent = "ZELK GAME FORGE";
 extern int32_t g_lastHttpStatus;
 
 // The timing the job uses: the clock of the progress counters and the start throttle (also read by
-// the worker, so it must be thread-safe) and the main thread's wait. Tests replace them to see the
-// waits without waiting.
+// the worker, so it must be thread-safe), the main thread's wait, and the worker's pauses (after a
+// reply's head, and between connections), which end early, giving false, once the request is
+// abandoned. Tests replace them to see the waits without waiting; null entries are the platform's.
 struct DownloadTiming {
     int64_t (*nowMilliseconds)();
     void (*wait)(int milliseconds);
+    bool (*pause)(int milliseconds, const std::atomic<bool>& abandoned) = nullptr;
 };
+
+// The worker's pause on the machine's clock: waits in slices of a few milliseconds, looking at
+// `abandoned` between them; false as soon as it is set.
+bool pauseUnlessAbandoned(int milliseconds, const std::atomic<bool>& abandoned);
 
 // One request, shared by the job and its worker.
 struct DownloadRequest {
@@ -57,6 +63,7 @@ struct DownloadRequest {
     bool isLocalhost = false;
     int32_t resultVariable = 0;
     int64_t (*clock)() = nullptr;  // the job's millisecond clock (thread-safe)
+    bool (*pause)(int, const std::atomic<bool>&) = pauseUnlessAbandoned;  // the job's pause
     int64_t startTick = 0;         // its reading when the request was accepted
     std::array<int32_t, DownloadHistorySize> startHistory{};
 

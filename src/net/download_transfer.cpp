@@ -50,16 +50,8 @@ class Worker : public platform::HttpResponseSink {
     std::string fileText(std::u16string_view key) const {
         return replaceFirst(translateUiTextCopy(key), "%s", r_.fileName);
     }
-    // Waits in short slices; false as soon as the request is abandoned.
-    bool pause(int milliseconds) {
-        const int64_t end = platform::nowMilliseconds() + milliseconds;
-        for (;;) {
-            if (r_.abandoned.load(std::memory_order_relaxed)) return false;
-            const int64_t left = end - platform::nowMilliseconds();
-            if (left <= 0) return true;
-            platform::sleepMilliseconds(static_cast<int>(std::min<int64_t>(left, 10)));
-        }
-    }
+    // The job's pause; false as soon as the request is abandoned.
+    bool pause(int milliseconds) { return r_.pause(milliseconds, r_.abandoned); }
     int32_t uptimeSeconds() const { return static_cast<int32_t>(r_.clock() / 1000); }
     void updateCounters();
     bool createTempFile();
@@ -282,6 +274,16 @@ void Worker::run() {
 }
 
 }  // namespace
+
+bool pauseUnlessAbandoned(int milliseconds, const std::atomic<bool>& abandoned) {
+    const int64_t end = platform::nowMilliseconds() + milliseconds;
+    for (;;) {
+        if (abandoned.load(std::memory_order_relaxed)) return false;
+        const int64_t left = end - platform::nowMilliseconds();
+        if (left <= 0) return true;
+        platform::sleepMilliseconds(static_cast<int>(std::min<int64_t>(left, 10)));
+    }
+}
 
 void setDownloadCopyObserverForTests(void (*observer)()) {
     g_copyObserver.store(observer, std::memory_order_release);

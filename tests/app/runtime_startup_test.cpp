@@ -34,6 +34,7 @@
 #include "platform/window.h"
 #include "sound/midi_library.h"
 #include "state/game_system_state.h"
+#include "state/runner_globals.h"
 #include "state/scene_control.h"
 #include "state/variable_store.h"
 #include "support/archive_builder.h"
@@ -316,6 +317,34 @@ TEST(RuntimeStartup, AnUnusableDatabaseEndsTheProgramThroughItsShutdown) {
 // A common-event file that is no longer one (written over by the game) ends the program at the next
 // restart, as it would at start-up: its format byte is none the program knows, so the box says the
 // file is of another version than the game's settings, and the error log names the file.
+// A restart while a map event waits in a text input: the runner that goes with it gives the text it had
+// before typing back to the old game's variable; the new game's string variables start empty.
+TEST(RuntimeStartup, ATextInputOpenAtARestartLeavesTheNewGamesVariablesAlone) {
+    constexpr int32_t S2 = 3000002;
+    ScratchFolder folder;
+    GameFolderPlan plan;
+    MapData& map = plan.maps[0];
+    map.header.width = 12;
+    map.header.height = 10;
+    map.resetLayers();
+    EventListBuilder input;
+    input.add(122, {S2, 0, 0}, {"old"});
+    input.add(122, {S2, 0x3, 5});  // a text input of up to five characters into S2
+    map.events = {makeMapEvent(0, 5, 5, {makeEventPage(2, input.build())})};  // in parallel
+    map.header.eventCount = 1;
+    ASSERT_TRUE(writeGameFolder(folder.path(), plan));
+
+    RuntimeHarness harness;
+    ASSERT_EQ(harness.start(folder.path()), 0);
+    harness.stepFrames(3);
+    ASSERT_EQ(g_textInputActive, 1);
+    g_resetRequested = true;
+    restartGame();
+    EXPECT_EQ(g_textInputActive, 0);
+    EXPECT_EQ(g_variableStore.getString(S2), "");
+    EXPECT_TRUE(g_variableStore.stringVariables.empty());
+}
+
 TEST(RuntimeStartup, AnUnusableCommonEventFileAtARestartEndsWithItsMessage) {
     ScratchFolder folder;
     ASSERT_TRUE(writeGameFolder(folder.path(), openingEventPlan()));

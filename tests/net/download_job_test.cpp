@@ -7,7 +7,11 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <numeric>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/encoding.h"
 #include "net/download_fixture.h"
@@ -541,14 +545,29 @@ TEST_F(DownloadTest, StartThrottleSlowsBurstsOfRequestsButNeverTheLocalHost) {
     EXPECT_EQ(waited(server.addressUrl() + "/a.txt"), 0);
 }
 
+// The worker's pauses, as the job's timing is asked for them (on the worker's thread), without pausing.
+std::mutex s_pausesLock;
+std::vector<int> s_pauses;
+bool recordPause(int milliseconds, const std::atomic<bool>&) {
+    const std::lock_guard<std::mutex> hold(s_pausesLock);
+    s_pauses.push_back(milliseconds);
+    return true;
+}
+
+// Every request pauses 500 ms after the response; one to another host also 900 ms after the last byte.
+// The pauses go through the job's timing, which a harness may count on a clock of its own.
 TEST_F(DownloadTest, OnlyRequestsToOtherHostsWaitAfterTheirLastByte) {
     LoopbackHttpServer server;
     server.serve("/t.txt", {200, "t"});
-    const int64_t start = platform::nowMilliseconds();
-    ASSERT_TRUE(startGet(server.addressUrl() + "/t.txt", "", true));
-    EXPECT_EQ(pollUntilIdle().back()[5], 1);
-    // 500 ms after the response and 900 ms after the last byte.
-    EXPECT_GE(platform::nowMilliseconds() - start, 1400);
+    job_.setTiming(DownloadTiming{nullptr, nullptr, recordPause});
+    for (const auto& [url, expected] : {std::pair{server.addressUrl() + "/t.txt", std::vector<int>{500, 900}},
+                                        std::pair{server.localhostUrl() + "/t.txt", std::vector<int>{500}}}) {
+        s_pauses.clear();
+        ASSERT_TRUE(startGet(url, "", true));
+        EXPECT_EQ(pollUntilIdle().back()[5], 1) << url;
+        const std::lock_guard<std::mutex> hold(s_pausesLock);
+        EXPECT_EQ(s_pauses, expected) << url;
+    }
 }
 
 TEST_F(DownloadTest, TheStagingFolderMovesIntoTheDataFolderAtStartUp) {

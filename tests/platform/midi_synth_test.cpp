@@ -536,7 +536,7 @@ TEST_F(MidiSynthTest, AnOpenFileIsReadAndCheckedBeforeTheCallReturnsAndPlaysAtOn
     }
 }
 
-TEST_F(MidiSynthTest, TheSameOpenFileUnchangedIsSharedWithoutAReadAndAChangedOneIsReadAgain) {
+TEST_F(MidiSynthTest, TheSameOpenFileUnchangedIsSharedWithoutAReadWithinItsCapAndAChangedOneIsReadAgain) {
     TempGameFolder folder;
     folder.writeFile("tune.mid", buildMidiFile({{0, 480 * 4, 69}}));  // two seconds
     const std::string path = folder.path() + "Data/tune.mid";
@@ -544,6 +544,9 @@ TEST_F(MidiSynthTest, TheSameOpenFileUnchangedIsSharedWithoutAReadAndAChangedOne
     // A descriptor that cannot be read names the file registered: it is shared, not read.
     ASSERT_TRUE(platform::addMidiListFile(12, openFile(path, O_WRONLY), kCap));
     EXPECT_EQ(platform::midiLengthMilliseconds(12), 2000);
+    // Past a cap it is refused all the same, as a file no id holds.
+    EXPECT_FALSE(platform::addMidiListFile(14, openFile(path), 10));
+    EXPECT_EQ(platform::midiLengthMilliseconds(14), 0);
     ASSERT_TRUE(platform::playMidi(12, 0, 0));
     render(4800);
     EXPECT_GT(peak(render(4800)), 0.01);

@@ -6,18 +6,24 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 
 #include "app/error_log.h"
 #include "app/error_report.h"
+#include "app/frame_step_services.h"
 #include "app/main_routine.h"
 #include "base/error_report.h"
 #include "base/game_random.h"
@@ -239,46 +245,60 @@ void runHeldSweeps(bool holdAgain) {
     if (holdAgain) platform::holdTemporarySweepsForTests(true);
 }
 
-// A download's worker runs beside the frames: how far it got by the next frame's poll (failed at once on
-// a bad address, a refused connection or a missing file, or still connecting) would depend on the
-// machine. Each frame waits for it to end, so that its outcome reaches the game at the next frame in
-// every process; but a transfer that the loopback server answers in full pauses half a second after
-// the reply before it ends, so the wait stops once the server has had its request for a file it serves,
-// and the worker is left in that pause (longer than the dozen unpaced frames of a run, which end
-// first). The wait looks for the reply in the requests the server has had since it last looked.
+// A download's worker runs beside the frames: how far it got by the job's poll in a frame (failed at
+// once on a bad address, a refused connection or a missing file, or still connecting) would depend on
+// the machine. Each poll first waits for it to end, so that its outcome reaches the game at the same
+// poll in every process. The worker's pauses (half a second after a reply's head, and those between
+// connections) count on the clock of the frames' budget instead of the machine's: the worker waits in
+// its pause until a poll finds that the commands counted since the poll that first saw it pausing
+// have passed its length. (A game keeps its real pause.) On the machine's clock the pause ended within
+// a run's frames or after them by the machine's speed, and a second download started meanwhile was
+// refused as still running in one process and not in another; and the poll comes in the middle of a
+// frame, after the map's events, which may have started the download a moment before.
 constexpr int kDownloadWaitMilliseconds = 5000;
-LoopbackHttpServer* httpServer();
-std::size_t g_loopbackRequestsSeen = 0;
-bool g_downloadInItsPause = false;
 
-bool loopbackServedAFile() {
-    LoopbackHttpServer* server = httpServer();
-    if (server == nullptr) return false;
-    const std::vector<LoopbackRequest> requests = server->requests();
-    bool served = false;
-    for (std::size_t i = g_loopbackRequestsSeen; i < requests.size(); ++i) {
-        const std::string path = requests[i].target.substr(0, requests[i].target.find('?'));
-        served = served || path == "/ok.txt" || path == "/pic.png";
-    }
-    g_loopbackRequestsSeen = requests.size();
-    return served;
+struct CountedPauses {
+    std::mutex lock;
+    std::condition_variable changed;
+    int pausing = 0;     // the length of the pause the worker is in, in milliseconds; 0 when none
+    bool over = false;   // set by the main thread once the pause's length has passed
+    std::int64_t startedAt = -1;  // main thread: the counted clock at the poll that first saw it pausing
+};
+CountedPauses g_pauses;
+
+bool countedPause(int milliseconds, const std::atomic<bool>& abandoned) {
+    std::unique_lock<std::mutex> hold(g_pauses.lock);
+    if (abandoned.load(std::memory_order_relaxed)) return false;
+    g_pauses.pausing = std::max(milliseconds, 1);
+    g_pauses.over = false;
+    g_pauses.changed.notify_all();
+    // The stop is looked at every few milliseconds.
+    while (!g_pauses.over && !abandoned.load(std::memory_order_relaxed))
+        g_pauses.changed.wait_for(hold, std::chrono::milliseconds(5));
+    const bool over = g_pauses.over;
+    g_pauses.pausing = 0;
+    g_pauses.over = false;
+    g_pauses.changed.notify_all();
+    return over;
 }
 
 void waitForTheDownload() {
-    if (!g_downloadJob.busy()) {
-        g_downloadInItsPause = false;
-        return;
-    }
-    if (g_downloadInItsPause) return;
     const std::int64_t end = platform::nowMilliseconds() + kDownloadWaitMilliseconds;
-    while (!g_downloadJob.waitForWorkers(2)) {
-        if (loopbackServedAFile()) {
-            g_downloadInItsPause = true;
-            return;
+    while (g_downloadJob.busy()) {
+        {
+            std::lock_guard<std::mutex> hold(g_pauses.lock);
+            if (g_pauses.pausing > 0 && !g_pauses.over) {
+                if (g_pauses.startedAt < 0) g_pauses.startedAt = g_frameClock();
+                if (g_frameClock() - g_pauses.startedAt < std::int64_t{g_pauses.pausing} * 1000) return;
+                g_pauses.over = true;
+                g_pauses.startedAt = -1;
+                g_pauses.changed.notify_all();
+            }
         }
-        if (platform::nowMilliseconds() >= end) return;
+        if (g_downloadJob.waitForWorkers(2) || platform::nowMilliseconds() >= end) break;
     }
-    loopbackServedAFile();
+    std::lock_guard<std::mutex> hold(g_pauses.lock);
+    g_pauses.startedAt = -1;
 }
 
 // One frame in each: nothing, the decide key, the arrows and cancel, so that messages advance, choices
@@ -308,12 +328,18 @@ class FrameHooks {
         // The system command's restart would run the program again.
         : restarter_(setProgramRestarter(nullptr)),
           clock_(setFrameBudgetClock(budgetClock)),
-          rangeLimit_(setPictureRangeLimit(kPictureRangeLimit)) {
+          rangeLimit_(setPictureRangeLimit(kPictureRangeLimit)),
+          downloadPoll_(frameStepServices().downloadPoll) {
+        frameStepServices().downloadPoll = [poll = downloadPoll_] {
+            waitForTheDownload();
+            if (poll) poll();
+        };
         g_shownBy = installErrorReport({countedReport, nullptr});
         // The location text stays the shell's.
         installErrorReport({countedReport, g_shownBy.locationText});
     }
     ~FrameHooks() {
+        frameStepServices().downloadPoll = downloadPoll_;
         installErrorReport(g_shownBy);
         setPictureRangeLimit(rangeLimit_);
         setFrameBudgetClock(clock_);
@@ -326,6 +352,7 @@ class FrameHooks {
     ProgramRestarter restarter_;
     FrameBudgetClock clock_;
     std::int64_t rangeLimit_;
+    std::function<void()> downloadPoll_;
 };
 
 // Steps the frames with the key script from the restarted game; the run ends early when the game
@@ -345,17 +372,9 @@ void playFrames(RuntimeHarness& harness, int frames) {
         if (held.key != 0) harness.setKey(held.key, true);
         harness.stepNextFrame();
         runHeldSweeps(true);
-        waitForTheDownload();
         // A sound file's length found by a walk reaches the game at the next frame in every process.
         platform::waitForSoundFileWorkForTests();
     }
-}
-
-// Every place of `what` in the text (none when it is empty) replaced by `by`.
-void replaceAll(std::string& text, const std::string& what, const std::string& by) {
-    for (std::size_t at = 0; !what.empty() && (at = text.find(what, at)) != std::string::npos;
-         at += by.size())
-        text.replace(at, what.size(), by);
 }
 
 // A file's bytes as the game's state lists them; a save, whatever its name, unscrambled and without
@@ -393,6 +412,8 @@ std::int64_t downloadClock() {
     return platform::nowMilliseconds() + g_downloadClockOffset.load(std::memory_order_relaxed);
 }
 void noDownloadWait(int) {}
+
+LoopbackHttpServer* httpServer();
 
 // Every run starts from the same random state.
 constexpr std::uint32_t kRandomSeed = 12345;
@@ -444,12 +465,15 @@ CommandGame::CommandGame() : folder_(fuzzGamePlan({}), gameFiles()) {
     // offsets the leak check cannot follow, so its configuration and the game's fonts added to it would
     // look lost at every check while the game runs (libFuzzer checks after each input).
     const LeakCheckPause keptForTheProcess;
-    g_downloadJob.setTiming({downloadClock, noDownloadWait});
+    g_downloadJob.setTiming({downloadClock, noDownloadWait, countedPause});
     platform::setFontReportHandler([](const std::string& message) {
         g_fontReportsThisRun += message + "\n";
         std::fprintf(stderr, "quorvel: %s\n", message.c_str());
     });
     if (!folder_.ok()) return;
+    const LoopbackHttpServer* server = httpServer();
+    setProcessOwnWords({{folder_.root(), "GUARDED"},
+                        {server != nullptr ? server->addressUrl() : std::string(), "LOOPBACK"}});
     if (harness_.start(folder_.gameFolder()) != 0) return;
     settle();
     // The start: the files written above and "Game.ini" as start-up wrote it.
@@ -497,8 +521,6 @@ bool CommandGame::rewind(const std::vector<std::vector<EventCommand>>& lists) {
     gameRandom(GameRandomSet, kRandomSeed);
     g_fontReportsThisRun.clear();
     g_downloadClockOffset += 60000;
-    g_downloadInItsPause = false;
-    loopbackServedAFile();
     return true;
 }
 
@@ -515,6 +537,8 @@ void CommandGame::settle() {
     // next poll, is released.
     g_downloadJob.abort();
     if (g_downloadJob.busy()) g_downloadJob.release();
+    // Its worker ends at once (its pause looks at the abort): none is left to pause in the next run.
+    g_downloadJob.waitForWorkers(kDownloadWaitMilliseconds);
     writePendingSaveSlots();
     flushRepeatedErrorReport();
     forgetErrorLog();
@@ -557,16 +581,9 @@ std::string CommandGame::state() const {
     // The guarded folder's place and the loopback server's address are each process's own: they are
     // replaced wherever they stand, in the state's text and in the files' bytes alike (a report that
     // names a file of the folder names it by its whole path), before the files are hashed and their
-    // sizes taken.
-    const LoopbackHttpServer* server = httpServer();
-    const std::string address = server != nullptr ? server->addressUrl() : std::string();
-    const auto withoutTheProcess = [this, &address](std::string text) {
-        replaceAll(text, folder_.root(), "GUARDED");
-        replaceAll(text, address, "LOOPBACK");
-        return text;
-    };
-    const auto listed = [&withoutTheProcess](const std::string& bytes) {
-        return withoutTheProcess(saveWithoutItsScramble(bytes));
+    // sizes taken (setProcessOwnWords).
+    const auto listed = [](const std::string& bytes) {
+        return withoutProcessOwnWords(saveWithoutItsScramble(bytes));
     };
     // A file as the run's start had it is listed as such: the sounds and the movie that the process
     // made for its folder differ from one process to the next (the encoders stamp them).
@@ -586,7 +603,7 @@ std::string CommandGame::state() const {
             atStart.count(line) != 0 ? line.substr(0, line.find(' ')) + " as at the start\n" : line + "\n";
         at = end + 1;
     }
-    return withoutTheProcess(readableGameState() + keptRuntimeState() + "reports " +
+    return withoutProcessOwnWords(readableGameState() + keptRuntimeState() + "reports " +
                              std::to_string(g_reportsThisRun) + "\n" + "ended by the game " +
                              std::to_string(g_gameEndedTheRun) + "\n" + g_fontReportsThisRun + files);
 }

@@ -71,6 +71,21 @@ class Fnv {
     std::uint64_t hash_ = 14695981039346656037ull;
 };
 
+std::vector<std::pair<std::string, std::string>> g_processOwnWords;
+
+// Every place of `what` in the text (none when it is empty) replaced by `by`.
+void replaceAll(std::string& text, const std::string& what, const std::string& by) {
+    for (std::size_t at = 0; !what.empty() && (at = text.find(what, at)) != std::string::npos;
+         at += by.size())
+        text.replace(at, what.size(), by);
+}
+
+// A text mixed into a hash as every process has it.
+void mixText(Fnv& hash, const std::string& text) {
+    const std::string same = withoutProcessOwnWords(text);
+    hash.mix(same.data(), same.size());
+}
+
 // A hash of a database's items, cells and texts.
 std::string databaseHash(const Database& db) {
     Fnv hash;
@@ -78,12 +93,12 @@ std::string databaseHash(const Database& db) {
         hash.mix(type.itemKinds.data(), type.itemKinds.size() * sizeof(std::int32_t));
         for (const DbDataRow& row : type.rows) {
             hash.mix(row.numbers.data(), row.numbers.size() * sizeof(std::int32_t));
-            for (const std::string& text : row.texts) hash.mix(text.data(), text.size());
+            for (const std::string& text : row.texts) mixText(hash, text);
         }
     }
     for (const DbTypeDefinition& definition : db.typeDefinitions) {
-        hash.mix(definition.typeName.data(), definition.typeName.size());
-        for (const std::string& name : definition.dataNames) hash.mix(name.data(), name.size());
+        mixText(hash, definition.typeName);
+        for (const std::string& name : definition.dataNames) mixText(hash, name);
     }
     return hash.hex();
 }
@@ -93,7 +108,7 @@ void mixNameIndex(Fnv& hash, const DbNameIndex& index) {
     std::vector<std::pair<std::string, std::int32_t>> entries(index.begin(), index.end());
     std::sort(entries.begin(), entries.end());
     for (const auto& [name, number] : entries) {
-        hash.mix(name.data(), name.size());
+        mixText(hash, name);
         hash.mix(&number, sizeof number);
     }
 }
@@ -197,7 +212,7 @@ std::string shellLines() {
                             << g_soundSwitch << "proxy" << g_proxyHost << g_proxyPort;
     out += Line("debug") << "options" << g_debugOptions << "midi" << g_midiAvailable << "window"
                          << g_debugWindowOpen << "log changed" << g_debugLogChanged << "log"
-                         << g_debugLogText.size();
+                         << withoutProcessOwnWords(g_debugLogText.text()).size();
     out += Line("called by name") << keysOf(g_callByNameCache);
     out += Line("replay") << "playing" << g_replayPlaying << "stopped" << g_replayStopped;
     out += Line("missing database reads") << g_dbMissingReadCount;
@@ -311,6 +326,15 @@ auto choiceWindowValues(ChoiceWindow& w) {
 
 }  // namespace
 
+void setProcessOwnWords(std::vector<std::pair<std::string, std::string>> words) {
+    g_processOwnWords = std::move(words);
+}
+
+std::string withoutProcessOwnWords(std::string text) {
+    for (const auto& [word, by] : g_processOwnWords) replaceAll(text, word, by);
+    return text;
+}
+
 std::string readableGameState() {
     std::string out;
     const SystemValueStore live{&g_gameSystemState, true};
@@ -328,9 +352,15 @@ std::string readableGameState() {
         }
         out += "\n";
     }
+    // How many string variables and self-variable tables there are, empty ones too: a save holds them all.
+    std::size_t selfTables = 0;
+    for (const auto& events : store.mapSelfVariables) selfTables += events.size();
+    out += "string variables " + std::to_string(store.stringVariables.size()) + " self tables " +
+           std::to_string(store.mapSelfVariables.size()) + " " + std::to_string(selfTables) + "\n";
     for (std::size_t i = 0; i < store.stringVariables.size(); ++i)
         if (!store.stringVariables[i].empty())
-            out += "S" + std::to_string(i) + " " + oneLine(store.stringVariables[i].substr(0, 4096)) + "\n";
+            out += "S" + std::to_string(i) + " " +
+                   oneLine(withoutProcessOwnWords(store.stringVariables[i]).substr(0, 4096)) + "\n";
     for (std::size_t map = 0; map < store.mapSelfVariables.size(); ++map)
         for (std::size_t event = 0; event < store.mapSelfVariables[map].size(); ++event)
             for (std::size_t slot = 0; slot < store.mapSelfVariables[map][event].size(); ++slot)

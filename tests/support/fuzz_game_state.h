@@ -8,11 +8,19 @@
 #include <cstdint>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/input_state.h"
 #include "base/save_cursor.h"
 #include "data/database_names.h"
+
+// The words that are each process's own (the guarded folder's place, the loopback server's address),
+// each with the word that stands for it in every process. The state below is taken with them replaced,
+// every size and hash of a text after the replacement: a path's length follows the process ID's digits.
+void setProcessOwnWords(std::vector<std::pair<std::string, std::string>> words);
+// The text with every process's own word replaced.
+std::string withoutProcessOwnWords(std::string text);
 
 // What a game can read of the runtime's state, as text: every system value and system string but
 // those that follow the clock, the variables of every set, the string variables, the self variables

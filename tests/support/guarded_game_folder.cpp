@@ -1,13 +1,10 @@
 #include "support/guarded_game_folder.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/fanotify.h>
 #include <sys/inotify.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -48,49 +45,19 @@ std::string folderHandle(const std::string& path) {
     return bytes;
 }
 
-// The process ID in a guarded folder's name, or 0 when the name is not one.
-pid_t ownerOf(const std::string& name) {
-    if (name.rfind(kFolderPrefix, 0) != 0) return 0;
-    const std::string rest = name.substr(sizeof kFolderPrefix - 1);
-    const std::size_t end = rest.find('_');
-    if (end == 0 || end == std::string::npos || end > 9) return 0;
-    pid_t pid = 0;
-    for (std::size_t k = 0; k < end; ++k) {
-        if (rest[k] < '0' || rest[k] > '9') return 0;
-        pid = pid * 10 + (rest[k] - '0');
-    }
-    return pid;
-}
-
 }  // namespace
 
 int removeStaleGuardedFolders() {
-    int removed = 0;
-    std::error_code ec;
-    const fs::path temp = fs::temp_directory_path(ec);
-    if (ec) return 0;
-    for (auto it = fs::directory_iterator(temp, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        const pid_t owner = ownerOf(name);
-        if (owner <= 0 || owner == ::getpid()) continue;
-        // Only a folder of this user whose process has ended: a running process keeps its folder.
-        struct stat info{};
-        if (::lstat(it->path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) continue;
-        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
-        std::error_code ignored;
-        if (fs::remove_all(it->path(), ignored) > 0) ++removed;
-    }
-    return removed;
+    return removeUnclaimedTempFolders(kFolderPrefix);
 }
 
 GuardedGameFolder::GuardedGameFolder(const GameFolderPlan& plan,
-                                     const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& extraFiles) {
+                                     const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& extraFiles)
+    : claim_(kFolderPrefix) {
     static const bool staleRemoved = (removeStaleGuardedFolders(), true);
     (void)staleRemoved;
-    std::string pattern =
-        (fs::temp_directory_path() / (kFolderPrefix + std::to_string(::getpid()) + "_XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) return;
-    root_ = pattern;
+    if (claim_.path().empty()) return;
+    root_ = claim_.path();
     game_ = root_ + "/game";
     std::error_code ec;
     fs::create_directories(game_, ec);
@@ -125,8 +92,6 @@ GuardedGameFolder::GuardedGameFolder(const GameFolderPlan& plan,
 GuardedGameFolder::~GuardedGameFolder() {
     if (fanotify_ >= 0) ::close(fanotify_);
     if (inotify_ >= 0) ::close(inotify_);
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
 }
 
 std::map<std::string, GuardedGameFolder::FileState> GuardedGameFolder::picture() const {

@@ -11,9 +11,9 @@
 // is none of its business); only the listing of the folder that holds the game folder is the
 // runtime's own (its archive lookup looks there for an archive named like the game folder).
 //
-// The fresh folder is named "quorvel_guarded_<process id>_XXXXXX" in the temporary folder, so that one
-// left behind by a killed run can be told from one in use: the first guarded folder a process makes
-// removes those whose process no longer runs.
+// The fresh folder is "quorvel_guarded_<process id>_XXXXXX" in the temporary folder, claimed by its
+// process for its life (claimed_temp_folder.h), so that one left behind by a killed run can be told
+// from one in use: the first guarded folder a process makes removes those whose claim has ended.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/claimed_temp_folder.h"
 #include "support/runtime_harness.h"
 
 class GuardedGameFolder {
@@ -59,6 +60,7 @@ class GuardedGameFolder {
     std::string finding(const std::string& folder, const std::string& name, std::uint64_t mask,
                         bool isFolder) const;
 
+    ClaimedTempFolder claim_;
     bool ok_ = false;
     std::string root_, game_;
     std::map<std::string, FileState> before_;
@@ -70,6 +72,6 @@ class GuardedGameFolder {
 };
 
 // Removes the guarded folders in the temporary folder whose process has ended (killed runs leave
-// theirs behind); folders of running processes, and anything not named like a guarded folder, stay.
-// The number removed.
+// theirs behind): those whose lock it can take. Folders in use, in whatever process namespace or on
+// whatever machine, and anything not named like a guarded folder, stay. The number removed.
 int removeStaleGuardedFolders();

@@ -474,10 +474,11 @@ bool addMidiListFile(int id, int descriptor, int64_t maxBytes) {
     const FileIdentity identity = regular ? identityOf(info) : FileIdentity{};
     MidiState& s = state();
     {
-        // The same file, unchanged, as one that some id holds: shared, neither read nor checked again.
+        // The same file, unchanged, as one that some id holds: shared, neither read nor checked again
+        // (unless it is past the cap, which the read below refuses).
         std::lock_guard<std::mutex> guard(s.list);
         for (const auto& [other, held] : s.songs) {
-            if (!(held->identity == identity)) continue;
+            if (!(held->identity == identity) || info.st_size > maxBytes) continue;
             if (other != id) putRegistration(s, id, held);
             close(descriptor);
             return true;
