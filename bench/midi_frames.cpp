@@ -327,6 +327,7 @@ void BM_FrameWaitWithMidiStartedByName(benchmark::State& state) {
             next = std::max(next, Clock::now());
         }
         // The file of many tracks, apart: its length asked, then a start by name ten frames later.
+        bool awaiting = false;  // the question of a file of more than a megabyte waits for its walk
         for (int frame = 0; frame < 30 * 3; ++frame) {
             const bool asking = frame % 30 == 0, starting = frame % 30 == 10;
             if (asking) touch(folder.path() + "Data/many.mid");
@@ -334,13 +335,16 @@ void BM_FrameWaitWithMidiStartedByName(benchmark::State& state) {
             std::this_thread::sleep_until(next);
             const Clock::time_point begin = Clock::now();
             const double processorBegin = threadProcessorMilliseconds();
-            if (asking) {
-                // A MIDI file's length is answered at once (only a sampled sound's may need a walk).
+            if (asking || awaiting) {
+                // A MIDI file of more than a megabyte is timed on the sound-file worker: asked again
+                // frame by frame until the answer is there.
                 const SoundLengthAnswer answer = askSoundFileLength("many.mid");
+                awaiting = !answer.ready;
                 result.askedLength = answer.ready ? answer.milliseconds : -1;
                 result.askManyTracks.note(millisecondsSince(begin),
                                           threadProcessorMilliseconds() - processorBegin);
-            } else if (starting) {
+            }
+            if (starting) {
                 g_soundManager.play(SoundBgm, -1, 0, 0, -1);
                 const int32_t row = g_soundManager.playByName(SoundBgm, 0, 0, 100, 100, 0, "many.mid");
                 if (row != -10) g_soundManager.play(SoundBgm, row, 0, 0, 0);
@@ -352,7 +356,7 @@ void BM_FrameWaitWithMidiStartedByName(benchmark::State& state) {
             benchmark::DoNotOptimize(currentSoundPosition(SoundBgm));
             benchmark::DoNotOptimize(currentSoundLength(SoundBgm));
             benchmark::DoNotOptimize(platform::midiPlaying());
-            if (!asking && !starting)
+            if (!asking && !awaiting && !starting)
                 result.longestManyTracksFrame =
                     std::max(result.longestManyTracksFrame, millisecondsSince(begin));
             next = std::max(next, Clock::now());
