@@ -178,6 +178,10 @@ void flushRepeatedErrorReport() {
     s_lastLogged = LoggedReport{};
 }
 
+void dropRepeatedErrorReport() {
+    s_lastLogged = LoggedReport{};
+}
+
 std::string describeLocationChain(const std::vector<RunnerLocation>& chain, bool upward) {
     std::string text;
     for (size_t i = 0; i < chain.size(); ++i) {

@@ -22,6 +22,9 @@ bool appendErrorLog(const char* line);
 // this writes the count (a line and the separator) after it, and forgets the report. Called when the
 // game ends; a different report does it by itself.
 void flushRepeatedErrorReport();
+// Forgets the report held for its repeat count without writing the count: for a log that is no longer
+// the game's (tests that start a game folder of their own).
+void dropRepeatedErrorReport();
 
 // The call chain of runners as text: `chain` holds a runner followed by its callers, outermost last.
 // Upward lists the given runner first, joined by " <- \r\n"; downward the outermost caller first,

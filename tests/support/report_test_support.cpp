@@ -33,9 +33,9 @@ std::vector<std::string>& ReportCapture::reports() {
 }
 
 ReportCapture::ReportCapture() {
-    // A report that an earlier test without a capture left held for its repeat count is written now, so
-    // that it does not show up in this test's logs.
-    flushRepeatedErrorReport();
+    // A report that an earlier test without a capture left held for its repeat count belongs to that
+    // test's game folder: it is dropped, so that its count is not written into this test's log.
+    dropRepeatedErrorReport();
     reports().clear();
     g_sceneControl.g_sceneState = 1;
     errorReportLinks().beginInput = noInput;
