@@ -204,6 +204,11 @@ std::string flacWithoutItsCount(const std::vector<float>& stereo, int rate) {
     return flac;
 }
 
+std::string withId3v2Tag(const std::string& mp3) {
+    if (mp3.empty()) return std::string();
+    return std::string("ID3\x04\0\0\0\0\0\x10", 10) + std::string(16, 'T') + mp3;
+}
+
 std::string encodeByteWav(int frames, int rate) {
     std::string wav;
     auto put = [&](uint32_t value, int bytes) {
