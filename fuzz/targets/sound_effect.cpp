@@ -31,20 +31,23 @@
 namespace {
 
 constexpr char kPadded[] = "Sound/effect.wav";
+// The bytes of samples up to which an input is also loaded from a file (a quarter of the cap).
+constexpr int64_t kMostDecodedForTheFileLoad = platform::kMostEffectSampleBytes / 4;
 
 [[noreturn]] void fail(const char* what, long long value) {
     std::fprintf(stderr, "sound_effect: %s (%lld)\n", what, value);
     std::abort();
 }
 
-// The decode itself: its result agrees with how it says it ended, and holds what an effect may.
-void decodeAtTheMixersRate(const std::uint8_t* data, std::size_t size) {
+// The decode itself: its result agrees with how it says it ended, and holds what an effect may. The bytes
+// of samples it made.
+int64_t decodeAtTheMixersRate(const std::uint8_t* data, std::size_t size) {
     platform::DecodeEnd end = platform::DecodeEnd::Decoded;
     const std::unique_ptr<platform::DecodedSound> sound =
         platform::decodeSound(data, size, platform::SampleRateChoice::MixerRate, nullptr, &end);
     if ((sound != nullptr) != (end == platform::DecodeEnd::Decoded))
         fail("the result and its end disagree", 0);
-    if (!sound) return;
+    if (!sound) return 0;
     const auto bytes = static_cast<int64_t>(sound->samples.size() * sizeof(float));
     if (sound->rate != platform::kMixerRate)
         fail("an effect decoded at another rate than the mixer's", sound->rate);
@@ -55,11 +58,13 @@ void decodeAtTheMixersRate(const std::uint8_t* data, std::size_t size) {
     // The conversion gives at most the frames the file's length makes at the mixer's rate.
     if (sound->frames > sound->fromFileFrames(sound->fileFrames))
         fail("more frames than the file's length makes at the mixer's rate", sound->frames);
+    return bytes;
 }
 
 // The load as the game makes it (`handle`), the worker's preparation waited for. `fileBytes`: the size of
-// the file it was loaded from.
-void playAndDelete(int handle, int64_t fileBytes) {
+// the file it was loaded from. Whether a preparation decoded it past the cap.
+bool playAndDelete(int handle, int64_t fileBytes) {
+    bool pastTheCap = false;
     if (handle > 0) {
         platform::playSound(handle, false, true);
         platform::waitForSoundFileWorkForTests();
@@ -71,13 +76,15 @@ void playAndDelete(int handle, int64_t fileBytes) {
         // Its samples within the cap, or at most its file image.
         if (held > std::max(platform::kMostEffectSampleBytes, fileBytes))
             fail("an effect holds more than its cap", held);
+        // Told before the handle goes (the news of a deleted handle is passed over).
+        platform::PreparedNews news;
+        while (platform::takePreparedSound(news))
+            pastTheCap = pastTheCap || news.end == platform::PreparedEnd::TooLong;
         platform::deleteSound(handle);
-    }
-    platform::PreparedNews news;
-    while (platform::takePreparedSound(news)) {
     }
     // What the deleted sound held is freed on the release thread: within the input.
     platform::waitForLargeBlockReleaseForTests();
+    return pastTheCap;
 }
 
 }  // namespace
@@ -91,13 +98,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int64_t paddedBytes = static_cast<int64_t>(size) + platform::kEffectReadAtOnceBytes;
     std::filesystem::resize_file(fuzzScratchFolder() + kPadded, static_cast<std::uintmax_t>(paddedBytes));
     AllocationWatch watch;
-    decodeAtTheMixersRate(data, size);
-    playAndDelete(
+    const int64_t decoded = decodeAtTheMixersRate(data, size);
+    const bool pastTheCap = playAndDelete(
         platform::loadSoundFromImage(std::make_shared<const std::string>(bytes), platform::SoundUse::Effect),
         static_cast<int64_t>(size));
-    playAndDelete(
-        platform::loadEffectFromSource(openDataByteSource(kPadded, kMaxSoundFileBytes), kMaxSoundFileBytes),
-        paddedBytes);
+    // The load from the file decodes the same sound once more: left out when the decodes above took long
+    // (some 2 s for samples near the cap in the fuzz build), so that an input stays well within its time.
+    if (decoded <= kMostDecodedForTheFileLoad && !pastTheCap) {
+        playAndDelete(platform::loadEffectFromSource(openDataByteSource(kPadded, kMaxSoundFileBytes),
+                                                     kMaxSoundFileBytes),
+                      paddedBytes);
+    }
     // A copy of the file may be held besides (the image an effect past the cap plays from, a library's
     // packet), and the decoders' own tables.
     const auto most = static_cast<size_t>(platform::kMostEffectSampleBytes + paddedBytes) + (size_t{1} << 20);

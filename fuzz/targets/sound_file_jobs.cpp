@@ -1,7 +1,7 @@
 // What the game gives the sound-file worker for a sound file of the game folder: a question about its
 // length (SoundLengthQuestions: asked frame after frame until answered, its walk waited for) and the
-// preparation of a sound of each use (SoundPreparation, run directly: music and an effect, from the
-// file read through the file layer and from its image in memory).
+// preparation of a sound of each use (SoundPreparation, run directly: music and an effect from the file
+// read through the file layer, and music from its image in memory).
 //
 // The input is written twice to the scratch folder: as it is, and followed by a hole (zeros that take
 // no disk) that takes the file past every bound of the game thread's share of work, so that the share's
@@ -104,13 +104,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto paddedBytes = static_cast<int64_t>(size) + platform::kBoundedOpenBytes + 1;
     std::filesystem::resize_file(fuzzScratchFolder() + kPadded, static_cast<std::uintmax_t>(paddedBytes));
     askBoth();
-    const auto image = std::make_shared<const std::string>(bytes);
     for (const platform::SoundUse use : {platform::SoundUse::Effect, platform::SoundUse::Music}) {
         prepare(use, std::make_shared<platform::SoundPreparation>(use, openFile(kPadded), kMaxSoundFileBytes),
                 paddedBytes, "from the padded file");
-        prepare(use, std::make_shared<platform::SoundPreparation>(use, image), static_cast<int64_t>(size),
-                "from the image");
     }
+    // Music from its image, as a load from memory gives it (an effect's is the sound_effect target's).
+    prepare(platform::SoundUse::Music,
+            std::make_shared<platform::SoundPreparation>(platform::SoundUse::Music,
+                                                         std::make_shared<const std::string>(bytes)),
+            static_cast<int64_t>(size), "from the image");
     return 0;
 }
 

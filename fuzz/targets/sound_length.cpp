@@ -16,6 +16,7 @@
 #include "data/data_byte_source.h"
 #include "data/file_size_limits.h"
 #include "fuzz_support.h"
+#include "platform/audio/sound_decoder.h"
 #include "platform/audio/stream_decoder.h"
 #include "support/sound_fixtures.h"
 
@@ -24,7 +25,8 @@ namespace {
 constexpr char kName[] = "Sound/length.ogg";
 
 // The length of the image in memory, counted as the length of a file read piece by piece is: the
-// decoder's own at open, else the frames it decodes. `rate` receives the decoder's rate (0: none).
+// decoder's own at open, else the frames it decodes (within what music decoded whole may hold). `rate`
+// receives the decoder's rate (0: none).
 int64_t lengthInMemory(const std::uint8_t* data, std::size_t size, int& rate) {
     std::unique_ptr<platform::StreamDecoder> decoder = platform::openStreamDecoder(data, size);
     rate = decoder ? decoder->rate() : 0;
@@ -39,6 +41,8 @@ int64_t lengthInMemory(const std::uint8_t* data, std::size_t size, int& rate) {
             if (got == platform::StreamDecoder::kHole) continue;
             if (got <= 0) break;
             frames += got;
+            // Past what music decoded whole may hold, it plays as no sound.
+            if (frames > platform::kMostMusicSampleBytes / 8) return -1;
         }
         if (frames == 0) return -1;
     }
