@@ -166,6 +166,10 @@ FuzzSeeds fuzzSeeds() {
         {"wav-claims-more-than-it-holds", withDataSize(pcm16, 0x7FFFFF00u)},
         {"wav-1hz-claims-more", withDataSize(encodeByteWav(16, 1), 0x7FFFFF00u)},
         {"flac-without-its-count", flacWithoutItsCount(sineStereo(440, 8000, 8000), 8000)},
+        // A FLAC without its count that passes the cap as it is decoded (1.5 million frames of silence at
+        // 8,000 Hz, 9 million at the mixer's rate); a Vorbis stream with damaged pages mid-way (a hole).
+        {"flac-without-its-count-past-the-cap", silentMonoFlacWithoutItsCount(1500000, 8000)},
+        {"ogg-vorbis-damaged-mid-way", oggVorbisDamagedMidWay(1)},
     };
     std::erase_if(seeds, [](const auto& seed) { return seed.second.empty(); });
     return seeds;

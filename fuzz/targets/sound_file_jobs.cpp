@@ -1,7 +1,8 @@
 // What the game gives the sound-file worker for a sound file of the game folder: a question about its
 // length (SoundLengthQuestions: asked frame after frame until answered, its walk waited for) and the
-// preparation of a sound of each use (SoundPreparation, run directly: music and an effect from the file
-// read through the file layer, and music from its image in memory).
+// preparation of a sound of each use (SoundPreparation, run directly on the file read through the file
+// layer, as the worker runs it for a file too large to be read at once; the preparations from an image
+// are the sound_effect target's, through the mixer).
 //
 // The input is written twice to the scratch folder: as it is, and followed by a hole (zeros that take
 // no disk) that takes the file past every bound of the game thread's share of work, so that the share's
@@ -108,11 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         prepare(use, std::make_shared<platform::SoundPreparation>(use, openFile(kPadded), kMaxSoundFileBytes),
                 paddedBytes, "from the padded file");
     }
-    // Music from its image, as a load from memory gives it (an effect's is the sound_effect target's).
-    prepare(platform::SoundUse::Music,
-            std::make_shared<platform::SoundPreparation>(platform::SoundUse::Music,
-                                                         std::make_shared<const std::string>(bytes)),
-            static_cast<int64_t>(size), "from the image");
     return 0;
 }
 
@@ -126,6 +122,10 @@ FuzzSeeds fuzzSeeds() {
         {"wav", encodeWithSndfile(at44, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16)},
         {"wav-u8-mono-8000-1.5s", encodeByteWav(12000, 8000)},
         {"wav-1hz", encodeByteWav(16, 1)},
+        // An effect past the cap by its header (read whole and played from its image), and one that passes
+        // it as it is decoded.
+        {"wav-1hz-past-the-cap", encodeByteWav(1500, 1)},
+        {"flac-without-its-count-past-the-cap", silentMonoFlacWithoutItsCount(1500000, 8000)},
         {"aiff", encodeWithSndfile(at44, 44100, SF_FORMAT_AIFF | SF_FORMAT_PCM_24)},
         {"flac", encodeWithSndfile(at44, 44100, SF_FORMAT_FLAC | SF_FORMAT_PCM_16)},
         // Its length only a walk (a decode of every frame) tells.
