@@ -1,17 +1,22 @@
 // A sound file's length asked by name: the file of the game folder read piece by piece through the file
 // layer's byte source (its reads and seeks, from the start, the current place and the end, as each
 // decoder asks), in every format the runtime plays. The length must be the one the same bytes give
-// read from memory, as music made of the file has it; a difference is a finding.
+// read from memory, as music made of the file has it; a difference is a finding. The game's thread asks
+// the bounded answer first (boundedSoundFileLengthMilliseconds), and the rate from the headers alone
+// (soundFileRate): when the bounded answer is given it must be the whole one, and a rate told must be
+// the whole decoder's.
 #include <sndfile.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "data/data_byte_source.h"
 #include "data/file_size_limits.h"
 #include "fuzz_support.h"
+#include "platform/audio/sound_decoder.h"
 #include "platform/audio/stream_decoder.h"
 #include "support/sound_fixtures.h"
 
@@ -20,9 +25,11 @@ namespace {
 constexpr char kName[] = "Sound/length.ogg";
 
 // The length of the image in memory, counted as the length of a file read piece by piece is: the
-// decoder's own at open, else the frames it decodes.
-int64_t lengthInMemory(const std::uint8_t* data, std::size_t size) {
+// decoder's own at open, else the frames it decodes (within what music decoded whole may hold). `rate`
+// receives the decoder's rate (0: none).
+int64_t lengthInMemory(const std::uint8_t* data, std::size_t size, int& rate) {
     std::unique_ptr<platform::StreamDecoder> decoder = platform::openStreamDecoder(data, size);
+    rate = decoder ? decoder->rate() : 0;
     if (!decoder || decoder->rate() <= 0) return -1;
     int64_t frames = decoder->frames();
     if (frames <= 0) {
@@ -34,6 +41,8 @@ int64_t lengthInMemory(const std::uint8_t* data, std::size_t size) {
             if (got == platform::StreamDecoder::kHole) continue;
             if (got <= 0) break;
             frames += got;
+            // Past what music decoded whole may hold, it plays as no sound.
+            if (frames > platform::kMostMusicSampleBytes / 8) return -1;
         }
         if (frames == 0) return -1;
     }
@@ -51,10 +60,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     const int64_t byName = platform::soundFileLengthMilliseconds(*source);
-    const int64_t inMemory = lengthInMemory(data, size);
+    int wholeRate = 0;
+    const int64_t inMemory = lengthInMemory(data, size, wholeRate);
     if (byName != inMemory) {
         std::fprintf(stderr, "sound_length: %lld ms read through the file, %lld ms from memory\n",
                      static_cast<long long>(byName), static_cast<long long>(inMemory));
+        std::abort();
+    }
+    source = openDataByteSource(kName, kMaxSoundFileBytes);
+    const int64_t bounded = platform::boundedSoundFileLengthMilliseconds(*source);
+    if (bounded != platform::kLengthNeedsWalk && bounded != byName) {
+        std::fprintf(stderr, "sound_length: the bounded answer is %lld ms, the whole one %lld ms\n",
+                     static_cast<long long>(bounded), static_cast<long long>(byName));
+        std::abort();
+    }
+    source = openDataByteSource(kName, kMaxSoundFileBytes);
+    const int rate = platform::soundFileRate(*source);
+    if (rate != 0 && wholeRate != 0 && rate != wholeRate) {
+        std::fprintf(stderr, "sound_length: the headers tell %d Hz, the whole decoder %d Hz\n", rate,
+                     wholeRate);
         std::abort();
     }
     return 0;
@@ -78,6 +102,11 @@ FuzzSeeds fuzzSeeds() {
         {"ogg-vorbis-cut-short", vorbis.substr(0, vorbis.size() / 2)},
         {"ogg-opus-cut-short", opus.substr(0, opus.size() * 2 / 3)},
         {"mp3-cut-short", mp3.substr(0, mp3.size() / 2)},
+        // A FLAC whose length only its frames tell; odd and low rates in the headers.
+        {"flac-without-its-count", flacWithoutItsCount(at44, 44100)},
+        {"wav-1hz", encodeByteWav(16, 1)},
+        {"wav-44101hz", encodeByteWav(4410, 44101)},
+        {"mp3-id3v2", withId3v2Tag(mp3)},
     };
     std::erase_if(seeds, [](const auto& seed) { return seed.second.empty(); });
     return seeds;

@@ -49,9 +49,8 @@ FuzzSeeds fuzzSeeds() {
     };
     // Zeros after an Ogg stream's last page; an ID3v2 tag (of 16 bytes) before an MP3.
     seeds.push_back({"ogg-vorbis-zero-tail", encodeOggVorbis(sine, 44100) + std::string(4096, '\0')});
-    const std::string mp3 = encodeWithSndfile(sine, 44100, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
-    if (!mp3.empty())
-        seeds.push_back({"mp3-id3v2", std::string("ID3\x04\0\0\0\0\0\x10", 10) + std::string(16, 'T') + mp3});
+    seeds.push_back({"mp3-id3v2", withId3v2Tag(encodeWithSndfile(
+                                      sine, 44100, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III))});
     std::erase_if(seeds, [](const auto& seed) { return seed.second.empty(); });
     return seeds;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "platform/audio/sound_decoder.h"
 #include "platform/audio/sound_file_worker.h"
 #include "platform/audio/stream_decoder.h"
 #include "support/counted_source.h"
@@ -178,6 +179,25 @@ TEST_F(SoundFileWalkTest, AFlacWithoutItsSampleCountIsTimedByDecodingItAndPlaysD
     EXPECT_EQ(platform::soundLengthMilliseconds(handle), 3000);
     const int counted = loadMusic(encodeWithSndfile(pcm, 44100, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
     EXPECT_EQ(played(handle, 48000 * 3), played(counted, 48000 * 3));
+}
+
+// A stream that tells no length and is longer than music decoded whole may hold (kMostMusicSampleBytes at
+// its own rate) plays as no sound, so its length is -1; the count ends once it passes the cap, not at the
+// stream's end (a file of some hundred kilobytes can hold hours of silence).
+TEST_F(SoundFileWalkTest, AStreamOfUnknownLengthPastTheMusicCapHasNoLength) {
+    constexpr int64_t kMostFrames = platform::kMostMusicSampleBytes / 8;
+    const std::string flac = silentMonoFlacWithoutItsCount(kMostFrames * 2, 8000);
+    ASSERT_FALSE(flac.empty());
+    CountedSource source(flac);
+    EXPECT_EQ(platform::soundFileLengthMilliseconds(source), -1);
+    EXPECT_LT(source.bytesRead, static_cast<int64_t>(flac.size()) * 3 / 4);
+    // Its music: nothing plays, past the cap.
+    const int handle = loadMusic(flac);
+    ASSERT_NE(handle, -1);
+    platform::PreparedNews news;
+    ASSERT_TRUE(platform::takePreparedSound(news));
+    EXPECT_EQ(news.handle, handle);
+    EXPECT_EQ(news.end, platform::PreparedEnd::TooLong);
 }
 
 TEST_F(SoundFileWalkTest, AWalkStopsWithinAPieceOnceItsStopIsSet) {

@@ -59,9 +59,11 @@ std::string oggVorbisDamagedMidWay(int seconds, std::string* intact) {
     return damaged;
 }
 
-std::string encodeWithSndfile(const std::vector<float>& stereo, int rate, int format, int channels) {
-    MemoryFile file;
-    SF_VIRTUAL_IO io{};
+namespace {
+
+// A libsndfile writer into `file` (whose I/O functions `io` receives); null when the format cannot be
+// written here.
+SNDFILE* openMemoryWriter(MemoryFile& file, SF_VIRTUAL_IO& io, int rate, int format, int channels) {
     io.get_filelen = [](void* data) -> sf_count_t {
         return static_cast<sf_count_t>(static_cast<MemoryFile*>(data)->bytes.size());
     };
@@ -94,7 +96,25 @@ std::string encodeWithSndfile(const std::vector<float>& stereo, int rate, int fo
     info.samplerate = rate;
     info.channels = channels;
     info.format = format;
-    SNDFILE* sound = sf_open_virtual(&io, SFM_WRITE, &info, &file);
+    return sf_open_virtual(&io, SFM_WRITE, &info, &file);
+}
+
+// A FLAC with the sample count of its stream header set to 0, "unknown"; empty when `flac` is no FLAC.
+std::string withoutFlacCount(std::string flac) {
+    // "fLaC", the block header, then STREAMINFO: 10 bytes of sizes, then 20 bits of rate, 3 of channels,
+    // 5 of sample size and 36 of sample count.
+    if (flac.size() < 26 || flac.compare(0, 4, "fLaC") != 0) return std::string();
+    flac[21] = static_cast<char>(flac[21] & 0xF0);
+    for (size_t i = 22; i < 26; ++i) flac[i] = 0;
+    return flac;
+}
+
+}  // namespace
+
+std::string encodeWithSndfile(const std::vector<float>& stereo, int rate, int format, int channels) {
+    MemoryFile file;
+    SF_VIRTUAL_IO io{};
+    SNDFILE* sound = openMemoryWriter(file, io, rate, format, channels);
     if (sound == nullptr) return std::string();
     const sf_count_t frames = static_cast<sf_count_t>(stereo.size() / 2);
     std::vector<float> data;
@@ -195,13 +215,27 @@ void setUpSoundListGame(std::int32_t rows) {
 }
 
 std::string flacWithoutItsCount(const std::vector<float>& stereo, int rate) {
-    std::string flac = encodeWithSndfile(stereo, rate, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
-    // "fLaC", the block header, then STREAMINFO: 10 bytes of sizes, then 20 bits of rate, 3 of channels,
-    // 5 of sample size and 36 of sample count.
-    if (flac.size() < 26 || flac.compare(0, 4, "fLaC") != 0) return std::string();
-    flac[21] = static_cast<char>(flac[21] & 0xF0);
-    for (size_t i = 22; i < 26; ++i) flac[i] = 0;
-    return flac;
+    return withoutFlacCount(encodeWithSndfile(stereo, rate, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+}
+
+std::string silentMonoFlacWithoutItsCount(int64_t frames, int rate) {
+    MemoryFile file;
+    SF_VIRTUAL_IO io{};
+    SNDFILE* sound = openMemoryWriter(file, io, rate, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1);
+    if (sound == nullptr) return std::string();
+    const std::vector<short> silence(65536, 0);
+    for (int64_t written = 0; written < frames;) {
+        const auto piece = static_cast<sf_count_t>(std::min<int64_t>(65536, frames - written));
+        sf_writef_short(sound, silence.data(), piece);
+        written += piece;
+    }
+    sf_close(sound);
+    return withoutFlacCount(file.bytes);
+}
+
+std::string withId3v2Tag(const std::string& mp3) {
+    if (mp3.empty()) return std::string();
+    return std::string("ID3\x04\0\0\0\0\0\x10", 10) + std::string(16, 'T') + mp3;
 }
 
 std::string encodeByteWav(int frames, int rate) {

@@ -21,9 +21,14 @@ std::string encodeFloatWav(const std::vector<float>& stereo, int rate);
 // A FLAC whose stream header gives its sample count as 0, "unknown", as the format allows; empty when
 // the system's libsndfile writes no FLAC.
 std::string flacWithoutItsCount(const std::vector<float>& stereo, int rate);
+// The same for `frames` frames of mono silence, written piece by piece: a long stream in a small file
+// (some 16 bytes for every 4,096 frames).
+std::string silentMonoFlacWithoutItsCount(int64_t frames, int rate);
 // An 8-bit mono PCM WAV of `frames` frames (a quiet ramp) at any rate, 1 Hz included, written byte by
 // byte: what libsndfile's writer refuses to make.
 std::string encodeByteWav(int frames, int rate);
+// `mp3` behind an ID3v2 tag of 16 bytes, as tagging tools write it; empty when `mp3` is.
+std::string withId3v2Tag(const std::string& mp3);
 // Ogg Vorbis at the given quality (-0.1 .. 1.0) with comment lines ("LOOPSTART=48000").
 std::string encodeOggVorbis(const std::vector<float>& stereo, int rate,
                             const std::vector<std::string>& comments = {}, float quality = 0.4f);

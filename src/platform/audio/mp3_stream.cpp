@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/audio/sound_reader.h"
+#include "platform/audio/stereo_frames.h"
 #include "platform/audio/stream_decoder.h"
 
 namespace platform {
@@ -99,11 +100,7 @@ class Mp3Stream final : public StreamDecoder {
             }
             const int got = static_cast<int>(done / (sizeof(float) * static_cast<size_t>(channels_)));
             if (got > 0) {
-                for (int f = 0; f < got; ++f) {
-                    const float* frame = buffer_.data() + static_cast<size_t>(f) * channels_;
-                    out[f * 2] = frame[0];
-                    out[f * 2 + 1] = channels_ >= 2 ? frame[1] : frame[0];
-                }
+                interleavedToStereo(buffer_.data(), channels_, got, out);
                 return got;
             }
             if (result == MPG123_DONE) return kEnd;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/audio/sound_reader.h"
+#include "platform/audio/stereo_frames.h"
 #include "platform/audio/stream_decoder.h"
 
 namespace platform {
@@ -53,11 +54,7 @@ class SndfileStream final : public StreamDecoder {
         // libsndfile tells no damage apart from the end; a stream that ends before its length is
         // damaged to its reader.
         if (got <= 0) return kEnd;
-        for (sf_count_t f = 0; f < got; ++f) {
-            const float* frame = buffer_.data() + f * channels_;
-            out[f * 2] = frame[0];
-            out[f * 2 + 1] = channels_ >= 2 ? frame[1] : frame[0];
-        }
+        interleavedToStereo(buffer_.data(), channels_, got, out);
         return static_cast<int>(got);
     }
 

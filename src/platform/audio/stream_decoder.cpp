@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/audio/ogg_stream_end.h"
+#include "platform/audio/sound_decoder.h"
 #include "platform/audio/sound_reader.h"
 
 namespace platform {
@@ -140,7 +141,8 @@ int64_t soundFileLengthMilliseconds(ByteSource& source, const std::atomic<bool>*
     if (!decoder || decoder->rate() <= 0) return -1;
     int64_t frames = decoder->frames();
     if (frames <= 0) {
-        // What a whole decode would hold, without holding it.
+        // What a whole decode would hold, without holding it: music is decoded whole at its own rate within
+        // kMostMusicSampleBytes, and a stream past that plays as no sound (so the count ends there too).
         constexpr int kChunk = 4096;
         std::vector<float> buffer(static_cast<size_t>(kChunk) * 2);
         frames = 0;
@@ -150,6 +152,9 @@ int64_t soundFileLengthMilliseconds(ByteSource& source, const std::atomic<bool>*
             if (got == StreamDecoder::kHole) continue;
             if (got <= 0) break;
             frames += got;
+            if (decodedSampleBytes(frames, decoder->rate(), SampleRateChoice::KeepFileRate) >
+                kMostMusicSampleBytes)
+                return -1;
         }
         if (frames == 0) return -1;
     }

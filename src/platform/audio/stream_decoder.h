@@ -87,8 +87,9 @@ OpenedDecoder openStreamDecoder(ByteSource& source, OpenWork work, const std::at
 // The length in milliseconds of the sound file `source` reads, as a music handle made of it gives it:
 // the length its decoder tells at open, else (a stream that cannot tell it, such as one cut short) the
 // frames that can be decoded, counted piece by piece; -1 when no decoder reads it or it holds no sound,
-// or when `stop` was set before the answer was found. The work grows with the file: what the game's
-// thread asks goes through boundedSoundFileLengthMilliseconds first.
+// when those frames pass what music decoded whole may hold (kMostMusicSampleBytes at the file's rate: it
+// plays nothing), or when `stop` was set before the answer was found. The work grows with the file: what
+// the game's thread asks goes through boundedSoundFileLengthMilliseconds first.
 int64_t soundFileLengthMilliseconds(ByteSource& source, const std::atomic<bool>* stop = nullptr);
 // What boundedSoundFileLengthMilliseconds gives when the answer needs more than the bound.
 inline constexpr int64_t kLengthNeedsWalk = -2;

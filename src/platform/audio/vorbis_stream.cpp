@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "platform/audio/sound_reader.h"
+#include "platform/audio/stereo_frames.h"
 #include "platform/audio/stream_decoder.h"
 
 namespace platform {
@@ -76,11 +77,7 @@ class VorbisStream final : public StreamDecoder {
         if (got < 0) return kDamaged;
         if (got == 0) return kEnd;
         const vorbis_info* info = ov_info(&file_, section);
-        const bool stereo = info != nullptr && info->channels >= 2;
-        for (long f = 0; f < got; ++f) {
-            out[f * 2] = pcm[0][f];
-            out[f * 2 + 1] = stereo ? pcm[1][f] : pcm[0][f];
-        }
+        planesToStereo(pcm, info != nullptr && info->channels >= 2 ? 2 : 1, got, out);
         return static_cast<int>(got);
     }
 
