@@ -428,8 +428,8 @@ int main(int argc, char** argv) {
                     r.askedLength,
                     r.askedLengthPlays ? ", as its plays read" : "; ITS PLAYS READ ANOTHER LENGTH");
         std::printf(
-            "longest length question, read, checked and timed in its frame: %.1f ms, %.1f ms of processor "
-            "time (goal < 250 ms on two cores)\n",
+            "longest frame of its length question (timed on the sound-file worker, asked again until "
+            "answered): %.1f ms, %.1f ms of processor time (goal < 250 ms on two cores)\n",
             r.askManyTracks.wall, r.askManyTracks.processor);
         std::printf(
             "longest start by name, read, checked and parsed in its frame: %.1f ms, %.1f ms of processor "
