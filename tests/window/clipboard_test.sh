@@ -11,16 +11,8 @@ set -u
 program=$1
 writer=$2
 work=$3
-# Without the tools the test cannot run: it says which is missing and counts as skipped (status 77).
-for tool in Xvfb xclip; do
-    if ! command -v "$tool" > /dev/null 2>&1; then
-        echo "skipped: $tool is not installed (scripts/install-deps installs it)"
-        exit 77
-    fi
-done
-rm -rf "$work"
-mkdir -p "$work"
-"$writer" "$work/game" > /dev/null || { echo "the game could not be written"; exit 1; }
+require_tools Xvfb xclip
+write_test_game "$writer" "$work"
 
 # What the clipboard must hold: the message ("z" and 2^20 times "aあいうえお") up to 1 MiB, less the
 # first two bytes of the "お" the bound falls in.

@@ -53,3 +53,20 @@ wait_for_window() {
     done
     return 1
 }
+
+# Ends the test as skipped (status 77), saying which, when one of the tools named is not installed.
+require_tools() {
+    for tool in "$@"; do
+        if ! command -v "$tool" > /dev/null 2>&1; then
+            echo "skipped: $tool is not installed (scripts/install-deps installs it)"
+            exit 77
+        fi
+    done
+}
+
+# Empties the scratch folder $2 and has the writer $1 write the test's game in $2/game.
+write_test_game() {
+    rm -rf "$2"
+    mkdir -p "$2"
+    "$1" "$2/game" > /dev/null || { echo "the game could not be written"; exit 1; }
+}
