@@ -15,20 +15,13 @@
 #include "platform/audio/sound_decoder.h"
 #include "platform/audio/sound_file_worker.h"
 #include "platform/large_blocks.h"
+#include "support/offline_audio_test.h"
 #include "support/sound_fixtures.h"
 
 namespace {
 
-class AudioTest : public ::testing::Test {
+class AudioTest : public OfflineAudioTest {
   protected:
-    void SetUp() override { ASSERT_TRUE(platform::startAudio(platform::AudioOutput::Offline)); }
-    void TearDown() override { platform::stopAudio(); }
-
-    static std::vector<float> render(int frames) {
-        std::vector<float> out(static_cast<size_t>(frames) * 2);
-        platform::renderAudio(out.data(), frames);
-        return out;
-    }
     // An effect, ready to play: one longer than a second is decoded on the sound-file worker.
     static int load(const std::string& bytes) {
         const int handle = platform::loadSoundFromMemory(bytes.data(), bytes.size());

@@ -17,20 +17,13 @@
 #include "platform/audio/sound_preparation.h"
 #include "support/allocation_watch.h"
 #include "support/counted_source.h"
+#include "support/offline_audio_test.h"
 #include "support/sound_fixtures.h"
 
 namespace {
 
-class EffectLoadingTest : public ::testing::Test {
+class EffectLoadingTest : public OfflineAudioTest {
   protected:
-    void SetUp() override { ASSERT_TRUE(platform::startAudio(platform::AudioOutput::Offline)); }
-    void TearDown() override { platform::stopAudio(); }
-
-    static std::vector<float> render(int frames) {
-        std::vector<float> out(static_cast<size_t>(frames) * 2);
-        platform::renderAudio(out.data(), frames);
-        return out;
-    }
     static bool sounds(const std::vector<float>& block) {
         for (float sample : block)
             if (sample != 0.0f) return true;
